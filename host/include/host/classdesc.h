@@ -1,0 +1,62 @@
+// The class directory: every class a plug-in offers is described by a ClassDesc,
+// and the host keeps them in one list per super class.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/api.h"
+#include "host/classid.h"
+
+class ClassDesc {
+public:
+    virtual ~ClassDesc() {}
+    virtual int IsPublic() = 0;
+    virtual void *Create(int loading = 0) = 0;
+    virtual const char *ClassName() = 0;
+    virtual SClass_ID SuperClassID() = 0;
+    virtual Class_ID ClassID() = 0;
+    virtual const char *Category() = 0;
+};
+
+// The entry points every plug-in module exports.
+typedef const char *(*LibDescriptionFn)();
+typedef int (*LibNumberClassesFn)();
+typedef ClassDesc *(*LibClassDescFn)(int i);
+typedef unsigned long (*LibVersionFn)();
+
+struct PluginModule {
+    std::string path;
+    std::string description;
+    unsigned long version = 0;
+    void *handle = nullptr;
+    std::vector<ClassDesc *> classes;
+};
+
+class HOST_API ClassDirectory {
+public:
+    // Adds a class; a class with the same super class and Class_ID already present is kept.
+    void AddClass(ClassDesc *cd);
+    // The classes of one super class, in the order they were added.
+    std::vector<ClassDesc *> ClassesOf(SClass_ID sid) const;
+    ClassDesc *FindClass(SClass_ID sid, const Class_ID &cid) const;
+    // Position of the class in its super class's list, or -1.
+    int FindClassIndex(SClass_ID sid, const Class_ID &cid) const;
+    const std::vector<ClassDesc *> &AllClasses() const { return classes; }
+    void Clear() { classes.clear(); }
+
+private:
+    std::vector<ClassDesc *> classes;
+};
+
+HOST_API ClassDirectory &GetClassDirectory();
+
+// Creates an instance of a class of the directory; null when none has those ids.
+HOST_API void *CreateInstance(SClass_ID sid, const Class_ID &cid);
+
+// Loads one plug-in module and adds its classes to the directory. False (with a
+// reason in error) when the file does not load or lacks the entry points.
+HOST_API bool LoadPluginModule(const std::string &path, PluginModule &module, std::string &error);
+
+// Loads vantor.dlu from folder, then every .dlo of the folder in name order.
+HOST_API std::vector<PluginModule> LoadPlugins(const std::string &folder, std::vector<std::string> &errors);

@@ -1,0 +1,82 @@
+# Shared by the scripts: where things are, and how Windows programs get a display
+# and a Wine prefix of the project's own. Source it; it defines functions only.
+
+QUILL_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+QUILL_BUILD=${QUILL_BUILD:-$QUILL_TOP/build}
+QUILL_WINE64=/usr/lib/wine/wine64
+QUILL_WINESERVER=/usr/lib/wine/wineserver64
+[ -x "$QUILL_WINESERVER" ] || QUILL_WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+export WINEPREFIX=${QUILL_WINEPREFIX:-$QUILL_TOP/.wineprefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+QUILL_XVFB_PID=
+QUILL_SERVER_STARTED=
+
+# Starts an Xvfb of our own on a free display unless one is already set.
+quill_display() {
+    if [ -n "${DISPLAY:-}" ] && [ -z "${QUILL_OWN_DISPLAY:-}" ]; then
+        return 0
+    fi
+    local n
+    for n in $(seq 90 160); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        QUILL_XVFB_PID=$!
+        local i
+        for i in $(seq 1 50); do
+            [ -e "/tmp/.X11-unix/X$n" ] && break
+            sleep 0.1
+        done
+        if kill -0 "$QUILL_XVFB_PID" 2>/dev/null; then
+            export DISPLAY=":$n"
+            return 0
+        fi
+    done
+    echo "no free display for Xvfb" >&2
+    return 1
+}
+
+# Makes the Wine prefix on first use and keeps its wineserver up while we work.
+quill_wine() {
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        mkdir -p "$WINEPREFIX"
+        "$QUILL_WINE64" wineboot -i >/dev/null 2>&1 || true
+        "$QUILL_WINESERVER" -w >/dev/null 2>&1 || true
+    fi
+    "$QUILL_WINESERVER" -p >/dev/null 2>&1 &
+    QUILL_SERVER_STARTED=1
+    # Wine's own services (explorer, winedevice, ...) start with the first program
+    # and live as long as the server. Start them here with no output attached, or
+    # they would inherit a test runner's pipe and keep it open.
+    "$QUILL_WINE64" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+# Ends what quill_display and quill_wine started.
+quill_cleanup() {
+    if [ -n "$QUILL_SERVER_STARTED" ]; then
+        "$QUILL_WINESERVER" -k >/dev/null 2>&1 || true
+    fi
+    if [ -n "$QUILL_XVFB_PID" ]; then
+        kill "$QUILL_XVFB_PID" 2>/dev/null || true
+        wait "$QUILL_XVFB_PID" 2>/dev/null || true
+    fi
+}
+
+# Configures (once) and builds one target: x86_64 or i686.
+quill_build() {
+    local arch=$1
+    shift
+    local dir=$QUILL_BUILD/$arch
+    local checked=OFF tests=OFF
+    if [ "$arch" = x86_64 ]; then
+        checked=ON
+        tests=ON
+    fi
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$QUILL_TOP" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCMAKE_TOOLCHAIN_FILE="$QUILL_TOP/cmake/toolchain-$arch.cmake" \
+            -DQUILL_TESTS=$tests -DQUILL_CHECKED=$checked >/dev/null || return 1
+    fi
+    cmake --build "$dir" "$@"
+}
