@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/classdesc.h"
+#include "host/notify.h"
 
 namespace {
 
@@ -68,5 +69,6 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "hostapp: %s\n", e.c_str());
     if (list || argc == 1)
         ListModules(modules);
+    BroadcastNotification(NOTIFY_SYSTEM_SHUTDOWN);
     return errors.empty() ? 0 : 1;
 }

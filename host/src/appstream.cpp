@@ -49,7 +49,9 @@ private:
 
 }  // namespace
 
-AppSave *NewAppSave(ULONG initSize) { return new (std::nothrow) MemorySave(initSize); }
+AppSave *NewAppSave(ULONG initSize) {
+    return new (std::nothrow) MemorySave(initSize);
+}
 
 AppLoad *NewAppLoad(const BYTE *buf, ULONG size) {
     if (!buf && size)

@@ -19,7 +19,9 @@ void PutU32(BYTE *p, unsigned long v) {
     p[3] = BYTE(v >> 24);
 }
 
-unsigned GetU16(const BYTE *p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
+unsigned GetU16(const BYTE *p) {
+    return unsigned(p[0]) | unsigned(p[1]) << 8;
+}
 
 unsigned long GetU32(const BYTE *p) {
     return (unsigned long)p[0] | (unsigned long)p[1] << 8 | (unsigned long)p[2] << 16 | (unsigned long)p[3] << 24;
@@ -91,7 +93,9 @@ IOResult ChunkWriter::WriteWString(const wchar_t *str) {
     return Write(bytes.data(), ULONG(bytes.size()), &written);
 }
 
-IOResult ChunkWriter::WriteWString(const char *str) { return WriteWString(Widen(str ? str : "").c_str()); }
+IOResult ChunkWriter::WriteWString(const char *str) {
+    return WriteWString(Widen(str ? str : "").c_str());
+}
 
 IOResult ChunkWriter::WriteCString(const char *str) {
     if (!str)
@@ -100,7 +104,9 @@ IOResult ChunkWriter::WriteCString(const char *str) {
     return Write(str, ULONG(std::strlen(str) + 1), &written);
 }
 
-IOResult ChunkWriter::WriteCString(const wchar_t *str) { return WriteCString(Narrow(str ? str : L"").c_str()); }
+IOResult ChunkWriter::WriteCString(const wchar_t *str) {
+    return WriteCString(Narrow(str ? str : L"").c_str());
+}
 
 void ChunkReader::Reset(std::vector<BYTE> bytes) {
     data = std::move(bytes);

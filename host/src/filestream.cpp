@@ -8,7 +8,9 @@
 
 FileSave::FileSave() : writer(new hostio::ChunkWriter(4096)) {}
 
-FileSave::~FileSave() { delete writer; }
+FileSave::~FileSave() {
+    delete writer;
+}
 
 IOResult FileSave::Open(const char *p) {
     if (!p || !*p)
@@ -47,20 +49,36 @@ int FileSave::GetRefID(void *ptr) {
     return id;
 }
 
-void FileSave::BeginChunk(USHORT id) { writer->BeginChunk(id); }
-void FileSave::EndChunk() { writer->EndChunk(); }
-int FileSave::CurChunkDepth() { return writer->Depth(); }
+void FileSave::BeginChunk(USHORT id) {
+    writer->BeginChunk(id);
+}
+void FileSave::EndChunk() {
+    writer->EndChunk();
+}
+int FileSave::CurChunkDepth() {
+    return writer->Depth();
+}
 IOResult FileSave::Write(const void *buf, ULONG nbytes, ULONG *nwritten) {
     return writer->Write(buf, nbytes, nwritten);
 }
-IOResult FileSave::WriteWString(const char *str) { return writer->WriteWString(str); }
-IOResult FileSave::WriteWString(const wchar_t *str) { return writer->WriteWString(str); }
-IOResult FileSave::WriteCString(const char *str) { return writer->WriteCString(str); }
-IOResult FileSave::WriteCString(const wchar_t *str) { return writer->WriteCString(str); }
+IOResult FileSave::WriteWString(const char *str) {
+    return writer->WriteWString(str);
+}
+IOResult FileSave::WriteWString(const wchar_t *str) {
+    return writer->WriteWString(str);
+}
+IOResult FileSave::WriteCString(const char *str) {
+    return writer->WriteCString(str);
+}
+IOResult FileSave::WriteCString(const wchar_t *str) {
+    return writer->WriteCString(str);
+}
 
 FileLoad::FileLoad() : reader(new hostio::ChunkReader) {}
 
-FileLoad::~FileLoad() { delete reader; }
+FileLoad::~FileLoad() {
+    delete reader;
+}
 
 IOResult FileLoad::Open(const char *path) {
     Close();
@@ -132,16 +150,40 @@ void FileLoad::RegisterPostLoadCallback(PostLoadCallback *cb) {
         callbacks.push_back(cb);
 }
 
-const char *FileLoad::GetDir(int which) { return GetCOREInterface()->GetDir(which); }
+const char *FileLoad::GetDir(int which) {
+    return GetCOREInterface()->GetDir(which);
+}
 
-IOResult FileLoad::OpenChunk() { return reader->OpenChunk(); }
-USHORT FileLoad::CurChunkID() { return reader->CurChunkID(); }
-ULONG FileLoad::CurChunkLength() { return reader->CurChunkLength(); }
-int FileLoad::CurChunkDepth() { return reader->Depth(); }
-IOResult FileLoad::CloseChunk() { return reader->CloseChunk(); }
-USHORT FileLoad::PeekNextChunkID() { return reader->PeekNextChunkID(); }
-IOResult FileLoad::Read(void *buf, ULONG nbytes, ULONG *nread) { return reader->Read(buf, nbytes, nread); }
-IOResult FileLoad::ReadWStringChunk(char **buf) { return reader->ReadWStringChunk(buf); }
-IOResult FileLoad::ReadWStringChunk(wchar_t **buf) { return reader->ReadWStringChunk(buf); }
-IOResult FileLoad::ReadCStringChunk(char **buf) { return reader->ReadCStringChunk(buf); }
-IOResult FileLoad::ReadCStringChunk(wchar_t **buf) { return reader->ReadCStringChunk(buf); }
+IOResult FileLoad::OpenChunk() {
+    return reader->OpenChunk();
+}
+USHORT FileLoad::CurChunkID() {
+    return reader->CurChunkID();
+}
+ULONG FileLoad::CurChunkLength() {
+    return reader->CurChunkLength();
+}
+int FileLoad::CurChunkDepth() {
+    return reader->Depth();
+}
+IOResult FileLoad::CloseChunk() {
+    return reader->CloseChunk();
+}
+USHORT FileLoad::PeekNextChunkID() {
+    return reader->PeekNextChunkID();
+}
+IOResult FileLoad::Read(void *buf, ULONG nbytes, ULONG *nread) {
+    return reader->Read(buf, nbytes, nread);
+}
+IOResult FileLoad::ReadWStringChunk(char **buf) {
+    return reader->ReadWStringChunk(buf);
+}
+IOResult FileLoad::ReadWStringChunk(wchar_t **buf) {
+    return reader->ReadWStringChunk(buf);
+}
+IOResult FileLoad::ReadCStringChunk(char **buf) {
+    return reader->ReadCStringChunk(buf);
+}
+IOResult FileLoad::ReadCStringChunk(wchar_t **buf) {
+    return reader->ReadCStringChunk(buf);
+}

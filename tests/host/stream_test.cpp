@@ -11,14 +11,18 @@
 
 namespace {
 
-std::vector<BYTE> Bytes(AppSave *s) { return std::vector<BYTE>(s->BufferPtr(), s->BufferPtr() + s->NBytesWritten()); }
+std::vector<BYTE> Bytes(AppSave *s) {
+    return std::vector<BYTE>(s->BufferPtr(), s->BufferPtr() + s->NBytesWritten());
+}
 
 struct LoadDeleter {
     void operator()(AppLoad *l) const { l->DeleteThis(); }
 };
 using LoadPtr = std::unique_ptr<AppLoad, LoadDeleter>;
 
-LoadPtr Loader(const std::vector<BYTE> &bytes) { return LoadPtr(NewAppLoad(bytes.data(), ULONG(bytes.size()))); }
+LoadPtr Loader(const std::vector<BYTE> &bytes) {
+    return LoadPtr(NewAppLoad(bytes.data(), ULONG(bytes.size())));
+}
 
 // Opens every chunk of the stream, depth first, and answers the first result
 // that is neither IO_OK nor IO_END (IO_OK when the whole stream walks).
@@ -67,7 +71,7 @@ TEST(Streams, NestedChunksAreWrittenAsExactBytesAndReadBack) {
 
     const std::vector<BYTE> expected = {0x34, 0x12, 0x19, 0x00, 0x00, 0x00,                          // outer, 25 bytes
                                         0x01, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x44, 0x33, 0x22, 0x11,  // data chunk
-                                        0x02, 0x00, 0x09, 0x00, 0x00, 0x00, 'a', 'b', 0x00};         // text chunk
+                                        0x02, 0x00, 0x09, 0x00, 0x00, 0x00, 'a',  'b',  0x00};       // text chunk
     EXPECT_EQ(bytes, expected);
 
     LoadPtr load = Loader(bytes);
