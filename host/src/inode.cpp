@@ -243,15 +243,17 @@ IOResult INode::Save(ISave *isave) {
 IOResult INode::Load(ILoad *iload) {
     IOResult res;
     while ((res = iload->OpenChunk()) == IO_OK) {
-        std::vector<BYTE> body(iload->CurChunkLength());
-        ULONG nread;
         USHORT id = iload->CurChunkID();
+        std::vector<BYTE> body;
         if (id == NODE_NAME_CHUNK) {
             char *text;
             res = iload->ReadCStringChunk(&text);
             if (res == IO_OK)
                 name = text;
         } else if (id == NODE_DISPLAY_CHUNK || id == NODE_TM_CHUNK || id == NODE_CHILDREN_CHUNK) {
+            // The length was checked against the file: the body is there to read.
+            body.resize(iload->CurChunkLength());
+            ULONG nread;
             res = iload->Read(body.data(), ULONG(body.size()), &nread);
         }
         if (res == IO_OK && id == NODE_DISPLAY_CHUNK) {

@@ -146,6 +146,66 @@ Interface *ip() {
     return GetCOREInterface();
 }
 
+std::vector<BYTE> FileBytes(const std::string &path) {
+    std::vector<BYTE> bytes;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return bytes;
+    BYTE buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+    return bytes;
+}
+
+void PutFile(const std::string &path, const std::vector<BYTE> &bytes) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+unsigned long U32(const std::vector<BYTE> &b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (unsigned long)b[at + 3] << 24;
+}
+
+void PutU32(std::vector<BYTE> &b, size_t at, unsigned long v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = BYTE(v >> (8 * i));
+}
+
+// What a saved scene holds, found by walking its chunks: each object's id and
+// class, and where a node keeps the ids of its children.
+struct SavedObject {
+    int id;
+    SClass_ID sid;
+    size_t children = 0;  // offset of the node's children chunk, 0 when none
+};
+
+std::vector<SavedObject> Records(const std::vector<BYTE> &b) {
+    std::vector<SavedObject> out;
+    for (size_t at = U32(b, 2); at + 6 <= b.size(); at += U32(b, at + 2)) {
+        SavedObject obj{-1, 0};
+        size_t end = at + U32(b, at + 2);
+        for (size_t sub = at + 6; sub + 6 <= end; sub += U32(b, sub + 2)) {
+            unsigned id = b[sub] | b[sub + 1] << 8;
+            if (id == 0x0011)
+                obj.id = int(U32(b, sub + 6)), obj.sid = U32(b, sub + 10);
+            if (id != 0x0012 || obj.sid != BASENODE_CLASS_ID)
+                continue;
+            size_t dataEnd = sub + U32(b, sub + 2);
+            for (size_t c = sub + 6; c + 6 <= dataEnd; c += U32(b, c + 2))
+                if ((b[c] | b[c + 1] << 8) == 0x0130)
+                    obj.children = c;
+        }
+        out.push_back(obj);
+    }
+    return out;
+}
+
 class Scene : public testing::Test {
 protected:
     void SetUp() override {
@@ -421,24 +481,14 @@ TEST_F(Scene, DamagedSceneFilesLeaveTheSceneAlone) {
     std::string path = TempPath("host_scene_damaged.scn");
     NewNode("saved");
     ASSERT_TRUE(ip()->SaveToFile(path.c_str()));
-    std::vector<BYTE> good;
-    {
-        FILE *f = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        BYTE buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            good.insert(good.end(), buf, buf + n);
-        std::fclose(f);
-    }
+    std::vector<BYTE> good = FileBytes(path);
     ASSERT_GT(good.size(), 40u);
     ip()->ResetScene();
     NewNode("current");
 
     auto patched = [&](size_t at, unsigned long v) {
         std::vector<BYTE> b = good;
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = BYTE(v >> (8 * i));
+        PutU32(b, at, v);
         return b;
     };
     struct Case {
@@ -455,15 +505,49 @@ TEST_F(Scene, DamagedSceneFilesLeaveTheSceneAlone) {
         {"not a scene at all", {'h', 'e', 'l', 'l', 'o'}},
     };
     for (const Case &c : cases) {
-        FILE *f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        if (!c.bytes.empty())
-            std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
-        std::fclose(f);
+        PutFile(path, c.bytes);
         EXPECT_FALSE(ip()->LoadFromFile(path.c_str())) << c.what;
         EXPECT_NE(ip()->GetINodeByName("current"), nullptr) << c.what;
         EXPECT_EQ(GetTicksPerFrame(), 160) << c.what;
     }
     EXPECT_FALSE(ip()->LoadFromFile(TempPath("host_scene_missing.scn").c_str()));
+    DeleteFileA(path.c_str());
+}
+
+// Children lists are outside input too: whatever a node names, the scene that
+// loads is a tree, and the nodes it does not reach are gone.
+TEST_F(Scene, ChildrenThatWouldBreakTheTreeAreLeftOut) {
+    std::string path = TempPath("host_scene_children.scn");
+    NewNode("b", NewNode("a"));
+    ASSERT_TRUE(ip()->SaveToFile(path.c_str()));
+    std::vector<BYTE> good = FileBytes(path);
+    std::vector<SavedObject> records = Records(good);
+    int rootID = int(U32(good, 18));
+    const SavedObject *a = nullptr;
+    int thingID = -1;
+    for (const SavedObject &r : records) {
+        if (r.sid == BASENODE_CLASS_ID && r.children && U32(good, r.children + 6) == 1 && r.id != rootID)
+            a = &r;
+        if (r.sid == GEOMOBJECT_CLASS_ID)
+            thingID = r.id;
+    }
+    ASSERT_TRUE(a && thingID >= 0);
+
+    const struct {
+        const char *what;
+        int child;
+    } cases[] = {{"itself", a->id}, {"the root", rootID}, {"an object that is not a node", thingID}};
+    for (const auto &c : cases) {
+        std::vector<BYTE> bytes = good;
+        PutU32(bytes, a->children + 10, (unsigned long)c.child);
+        PutFile(path, bytes);
+        ASSERT_TRUE(ip()->LoadFromFile(path.c_str())) << c.what;
+        INode *loaded = ip()->GetINodeByName("a");
+        ASSERT_NE(loaded, nullptr) << c.what;
+        EXPECT_EQ(loaded->GetParentNode(), ip()->GetRootNode()) << c.what;
+        EXPECT_EQ(loaded->NumberOfChildren(), 0) << c.what;
+        EXPECT_EQ(ip()->GetINodeByName("b"), nullptr) << c.what;
+        EXPECT_NE(loaded->GetObjectRef(), nullptr) << c.what;
+    }
     DeleteFileA(path.c_str());
 }
