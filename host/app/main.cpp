@@ -10,6 +10,7 @@
 #include "host/capture.h"
 #include "host/classdesc.h"
 #include "host/mainwnd.h"
+#include "host/notify.h"
 
 namespace {
 
@@ -116,5 +117,6 @@ int main(int argc, char **argv) {
     bool ok = errors.empty();
     if (panel)
         ok = SavePanel(panelClass, panelOut) && ok;
+    BroadcastNotification(NOTIFY_SYSTEM_SHUTDOWN);
     return ok ? 0 : 1;
 }
