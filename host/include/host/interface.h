@@ -13,6 +13,7 @@
 #include "host/timeval.h"
 
 class INode;
+class IRollupWindow;
 class Object;
 class ReferenceTarget;
 class Interface;
@@ -85,6 +86,18 @@ public:
     // Deletes every node below the root, empties the selection and puts the
     // time back to 0 and the frame length back to 160 ticks.
     virtual void ResetScene();
+
+    // The main window and its command panel (made on first use of the main window).
+    virtual HWND GetMAXHWnd();
+    virtual HWND AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title,
+                               LPARAM param = 0, DWORD flags = 0, int category = 4000);
+    virtual void DeleteRollupPage(HWND hRollup);
+    virtual IRollupWindow *GetCommandPanelRollup();
+    virtual int GetCommandPanelTaskMode();
+    virtual void SetCommandPanelTaskMode(int mode);
+    // Modeless dialogs registered here get their keyboard messages dispatched.
+    virtual void RegisterDlgWnd(HWND hDlg);
+    virtual int UnRegisterDlgWnd(HWND hDlg);
 
     // What the stand-in records of the redraws asked for.
     int RedrawViewsCalls() const { return redraws; }
