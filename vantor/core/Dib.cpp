@@ -7,7 +7,9 @@ namespace {
 
 const LONG kPelsPerMeter = 2834;
 
-long RowBytes(long width, int bitCount) { return (width * (bitCount / 8) + 3) & ~3L; }
+long RowBytes(long width, int bitCount) {
+    return (width * (bitCount / 8) + 3) & ~3L;
+}
 
 // The address of pixel (x, y) counted from the top row, or null outside the image.
 BYTE *PixelAddr(BITMAPINFO *dib, int x, int y) {
@@ -48,16 +50,30 @@ BITMAPINFO *CreateDib(int width, int height, int bitsPerPixel) {
     return dib;
 }
 
-void DeleteDib(BITMAPINFO *dib) { std::free(dib); }
+void DeleteDib(BITMAPINFO *dib) {
+    std::free(dib);
+}
 
-DWORD GetDibInfoHeaderSize(BITMAPINFO *dib) { return dib->bmiHeader.biSize; }
-LONG GetDibWidth(BITMAPINFO *dib) { return dib->bmiHeader.biWidth; }
-LONG GetDibHeight(BITMAPINFO *dib) { return dib->bmiHeader.biHeight; }
-WORD GetDibDepth(BITMAPINFO *dib) { return dib->bmiHeader.biBitCount; }
+DWORD GetDibInfoHeaderSize(BITMAPINFO *dib) {
+    return dib->bmiHeader.biSize;
+}
+LONG GetDibWidth(BITMAPINFO *dib) {
+    return dib->bmiHeader.biWidth;
+}
+LONG GetDibHeight(BITMAPINFO *dib) {
+    return dib->bmiHeader.biHeight;
+}
+WORD GetDibDepth(BITMAPINFO *dib) {
+    return dib->bmiHeader.biBitCount;
+}
 
-long GetDibBWidth(BITMAPINFO *dib) { return RowBytes(dib->bmiHeader.biWidth, dib->bmiHeader.biBitCount); }
+long GetDibBWidth(BITMAPINFO *dib) {
+    return RowBytes(dib->bmiHeader.biWidth, dib->bmiHeader.biBitCount);
+}
 
-BYTE *GetDibBitsAddr(BITMAPINFO *dib) { return reinterpret_cast<BYTE *>(dib) + sizeof(BITMAPINFOHEADER); }
+BYTE *GetDibBitsAddr(BITMAPINFO *dib) {
+    return reinterpret_cast<BYTE *>(dib) + sizeof(BITMAPINFOHEADER);
+}
 
 void SetDibColor(BITMAPINFO *dib, int x, int y, COLORREF c) {
     BYTE *p = PixelAddr(dib, x, y);

@@ -21,12 +21,22 @@ float Step(float &seed) {
 
 }  // namespace
 
-float Frac(float x) { return x - std::trunc(x); }
+float Frac(float x) {
+    return x - std::trunc(x);
+}
 
-void InitRand(float seed) { globalSeed = seed; }
+void InitRand(float seed) {
+    globalSeed = seed;
+}
 
-float Rand() { return Step(globalSeed); }
+float Rand() {
+    return Step(globalSeed);
+}
 
-float CRandom::Frac(float x) { return ::Frac(x); }
+float CRandom::Frac(float x) {
+    return ::Frac(x);
+}
 
-float CRandom::Rand() { return Step(seed); }
+float CRandom::Rand() {
+    return Step(seed);
+}

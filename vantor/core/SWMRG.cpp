@@ -65,7 +65,9 @@ DWORD SWMRGWaitToWrite(SingleWriterMultiReaderGuard *guard, DWORD timeout) {
     return WaitForMultipleObjects(2, objects, TRUE, timeout);
 }
 
-void SWMRGDoneWriting(SingleWriterMultiReaderGuard *guard) { ReleaseMutex(guard->hMutexNoWriter); }
+void SWMRGDoneWriting(SingleWriterMultiReaderGuard *guard) {
+    ReleaseMutex(guard->hMutexNoWriter);
+}
 
 DWORD SWMRGWaitToRead(SingleWriterMultiReaderGuard *guard, DWORD timeout) {
     DWORD result = WaitForSingleObject(guard->hMutexNoWriter, timeout);

@@ -10,9 +10,9 @@
 #include "vantor/core/api.h"
 
 struct SingleWriterMultiReaderGuard {
-    HANDLE hMutexNoWriter;    // held while somebody writes or changes the reader count
-    HANDLE hEventNoReaders;   // signalled while no reader reads
-    HANDLE hSemNumReaders;    // its count is the number of readers
+    HANDLE hMutexNoWriter;   // held while somebody writes or changes the reader count
+    HANDLE hEventNoReaders;  // signalled while no reader reads
+    HANDLE hSemNumReaders;   // its count is the number of readers
 };
 
 // Creates the three objects, named by a fixed prefix and name when a name is

@@ -7,7 +7,9 @@ namespace {
 const double kEpsilon = 1e-9;
 const double kPi = 3.14159265358979323846;
 
-bool IsZero(double x) { return x > -kEpsilon && x < kEpsilon; }
+bool IsZero(double x) {
+    return x > -kEpsilon && x < kEpsilon;
+}
 
 }  // namespace
 

@@ -14,7 +14,9 @@ struct Basis {
     }
 };
 
-float Param(float x0, float x1, float x) { return (x - x0) / (x1 - x0); }
+float Param(float x0, float x1, float x) {
+    return (x - x0) / (x1 - x0);
+}
 
 float Hermite(float y0, float t0, float y1, float t1, float u) {
     Basis b(u);
@@ -35,9 +37,13 @@ float spline(Point2 p0, float t0, Point2 p1, float t1, float x, float &dh) {
     return Hermite(p0.y, t0, p1.y, t1, u);
 }
 
-float spline(Point2 p0, Point2 p1, float x) { return Hermite(p0.y, 0, p1.y, 0, Param(p0.x, p1.x, x)); }
+float spline(Point2 p0, Point2 p1, float x) {
+    return Hermite(p0.y, 0, p1.y, 0, Param(p0.x, p1.x, x));
+}
 
-float spline(float x0, float y0, float x1, float y1, float x) { return Hermite(y0, 0, y1, 0, Param(x0, x1, x)); }
+float spline(float x0, float y0, float x1, float y1, float x) {
+    return Hermite(y0, 0, y1, 0, Param(x0, x1, x));
+}
 
 Color spline(float x0, const Color &c0, float x1, const Color &c1, float x) {
     return Color(spline(x0, c0.r, x1, c1.r, x), spline(x0, c0.g, x1, c1.g, x), spline(x0, c0.b, x1, c1.b, x));

@@ -29,7 +29,9 @@ const std::vector<int> kFromMinus03 = {int(0xbf758000), int(0xbf56c400), int(0xb
 }  // namespace
 
 // Must stay the first test of the global generator: it reads the seed set at load.
-TEST(Random, GlobalSequenceFromLoadSeed) { EXPECT_EQ(Draw(Rand, 6), kFromLoadSeed); }
+TEST(Random, GlobalSequenceFromLoadSeed) {
+    EXPECT_EQ(Draw(Rand, 6), kFromLoadSeed);
+}
 
 TEST(Random, GlobalSequenceAfterInit) {
     InitRand(0.5f);

@@ -58,7 +58,9 @@ private:
     std::thread thread;
 };
 
-std::string UniqueName(const char *stem) { return stem + std::to_string(GetCurrentProcessId()); }
+std::string UniqueName(const char *stem) {
+    return stem + std::to_string(GetCurrentProcessId());
+}
 
 bool NamedObjectsExist(const std::string &name) {
     HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, ("SWMRGMutexNoWriter" + name).c_str());
