@@ -1,0 +1,153 @@
+#include "vantor/core/BitArray.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/debug.h"
+
+BitArray2::BitArray2(int n) { SetSize(n); }
+
+BitArray2::BitArray2(const BitArray2 &other) {
+    SetSize(other.size);
+    if (words) std::memcpy(words, other.words, WordCount() * sizeof(uint32_t));
+}
+
+BitArray2::~BitArray2() { delete[] words; }
+
+void BitArray2::SetSize(int n, int) {
+    if (n == size) return;
+    int count = WordsFor(n);
+    uint32_t *fresh = count ? new uint32_t[count]() : nullptr;
+    int keep = std::min(count, WordCount());
+    if (keep) std::memcpy(fresh, words, keep * sizeof(uint32_t));
+    delete[] words;
+    words = fresh;
+    size = count ? n : 0;
+}
+
+void BitArray2::ClearAll() { std::fill(words, words + WordCount(), 0u); }
+
+void BitArray2::SetAll() { std::fill(words, words + WordCount(), 0xFFFFFFFFu); }
+
+int BitArray2::operator[](int i) const {
+    if (i < 0 || i >= size) return 0;
+    return (words[i / 32] >> (i % 32)) & 1;
+}
+
+void BitArray2::Set(int i) {
+    if (i < 0 || i >= size) return;
+    words[i / 32] |= 1u << (i % 32);
+}
+
+void BitArray2::Clear(int i) {
+    if (i < 0 || i >= size) return;
+    words[i / 32] &= ~(1u << (i % 32));
+}
+
+void BitArray2::Set(int i, int on) {
+    if (on)
+        Set(i);
+    else
+        Clear(i);
+}
+
+int BitArray2::NumberSet() const {
+    int count = 0;
+    int whole = size / 32;
+    for (int w = 0; w < whole; ++w) count += __builtin_popcount(words[w]);
+    if (size % 32) count += __builtin_popcount(words[whole] & ((1u << (size % 32)) - 1));
+    return count;
+}
+
+BitArray2 &BitArray2::operator=(const BitArray2 &other) {
+    if (this == &other) return *this;
+    if (size != other.size) {
+        delete[] words;
+        words = nullptr;
+        size = other.size;
+        if (WordCount()) words = new uint32_t[WordCount()];
+    }
+    if (words) std::memcpy(words, other.words, WordCount() * sizeof(uint32_t));
+    return *this;
+}
+
+BitArray2 BitArray2::operator~() const {
+    BitArray2 result(size);
+    for (int w = 0; w < WordCount(); ++w) result.words[w] = ~words[w];
+    return result;
+}
+
+template <typename Op>
+void BitArray2::Combine(const BitArray2 &other, int line, Op op) {
+    if (size != other.size) assert1(line, "BitArray");
+    int common = std::min(WordCount(), other.WordCount());
+    for (int w = 0; w < common; ++w) words[w] = op(words[w], other.words[w]);
+}
+
+namespace {
+uint32_t And(uint32_t a, uint32_t b) { return a & b; }
+uint32_t Or(uint32_t a, uint32_t b) { return a | b; }
+uint32_t Xor(uint32_t a, uint32_t b) { return a ^ b; }
+}  // namespace
+
+BitArray2 &BitArray2::operator&=(const BitArray2 &other) {
+    Combine(other, 210, And);
+    return *this;
+}
+
+BitArray2 &BitArray2::operator|=(const BitArray2 &other) {
+    Combine(other, 226, Or);
+    return *this;
+}
+
+BitArray2 &BitArray2::operator^=(const BitArray2 &other) {
+    Combine(other, 234, Xor);
+    return *this;
+}
+
+BitArray2 BitArray2::operator&(const BitArray2 &other) const {
+    BitArray2 result(*this);
+    result.Combine(other, 242, And);
+    return result;
+}
+
+BitArray2 BitArray2::operator|(const BitArray2 &other) const {
+    BitArray2 result(*this);
+    result.Combine(other, 251, Or);
+    return result;
+}
+
+BitArray2 BitArray2::operator^(const BitArray2 &other) const {
+    BitArray2 result(*this);
+    result.Combine(other, 260, Xor);
+    return result;
+}
+
+void BitArray2::Reverse(int keepFirst) {
+    for (int j = keepFirst ? 1 : 0, i = size - 1; j < i; ++j, --i) {
+        int bit = (*this)[j];
+        Set(j, (*this)[i]);
+        Set(i, bit);
+    }
+}
+
+void BitArray2::Rotate(int up, int count) {
+    BitArray2 kept(count);
+    if (up) {
+        for (int k = 0; k < count; ++k) kept.Set(k, (*this)[size - count + k]);
+        for (int i = size - count - 1; i >= 0; --i) Set(i + count, (*this)[i]);
+        for (int k = 0; k < count; ++k) Set(k, kept[k]);
+    } else {
+        for (int k = 0; k < count; ++k) kept.Set(k, (*this)[k]);
+        for (int i = count; i < size; ++i) Set(i - count, (*this)[i]);
+        for (int k = 0; k < count; ++k) Set(size - count + k, kept[k]);
+    }
+}
+
+void BitArray2::Shift(int up, int count, int start) {
+    if (up) {
+        for (int src = size - count - 1; src >= start; --src) Set(src + count, (*this)[src]);
+    } else {
+        for (int src = start + count; src < size; ++src) Set(src - count, (*this)[src]);
+    }
+}
