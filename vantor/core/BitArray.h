@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "host/ioapi.h"
 #include "vantor/core/api.h"
 
 class VANTOR_API BitArray2 {
@@ -39,6 +40,15 @@ public:
     void Clear(int i);
     void Set(int i, int on);
     int NumberSet() const;
+
+    // Chunk 0x2700, nothing for an empty set; always IO_OK.
+    IOResult Save(ISave *isave);
+    IOResult Save(AppSave *asave);
+    // Reads the 0x2700 chunks of the current level, the last one winning, and
+    // skips the others; IO_OK when the level ends. A chunk too short for the
+    // size it stores is IO_ERROR and leaves the set as it was.
+    IOResult Load(ILoad *iload);
+    IOResult Load(AppLoad *aload);
 
     BitArray2 &operator=(const BitArray2 &other);
     BitArray2 operator~() const;
@@ -68,6 +78,12 @@ private:
     // Combines the common words with op after reporting unequal sizes at line.
     template <typename Op>
     void Combine(const BitArray2 &other, int line, Op op);
+    template <typename Saver>
+    IOResult SaveChunk(Saver *saver);
+    template <typename Loader>
+    IOResult LoadChunks(Loader *loader);
+    template <typename Loader>
+    IOResult ReadChunk(Loader *loader);
 
     uint32_t *words = nullptr;
     int size = 0;

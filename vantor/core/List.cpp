@@ -6,8 +6,12 @@
 namespace {
 
 // The head sentinel lies at the header itself, the tail sentinel at its tail word.
-ListNode *HeadSentinel(ListHeader *list) { return reinterpret_cast<ListNode *>(list); }
-ListNode *TailSentinel(ListHeader *list) { return reinterpret_cast<ListNode *>(&list->tail); }
+ListNode *HeadSentinel(ListHeader *list) {
+    return reinterpret_cast<ListNode *>(list);
+}
+ListNode *TailSentinel(ListHeader *list) {
+    return reinterpret_cast<ListNode *>(&list->tail);
+}
 
 void LinkAfter(ListNode *node, ListNode *pred) {
     ListNode *succ = pred->succ;
@@ -28,9 +32,13 @@ ListHeader *NewList(ListHeader *list) {
     return list;
 }
 
-int IsListEmpty(ListHeader *list) { return list->tailPred == HeadSentinel(list); }
+int IsListEmpty(ListHeader *list) {
+    return list->tailPred == HeadSentinel(list);
+}
 
-void Insert(ListHeader *list, ListNode *node, ListNode *pred) { LinkAfter(node, pred ? pred : HeadSentinel(list)); }
+void Insert(ListHeader *list, ListNode *node, ListNode *pred) {
+    LinkAfter(node, pred ? pred : HeadSentinel(list));
+}
 
 void Remove(ListNode *node) {
     node->pred->succ = node->succ;
@@ -48,14 +56,16 @@ ListHeader *AddTail(ListHeader *list, ListNode *node) {
 }
 
 ListNode *RemHead(ListHeader *list) {
-    if (IsListEmpty(list)) return nullptr;
+    if (IsListEmpty(list))
+        return nullptr;
     ListNode *node = list->head;
     Remove(node);
     return node;
 }
 
 ListNode *RemTail(ListHeader *list) {
-    if (IsListEmpty(list)) return nullptr;
+    if (IsListEmpty(list))
+        return nullptr;
     ListNode *node = list->tailPred;
     Remove(node);
     return node;
@@ -65,7 +75,8 @@ void CopyList(ListHeader *dest, ListHeader *source, size_t size) {
     size_t block = size < sizeof(ListNode) ? sizeof(ListNode) : size;
     for (ListNode *node = source->head; node->succ; node = node->succ) {
         void *copy = std::calloc(1, block);
-        if (!copy) return;
+        if (!copy)
+            return;
         std::memcpy(copy, node, size);
         AddTail(dest, static_cast<ListNode *>(copy));
     }

@@ -5,13 +5,18 @@
 
 namespace {
 
-Message *AsMessage(ListNode *node) { return reinterpret_cast<Message *>(node); }
-MsgPort *AsPort(ListNode *node) { return reinterpret_cast<MsgPort *>(node); }
+Message *AsMessage(ListNode *node) {
+    return reinterpret_cast<Message *>(node);
+}
+MsgPort *AsPort(ListNode *node) {
+    return reinterpret_cast<MsgPort *>(node);
+}
 
 // Frees a port that is no longer on the global list, with its queued messages.
 void FreePort(MsgPort *port) {
     EnterCriticalSection(&port->lock);
-    while (ListNode *node = RemHead(&port->messages)) ReplyMsg(AsMessage(node));
+    while (ListNode *node = RemHead(&port->messages))
+        ReplyMsg(AsMessage(node));
     port->pending = 0;
     LeaveCriticalSection(&port->lock);
     CloseHandle(port->semaphore);
@@ -48,14 +53,17 @@ PortRegistry registry __attribute__((init_priority(101)));
 }  // namespace
 
 MsgPort *CreateMsgPort(const char *name) {
-    if (!name) name = "MsgPort";
+    if (!name)
+        name = "MsgPort";
     MsgPort *port = static_cast<MsgPort *>(std::calloc(1, sizeof(MsgPort)));
-    if (!port) return nullptr;
+    if (!port)
+        return nullptr;
     NewList(&port->messages);
     port->name = static_cast<char *>(std::malloc(std::strlen(name) + 1));
     port->semaphore = CreateSemaphoreA(nullptr, 0, kMaxPendingMessages, nullptr);
     if (!port->name || !port->semaphore) {
-        if (port->semaphore) CloseHandle(port->semaphore);
+        if (port->semaphore)
+            CloseHandle(port->semaphore);
         std::free(port->name);
         std::free(port);
         return nullptr;
@@ -72,7 +80,8 @@ MsgPort *CreateMsgPort(const char *name) {
 }
 
 void DeleteMsgPort(MsgPort *port) {
-    if (!port) return;
+    if (!port)
+        return;
     EnterCriticalSection(&registry.lock);
     Remove(&port->node);
     --registry.count;
@@ -81,7 +90,8 @@ void DeleteMsgPort(MsgPort *port) {
 }
 
 BOOL PutMsg(MsgPort *port, Message *msg) {
-    if (!port || !msg) return FALSE;
+    if (!port || !msg)
+        return FALSE;
     // The semaphore cannot count past its maximum; a message it could not
     // count would leave a later GetMsg waiting for ever, so a full port
     // refuses the message instead.
@@ -129,10 +139,13 @@ unsigned long PeekNextMsg(MsgPort *port) {
     return type;
 }
 
-void ReplyMsg(Message *msg) { std::free(msg); }
+void ReplyMsg(Message *msg) {
+    std::free(msg);
+}
 
 MsgPort *FindPort(const char *name) {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     MsgPort *found = nullptr;
     EnterCriticalSection(&registry.lock);
     for (ListNode *node = registry.ports.head; node->succ; node = node->succ) {
@@ -147,7 +160,8 @@ MsgPort *FindPort(const char *name) {
 
 Message *AllocMsg(unsigned long type, long value, void *data) {
     Message *msg = static_cast<Message *>(std::calloc(1, sizeof(Message)));
-    if (!msg) return nullptr;
+    if (!msg)
+        return nullptr;
     msg->type = type;
     msg->value = value;
     msg->data = data;

@@ -38,13 +38,13 @@ struct Message {
 };
 
 struct MsgPort {
-    ListNode node;         // on the global port list
-    ListHeader messages;   // queued messages, oldest first
-    CRITICAL_SECTION lock; // guards messages and pending
-    HANDLE semaphore;      // counts queued messages, at most kMaxPendingMessages
+    ListNode node;          // on the global port list
+    ListHeader messages;    // queued messages, oldest first
+    CRITICAL_SECTION lock;  // guards messages and pending
+    HANDLE semaphore;       // counts queued messages, at most kMaxPendingMessages
     char *name;
-    int id;       // ports on the global list when this one was made
-    long pending; // messages on the list; a full port refuses more
+    int id;        // ports on the global list when this one was made
+    long pending;  // messages on the list; a full port refuses more
 };
 
 // A new port named name ("MsgPort" when name is null); null when out of memory.

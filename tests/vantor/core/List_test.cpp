@@ -31,19 +31,34 @@ std::string RunScript(const char *script) {
     std::string op;
     while (ops >> op) {
         switch (op[0]) {
-            case 'T': EXPECT_EQ(AddTail(&list, nodeOf(op[1])), &list); break;
-            case 'H': EXPECT_EQ(AddHead(&list, nodeOf(op[1])), &list); break;
-            case 'I': Insert(&list, nodeOf(op[1]), nodeOf(op[2])); break;
-            case 'R': Remove(nodeOf(op[1])); break;
-            case 'h': EXPECT_EQ(nameOf(RemHead(&list)), op[2]) << op; break;
-            case 't': EXPECT_EQ(nameOf(RemTail(&list)), op[2]) << op; break;
-            default: ADD_FAILURE() << "bad op " << op;
+            case 'T':
+                EXPECT_EQ(AddTail(&list, nodeOf(op[1])), &list);
+                break;
+            case 'H':
+                EXPECT_EQ(AddHead(&list, nodeOf(op[1])), &list);
+                break;
+            case 'I':
+                Insert(&list, nodeOf(op[1]), nodeOf(op[2]));
+                break;
+            case 'R':
+                Remove(nodeOf(op[1]));
+                break;
+            case 'h':
+                EXPECT_EQ(nameOf(RemHead(&list)), op[2]) << op;
+                break;
+            case 't':
+                EXPECT_EQ(nameOf(RemTail(&list)), op[2]) << op;
+                break;
+            default:
+                ADD_FAILURE() << "bad op " << op;
         }
     }
 
     std::string forward, backward;
-    for (ListNode *n = list.head; n->succ; n = n->succ) forward += nameOf(n);
-    for (ListNode *n = list.tailPred; n != reinterpret_cast<ListNode *>(&list); n = n->pred) backward += nameOf(n);
+    for (ListNode *n = list.head; n->succ; n = n->succ)
+        forward += nameOf(n);
+    for (ListNode *n = list.tailPred; n != reinterpret_cast<ListNode *>(&list); n = n->pred)
+        backward += nameOf(n);
     EXPECT_EQ(std::string(forward.rbegin(), forward.rend()), backward);
     EXPECT_EQ(list.tail, nullptr);
     EXPECT_EQ(IsListEmpty(&list) != 0, forward.empty());
@@ -105,7 +120,8 @@ TEST(Lists, CopyListAppendsCopiesOfTheFirstBytes) {
     Payload kept{{}, {-1, -1, -1}};
     AddTail(&dest, &kept.node);
     Payload nodes[3] = {{{}, {1, 2, 3}}, {{}, {4, 5, 6}}, {{}, {7, 8, 9}}};
-    for (Payload &p : nodes) AddTail(&source, &p.node);
+    for (Payload &p : nodes)
+        AddTail(&source, &p.node);
 
     CopyList(&dest, &source, sizeof(Payload));
 
@@ -126,7 +142,8 @@ TEST(Lists, CopyListAppendsCopiesOfTheFirstBytes) {
         s = s->succ;
     }
     Remove(&kept.node);
-    while (ListNode *copy = RemHead(&dest)) std::free(copy);
+    while (ListNode *copy = RemHead(&dest))
+        std::free(copy);
 }
 
 TEST(Lists, CopyListOfLessThanANodeStillLinksEveryCopy) {
@@ -134,7 +151,8 @@ TEST(Lists, CopyListOfLessThanANodeStillLinksEveryCopy) {
     NewList(&source);
     NewList(&dest);
     Payload nodes[2] = {};
-    for (Payload &p : nodes) AddTail(&source, &p.node);
+    for (Payload &p : nodes)
+        AddTail(&source, &p.node);
     CopyList(&dest, &source, 1);
     int count = 0;
     while (ListNode *copy = RemHead(&dest)) {

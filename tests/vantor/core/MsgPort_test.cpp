@@ -16,7 +16,8 @@ long BusyHeapBlocks() {
     PROCESS_HEAP_ENTRY entry = {};
     HeapLock(heap);
     while (HeapWalk(heap, &entry))
-        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) ++busy;
+        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+            ++busy;
     HeapUnlock(heap);
     return busy;
 }
@@ -79,7 +80,8 @@ TEST(MsgPorts, FindPortLeavesTheGlobalLock) {
 TEST(MsgPorts, DeleteFreesQueuedMessages) {
     long before = BusyHeapBlocks();
     MsgPort *port = CreateMsgPort("full of mail");
-    for (int i = 0; i < 100; ++i) PutMsg(port, AllocMsg(1, i, nullptr));
+    for (int i = 0; i < 100; ++i)
+        PutMsg(port, AllocMsg(1, i, nullptr));
     long queued = BusyHeapBlocks();
     DeleteMsgPort(port);
     EXPECT_GE(queued, before + 100);
@@ -99,8 +101,10 @@ DWORD WINAPI Worker(LPVOID param) {
     for (bool running = true; running;) {
         WaitPort(x->commands);
         while (Message *request = GetMsg(x->commands)) {
-            if (request->type != 6) PutMsg(x->replies, AllocMsg(kReplyMessageType, 0, nullptr));
-            if (request->type == 0) running = false;
+            if (request->type != 6)
+                PutMsg(x->replies, AllocMsg(kReplyMessageType, 0, nullptr));
+            if (request->type == 0)
+                running = false;
             x->done.push_back(static_cast<long>(request->type) * 1000 + request->value);
             ReplyMsg(request);
         }
@@ -112,7 +116,8 @@ TEST(MsgPorts, OwnerAndWorkerExchangeRequestsAndAnswers) {
     std::vector<long> expected;
     for (long i = 0; i < 20; ++i) {
         expected.push_back((1 + i % 2) * 1000 + i);
-        if (i % 5 == 0) expected.push_back(6000 + i);
+        if (i % 5 == 0)
+            expected.push_back(6000 + i);
     }
     expected.push_back(0);
     Exchange x;
@@ -134,7 +139,8 @@ TEST(MsgPorts, OwnerAndWorkerExchangeRequestsAndAnswers) {
     };
     for (long i = 0; i < 20; ++i) {
         request(1 + i % 2, i);
-        if (i % 5 == 0) PutMsg(x.commands, AllocMsg(6, i, nullptr));
+        if (i % 5 == 0)
+            PutMsg(x.commands, AllocMsg(6, i, nullptr));
     }
     request(0, 0);
     WaitForSingleObject(thread, INFINITE);
@@ -155,7 +161,8 @@ TEST(MsgPorts, OwnerAndWorkerExchangeRequestsAndAnswers) {
 // queued uncounted, so the port never waits for a message it already holds.
 TEST(MsgPorts, FullPortRefusesAndStaysUsable) {
     MsgPort *port = CreateMsgPort("busy");
-    for (long i = 0; i < kMaxPendingMessages; ++i) ASSERT_TRUE(PutMsg(port, AllocMsg(1, i, nullptr)));
+    for (long i = 0; i < kMaxPendingMessages; ++i)
+        ASSERT_TRUE(PutMsg(port, AllocMsg(1, i, nullptr)));
     Message *extra = AllocMsg(2, -1, nullptr);
     EXPECT_FALSE(PutMsg(port, extra));
     ReplyMsg(extra);
