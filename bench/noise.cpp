@@ -14,8 +14,10 @@
 
 namespace {
 
+// Points are made before the runs, so every kernel reads ready values.
 struct Sample {
-    float x, y, z, t;
+    Point3 p;
+    float t;
 };
 
 std::vector<Sample> MakeSamples(int count) {
@@ -26,7 +28,7 @@ std::vector<Sample> MakeSamples(int count) {
         return lo + (hi - lo) * float(s >> 8) / float(1 << 24);
     };
     for (Sample &p : samples)
-        p = {next(-40.0f, 40.0f), next(-40.0f, 40.0f), next(-40.0f, 40.0f), next(0.0f, 10.0f)};
+        p = {Point3(next(-40.0f, 40.0f), next(-40.0f, 40.0f), next(-40.0f, 40.0f)), next(0.0f, 10.0f)};
     return samples;
 }
 
@@ -43,22 +45,22 @@ struct Kernel {
 double RunStb(const std::vector<Sample> &samples) {
     auto noise = stbNoise3;
     double sum = 0.0;
-    for (const Sample &p : samples)
-        sum += noise(p.x, p.y, p.z, 0, 0, 0);
+    for (const Sample &s : samples)
+        sum += noise(s.p.x, s.p.y, s.p.z, 0, 0, 0);
     return sum;
 }
 
 double RunNoise4(const std::vector<Sample> &samples) {
     double sum = 0.0;
-    for (const Sample &p : samples)
-        sum += noise4(Point3(p.x, p.y, p.z), p.t);
+    for (const Sample &s : samples)
+        sum += noise4(s.p, s.t);
     return sum;
 }
 
 double RunFire(const std::vector<Sample> &samples) {
     double sum = 0.0;
-    for (const Sample &p : samples)
-        sum += FireNoise3D(Point3(p.x, p.y, p.z), p.t, 1.0f, 0);
+    for (const Sample &s : samples)
+        sum += FireNoise3D(s.p, s.t, 1.0f, 0);
     return sum;
 }
 

@@ -50,15 +50,21 @@ alignas(16) const uint16_t kCornerMix[8] = {0x2C1B, 0x2C1B, 0x2C1B, 0x2C1B, 0x2C
 // of a cell); this maps them onto [-1, 1].
 constexpr float kScale = 0.5f;
 
-inline __m128 Load(const float *p) { return _mm_load_ps(p); }
-inline __m128i Load(const void *p) { return _mm_load_si128(static_cast<const __m128i *>(p)); }
+inline __m128 Load(const float *p) {
+    return _mm_load_ps(p);
+}
+inline __m128i Load(const void *p) {
+    return _mm_load_si128(static_cast<const __m128i *>(p));
+}
 
 template <int i>
 inline __m128 Lane(__m128 v) {
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
 }
 
-inline __m128 Lerp(__m128 a, __m128 b, __m128 u) { return _mm_add_ps(a, _mm_mul_ps(u, _mm_sub_ps(b, a))); }
+inline __m128 Lerp(__m128 a, __m128 b, __m128 u) {
+    return _mm_add_ps(a, _mm_mul_ps(u, _mm_sub_ps(b, a)));
+}
 
 // Mixes 8 corner hashes of 16 bits; their top bits come out well mixed.
 inline __m128i Mix(__m128i h) {
@@ -81,7 +87,9 @@ inline __m128 Dot(__m128i g, __m128 dx, __m128 dy, __m128 dz, __m128 dw) {
 
 }  // namespace
 
-int Perm(int i) { return kPerm.v[unsigned(i) & 255]; }
+int Perm(int i) {
+    return kPerm.v[unsigned(i) & 255];
+}
 
 float noise4(Point3 p, float t) {
     const __m128 one = Load(kOne);
@@ -100,8 +108,8 @@ float noise4(Point3 p, float t) {
                           _mm_add_ps(_mm_mul_ps(f, _mm_sub_ps(_mm_mul_ps(f, Load(kSix)), Load(kFifteen))), Load(kTen)));
 
     // Hashes of the lattice coordinates in 16-bit lanes: x, x + 1, y, y + 1, ...
-    __m128i axes = _mm_or_si128(_mm_and_si128(cell, Load(kLow16)),
-                                _mm_slli_epi32(_mm_add_epi32(cell, Load(kIncrement)), 16));
+    __m128i axes =
+        _mm_or_si128(_mm_and_si128(cell, Load(kLow16)), _mm_slli_epi32(_mm_add_epi32(cell, Load(kIncrement)), 16));
     axes = _mm_mullo_epi16(axes, Load(kAxisMul));
     axes = _mm_xor_si128(axes, _mm_srli_epi16(axes, 8));
     axes = _mm_mullo_epi16(axes, Load(kAxisMix));

@@ -81,8 +81,11 @@ TEST(Noise4, GoldenValues) {
 
 TEST(Noise4, OutsideInputAnswersWithinRange) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    const float cases[][4] = {{nan, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, nan}, {3e9f, -3e9f, 1e30f, 0.5f},
-                              {inf, -inf, 0.5f, 0.5f}, {-2.5e9f, 0.25f, 0.75f, 1e20f}};
+    const float cases[][4] = {{nan, 0.5f, 0.5f, 0.5f},
+                              {0.5f, 0.5f, 0.5f, nan},
+                              {3e9f, -3e9f, 1e30f, 0.5f},
+                              {inf, -inf, 0.5f, 0.5f},
+                              {-2.5e9f, 0.25f, 0.75f, 1e20f}};
     for (const auto &c : cases) {
         float v = noise4(Point3(c[0], c[1], c[2]), c[3]);
         EXPECT_GE(v, -1.0f);

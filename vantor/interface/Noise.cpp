@@ -23,13 +23,16 @@ constexpr double kH = 1.5707963705062866;
 inline float Electric(const Point3 &q, float k, double cosPsi, double sinPsi) {
     double sy = std::sin(double(q.y - k));
     float X = float(double(q.x - k) + std::cos(double(q.y - k)) + kC * std::sin(double(q.z - k)) * cosPsi * sy);
-    float Y = float(double(q.y + k) + std::sin(double(q.x + k)) + kC * std::cos(double(q.z + k)) * std::cos(double(q.x + k)) * sinPsi);
+    float Y = float(double(q.y + k) + std::sin(double(q.x + k)) +
+                    kC * std::cos(double(q.z + k)) * std::cos(double(q.x + k)) * sinPsi);
     return float(std::fabs(std::cos(double(X)) + std::sin(double(Y))));
 }
 
 inline float Electric2(const Point3 &q, float k, float phi) {
-    float X = float(double(q.x - k) + std::cos(double(q.y - k)) + kC * std::sin(double(q.y - k)) * std::cos(double(phi)));
-    float Y = float(double(q.y + k) + std::sin(double(q.x + k)) + kC * std::cos(double(q.x + k)) * std::sin(double(phi)));
+    float X =
+        float(double(q.x - k) + std::cos(double(q.y - k)) + kC * std::sin(double(q.y - k)) * std::cos(double(phi)));
+    float Y =
+        float(double(q.y + k) + std::sin(double(q.x + k)) + kC * std::cos(double(q.x + k)) * std::sin(double(phi)));
     return float(std::fabs(std::cos(double(X)) + std::sin(double(Y))));
 }
 
@@ -50,7 +53,9 @@ inline float Gasous2(const Point3 &q, float k, float rho) {
     return GasousTerm(q, k, a, b);
 }
 
-inline float Radius(const Point3 &p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
+inline float Radius(const Point3 &p) {
+    return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+}
 
 // A plain sum of term(q, f, full) over the schedule.
 template <class Term>
@@ -74,8 +79,8 @@ inline float HalfMean(Point3 p, float octaves, Term &&term) {
 // The weight table of fBm2, one per thread.
 struct Fbm2Table {
     float H, lacunarity;
-    int filled;      // entries 0 .. filled - 1 hold pow(f_i, -H)
-    float next;      // f_filled
+    int filled;  // entries 0 .. filled - 1 hold pow(f_i, -H)
+    float next;  // f_filled
     float w[51];
 };
 thread_local Fbm2Table fbm2Table = {0.0f, 0.0f, 0, 1.0f, {}};
@@ -99,7 +104,9 @@ float FireNoise3D(Point3 p, float time, float octaves, int invert) {
     return NoiseSums::Fire(HostNoise(), p, time, octaves, invert);
 }
 
-float NewFireNoise3D(Point3 p, float time, float octaves) { return NoiseSums::NewFire(HostNoise(), p, time, octaves); }
+float NewFireNoise3D(Point3 p, float time, float octaves) {
+    return NoiseSums::NewFire(HostNoise(), p, time, octaves);
+}
 
 float ElectricNoise3D(Point3 p, float time, float octaves) {
     float k = 0.1f * time, psi = Radius(p) - time;

@@ -73,7 +73,9 @@ inline float AbsoluteSum(const Noise &noise, Point3 p, float time, float octaves
     return s;
 }
 
-inline float Weight(float f, float H) { return float(std::pow(double(f), double(-H))); }
+inline float Weight(float f, float H) {
+    return float(std::pow(double(f), double(-H)));
+}
 
 template <class Noise>
 inline float Fbm1(const Noise &noise, Point3 p, float H, float lacunarity, float octaves, float time) {
@@ -130,14 +132,30 @@ inline float Shaped(const Noise &noise, int kind, Point3 p, float time, float le
         levels = 1.0f;
     float v;
     switch (kind) {
-    case 1: v = (FireSum(noise, p, time, levels) + 1.0f) * 0.5f; break;
-    case 2: v = AbsoluteSum(noise, p, time, levels); break;
-    case 3: v = NewGasousNoise3D(p, time, levels); break;
-    case 4: v = NewFire(noise, p, time, levels); break;
-    case 5: v = NewElectricNoise3D(p, time, levels); break;
-    case 6: v = Fbm1(noise, p, H, 2.0f, levels, time); break;
-    case 7: v = Fbm2(noise, p, H, 2.0f, levels, offset, time); break;
-    default: v = (noise(p, time) + 1.0f) * 0.5f; break;
+        case 1:
+            v = (FireSum(noise, p, time, levels) + 1.0f) * 0.5f;
+            break;
+        case 2:
+            v = AbsoluteSum(noise, p, time, levels);
+            break;
+        case 3:
+            v = NewGasousNoise3D(p, time, levels);
+            break;
+        case 4:
+            v = NewFire(noise, p, time, levels);
+            break;
+        case 5:
+            v = NewElectricNoise3D(p, time, levels);
+            break;
+        case 6:
+            v = Fbm1(noise, p, H, 2.0f, levels, time);
+            break;
+        case 7:
+            v = Fbm2(noise, p, H, 2.0f, levels, offset, time);
+            break;
+        default:
+            v = (noise(p, time) + 1.0f) * 0.5f;
+            break;
     }
     v = bias(v, biasAmount);
     v = gain(v, gainAmount);
