@@ -201,10 +201,16 @@ struct Sample {
     int inst, face;
 };
 
-// The part of a pixel one instance covers.
+// The part of a pixel one instance covers, with the share of each of its faces.
 struct Fragment {
-    int inst, face, count;
-    float z, sx, sy;
+    struct Part {
+        int face, count;
+        float sx, sy;  // a sample of the face, where it is shaded
+    };
+    int inst, face, count;  // face: the nearest one
+    float z;
+    Part parts[SCANLINE_SUBSAMPLES * SCANLINE_SUBSAMPLES];
+    int numParts;
     Color color;
     Point3 normal;
 };
@@ -295,6 +301,7 @@ struct ScanlineRenderer::State {
     void AddFace(Instance *inst, int f);
     bool Depth(const ScreenTri &tri, float sx, float sy, float &z) const;
     Point3 CamPoint(const Point3 &n, float d, float sx, float sy) const;
+    void ShadeFace(int inst, int face, float sx, float sy, int x, int y, Color &color, Point3 &normal);
     void ShadeFragment(Fragment &fr, int x, int y);
     Color ShadeBackground(int x, int y, float &alpha);
     void RenderLine(int y, int x0, int x1, Bitmap *bm, GBufWriter *writer, Color24 *bgChannel);
@@ -522,27 +529,28 @@ bool ScanlineRenderer::State::Depth(const ScreenTri &tri, float sx, float sy, fl
     return !(clipYon && -z > yon);
 }
 
-void ScanlineRenderer::State::ShadeFragment(Fragment &fr, int x, int y) {
-    Instance *inst = instances[fr.inst];
-    const Face &face = inst->mesh->faces[fr.face];
+void ScanlineRenderer::State::ShadeFace(int instIndex, int faceIndex, float sx, float sy, int x, int y, Color &out,
+                                        Point3 &normalOut) {
+    Instance *inst = instances[instIndex];
+    const Face &face = inst->mesh->faces[faceIndex];
     Point3 c[3] = {inst->cam[face.v[0]], inst->cam[face.v[1]], inst->cam[face.v[2]]};
     Point3 fn = (c[1] - c[0]) ^ (c[2] - c[0]);
     ScanShadeContext sc;
-    sc.gc = &gc, sc.info = info, sc.inst = inst, sc.face = fr.face, sc.t = time;
+    sc.gc = &gc, sc.info = info, sc.inst = inst, sc.face = faceIndex, sc.t = time;
     sc.pixel = IPoint2(x, y);
     sc.background = frp.background;
     sc.globContext = &gc;
     sc.mtlNum = face.getMatID();
     sc.nLights = int(lights.size());
     sc.ambientLight = frp.ambient;
-    Point3 p = CamPoint(fn, fn % c[0], fr.sx, fr.sy);
+    Point3 p = CamPoint(fn, fn % c[0], sx, sy);
     float area = fn % fn;
     float b0 = (fn % ((c[1] - p) ^ (c[2] - p))) / area;
     float b1 = (fn % ((c[2] - p) ^ (c[0] - p))) / area;
     sc.bary = Point3(b0, b1, 1.0f - b0 - b1);
-    Point3 gn = inst->GetFaceNormal(fr.face);
-    Point3 n = (inst->GetFaceVertNormal(fr.face, 0) * b0 + inst->GetFaceVertNormal(fr.face, 1) * b1 +
-                inst->GetFaceVertNormal(fr.face, 2) * (1.0f - b0 - b1))
+    Point3 gn = inst->GetFaceNormal(faceIndex);
+    Point3 n = (inst->GetFaceVertNormal(faceIndex, 0) * b0 + inst->GetFaceVertNormal(faceIndex, 1) * b1 +
+                inst->GetFaceVertNormal(faceIndex, 2) * (1.0f - b0 - b1))
                    .Normalize();
     if (n == Point3())
         n = gn;
@@ -575,8 +583,23 @@ void ScanlineRenderer::State::ShadeFragment(Fragment &fr, int x, int y) {
             if (a->Active(time))
                 a->Shade(sc, p0, p, color, trans, FALSE);
     }
-    fr.color = color;
-    fr.normal = n;
+    out = color;
+    normalOut = n;
+}
+
+void ScanlineRenderer::State::ShadeFragment(Fragment &fr, int x, int y) {
+    fr.color = Color();
+    int most = 0;
+    for (int i = 0; i < fr.numParts; ++i) {
+        const Fragment::Part &part = fr.parts[i];
+        Color c;
+        Point3 n;
+        ShadeFace(fr.inst, part.face, part.sx, part.sy, x, y, c, n);
+        fr.color += c * float(part.count);
+        if (part.count > most)
+            most = part.count, fr.normal = n;
+    }
+    fr.color = fr.color / float(fr.count);
 }
 
 Color ScanlineRenderer::State::ShadeBackground(int x, int y, float &alpha) {
@@ -642,13 +665,19 @@ void ScanlineRenderer::State::RenderLine(int y, int x0, int x1, Bitmap *bm, GBuf
             float sx = x - 0.5f + (k % S + 0.5f) / S, sy = y - 0.5f + (k / S + 0.5f) / S;
             auto it = std::find_if(frags.begin(), frags.end(), [&](const Fragment &f) { return f.inst == s.inst; });
             if (it == frags.end()) {
-                frags.push_back(Fragment{s.inst, s.face, 1, s.z, sx, sy, Color(), Point3()});
-                continue;
+                Fragment f;
+                f.inst = s.inst, f.face = s.face, f.count = 0, f.z = s.z, f.numParts = 0;
+                frags.push_back(f);
+                it = frags.end() - 1;
             }
-            // The fragment is shaded where it is nearest.
             ++it->count;
             if (s.z > it->z)
-                it->z = s.z, it->face = s.face, it->sx = sx, it->sy = sy;
+                it->z = s.z, it->face = s.face;
+            Fragment::Part *part = std::find_if(it->parts, it->parts + it->numParts,
+                                                [&](const Fragment::Part &p) { return p.face == s.face; });
+            if (part == it->parts + it->numParts)
+                *part = Fragment::Part{s.face, 0, sx, sy}, ++it->numParts;
+            ++part->count;
         }
         std::stable_sort(frags.begin(), frags.end(), [](const Fragment &a, const Fragment &b) { return a.z > b.z; });
         for (Fragment &f : frags)

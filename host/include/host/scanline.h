@@ -1,8 +1,8 @@
 // The host's default renderer: a scanline renderer of triangle meshes with a
 // depth test per sub-sample. It renders the scene's geometry objects, lit by
-// the scene's lights (or the default lights it was opened with), shades every
-// visible surface of a pixel once, lets the scene's atmospherics shade each
-// ray segment, fills the bitmap's G-buffer (Z, material id, node id, normal,
+// the scene's lights (or the default lights it was opened with), shades each
+// face visible in a pixel once, lets the scene's atmospherics shade each ray
+// segment, fills the bitmap's G-buffer (Z, material id, node id, normal,
 // colour, coverage, background, node render id; one layer per surface visible
 // in a pixel) and its render information, and finally applies the scene's
 // render effects to the finished image. Field rendering renders two passes per
