@@ -920,7 +920,3 @@ IOResult ScanlineRenderer::Load(ILoad *iload) {
     }
     return res == IO_END ? IO_OK : res;
 }
-
-RendParamDlg *ScanlineRenderer::CreateParamDialog(IRendParams *ir, BOOL prog) {
-    return nullptr;
-}
