@@ -31,7 +31,27 @@ struct RenderSettings : public ReferenceMaker {
     Color tint = Color(1.0f, 1.0f, 1.0f);
     float level = 1.0f;
 
-    ~RenderSettings() override { DeleteAllRefsFromMe(); }
+    RenderSettings() { RegisterNotification(OnReset, this, NOTIFY_SYSTEM_POST_RESET); }
+    ~RenderSettings() override {
+        UnRegisterNotification(OnReset, this);
+        DeleteAllRefsFromMe();
+    }
+    // A new scene starts without atmospherics and effects, in the default
+    // environment; the renderers and the render settings stay.
+    static void OnReset(void *param, NotifyInfo *) {
+        RenderSettings *rs = static_cast<RenderSettings *>(param);
+        while (!rs->effects.empty()) {
+            rs->DeleteReference(rs->EffectRef(int(rs->effects.size()) - 1));
+            rs->effects.pop_back();
+        }
+        while (!rs->atmos.empty()) {
+            rs->DeleteReference(rs->AtmosRef(int(rs->atmos.size()) - 1));
+            rs->atmos.pop_back();
+        }
+        rs->ambient = rs->background = Color(0.0f, 0.0f, 0.0f);
+        rs->tint = Color(1.0f, 1.0f, 1.0f);
+        rs->level = 1.0f;
+    }
     int NumRefs() override { return kFirstList + int(atmos.size() + effects.size()); }
     RefTargetHandle GetReference(int i) override {
         if (i == kProduction || i == kDraft)

@@ -247,6 +247,26 @@ public:
 
 ScanlineRendererClassDesc scanlineDesc;
 
+// Tells the geometry objects of the nodes below node (each object once) that a
+// render begins.
+void BeginObjects(INode *node, TimeValue t, std::vector<GeomObject *> &begun) {
+    if (!node)
+        return;
+    for (int i = 0; i < node->NumberOfChildren(); ++i) {
+        INode *child = node->GetChildNode(i);
+        if (!child)
+            continue;
+        Object *obj = child->GetObjectRef() ? child->GetObjectRef()->FindBaseObject() : nullptr;
+        if (obj && obj->SuperClassID() == GEOMOBJECT_CLASS_ID &&
+            std::find(begun.begin(), begun.end(), obj) == begun.end()) {
+            GeomObject *geom = static_cast<GeomObject *>(obj);
+            begun.push_back(geom);
+            geom->RenderBegin(t);
+        }
+        BeginObjects(child, t, begun);
+    }
+}
+
 // The host's renderer is in the class directory from the start.
 struct RegisterScanline {
     RegisterScanline() { GetClassDirectory().AddClass(&scanlineDesc); }
@@ -267,6 +287,7 @@ struct ScanlineRenderer::State {
     std::vector<DefaultLight> defaultLights;
     std::vector<Atmospheric *> atmos;
     std::vector<Effect *> effects;
+    std::vector<GeomObject *> begun;  // the objects told of the render's begin
 
     // The pass being rendered.
     int width = 0, height = 0;
@@ -768,6 +789,7 @@ int ScanlineRenderer::Open(INode *scene, INode *vnode, ViewParams *viewPar, Rend
         for (int i = 0; i < ip->NumEffects(); ++i)
             if (Effect *e = ip->GetEffect(i))
                 state->effects.push_back(e);
+    BeginObjects(scene, rp.firstFrame, state->begun);
     for (Atmospheric *a : state->atmos)
         a->RenderBegin(rp.firstFrame);
     for (Effect *e : state->effects)
@@ -876,6 +898,8 @@ int ScanlineRenderer::Render(TimeValue t, Bitmap *tobm, FrameRendParams &frp, HW
 void ScanlineRenderer::Close(HWND hwnd) {
     if (!state)
         return;
+    for (GeomObject *obj : state->begun)
+        obj->RenderEnd(state->rp.firstFrame);
     for (Atmospheric *a : state->atmos)
         a->RenderEnd(state->rp.firstFrame);
     for (Effect *e : state->effects)

@@ -153,6 +153,15 @@ TEST(RenderInterface, AtmosphericAndEffectLists) {
     EXPECT_EQ(ip->GetEffect(0), e);
     ip->DeleteEffect(0);
     EXPECT_EQ(ip->NumEffects(), 0);
+
+    // A reset empties the lists and puts the environment back.
+    ip->AddEffect(new Glow);
+    ip->SetBackGround(0, Color(1.0f, 0.0f, 0.0f));
+    ip->ResetScene();
+    EXPECT_EQ(ip->NumAtmospheric(), 0);
+    EXPECT_EQ(ip->NumEffects(), 0);
+    Interval valid;
+    EXPECT_EQ(ip->GetBackGround(0, valid), Color(0.0f, 0.0f, 0.0f));
 }
 
 TEST(RenderInterface, TrackViewNodes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "host/bitmap.h"
@@ -55,8 +56,11 @@ public:
         times.push_back(t);
         return t % 160 == 0 ? &box : &empty;
     }
+    int RenderBegin(TimeValue t, ULONG flags) override { return ++begins, 0; }
+    int RenderEnd(TimeValue t) override { return ++ends, 0; }
     Mesh box, empty;
     std::vector<TimeValue> times;
+    int begins = 0, ends = 0;
 };
 
 // Halves the light of every segment towards a fog colour.
@@ -64,10 +68,26 @@ class HalfFog : public Atmospheric {
 public:
     void Shade(ShadeContext &sc, const Point3 &p0, const Point3 &p1, Color &color, Color &trans, BOOL isBG) override {
         (isBG ? bgSegments : surfaceSegments)++;
-        if (isBG)
+        IPoint2 px = sc.ScreenCoord();
+        maxX = px.x > maxX ? px.x : maxX, maxY = px.y > maxY ? px.y : maxY;
+        devWidth = sc.globContext ? sc.globContext->devWidth : -1;
+        if (isBG) {
             farthest = p1.z < farthest ? p1.z : farthest;
-        else
-            surfaceZ = p1.z, surfaceNode = sc.NodeID(), start = p0;
+            return Blend(color, trans);
+        }
+        surfaceZ = p1.z, surfaceNode = sc.NodeID(), start = p0;
+        // The render's lights reach the shaded point through its render instance.
+        RenderInstance *inst = sc.globContext ? sc.globContext->GetRenderInstance(sc.NodeID()) : nullptr;
+        if (inst && inst->NumLights() == 1 && inst->Light(0)) {
+            Color lc;
+            Point3 dir, n(0.0f, 0.0f, 1.0f);
+            float dot, coef;
+            if (inst->Light(0)->Illuminate(sc, n, lc, dir, dot, coef) && inst->TestFlag(INST_RCV_SHADOWS))
+                lit = dot;
+        }
+        Blend(color, trans);
+    }
+    void Blend(Color &color, Color &trans) {
         color = color * 0.5f + Color(0.5f, 0.0f, 0.5f) * 0.5f;
         trans *= 0.5f;
     }
@@ -75,7 +95,8 @@ public:
     int RenderBegin(TimeValue t, ULONG flags) override { return ++begins, 0; }
     int RenderEnd(TimeValue t) override { return ++ends, 0; }
     int bgSegments = 0, surfaceSegments = 0, surfaceNode = -2, begins = 0, ends = 0;
-    float farthest = 0.0f, surfaceZ = 0.0f;
+    int maxX = -1, maxY = -1, devWidth = 0;
+    float farthest = 0.0f, surfaceZ = 0.0f, lit = 0.0f;
     Point3 start = Point3(9, 9, 9);
     std::vector<TimeValue> updates;
 };
@@ -153,8 +174,9 @@ protected:
 }  // namespace
 
 TEST_F(Render, BoxInFrontOfTheCamera) {
-    for (BOOL ortho : {FALSE, TRUE}) {
-        SCOPED_TRACE(ortho ? "parallel" : "perspective");
+    for (int view = 0; view < 4; ++view) {
+        bool ortho = view & 1, throughViewParams = view & 2;
+        SCOPED_TRACE(std::string(ortho ? "parallel" : "perspective") + (throughViewParams ? ", view" : ", camera"));
         ip->ResetScene();
         camNode = ip->CreateObjectNode(camera = new FreeCamera);
         camera->SetFOV(0, HALFPI);
@@ -162,7 +184,17 @@ TEST_F(Render, BoxInFrontOfTheCamera) {
         camera->SetTDist(0, 50.0f);  // the parallel view shows what the perspective one shows at the box
         ip->CreateObjectNode(new OmniLight);
         INode *box = AddBox(20.0f, -50.0f);
-        ASSERT_EQ(RenderFrame(), 1);
+        ViewParams vp;  // the same view, as a viewport gives it
+        vp.projType = ortho ? PROJ_PARALLEL : PROJ_PERSPECTIVE;
+        vp.fov = HALFPI;
+        vp.zoom = 50.0f;
+        if (throughViewParams) {
+            ASSERT_TRUE(renderer.Open(ip->GetRootNode(), nullptr, &vp, rp, nullptr));
+            ASSERT_EQ(renderer.Render(0, bm, frp, nullptr), 1);
+            renderer.Close(nullptr);
+        } else {
+            ASSERT_EQ(RenderFrame(), 1);
+        }
 
         BMM_Color_64 mid = Pixel(bm, 31, 23);
         Color expected = Color(DWORD(kBoxColor));
@@ -272,6 +304,10 @@ TEST_F(Render, AtmosphericShadesEverySegment) {
     EXPECT_EQ(fog->start, Point3(0, 0, 0));
     EXPECT_EQ(fog->surfaceNode, 0);
     EXPECT_LT(fog->farthest, -100.0f);
+    EXPECT_EQ(fog->maxX, W - 1);
+    EXPECT_EQ(fog->maxY, H - 1);
+    EXPECT_EQ(fog->devWidth, W);
+    EXPECT_GT(fog->lit, 0.95f);  // the light at the camera faces the box
     EXPECT_EQ(ip->GetINodeFromRenderID(0), box);
 
     BMM_Color_64 corner = Pixel(bm, 0, 0);
@@ -344,6 +380,21 @@ TEST_F(Render, FieldsRenderTwoPassesHalfAFrameApart) {
         EXPECT_EQ(Channel<WORD>(bm, BMM_CHAN_NODE_RENDER_ID, 31, second), GB_NO_ID);
         ip->DeleteAtmosphere(0);
     }
+}
+
+TEST_F(Render, ObjectsHearTheRenderOpenAndClose) {
+    FrameBox *obj = new FrameBox;
+    ip->CreateObjectNode(obj);
+    ip->CreateObjectNode(obj);  // one object in two nodes
+    ASSERT_TRUE(renderer.Open(ip->GetRootNode(), camNode, nullptr, rp, nullptr));
+    EXPECT_EQ(obj->begins, 1);
+    EXPECT_EQ(obj->ends, 0);
+    renderer.Render(0, bm, frp, nullptr);
+    renderer.Render(160, bm, frp, nullptr);
+    EXPECT_EQ(obj->times, (std::vector<TimeValue>{0, 0, 160, 160}));
+    renderer.Close(nullptr);
+    EXPECT_EQ(obj->ends, 1);
+    EXPECT_EQ(renderer.Render(0, bm, frp, nullptr), 0);  // closed
 }
 
 TEST_F(Render, RegionAndProgress) {

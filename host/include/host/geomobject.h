@@ -30,6 +30,10 @@ class HOST_API GeomObject : public Object {
 public:
     SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
     int IsRenderable() override { return 1; }
+    // A render that shows this object opens and closes (once per object,
+    // however many nodes show it).
+    virtual int RenderBegin(TimeValue t, ULONG flags = 0) { return 0; }
+    virtual int RenderEnd(TimeValue t) { return 0; }
     // The mesh to render at t, in the object's space. needDelete tells the
     // caller to delete it after the render. The default has no mesh.
     virtual Mesh *GetRenderMesh(TimeValue t, INode *inode, View &view, BOOL &needDelete) {
