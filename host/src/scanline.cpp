@@ -874,9 +874,8 @@ int ScanlineRenderer::Render(TimeValue t, Bitmap *tobm, FrameRendParams &frp, HW
     gb->DestroyWriter(writer);
 
     if (!aborted) {
-        // The effects see the frame's own time and view.
-        s.gc.time = t;
-        s.gc.worldToCam = ri->worldToCam[0], s.gc.camToWorld = ri->camToWorld[0];
+        // The effects see the render context of the last pass (with fields, the
+        // second field's); the bitmap's render information holds both fields.
         EffectAbort abortCb(prog);
         for (Effect *e : s.effects) {
             if (!e->Active(t))
