@@ -72,29 +72,57 @@ bool SavePanel(const std::string &className, const std::string &out) {
     return saved && cd;
 }
 
-// Builds the default scene, renders it through its camera with the current
-// renderer at the render size and saves the image.
+// The renderer the render command opened, as the pre-render notification saw it.
+void NoteRenderer(void *param, NotifyInfo *) {
+    Renderer *r = GetCOREInterface()->GetCurrentRenderer();
+    std::string &seen = *static_cast<std::string *>(param);
+    Class_ID id = r->ClassID();
+    ClassDesc *cd = GetClassDirectory().FindClass(RENDERER_CLASS_ID, id);
+    char text[256];
+    std::snprintf(text, sizeof text, "\"%s\" (Class_ID (0x%08lX, 0x%08lX))",
+                  cd ? cd->ClassName() : r->GetClassName().c_str(), id.PartA(), id.PartB());
+    seen = text;
+}
+
+// Builds the default scene and renders it as a user would: the perspective
+// viewport looks through the scene's camera and the main window's render
+// command renders it at the render size. Without a main window (no display)
+// the interface renders through the camera itself. Saves the image.
 bool RenderDefaultScene(const std::string &out) {
     Interface *ip = GetCOREInterface();
     DefaultScene scene = BuildDefaultScene(ip);
-    BitmapInfo bi;
-    bi.SetWidth(ip->GetRendWidth());
-    bi.SetHeight(ip->GetRendHeight());
-    bi.SetType(BMM_TRUE_64);
-    Bitmap *bm = TheManager->Create(bi);
-    if (!bm) {
-        std::fprintf(stderr, "hostapp: no bitmap of %d x %d pixels can be made\n", bi.Width(), bi.Height());
-        return false;
+    std::string renderer;
+    RegisterNotification(NoteRenderer, &renderer, NOTIFY_PRE_RENDER);
+    Bitmap *bm = nullptr, *own = nullptr;
+    bool ok = false;
+    if (HWND main = CreateHostMainWindow()) {
+        const int perspective = 3;
+        SetHostViewportCamera(perspective, scene.camera);
+        SetHostActiveViewport(perspective);
+        ip->RedrawViews(ip->GetTime());
+        SendMessageA(main, WM_COMMAND, IDM_RENDER_VIEW, 0);
+        bm = GetHostRenderOutput();
+        ok = bm != nullptr && !renderer.empty();
+    } else {
+        BitmapInfo bi;
+        bi.SetWidth(ip->GetRendWidth());
+        bi.SetHeight(ip->GetRendHeight());
+        bi.SetType(BMM_TRUE_64);
+        bm = own = TheManager->Create(bi);
+        ok = bm && ip->QuickRender(ip->GetTime(), bm, scene.camera) != 0;
     }
-    bool ok = ip->QuickRender(ip->GetTime(), bm, scene.camera) != 0;
+    UnRegisterNotification(NoteRenderer, &renderer);
     std::string error;
     if (!ok)
         std::fprintf(stderr, "hostapp: the render failed\n");
     else if (!(ok = WriteBitmapPng(bm, out.c_str(), &error)))
         std::fprintf(stderr, "hostapp: %s: %s\n", out.c_str(), error.c_str());
     else
-        std::printf("default scene rendered (%d x %d) to %s\n", bm->Width(), bm->Height(), out.c_str());
-    bm->DeleteThis();
+        std::printf("default scene rendered (%d x %d) by renderer %s to %s\n", bm->Width(), bm->Height(),
+                    renderer.c_str(), out.c_str());
+    if (own)
+        own->DeleteThis();
+    DestroyHostMainWindow();
     return ok;
 }
 

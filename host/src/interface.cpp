@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <functional>
 
+#include "host/animate.h"
 #include "host/inode.h"
+#include "host/log.h"
 #include "host/mainwnd.h"
 #include "host/notify.h"
+#include "host/scanline.h"
+#include "host/viewexp.h"
 #include "hostclasses.h"
 
 namespace {
@@ -53,6 +57,8 @@ ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid) {
         return new INode;
     if (sid == GEN_DERIVOB_CLASS_ID && cid == DERIVOB_CLASS_ID)
         return CreateDerivedObjectForLoad();
+    if (sid == RENDERER_CLASS_ID && cid == SCANLINE_RENDERER_CLASS_ID)
+        return new ScanlineRenderer;
     return nullptr;
 }
 
@@ -65,7 +71,7 @@ Interface::~Interface() {}
 
 Interface *GetCOREInterface() {
     // Never destroyed: plug-ins may be gone by the time the process ends.
-    static Interface *core = new Interface;
+    static Interface *core = new IObjParam;
     return core;
 }
 
@@ -109,6 +115,9 @@ void Interface::RedrawViews(TimeValue t, DWORD vpFlags, ReferenceTarget *change)
     ++redraws;
     lastRedrawTime = t;
     lastRedrawFlags = vpFlags;
+    for (int i = 0; i < 4; ++i)
+        if (HWND vp = GetHostViewportWindow(i))
+            InvalidateRect(vp, nullptr, FALSE);
     std::vector<RedrawViewsCallback *> callbacks = redrawCallbacks;
     for (RedrawViewsCallback *cb : callbacks)
         if (std::find(redrawCallbacks.begin(), redrawCallbacks.end(), cb) != redrawCallbacks.end())
@@ -237,6 +246,7 @@ void Interface::ReplaceRoot(INode *newRoot) {
 
 void Interface::ResetScene() {
     BroadcastNotification(NOTIFY_SYSTEM_PRE_RESET);
+    AnimateOff();
     ReplaceRoot(NewRoot());
     ticksPerFrame = 160;
     SetTime(0, FALSE);
@@ -265,6 +275,17 @@ IRollupWindow *Interface::GetCommandPanelRollup() {
 int Interface::GetCommandPanelTaskMode() { return ::GetCommandPanelTaskMode(); }
 
 void Interface::SetCommandPanelTaskMode(int mode) { ::SetCommandPanelTaskMode(mode); }
+
+ViewExp *Interface::GetActiveViewport() {
+    return GetHostViewExp(GetHostActiveViewport());
+}
+
+void Interface::ReleaseViewport(ViewExp *vpt) {}
+
+LogSys *Interface::Log() {
+    static LogSys log;
+    return &log;
+}
 
 void Interface::RegisterDlgWnd(HWND hDlg) { RegisterHostDlgWnd(hDlg); }
 

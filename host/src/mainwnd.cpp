@@ -1,6 +1,9 @@
-// The host's main window: four viewports in a two-by-two grid and, on the right,
-// the command panel: a tab control (Create, Modify) whose page holds the rollup
-// window. The window is made on demand and is one per process.
+// The host's main window: the main toolbar along the top, four viewports in a
+// two-by-two grid below it and, on the right, the command panel: a tab control
+// (Create, Modify) whose page holds the rollup window. The window is made on
+// demand and is one per process. Its commands come as WM_COMMAND from the
+// toolbar (and from whoever sends them): the render dialog, the render
+// commands and animate mode.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -8,17 +11,22 @@
 #include <vector>
 
 #include "custcont_internal.h"
+#include "host/animate.h"
+#include "host/interface.h"
 #include "host/mainwnd.h"
+#include "mainwnd_internal.h"
 
 namespace {
 
 const char kMainClass[] = "HostMainWindow";
-const char kViewportClass[] = "HostViewport";
+const char kToolbarFrameClass[] = "HostToolbarFrame";
 const char kPanelClass[] = "HostCommandPanel";
 const char kPageClass[] = "HostCommandPage";
 const int kPanelWidth = 230;
 const int kViewportGap = 2;
+const int kToolbarHeight = 30;
 enum {
+    IDC_TOOLBAR = 0,  // the frame in the main window, and the toolbar in the frame
     IDC_VIEWPORT0 = 100,
     IDC_COMMANDPANEL = 200,
     IDC_COMMANDTABS = 201,
@@ -26,7 +34,7 @@ enum {
     IDC_COMMANDROLLUP = 203
 };
 
-const char *const kViewportNames[4] = {"Top", "Front", "Left", "Perspective"};
+const char *const kRenderTypes[] = {"View", "Selected", "Region", "Blowup"};
 const struct {
     const char *label;
     int mode;
@@ -34,7 +42,12 @@ const struct {
 
 struct MAINWND_INFO {
     HWND self = nullptr;
+    HWND toolbarFrame = nullptr;
+    HWND toolbar = nullptr;
+    HWND renderType = nullptr;
+    HWND animateButton = nullptr;
     HWND viewports[4] = {};
+    int activeViewport = 3;
     HWND panel = nullptr;
     HWND tabs = nullptr;
     HWND page = nullptr;
@@ -46,35 +59,42 @@ struct MAINWND_INFO {
 MAINWND_INFO *mainInfo = nullptr;
 std::vector<HWND> dialogWindows;
 
-// ---- Viewports -------------------------------------------------------------------
+// ---- Main toolbar: a frame holding the toolbar, which holds buttons and the
+// render-type list; both pass what their children report on to their parent.
 
-LRESULT VIEWPORT_Paint(HWND hwnd) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    HBRUSH back = CreateSolidBrush(RGB(125, 125, 125));
-    FillRect(hdc, &rc, back);
-    DeleteObject(back);
-    char name[64];
-    GetWindowTextA(hwnd, name, sizeof name);
-    HGDIOBJ oldFont = SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
-    SetBkMode(hdc, TRANSPARENT);
-    SetTextColor(hdc, RGB(255, 255, 255));
-    TextOutA(hdc, 4, 2, name, lstrlenA(name));
-    SelectObject(hdc, oldFont);
-    EndPaint(hwnd, &ps);
-    return 0;
-}
-
-LRESULT CALLBACK VIEWPORT_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TOOLBAR_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_PAINT:
-            return VIEWPORT_Paint(hwnd);
-        case WM_ERASEBKGND:
-            return 1;
+        case WM_COMMAND:
+        case WM_NOTIFY:
+            return SendMessageA(GetParent(hwnd), msg, wParam, lParam);
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+HWND AddToolbarControl(HWND toolbar, const char *cls, const char *text, DWORD style, int x, int w, int h, int id) {
+    HWND ctl = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, 4, w, h, toolbar,
+                               reinterpret_cast<HMENU>(INT_PTR(id)), HostInstance(), nullptr);
+    SendMessageA(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return ctl;
+}
+
+void MakeToolbar(MAINWND_INFO *info) {
+    HINSTANCE inst = HostInstance();
+    info->toolbarFrame =
+        CreateWindowExA(0, kToolbarFrameClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, kToolbarHeight,
+                        info->self, reinterpret_cast<HMENU>(INT_PTR(IDC_TOOLBAR)), inst, nullptr);
+    info->toolbar = CreateWindowExA(0, CUSTTOOLBARWINDOWCLASS, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10,
+                                    kToolbarHeight, info->toolbarFrame, reinterpret_cast<HMENU>(INT_PTR(IDC_TOOLBAR)),
+                                    inst, nullptr);
+    AddToolbarControl(info->toolbar, "BUTTON", "Render Scene...", BS_PUSHBUTTON, 4, 96, 22, IDM_RENDER_SCENE);
+    info->renderType = AddToolbarControl(info->toolbar, WC_COMBOBOXA, "", CBS_DROPDOWNLIST | WS_VSCROLL, 104, 90, 120,
+                                         IDC_RENDER_TYPE);
+    for (const char *name : kRenderTypes)
+        SendMessageA(info->renderType, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    SendMessageA(info->renderType, CB_SETCURSEL, RENDER_TYPE_VIEW, 0);
+    AddToolbarControl(info->toolbar, "BUTTON", "Quick Render", BS_PUSHBUTTON, 198, 86, 22, IDM_QUICK_RENDER);
+    info->animateButton =
+        AddToolbarControl(info->toolbar, "BUTTON", "Animate", BS_CHECKBOX | BS_PUSHLIKE, 292, 70, 22, IDM_ANIMATE);
 }
 
 // ---- Command panel: the tab control, its page and the rollup window ---------------
@@ -132,11 +152,9 @@ LRESULT MAINWND_Create(HWND hwnd) {
     info->self = hwnd;
     mainInfo = info;
     HINSTANCE inst = HostInstance();
-    for (int i = 0; i < 4; ++i) {
-        info->viewports[i] =
-            CreateWindowExA(WS_EX_CLIENTEDGE, kViewportClass, kViewportNames[i], WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
-                            hwnd, reinterpret_cast<HMENU>(INT_PTR(IDC_VIEWPORT0 + i)), inst, nullptr);
-    }
+    MakeToolbar(info);
+    for (int i = 0; i < 4; ++i)
+        info->viewports[i] = CreateViewportWindow(hwnd, i, IDC_VIEWPORT0 + i);
     info->panel = CreateWindowExA(0, kPanelClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10, hwnd,
                                   reinterpret_cast<HMENU>(INT_PTR(IDC_COMMANDPANEL)), inst, nullptr);
     info->tabs = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0,
@@ -161,18 +179,46 @@ LRESULT MAINWND_Create(HWND hwnd) {
 LRESULT MAINWND_Size(MAINWND_INFO *info) {
     RECT rc;
     GetClientRect(info->self, &rc);
+    MoveWindow(info->toolbarFrame, 0, 0, rc.right, kToolbarHeight, TRUE);
+    MoveWindow(info->toolbar, 0, 0, rc.right, kToolbarHeight, TRUE);
+    int top = std::min<int>(kToolbarHeight, rc.bottom), height = rc.bottom - top;
     int panelW = std::min<int>(kPanelWidth, rc.right);
     int viewW = rc.right - panelW;
-    int cellW = (viewW - kViewportGap) / 2, cellH = (rc.bottom - kViewportGap) / 2;
+    int cellW = (viewW - kViewportGap) / 2, cellH = (height - kViewportGap) / 2;
     for (int i = 0; i < 4; ++i) {
-        int x = (i % 2) * (cellW + kViewportGap), y = (i / 2) * (cellH + kViewportGap);
+        int x = (i % 2) * (cellW + kViewportGap), y = top + (i / 2) * (cellH + kViewportGap);
         MoveWindow(info->viewports[i], x, y, cellW, cellH, TRUE);
     }
-    MoveWindow(info->panel, viewW, 0, panelW, rc.bottom, TRUE);
+    MoveWindow(info->panel, viewW, top, panelW, height, TRUE);
+    return 0;
+}
+
+// The host's commands. Animate mode follows the animate button.
+LRESULT MAINWND_Command(MAINWND_INFO *info, WPARAM wParam) {
+    switch (LOWORD(wParam)) {
+        case IDM_RENDER_SCENE:
+        case IDM_RENDER_SCENE_KEY:
+            OpenHostRenderDialog();
+            return 0;
+        case IDM_ANIMATE:
+            if (Animating())
+                AnimateOff();
+            else
+                AnimateOn();
+            SendMessageA(info->animateButton, BM_SETCHECK, Animating() ? BST_CHECKED : BST_UNCHECKED, 0);
+            return 0;
+        case IDM_RENDER_VIEW:
+            HostRenderCommand(RENDER_TYPE_VIEW);
+            return 0;
+        case IDM_QUICK_RENDER:
+            HostRenderCommand(GetHostRenderType());
+            return 0;
+    }
     return 0;
 }
 
 void MAINWND_Destroy(MAINWND_INFO *info) {
+    CloseHostRenderDialog();
     if (info->rollup)
         ReleaseIRollup(info->rollup);
     info->rollup = nullptr;
@@ -187,6 +233,8 @@ LRESULT CALLBACK MAINWND_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     switch (msg) {
         case WM_SIZE:
             return MAINWND_Size(info);
+        case WM_COMMAND:
+            return MAINWND_Command(info, wParam);
         case WM_DESTROY:
             MAINWND_Destroy(info);
             return 0;
@@ -213,13 +261,17 @@ bool RegisterOne(const char *name, WNDPROC proc, int background) {
 
 }  // namespace
 
+bool RegisterToolbarClasses() {
+    return RegisterOne(kToolbarFrameClass, TOOLBAR_WindowProc, COLOR_BTNFACE) &&
+           RegisterOne(CUSTTOOLBARWINDOWCLASS, TOOLBAR_WindowProc, COLOR_BTNFACE);
+}
+
 HWND CreateHostMainWindow() {
     if (mainInfo)
         return mainInfo->self;
     InitCustomControls(HostInstance());
-    if (!RegisterOne(kMainClass, MAINWND_WindowProc, COLOR_BTNFACE) ||
-        !RegisterOne(kViewportClass, VIEWPORT_WindowProc, COLOR_BTNFACE) ||
-        !RegisterOne(kPanelClass, PANEL_WindowProc, COLOR_BTNFACE) ||
+    if (!RegisterOne(kMainClass, MAINWND_WindowProc, COLOR_BTNFACE) || !RegisterViewportClass() ||
+        !RegisterToolbarClasses() || !RegisterOne(kPanelClass, PANEL_WindowProc, COLOR_BTNFACE) ||
         !RegisterOne(kPageClass, PAGE_WindowProc, COLOR_BTNFACE))
         return nullptr;
     HWND hwnd = CreateWindowExA(0, kMainClass, "Host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1024, 768, nullptr,
@@ -244,6 +296,34 @@ HWND GetHostMainWindow() {
 
 HWND GetHostViewportWindow(int i) {
     return mainInfo && i >= 0 && i < 4 ? mainInfo->viewports[i] : nullptr;
+}
+
+int GetHostActiveViewport() {
+    return mainInfo ? mainInfo->activeViewport : 3;
+}
+
+void SetHostActiveViewport(int i) {
+    if (!mainInfo || i < 0 || i >= 4 || i == mainInfo->activeViewport)
+        return;
+    mainInfo->activeViewport = i;
+    Interface *ip = GetCOREInterface();
+    ip->RedrawViews(ip->GetTime());
+}
+
+HWND GetHostToolbar() {
+    return mainInfo ? mainInfo->toolbar : nullptr;
+}
+
+int GetHostRenderType() {
+    if (!mainInfo)
+        return RENDER_TYPE_VIEW;
+    LRESULT sel = SendMessageA(mainInfo->renderType, CB_GETCURSEL, 0, 0);
+    return sel == CB_ERR ? RENDER_TYPE_VIEW : int(sel);
+}
+
+void SetHostRenderType(int type) {
+    if (mainInfo && type >= 0 && type < int(sizeof kRenderTypes / sizeof kRenderTypes[0]))
+        SendMessageA(mainInfo->renderType, CB_SETCURSEL, type, 0);
 }
 
 IRollupWindow *GetCommandPanelRollup() {
@@ -272,14 +352,20 @@ int GetCommandPanelTaskMode() {
     return mainInfo ? mainInfo->taskMode : TASK_MODE_CREATE;
 }
 
+// Switching the task tells the panel as a click on the task's tab does.
 void SetCommandPanelTaskMode(int mode) {
     if (!mainInfo)
         return;
     for (int i = 0; i < int(sizeof kTasks / sizeof kTasks[0]); ++i) {
-        if (kTasks[i].mode == mode) {
-            TabCtrl_SetCurSel(mainInfo->tabs, i);
+        if (kTasks[i].mode != mode)
+            continue;
+        if (TabCtrl_GetCurSel(mainInfo->tabs) == i) {
             mainInfo->taskMode = mode;
+            continue;
         }
+        TabCtrl_SetCurSel(mainInfo->tabs, i);
+        NMHDR hdr = {mainInfo->tabs, UINT_PTR(IDC_COMMANDTABS), UINT(TCN_SELCHANGE)};
+        SendMessageA(mainInfo->panel, WM_NOTIFY, IDC_COMMANDTABS, reinterpret_cast<LPARAM>(&hdr));
     }
 }
 

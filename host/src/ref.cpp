@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "host/globalref.h"
+
 namespace {
 
 // True when from reaches to through references (from itself included).
@@ -112,6 +114,7 @@ ReferenceTarget::~ReferenceTarget() {
 
 RefResult ReferenceTarget::NotifyDependents(Interval changeInt, PartID partID, RefMessage message, SClass_ID sclass,
                                             BOOL propagate) {
+    NotifyGlobalReferences(changeInt, this, partID, message);
     std::vector<ReferenceMaker *> makers = GetDependents();
     ++notifying;
     for (ReferenceMaker *maker : makers) {

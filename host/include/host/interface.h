@@ -20,6 +20,7 @@ class Object;
 class ReferenceTarget;
 class Interface;
 class Atmospheric;
+class LogSys;
 class Bitmap;
 class Effect;
 class ITrackViewNode;
@@ -66,7 +67,7 @@ public:
     virtual void RegisterTimeChangeCallback(TimeChangeCallback *tc);
     virtual void UnRegisterTimeChangeCallback(TimeChangeCallback *tc);
 
-    // The stand-in has no viewports: a redraw is counted and its callbacks run.
+    // A redraw is counted, repaints the main window's viewports and runs its callbacks.
     virtual void RedrawViews(TimeValue t, DWORD vpFlags = REDRAW_NORMAL, ReferenceTarget *change = nullptr);
     virtual void RegisterRedrawViewsCallback(RedrawViewsCallback *cb);
     virtual void UnRegisterRedrawViewsCallback(RedrawViewsCallback *cb);
@@ -98,8 +99,9 @@ public:
     // Replaces the scene by the one in a scene file. A file that cannot be read
     // or is malformed answers FALSE and leaves the scene as it was.
     virtual BOOL LoadFromFile(const char *path);
-    // Deletes every node below the root, empties the selection and puts the
-    // time back to 0 and the frame length back to 160 ticks.
+    // Deletes every node below the root, empties the selection, switches
+    // animate mode off and puts the time back to 0 and the frame length back
+    // to 160 ticks.
     virtual void ResetScene();
 
     // The main window and its command panel (made on first use of the main window).
@@ -110,6 +112,9 @@ public:
     virtual IRollupWindow *GetCommandPanelRollup();
     virtual int GetCommandPanelTaskMode();
     virtual void SetCommandPanelTaskMode(int mode);
+    // The active viewport's view (null without main window), given back with ReleaseViewport.
+    virtual ViewExp *GetActiveViewport();
+    virtual void ReleaseViewport(ViewExp *vpt);
     // Modeless dialogs registered here get their keyboard messages dispatched.
     virtual void RegisterDlgWnd(HWND hDlg);
     virtual int UnRegisterDlgWnd(HWND hDlg);
@@ -183,6 +188,13 @@ public:
     // The root of the track view's tree.
     virtual ITrackViewNode *GetTrackViewRootNode();
 
+    // The host's log.
+    virtual LogSys *Log();
+    // Quiet mode: the host runs without a user interface (a network render
+    // server), so nothing may wait for the user; reports go to the log instead.
+    virtual BOOL GetQuietMode() { return quietMode; }
+    virtual void SetQuietMode(BOOL quiet) { quietMode = quiet ? TRUE : FALSE; }
+
     // What the stand-in records of the redraws asked for.
     int RedrawViewsCalls() const { return redraws; }
     TimeValue LastRedrawTime() const { return lastRedrawTime; }
@@ -203,10 +215,16 @@ private:
     std::vector<RedrawViewsCallback *> redrawCallbacks;
     std::vector<std::pair<int, std::string>> dirs;
     int redraws = 0;
+    BOOL quietMode = FALSE;
     TimeValue lastRedrawTime = 0;
     DWORD lastRedrawFlags = 0;
 };
 
+// The interface as an object edited in the command panel gets it (its
+// BeginEditParams, the modify panel's callbacks). The core interface is one.
+class HOST_API IObjParam : public Interface {};
+
+// The core interface; it is the host's IObjParam.
 HOST_API Interface *GetCOREInterface();
 
 // The frame length in ticks (160 at 30 frames per second) and the frame rate.

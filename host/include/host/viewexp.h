@@ -1,6 +1,8 @@
 // A viewport's view, as a render started from it sees it.
 #pragma once
 
+#include <windows.h>
+
 #include "host/maths.h"
 
 class INode;
@@ -17,4 +19,6 @@ public:
     virtual float GetOrthoZoom() { return 100.0f; }
     // The camera node the viewport looks through, null for none.
     virtual INode *GetViewCamera() { return nullptr; }
+    // The viewport's window; null for a view that has none.
+    virtual HWND GetHWnd() { return nullptr; }
 };

@@ -1,0 +1,26 @@
+// What the files of the main window share: its viewports, its toolbar and the
+// render command that both the main window and the viewports run.
+#pragma once
+
+#include <windows.h>
+
+// Viewport windows (viewport.cpp).
+bool RegisterViewportClass();
+HWND CreateViewportWindow(HWND parent, int index, int id);
+// Makes viewport window hwnd wait for the confirmation of a region or blowup
+// render's area; a confirmed area renders it (RenderActiveView).
+void ViewportWaitForArea(HWND hwnd, int renderType);
+// The viewport window that waits, null when none does.
+HWND ViewportWaiting();
+
+// The main toolbar (mainwnd.cpp).
+bool RegisterToolbarClasses();
+
+// Renders the active viewport's view (renderdlg.cpp); region, when given, is the
+// area of a region or blowup render in output pixels (inclusive bounds).
+int RenderActiveView(int renderType, const RECT *region);
+// The area a region or blowup render of the render size covers: the middle
+// half of the frame.
+RECT DefaultRenderArea();
+// Closes the render dialog when it is open.
+void CloseHostRenderDialog();

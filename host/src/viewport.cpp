@@ -1,0 +1,238 @@
+// The main window's viewports: each paints its name, becomes the active
+// viewport when clicked, and has a view (its camera's, or its own fixed one).
+// A region or blowup render waits in a viewport until the user confirms the
+// area there: with the OK button the viewport shows meanwhile, or with Enter.
+#include <windows.h>
+
+#include "custcont_internal.h"
+#include "host/defaultscene.h"
+#include "host/inode.h"
+#include "host/interface.h"
+#include "host/mainwnd.h"
+#include "host/viewexp.h"
+#include "mainwnd_internal.h"
+
+namespace {
+
+const char kViewportClass[] = "HostViewport";
+const int kOkButtonWidth = 40, kOkButtonHeight = 20;
+
+// Holds the camera a viewport looks through, so that a deleted camera leaves it.
+class CameraHolder : public ReferenceMaker {
+public:
+    ~CameraHolder() override { DeleteAllRefsFromMe(); }
+    INode *camera = nullptr;
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int i) override { return i == 0 ? camera : nullptr; }
+    void SetReference(int i, RefTargetHandle rtarg) override {
+        if (i == 0)
+            camera = static_cast<INode *>(rtarg);
+    }
+};
+
+struct VIEWPORT_INFO : public ViewExp {
+    HWND self = nullptr;
+    int index = 0;
+    CameraHolder holder;
+    int waitingType = -1;  // the render type whose area waits for confirmation
+    HWND okButton = nullptr;
+
+    // Without a camera: the top, front and left views look along an axis from
+    // far away, the perspective view looks down at the origin from the front right.
+    Matrix3 OwnViewToWorld() const {
+        switch (index) {
+            case 0:
+                return LookAtMatrix(Point3(0.0f, 0.0f, 400.0f), Point3(0.0f, 0.0f, 0.0f));
+            case 1:
+                return LookAtMatrix(Point3(0.0f, -400.0f, 0.0f), Point3(0.0f, 0.0f, 0.0f));
+            case 2:
+                return LookAtMatrix(Point3(-400.0f, 0.0f, 0.0f), Point3(0.0f, 0.0f, 0.0f));
+            default:
+                return LookAtMatrix(Point3(160.0f, -200.0f, 150.0f), Point3(0.0f, 0.0f, 10.0f));
+        }
+    }
+    Matrix3 &GetAffineTM(Matrix3 &tm) override {
+        Matrix3 viewToWorld = OwnViewToWorld();
+        if (holder.camera) {
+            viewToWorld = holder.camera->GetObjTMAfterWSM(GetCOREInterface()->GetTime());
+            viewToWorld.NoScale();
+        }
+        tm = Inverse(viewToWorld);
+        return tm;
+    }
+    BOOL IsPerspView() override { return holder.camera || index == 3; }
+    float GetFOV() override { return 0.785398f; }
+    float GetOrthoZoom() override { return 150.0f; }
+    INode *GetViewCamera() override { return holder.camera; }
+    HWND GetHWnd() override { return self; }
+};
+
+HWND waitingViewport = nullptr;
+
+VIEWPORT_INFO *InfoOf(HWND hwnd) {
+    return reinterpret_cast<VIEWPORT_INFO *>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+LRESULT VIEWPORT_Create(HWND hwnd, CREATESTRUCTA *cs) {
+    auto *info = new VIEWPORT_INFO;
+    info->self = hwnd;
+    info->index = int(reinterpret_cast<INT_PTR>(cs->lpCreateParams));
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(info));
+    return 0;
+}
+
+LRESULT VIEWPORT_Paint(HWND hwnd) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    VIEWPORT_INFO *info = InfoOf(hwnd);
+    bool active = info && info->index == GetHostActiveViewport();
+    HBRUSH back = CreateSolidBrush(RGB(125, 125, 125));
+    FillRect(hdc, &rc, back);
+    DeleteObject(back);
+    if (active) {
+        HBRUSH frame = CreateSolidBrush(RGB(255, 255, 255));
+        FrameRect(hdc, &rc, frame);
+        DeleteObject(frame);
+    }
+    char name[64];
+    GetWindowTextA(hwnd, name, sizeof name);
+    HGDIOBJ oldFont = SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, RGB(255, 255, 255));
+    TextOutA(hdc, 4, 2, name, lstrlenA(name));
+    SelectObject(hdc, oldFont);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+void VIEWPORT_StopWaiting(VIEWPORT_INFO *info) {
+    info->waitingType = -1;
+    if (info->okButton)
+        DestroyWindow(info->okButton);
+    info->okButton = nullptr;
+    if (waitingViewport == info->self)
+        waitingViewport = nullptr;
+}
+
+// The area is confirmed: the render runs now.
+LRESULT VIEWPORT_Confirm(VIEWPORT_INFO *info) {
+    int type = info->waitingType;
+    VIEWPORT_StopWaiting(info);
+    RECT area = DefaultRenderArea();
+    RenderActiveView(type, &area);
+    return 0;
+}
+
+LRESULT VIEWPORT_Command(VIEWPORT_INFO *info, WPARAM wParam) {
+    if (LOWORD(wParam) == IDOK && info->waitingType >= 0)
+        return VIEWPORT_Confirm(info);
+    return 0;
+}
+
+LRESULT VIEWPORT_KeyDown(VIEWPORT_INFO *info, WPARAM key) {
+    if (key == VK_RETURN && info->waitingType >= 0)
+        return VIEWPORT_Confirm(info);
+    if (key == VK_ESCAPE && info->waitingType >= 0)
+        VIEWPORT_StopWaiting(info);
+    return 0;
+}
+
+void VIEWPORT_Destroy(HWND hwnd, VIEWPORT_INFO *info) {
+    VIEWPORT_StopWaiting(info);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+    delete info;
+}
+
+LRESULT CALLBACK VIEWPORT_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CREATE)
+        return VIEWPORT_Create(hwnd, reinterpret_cast<CREATESTRUCTA *>(lParam));
+    VIEWPORT_INFO *info = InfoOf(hwnd);
+    if (!info)
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    switch (msg) {
+        case WM_PAINT:
+            return VIEWPORT_Paint(hwnd);
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_LBUTTONDOWN:
+            SetFocus(hwnd);
+            if (info->index != GetHostActiveViewport())
+                SetHostActiveViewport(info->index);
+            return 0;
+        case WM_COMMAND:
+            return VIEWPORT_Command(info, wParam);
+        case WM_KEYDOWN:
+            return VIEWPORT_KeyDown(info, wParam);
+        case WM_GETDLGCODE:
+            return DLGC_WANTALLKEYS;
+        case WM_NCDESTROY:
+            VIEWPORT_Destroy(hwnd, info);
+            return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+bool RegisterViewportClass() {
+    WNDCLASSA wc = {};
+    if (GetClassInfoA(HostInstance(), kViewportClass, &wc))
+        return true;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = VIEWPORT_WindowProc;
+    wc.hInstance = HostInstance();
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = kViewportClass;
+    return RegisterClassA(&wc) != 0;
+}
+
+HWND CreateViewportWindow(HWND parent, int index, int id) {
+    static const char *const names[4] = {"Top", "Front", "Left", "Perspective"};
+    return CreateWindowExA(WS_EX_CLIENTEDGE, kViewportClass, names[index], WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
+                           0, 10, 10, parent, reinterpret_cast<HMENU>(INT_PTR(id)), HostInstance(),
+                           reinterpret_cast<void *>(INT_PTR(index)));
+}
+
+void ViewportWaitForArea(HWND hwnd, int renderType) {
+    if (waitingViewport && waitingViewport != hwnd)
+        if (VIEWPORT_INFO *other = InfoOf(waitingViewport))
+            VIEWPORT_StopWaiting(other);
+    VIEWPORT_INFO *info = InfoOf(hwnd);
+    if (!info)
+        return;
+    info->waitingType = renderType;
+    waitingViewport = hwnd;
+    if (!info->okButton) {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        info->okButton = CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                                         rc.right - kOkButtonWidth - 4, 4, kOkButtonWidth, kOkButtonHeight, hwnd,
+                                         reinterpret_cast<HMENU>(INT_PTR(IDOK)), HostInstance(), nullptr);
+        SendMessageA(info->okButton, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    }
+    SetFocus(hwnd);
+}
+
+HWND ViewportWaiting() {
+    return waitingViewport;
+}
+
+ViewExp *GetHostViewExp(int i) {
+    HWND vp = GetHostViewportWindow(i);
+    return vp ? InfoOf(vp) : nullptr;
+}
+
+void SetHostViewportCamera(int i, INode *camera) {
+    HWND vp = GetHostViewportWindow(i);
+    if (VIEWPORT_INFO *info = vp ? InfoOf(vp) : nullptr)
+        info->holder.ReplaceReference(0, camera);
+}
+
+int GetHostPendingRenderViewport() {
+    for (int i = 0; i < 4; ++i)
+        if (waitingViewport && GetHostViewportWindow(i) == waitingViewport)
+            return i;
+    return -1;
+}
