@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RecordingRenderer.h"
+#include "host/animate.h"
+#include "host/custcont.h"
+#include "host/interface.h"
+#include "host/mainwnd.h"
+#include "host/specialfx.h"
+#include "vantor/interface/FilterManager.h"
+#include "vantor/interface/ProxyRenderer.h"
+#include "vantor/interface/WndHooks.h"
+
+using namespace recording;
+
+namespace {
+
+// ---- The hook table on a window of the test's own ----------------------------------
+
+const UINT kPing = WM_USER + 7;
+std::vector<std::string> calls;
+
+LRESULT CALLBACK OwnProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == kPing)
+        calls.push_back("W");
+    return DefWindowProcA(w, msg, wp, lp);
+}
+LRESULT CALLBACK Hook1(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == kPing)
+        calls.push_back("H1");
+    return CallDefaultWndProc(w, Hook1, msg, wp, lp);
+}
+LRESULT CALLBACK Hook2(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == kPing)
+        calls.push_back("H2");
+    return CallDefaultWndProc(w, Hook2, msg, wp, lp);
+}
+WNDPROC outsidePrevious = nullptr;
+LRESULT CALLBACK Outside(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == kPing)
+        calls.push_back("X");
+    return CallWindowProcA(outsidePrevious, w, msg, wp, lp);
+}
+
+WNDPROC ProcOf(HWND w) {
+    return reinterpret_cast<WNDPROC>(GetWindowLongPtrA(w, GWLP_WNDPROC));
+}
+
+std::vector<std::string> Ping(HWND w) {
+    calls.clear();
+    SendMessageA(w, kPing, 0, 0);
+    return calls;
+}
+
+HWND OwnWindow() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = OwnProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "HookTestWindow";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, "HookTestWindow", "abc", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+TEST(WndHookTable, ChainKeepsItsOrderWhicheverHookGoesFirst) {
+    struct Case {
+        WNDPROC first, second;
+        WNDPROC procAfterFirst;
+        std::vector<std::string> callsAfterFirst;
+    } cases[] = {
+        {Hook2, Hook1, Hook1, {"H1", "W"}},
+        {Hook1, Hook2, Hook2, {"H2", "W"}},
+    };
+    for (const Case &c : cases) {
+        HWND w = OwnWindow();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(RegisterWndProc(w, Hook1), 1);
+        EXPECT_EQ(RegisterWndProc(w, Hook2), 1);
+        EXPECT_EQ(RegisterWndProc(w, Hook1), 0) << "a pair goes in once";
+        EXPECT_EQ(ProcOf(w), Hook2);
+        EXPECT_EQ(Ping(w), (std::vector<std::string>{"H2", "H1", "W"}));
+
+        EXPECT_EQ(UnRegisterWndProc(w, c.first), 1);
+        EXPECT_EQ(UnRegisterWndProc(w, c.first), 0);
+        EXPECT_EQ(ProcOf(w), c.procAfterFirst);
+        EXPECT_EQ(Ping(w), c.callsAfterFirst);
+        EXPECT_EQ(UnRegisterWndProc(w, c.second), 1);
+        EXPECT_EQ(ProcOf(w), OwnProc);
+        EXPECT_EQ(Ping(w), std::vector<std::string>{"W"});
+        DestroyWindow(w);
+    }
+}
+
+TEST(WndHookTable, OutsideSubclassesAndDestroyedWindowsAreRespected) {
+    HWND w = OwnWindow();
+    EXPECT_EQ(UnRegisterWndProc(w, Hook1), 0);
+    EXPECT_EQ(RegisterWndProc(nullptr, Hook1), 0);
+    // A pair that is not registered passes on to DefWindowProc, which knows the window's text.
+    calls.clear();
+    EXPECT_EQ(CallDefaultWndProc(w, Hook1, WM_GETTEXTLENGTH, 0, 0), 3);
+    EXPECT_TRUE(calls.empty());
+
+    // A subclass made after a hook, outside the table, stays when the hook goes;
+    // the hook goes on passing messages to the window's own procedure.
+    RegisterWndProc(w, Hook1);
+    outsidePrevious = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(w, GWLP_WNDPROC, LONG_PTR(Outside)));
+    EXPECT_EQ(UnRegisterWndProc(w, Hook1), 1);
+    EXPECT_EQ(ProcOf(w), Outside);
+    EXPECT_EQ(Ping(w), (std::vector<std::string>{"X", "H1", "W"}));
+    EXPECT_EQ(RegisterWndProc(w, Hook1), 0) << "still in the window's chain";
+    DestroyWindow(w);
+
+    // The rows of a destroyed window leave the table.
+    HWND v = OwnWindow();
+    RegisterWndProc(v, Hook1);
+    RegisterWndProc(v, Hook2);
+    DestroyWindow(v);
+    EXPECT_EQ(UnRegisterWndProc(v, Hook1), 0);
+    EXPECT_EQ(UnRegisterWndProc(v, Hook2), 0);
+}
+
+// ---- The hooks on the host's windows -----------------------------------------------
+
+class HostHooks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log().clear();
+        main = CreateHostMainWindow();
+        ASSERT_NE(main, nullptr);
+        ip->RedrawViews(ip->GetTime());  // the hooks go in
+        ip->AssignProductionRenderer(production);
+        ip->AssignDraftRenderer(draft);
+        ip->SetRendWidth(40);
+        ip->SetRendHeight(20);
+        production->during = [this](FrameRendParams &) { CheckWrapped(); };
+    }
+    void TearDown() override {
+        DestroyHostMainWindow();
+        ip->AssignProductionRenderer(nullptr);
+        ip->AssignDraftRenderer(nullptr);
+    }
+    // Inside a wrapped render both slots hold proxies of the renderers they replaced.
+    void CheckWrapped() {
+        ++wrapped;
+        ProxyRenderer *p = AsProxyRenderer(ip->GetProductionRenderer());
+        ProxyRenderer *d = AsProxyRenderer(ip->GetDraftRenderer());
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(p->GetRenderer(), production);
+        EXPECT_EQ(d->GetRenderer(), draft);
+        EXPECT_TRUE(GetFilterParameterManager()->IsRenderRunning());
+    }
+    void ExpectOriginalsBack() {
+        EXPECT_EQ(ip->GetProductionRenderer(), production);
+        EXPECT_EQ(ip->GetDraftRenderer(), draft);
+        EXPECT_EQ(production->GetDependents().size(), 1u) << "the proxies are gone";
+        EXPECT_EQ(draft->GetDependents().size(), 1u);
+    }
+    void Command(int id, LPARAM lp = 0) { SendMessageA(main, WM_COMMAND, id, lp); }
+    int Renders() {
+        int n = 0;
+        for (const std::string &e : Log())
+            n += e.rfind("R render", 0) == 0;
+        return n;
+    }
+
+    Interface *ip = GetCOREInterface();
+    HWND main = nullptr;
+    Renderer_ *production = new Renderer_, *draft = new Renderer_;
+    int wrapped = 0;
+};
+
+TEST_F(HostHooks, RenderCommandsRunWithProxiesInBothSlots) {
+    Command(IDM_RENDER_VIEW);
+    EXPECT_EQ(wrapped, 1);
+    EXPECT_EQ(Renders(), 1);
+    ExpectOriginalsBack();
+
+    SetHostRenderType(RENDER_TYPE_VIEW);
+    Command(IDM_QUICK_RENDER);
+    EXPECT_EQ(wrapped, 2);
+    ExpectOriginalsBack();
+
+    // A blowup waits for its area: the command runs unwrapped, the confirmation wrapped.
+    SetHostRenderType(RENDER_TYPE_BLOWUP);
+    Command(IDM_QUICK_RENDER);
+    EXPECT_TRUE(IsRenderDeferred());
+    EXPECT_EQ(Renders(), 2);
+    SendMessageA(GetHostViewportWindow(GetHostActiveViewport()), WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_FALSE(IsRenderDeferred());
+    EXPECT_EQ(wrapped, 3);
+    ExpectOriginalsBack();
+}
+
+TEST_F(HostHooks, RenderDialogIsHookedUntilItCloses) {
+    Command(IDM_RENDER_SCENE);
+    HWND dlg = GetHostRenderDialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(GetHookedRenderDialog(), dlg);
+    SendMessageA(dlg, WM_COMMAND, IDC_RENDER_BUTTON, 0);
+    EXPECT_EQ(wrapped, 1);
+    ExpectOriginalsBack();
+
+    // A region render from the dialog runs unwrapped at first; confirming the
+    // region with the viewport's OK button runs it wrapped.
+    SetHostRenderType(RENDER_TYPE_REGION);
+    Log().clear();
+    SendMessageA(dlg, WM_COMMAND, IDC_RENDER_BUTTON, 0);
+    EXPECT_TRUE(IsRenderDeferred());
+    EXPECT_TRUE(Log().empty()) << "nothing rendered yet";
+    HWND ok = GetDlgItem(GetHostViewportWindow(GetHostActiveViewport()), IDOK);
+    ASSERT_NE(ok, nullptr);
+    SendMessageA(ok, BM_CLICK, 0, 0);
+    EXPECT_EQ(wrapped, 2);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"R open 1 0", "R render 0", "R close"}));
+    ExpectOriginalsBack();
+
+    SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(GetHookedRenderDialog(), nullptr);
+    Command(IDM_RENDER_SCENE_KEY);
+    EXPECT_NE(GetHookedRenderDialog(), nullptr) << "a dialog opened again is hooked again";
+    EXPECT_EQ(GetHookedRenderDialog(), GetHostRenderDialog());
+}
+
+std::vector<int> animStates;
+std::vector<HWND> helpWindows;
+std::vector<std::string> previewCalls;
+
+TEST_F(HostHooks, AnimateHelpAndScenePreviewCommands) {
+    SetHookMapManagerProcs([](int on) { animStates.push_back(on); },
+                           [](HWND w) {
+                               helpWindows.push_back(w);
+                               return 1;
+                           });
+    SetHookScenePreviewProcs([] { previewCalls.push_back("start"); }, [] { previewCalls.push_back("stop"); },
+                             [] { previewCalls.push_back("options"); });
+    Command(IDM_ANIMATE);
+    EXPECT_EQ(GetAnimateToggle(), 1);
+    EXPECT_TRUE(Animating()) << "the command reaches the host";
+    Command(IDM_ANIMATE);
+    Command(IDM_ANIMATE);
+    ip->ResetScene();
+    EXPECT_EQ(GetAnimateToggle(), 0);
+    EXPECT_FALSE(Animating());
+    EXPECT_EQ(animStates, (std::vector<int>{1, 0, 1, 0}));
+
+    HWND viewport = GetHostViewportWindow(0);
+    RECT rc;
+    GetWindowRect(viewport, &rc);
+    HELPINFO help = {sizeof help};
+    help.MousePos = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    EXPECT_EQ(SendMessageA(main, WM_HELP, 0, reinterpret_cast<LPARAM>(&help)), 0);
+    EXPECT_EQ(helpWindows, std::vector<HWND>{viewport});
+
+    HWND button = CreateWindowExA(0, CUSTBUTTONWINDOWCLASS, "", WS_CHILD, 0, 0, 20, 20, main, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ICustButton *cb = GetICustButton(button);
+    ASSERT_NE(cb, nullptr);
+    cb->SetType(CBT_CHECK);
+    cb->SetCheck(TRUE);
+    Command(64177, reinterpret_cast<LPARAM>(button));
+    cb->SetCheck(FALSE);
+    Command(64177, reinterpret_cast<LPARAM>(button));
+    Command(64179);
+    ReleaseICustButton(cb);
+    EXPECT_EQ(previewCalls, (std::vector<std::string>{"start", "stop", "options"}));
+    SetHookMapManagerProcs(nullptr, nullptr);
+    SetHookScenePreviewProcs(nullptr, nullptr, nullptr);
+}
+
+TEST_F(HostHooks, ViewportHookFollowsTheActiveViewport) {
+    auto ownProc = [](HWND w) { return GetClassLongPtrA(w, GCLP_WNDPROC) == GetWindowLongPtrA(w, GWLP_WNDPROC); };
+    EXPECT_FALSE(ownProc(GetHostViewportWindow(3)));
+    SetHostActiveViewport(1);
+    EXPECT_TRUE(ownProc(GetHostViewportWindow(3)));
+    EXPECT_FALSE(ownProc(GetHostViewportWindow(1)));
+    SetHostRenderType(RENDER_TYPE_REGION);
+    Command(IDM_QUICK_RENDER);
+    SendMessageA(GetHostViewportWindow(1), WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(wrapped, 1);
+}
+
+TEST(HostHooksInstall, WaitsForAMainWindowAndFollowsANewOne) {
+    Interface *ip = GetCOREInterface();
+    EXPECT_EQ(GetMAXToolbar(), nullptr);
+    EXPECT_EQ(GetMAXCommandPanel(), nullptr);
+    ip->RedrawViews(0);  // no main window: nothing to hook yet
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        HWND main = CreateHostMainWindow();
+        ASSERT_NE(main, nullptr);
+        EXPECT_TRUE(IsCustToolbar(GetMAXToolbar()));
+        EXPECT_TRUE(IsTabControl(GetMAXCommandPanel()));
+        SendMessageA(main, WM_COMMAND, IDM_ANIMATE, 0);
+        EXPECT_EQ(GetAnimateToggle(), round) << "not hooked before a redraw";
+        ip->RedrawViews(0);
+        SendMessageA(main, WM_COMMAND, IDM_ANIMATE, 0);
+        EXPECT_EQ(GetAnimateToggle(), 1 - round);
+        DestroyHostMainWindow();
+    }
+}
+
+TEST(HostHooksInstall, EnvironmentNodeIsTheSceneEnvironmentAtmospheric) {
+    class Atmos : public Atmospheric {
+    public:
+        explicit Atmos(Class_ID id) : id(id) {}
+        Class_ID ClassID() override { return id; }
+        void Shade(ShadeContext &, const Point3 &, const Point3 &, Color &, Color &, BOOL) override {}
+        Class_ID id;
+    };
+    Interface *ip = GetCOREInterface();
+    EXPECT_EQ(GetEnvironmentNode(), nullptr);
+    auto *fog = new Atmos(Class_ID(0xEE448B23, 1));
+    auto *environment = new Atmos(Class_ID(0xEE448B23, 0));
+    ip->AddAtmosphere(fog);
+    ip->AddAtmosphere(environment);
+    EXPECT_EQ(GetEnvironmentNode(), environment);
+    ip->DeleteAtmosphere(1);
+    EXPECT_EQ(GetEnvironmentNode(), nullptr);
+    ip->DeleteAtmosphere(0);
+}
+
+}  // namespace
