@@ -7,5 +7,7 @@
 class ReferenceTarget;
 
 ReferenceTarget *CreateDerivedObjectForLoad();
-// A node, a derived object, or null for ids the host does not own.
+// The stand-in for an object of a class that is not installed (host/placeholder.h).
+ReferenceTarget *CreatePlaceholder(SClass_ID sid);
+// A node, a derived object, a placeholder, or null for ids the host does not own.
 ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid);
