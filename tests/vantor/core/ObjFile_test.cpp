@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host/classdesc.h"
 #include "host/placeholder.h"
+#include "support/dialog_answerer.h"
 #include "vantor/core/ObjFile.h"
 
 namespace {
@@ -24,6 +26,12 @@ std::vector<std::string> calls;  // what the post-load callbacks saw, in order
 const Class_ID LEAF_ID(0x51E70001, 0x00C0FFEE);
 const Class_ID NODE_ID(0x51E70002, 0x00C0FFEE);
 const Class_ID MISSING_ID(0x51E70003, 0x00C0FFEE);  // never installed
+
+// How the test objects misbehave while they load.
+struct {
+    bool leaveOpen;  // a chunk is left open
+    bool obsolete;   // the data is marked as written in an older format
+} quirks;
 
 const USHORT VALUE_CHUNK = 0x0010;
 const USHORT BUDDY_CHUNK = 0x0011;
@@ -57,19 +65,30 @@ public:
     int value = 0;
     void *buddy = nullptr;
     bool failSave = false;
+    bool leaveOpen = false;
 
     Class_ID ClassID() override { return LEAF_ID; }
     IOResult Save(ISave *isave) override {
         if (failSave)
             return IO_ERROR;
+        if (leaveOpen) {  // the value chunk is not ended
+            BYTE b[4] = {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
+            isave->BeginChunk(VALUE_CHUNK);
+            isave->Write(b, 4, nullptr);
+            return IO_OK;
+        }
         WriteInt(isave, VALUE_CHUNK, value);
         if (buddy)
             WriteInt(isave, BUDDY_CHUNK, isave->GetRefID(buddy));
         return IO_OK;
     }
     IOResult Load(ILoad *iload) override {
+        if (quirks.obsolete)
+            iload->SetObsolete();
         IOResult res;
         while ((res = iload->OpenChunk()) == IO_OK) {
+            if (quirks.leaveOpen)
+                return IO_OK;
             int v = 0;
             if (iload->CurChunkID() == VALUE_CHUNK && ReadInt(iload, &v) == IO_OK)
                 value = v;
@@ -231,6 +250,7 @@ protected:
         GetClassDirectory().AddClass(&nodeDesc);
         live = 0;
         calls.clear();
+        quirks = {};
         char dir[MAX_PATH];
         GetTempPathA(MAX_PATH, dir);
         base = std::string(dir) + "objfile_" + testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -624,6 +644,261 @@ TEST_F(ObjFileTest, BackpatchesAndAddresses) {
     EXPECT_EQ(now, got);
     load.Close();
     got->DeleteMe();
+}
+
+// ---- what the user is told ------------------------------------------------------
+
+typedef std::vector<std::pair<std::string, std::string>> Boxes;  // caption, text
+
+Boxes Seen(const DialogAnswerer &answer) {
+    Boxes out;
+    for (const DialogAnswerer::Seen &d : answer.Dialogs())
+        out.push_back({d.caption, d.text});
+    return out;
+}
+
+Bytes Units(const char *text) {
+    Bytes b;
+    for (; *text; ++text)
+        b = b + Bytes{BYTE(*text), 0};
+    return b;
+}
+
+Bytes RecordWith(int id, SClass_ID sid, const Class_ID &cid, const Bytes &data, const Bytes &refs) {
+    return Chunk(0xFFFE, Chunk(0xFFFD, U32(id) + U32(sid) + U32(cid.PartA()) + U32(cid.PartB())) +
+                             Chunk(0xFFFC, data) + Chunk(0xFFFB, refs));
+}
+
+Bytes RawChunk(USHORT id, uint32_t length, const Bytes &body) {
+    return Bytes{BYTE(id), BYTE(id >> 8)} + U32(length) + body;
+}
+
+// Where chunks start, where their bodies start and where they end, at every
+// level a chunk walk finds, below begin..end.
+void Boundaries(const Bytes &b, size_t begin, size_t end, std::set<size_t> &out) {
+    for (const Span &c : Chunks(b, begin, end)) {
+        out.insert(c.body - 6);
+        out.insert(c.body);
+        out.insert(c.end);
+        Boundaries(b, c.body, c.end, out);
+    }
+}
+
+// A damaged file is refused as a whole: one message, no object left behind, no
+// chunk left open, and no hang (every case runs under the test's time limit).
+class ObjFileRefusalTest : public ObjFileTest {
+protected:
+    void ExpectRefused(const std::string &name, const Bytes &file) {
+        SCOPED_TRACE(name);
+        IObjLoad load;
+        ASSERT_EQ(load.Open(WriteFile(file, "bad"), 0x9010, nullptr), IO_OK);
+        DialogAnswerer answer;
+        EXPECT_EQ(load.Load(nullptr), nullptr);
+        EXPECT_EQ(Seen(answer), (Boxes{{"File Load", "Load Failed !"}}));
+        EXPECT_EQ(live, 0);
+        EXPECT_EQ(load.CurChunkDepth(), 0);
+        load.Close();
+        EXPECT_EQ(answer.Dialogs().size(), 1u);
+    }
+
+    Bytes head = Header(0x9010);
+    Bytes leaf = Record(0, LEAF_ID, LeafData(1), {});
+    Bytes node = Record(1, NODE_ID, Chunk(NAME_CHUNK, Units("n")), {0, 2});
+};
+
+TEST_F(ObjFileRefusalTest, MalformedRecords) {
+    Bytes cls = U32(0) + U32(REF_TARGET_CLASS_ID) + U32(LEAF_ID.PartA()) + U32(LEAF_ID.PartB());
+    struct Case {
+        const char *name;
+        Bytes file;
+    } cases[] = {
+        {"a second top-level chunk that is not a record", head + leaf + Chunk(0x1234, U32(0))},
+        {"a record of length 0", head + leaf + RawChunk(0xFFFE, 0, U32(0))},
+        {"a record of length 3", head + leaf + RawChunk(0xFFFE, 3, U32(0))},
+        {"a record past the end of the file", head + leaf + RawChunk(0xFFFE, 4000, leaf)},
+        {"a class chunk longer than its record", head + Chunk(0xFFFE, RawChunk(0xFFFD, 100, cls))},
+        {"a class chunk of 8 bytes",
+         head + Chunk(0xFFFE, Chunk(0xFFFD, U32(0) + U32(REF_TARGET_CLASS_ID)) + Chunk(0xFFFC, LeafData(1)))},
+        {"data before the class", head + Chunk(0xFFFE, Chunk(0xFFFC, LeafData(1)) + Chunk(0xFFFD, cls))},
+        {"an object chunk longer than the object's data",
+         head + Record(0, LEAF_ID, RawChunk(VALUE_CHUNK, 100, U32(1)), {})},
+        {"more references than the object has", head + leaf + Record(1, NODE_ID, {}, {0, 0, 0})},
+        {"a reference count beyond its chunk",
+         head + leaf + RecordWith(1, REF_TARGET_CLASS_ID, NODE_ID, {}, U32(2) + U32(0))},
+        {"a placeholder with a huge reference count",
+         head + RecordWith(0, REF_TARGET_CLASS_ID, MISSING_ID, {}, U32(0x7FFFFFFF))},
+        {"a negative reference count", head + leaf + RecordWith(1, REF_TARGET_CLASS_ID, NODE_ID, {}, U32(0xFFFFFFFF))},
+        {"a class that is not a reference target", head + RecordWith(0, UTILITY_CLASS_ID, LEAF_ID, {}, U32(0))},
+    };
+    for (const Case &c : cases)
+        ExpectRefused(c.name, c.file);
+}
+
+TEST_F(ObjFileRefusalTest, TruncatedFiles) {
+    Bytes good = head + leaf + node;
+    std::set<size_t> cuts;
+    Boundaries(good, head.size(), good.size(), cuts);
+    for (size_t between : {head.size(), head.size() + leaf.size(), good.size()})
+        cuts.erase(between);  // between records the file is whole
+    for (size_t cut : cuts)
+        ExpectRefused("cut at " + std::to_string(cut), Bytes(good.begin(), good.begin() + cut));
+
+    for (size_t size : {good.size(), head.size() + leaf.size()}) {
+        IObjLoad load;
+        ASSERT_EQ(load.Open(WriteFile(Bytes(good.begin(), good.begin() + size), "good"), 0x9010, nullptr), IO_OK);
+        ReferenceTarget *got = load.Load(nullptr);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->ClassID(), size == good.size() ? NODE_ID : LEAF_ID);
+        load.Close();
+        got->DeleteMe();
+    }
+}
+
+TEST_F(ObjFileTest, UnbalancedChunksAreEndedWithAMessage) {
+    const Boxes saveBox{{"Write File", "BeginChunk to EndChunk is NOT balanced!"}};
+    const Boxes loadBox{{"Load File", "OpenChunk to CloseChunk is NOT balanced!"}};
+    Leaf *leaf = NewLeaf(9);
+    leaf->leaveOpen = true;  // its Save leaves its value chunk open
+    Node *root = NewNode("root", leaf, nullptr);
+    char *path = Path();
+    {
+        DialogAnswerer answer;
+        IObjSave save;
+        ASSERT_EQ(save.Open(path, 0x9010), IO_OK);
+        EXPECT_EQ(save.Save(root, nullptr), IO_OK);
+        save.Close();
+        EXPECT_EQ(Seen(answer), saveBox);
+    }
+    root->DeleteMe();
+    {
+        // The chunk was ended where the object stopped: the file reads back whole.
+        DialogAnswerer answer;
+        IObjLoad load;
+        ASSERT_EQ(load.Open(path, 0x9010, nullptr), IO_OK);
+        Node *got = dynamic_cast<Node *>(load.Load(nullptr));
+        ASSERT_NE(got, nullptr);
+        Leaf *l = dynamic_cast<Leaf *>(got->refs[0]);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->value, 9);
+        EXPECT_TRUE(answer.Dialogs().empty());
+        got->DeleteMe();
+    }
+    {
+        // An object whose Load leaves a chunk open: the rest of the file is
+        // still read from the right place.
+        DialogAnswerer answer;
+        IObjLoad load;
+        ASSERT_EQ(load.Open(path, 0x9010, nullptr), IO_OK);
+        quirks.leaveOpen = true;
+        Node *got = dynamic_cast<Node *>(load.Load(nullptr));
+        quirks.leaveOpen = false;
+        EXPECT_EQ(Seen(answer), loadBox);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->name, "root");
+        EXPECT_NE(got->refs[0], nullptr);
+        got->DeleteMe();
+    }
+    {
+        DialogAnswerer answer;
+        IObjLoad load;
+        ASSERT_EQ(load.Open(path, 0x9010, nullptr), IO_OK);
+        ASSERT_EQ(load.OpenChunk(), IO_OK);
+        load.Close();
+        EXPECT_EQ(Seen(answer), loadBox);
+    }
+    char *other = Path("b");
+    {
+        DialogAnswerer answer;
+        IObjSave save;
+        ASSERT_EQ(save.Open(other, 0x9010), IO_OK);
+        save.BeginChunk(0x77);
+        save.Close();
+        EXPECT_EQ(Seen(answer), saveBox);
+    }
+    Bytes b = ReadFile(other);
+    ASSERT_EQ(b.size(), 26u);
+    EXPECT_EQ(Bytes(b.begin() + 20, b.end()), (Bytes{0x77, 0, 6, 0, 0, 0}));
+}
+
+// Data and sub-chunks in the wrong kind of chunk: a message, and the operation
+// goes on.
+TEST_F(ObjFileTest, ChunkMisuseIsToldAndDone) {
+    char *path = Path();
+    {
+        DialogAnswerer answer;
+        IObjSave save;
+        ASSERT_EQ(save.Open(path, OBJFILE_UNTYPED), IO_OK);
+        save.BeginChunk(1);
+        save.BeginChunk(2);
+        save.EndChunk();  // 1 holds chunks now
+        EXPECT_EQ(save.Write("abcd", 4, nullptr), IO_OK);
+        EXPECT_EQ(Seen(answer), (Boxes{{"Write File", "You want to write datas in a subchunk!"}}));
+        save.BeginChunk(3);
+        save.Write("efgh", 4, nullptr);  // 3 holds data
+        save.BeginChunk(4);
+        EXPECT_EQ(Seen(answer).back(), (std::pair<std::string, std::string>{"Write File",
+                                                                             "You want to begin a subchunk in a datachunk!"}));
+        save.EndChunk();
+        save.EndChunk();
+        save.EndChunk();
+        save.Close();
+        EXPECT_EQ(answer.Dialogs().size(), 2u);
+    }
+    EXPECT_EQ(ReadFile(path).size(), 20u + 6 + 6 + 4 + 6 + 4 + 6);
+
+    DialogAnswerer answer;
+    IObjLoad load;
+    ASSERT_EQ(load.Open(path, OBJFILE_UNTYPED, nullptr), IO_OK);
+    ASSERT_EQ(load.OpenChunk(), IO_OK);
+    ASSERT_EQ(load.OpenChunk(), IO_OK);
+    load.CloseChunk();
+    char got[5] = {};
+    EXPECT_EQ(load.Read(got, 4, nullptr), IO_OK);
+    EXPECT_STREQ(got, "abcd");
+    EXPECT_EQ(Seen(answer), (Boxes{{"Load File", "You want to read datas from a subchunk!"}}));
+    ASSERT_EQ(load.OpenChunk(), IO_OK);
+    EXPECT_EQ(load.CurChunkID(), 3);
+    EXPECT_EQ(load.Read(got, 4, nullptr), IO_OK);
+    ASSERT_EQ(load.OpenChunk(), IO_OK);
+    EXPECT_EQ(load.CurChunkID(), 4);
+    EXPECT_EQ(Seen(answer).back(),
+              (std::pair<std::string, std::string>{"Load File", "You want to open a subchunk in a datachunk!"}));
+    EXPECT_EQ(answer.Dialogs().size(), 2u);
+    load.CloseChunk();
+    load.CloseChunk();
+    load.CloseChunk();
+    load.Close();
+}
+
+TEST_F(ObjFileTest, ObsoleteDataIsToldOnce) {
+    const Boxes obsoleteBox{{"File Load", "Obsolete data format found : Please re-save file"}};
+    char *path = WriteFile(Header(0x9010) + Record(0, LEAF_ID, LeafData(1), {}));
+    quirks.obsolete = true;
+    for (unsigned long flags : {3ul, 0ul}) {
+        SCOPED_TRACE(flags);
+        DialogAnswerer answer;
+        IObjLoad load;
+        load.SetFlags(flags);
+        ASSERT_EQ(load.Open(path, 0x9010, nullptr), IO_OK);
+        ReferenceTarget *got = load.Load(nullptr);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(Seen(answer), flags ? obsoleteBox : Boxes());
+        answer.Clear();
+        load.DisplayWarnings(nullptr);
+        EXPECT_EQ(Seen(answer), obsoleteBox);
+        load.Close();
+        got->DeleteMe();
+    }
+    quirks.obsolete = false;
+    DialogAnswerer answer;
+    IObjLoad load;
+    ASSERT_EQ(load.Open(path, 0x9010, nullptr), IO_OK);
+    ReferenceTarget *got = load.Load(nullptr);
+    load.DisplayWarnings(nullptr);
+    EXPECT_TRUE(answer.Dialogs().empty());
+    load.Close();
+    if (got)
+        got->DeleteMe();
 }
 
 }  // namespace
