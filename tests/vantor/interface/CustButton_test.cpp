@@ -46,10 +46,11 @@ protected:
         wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
         wc.lpszClassName = "CustButtonTestParent";
         RegisterClassA(&wc);
-        parentWnd = CreateWindowExA(0, "CustButtonTestParent", "", WS_POPUP | WS_VISIBLE, 20, 20, 200, 100, nullptr,
-                                    nullptr, module, nullptr);
+        parentWnd = CreateWindowExA(0, "CustButtonTestParent", "", WS_POPUP, 20, 20, 200, 100, nullptr, nullptr, module,
+                                    nullptr);
         ASSERT_NE(parentWnd, nullptr);
         SetWindowLongPtrA(parentWnd, GWLP_USERDATA, (LONG_PTR)&parent);
+        ShowWindow(parentWnd, SW_SHOWNOACTIVATE);
         button = CreateWindowExA(0, CUSTBUTTON_CLASS, "Activate", WS_CHILD | WS_VISIBLE, 10, 10, kWidth, kHeight,
                                  parentWnd, (HMENU)(INT_PTR)kId, module, nullptr);
         ASSERT_NE(button, nullptr);
