@@ -58,12 +58,32 @@ DialogAnswerer::DialogAnswerer() {
 DialogAnswerer::~DialogAnswerer() {
     if (hook)
         UnhookWindowsHookEx(hook);
+    for (auto &a : actions)
+        KillTimer(nullptr, a.first);
     if (active == this)
         active = nullptr;
 }
 
 void DialogAnswerer::Answer(int button, const std::string &fileName) {
-    answers.push_back({button, fileName});
+    answers.push_back({button, fileName, {}});
+}
+
+void DialogAnswerer::Act(std::function<void(HWND)> action) {
+    answers.push_back({0, std::string(), action});
+}
+
+void CALLBACK DialogAnswerer::RunAction(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    DialogAnswerer *self = active;
+    if (!self)
+        return;
+    auto found = self->actions.find(timer);
+    if (found == self->actions.end())
+        return;
+    std::pair<HWND, std::function<void(HWND)>> action = found->second;
+    self->actions.erase(found);
+    if (IsWindow(action.first))
+        action.second(action.first);
 }
 
 LRESULT CALLBACK DialogAnswerer::CbtProc(int code, WPARAM wParam, LPARAM lParam) {
@@ -85,12 +105,31 @@ void DialogAnswerer::Handle(HWND dialog) {
     Seen s;
     s.caption = WindowText(dialog);
     s.text = DialogText(dialog);
+    HWND list = FindWindowExA(dialog, nullptr, "ListBox", nullptr);
+    int count = list ? (int)SendMessageA(list, LB_GETCOUNT, 0, 0) : 0;
+    for (int i = 0; i < count; ++i) {
+        std::string item((size_t)SendMessageA(list, LB_GETTEXTLEN, i, 0) + 1, '\0');
+        SendMessageA(list, LB_GETTEXT, i, (LPARAM)&item[0]);
+        s.items.push_back(item.c_str());
+    }
     s.unexpected = answers.empty();
-    Reply reply = s.unexpected ? Reply{IDCANCEL, std::string()} : answers.front();
-    if (!answers.empty())
-        answers.pop_front();
+    if (s.unexpected) {
+        // Ended from outside, whatever its own buttons do: the box or dialog
+        // call answers 0 (GetOpenFileName: FALSE).
+        s.pressed = 0;
+        seen.push_back(s);
+        EndDialog(dialog, 0);
+        return;
+    }
+    Reply reply = answers.front();
+    answers.pop_front();
     s.pressed = reply.button;
     seen.push_back(s);
+    if (reply.action) {
+        UINT_PTR timer = SetTimer(nullptr, 0, 10, RunAction);
+        actions[timer] = {dialog, reply.action};
+        return;
+    }
 
     if (!reply.fileName.empty()) {
         HWND field = GetDlgItem(dialog, kFileNameCombo);

@@ -105,10 +105,10 @@ TEST(DialogAnswerer, AnswersMessageBoxes) {
     EXPECT_EQ(answerer.Pending(), 0u);
 }
 
-TEST(DialogAnswerer, UnexpectedDialogIsCancelled) {
+TEST(DialogAnswerer, UnexpectedDialogIsEnded) {
     DialogAnswerer answerer;
-    EXPECT_EQ(MessageBoxA(nullptr, "Nobody asked", "Error", MB_OKCANCEL), IDCANCEL);
-    EXPECT_EQ(RunDialog(), IDCANCEL);
+    EXPECT_EQ(MessageBoxA(nullptr, "Nobody asked", "Error", MB_OKCANCEL), 0);
+    EXPECT_EQ(RunDialog(), 0);
     ASSERT_EQ(answerer.Dialogs().size(), 2u);
     EXPECT_TRUE(answerer.Dialogs()[0].unexpected);
     EXPECT_TRUE(answerer.Dialogs()[1].unexpected);
@@ -131,6 +131,32 @@ TEST(DialogAnswerer, PressesDialogButtonsAndAnswersNestedBoxes) {
     ASSERT_EQ(answerer.Dialogs().size(), 2u);
     EXPECT_EQ(answerer.Dialogs()[1].caption, "Question");
     EXPECT_EQ(answerer.Dialogs()[1].pressed, IDYES);
+}
+
+INT_PTR CALLBACK ListDialog(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        for (const char *name : {"Emitter01", "Box02"})
+            SendDlgItemMessageA(hwnd, 400, LB_ADDSTRING, 0, (LPARAM)name);
+        return TRUE;
+    }
+    if (msg == WM_COMMAND && LOWORD(wParam) == 400 && HIWORD(wParam) == LBN_SELCHANGE) {
+        EndDialog(hwnd, 10 + SendDlgItemMessageA(hwnd, 400, LB_GETCURSEL, 0, 0));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST(DialogAnswerer, RunsActionsAndRecordsListEntries) {
+    Template t("Pick", 100, 80);
+    t.Item("ListBox", "", 400, LBS_NOTIFY | WS_BORDER, 2, 2, 96, 70);
+    DialogAnswerer answerer;
+    answerer.Act([](HWND dialog) {
+        SendDlgItemMessageA(dialog, 400, LB_SETCURSEL, 1, 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(400, LBN_SELCHANGE), (LPARAM)GetDlgItem(dialog, 400));
+    });
+    EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), t.Get(), nullptr, ListDialog, 0), 11);
+    ASSERT_EQ(answerer.Dialogs().size(), 1u);
+    EXPECT_EQ(answerer.Dialogs()[0].items, (std::vector<std::string>{"Emitter01", "Box02"}));
 }
 
 TEST(DialogAnswerer, TypesFileNames) {

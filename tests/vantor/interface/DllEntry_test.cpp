@@ -141,8 +141,9 @@ TEST_F(RegistryTest, FindRegKeyCases) {
         std::memset(buffer, '#', sizeof(buffer));
         ULONG type = 12345, length = c.length;
         EXPECT_EQ(FindRegKey(key, const_cast<char *>(c.name), type, buffer, length), c.found);
-        if (c.type != REG_NONE)
+        if (c.type != REG_NONE) {
             EXPECT_EQ(type, c.type);
+        }
         EXPECT_EQ(length, c.lengthAfter);
         EXPECT_EQ(std::string(buffer, c.data.size()), c.data);
         // Nothing is written past the caller's length.
@@ -176,8 +177,9 @@ TEST(LibraryEntry, FindsTheSplashWindow) {
         HWND window =
             CreateWindowExA(c.exStyle, "Static", "splash", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, c.module, nullptr);
         ASSERT_NE(window, nullptr);
-        if (c.found)
+        if (c.found) {
             ASSERT_EQ((DWORD)GetWindowLongA(window, GWL_EXSTYLE), 0x10181u);
+        }
         LibNumberClasses();
         EXPECT_EQ(GetSplashHWnd(), c.found ? window : nullptr);
         DestroyWindow(window);
