@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "host/capture.h"
 #include "host/classdesc.h"
+#include "host/mainwnd.h"
+#include "host/notify.h"
 
 namespace {
 
@@ -27,8 +30,8 @@ const char *BaseName(const std::string &path) {
 void ListModules(const std::vector<PluginModule> &modules) {
     std::printf("%zu module(s) loaded\n", modules.size());
     for (const PluginModule &m : modules) {
-        std::printf("%s: %s (version 0x%08lX), %zu class(es)\n", BaseName(m.path), m.description.c_str(),
-                    m.version, m.classes.size());
+        std::printf("%s: %s (version 0x%08lX), %zu class(es)\n", BaseName(m.path), m.description.c_str(), m.version,
+                    m.classes.size());
         for (ClassDesc *cd : m.classes) {
             Class_ID id = cd->ClassID();
             std::printf("  super class 0x%04lX  Class_ID (0x%08lX, 0x%08lX)  %s\n", cd->SuperClassID(), id.PartA(),
@@ -37,10 +40,41 @@ void ListModules(const std::vector<PluginModule> &modules) {
     }
 }
 
+ClassDesc *FindClassByName(const std::string &name) {
+    for (ClassDesc *cd : GetClassDirectory().AllClasses())
+        if (cd->ClassName() && name == cd->ClassName())
+            return cd;
+    return nullptr;
+}
+
+// Opens the main window, shows the command panel for an object of the class and
+// saves the panel as a picture. Objects do not open their rollups yet, so the
+// panel is saved empty.
+bool SavePanel(const std::string &className, const std::string &out) {
+    ClassDesc *cd = FindClassByName(className);
+    if (!cd)
+        std::fprintf(stderr, "hostapp: no loaded class is named \"%s\"; the panel stays empty\n", className.c_str());
+    if (!CreateHostMainWindow()) {
+        std::fprintf(stderr, "hostapp: the main window cannot be made (is there a display?)\n");
+        return false;
+    }
+    IRollupWindow *panel = GetCommandPanelRollup();
+    bool saved = panel && SaveWindowPng(panel->GetHwnd(), out.c_str());
+    if (saved)
+        std::printf("command panel saved to %s\n", out.c_str());
+    else
+        std::fprintf(stderr, "hostapp: %s cannot be written\n", out.c_str());
+    DestroyHostMainWindow();
+    return saved && cd;
+}
+
 void Usage() {
-    std::printf("usage: hostapp [--plugins FOLDER] [--list]\n"
-                "  --plugins FOLDER  load vantor.dlu and the .dlo modules of FOLDER (default: this program's folder)\n"
-                "  --list            print the loaded modules and the classes they register\n");
+    std::printf(
+        "usage: hostapp [--plugins FOLDER] [--list] [--panel CLASS --out FILE.png]\n"
+        "  --plugins FOLDER  load vantor.dlu and the .dlo modules of FOLDER (default: this program's folder)\n"
+        "  --list            print the loaded modules and the classes they register\n"
+        "  --panel CLASS     open the command panel for an object of the class named CLASS\n"
+        "  --out FILE.png    where --panel saves the picture of the command panel\n");
 }
 
 }  // namespace
@@ -48,11 +82,18 @@ void Usage() {
 int main(int argc, char **argv) {
     std::string folder = ProgramFolder();
     bool list = false;
+    std::string panelClass, panelOut;
+    bool panel = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--plugins") && i + 1 < argc) {
             folder = argv[++i];
         } else if (!std::strcmp(argv[i], "--list")) {
             list = true;
+        } else if (!std::strcmp(argv[i], "--panel") && i + 1 < argc) {
+            panel = true;
+            panelClass = argv[++i];
+        } else if (!std::strcmp(argv[i], "--out") && i + 1 < argc) {
+            panelOut = argv[++i];
         } else if (!std::strcmp(argv[i], "--help")) {
             Usage();
             return 0;
@@ -62,11 +103,20 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
+    if (panel && panelOut.empty()) {
+        std::fprintf(stderr, "hostapp: --panel needs --out FILE.png\n");
+        Usage();
+        return 2;
+    }
     std::vector<std::string> errors;
     std::vector<PluginModule> modules = LoadPlugins(folder, errors);
     for (const std::string &e : errors)
         std::fprintf(stderr, "hostapp: %s\n", e.c_str());
     if (list || argc == 1)
         ListModules(modules);
-    return errors.empty() ? 0 : 1;
+    bool ok = errors.empty();
+    if (panel)
+        ok = SavePanel(panelClass, panelOut) && ok;
+    BroadcastNotification(NOTIFY_SYSTEM_SHUTDOWN);
+    return ok ? 0 : 1;
 }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "host/ref.h"
+#include "hostclasses.h"
+
 void ClassDirectory::AddClass(ClassDesc *cd) {
     if (!cd || FindClass(cd->SuperClassID(), cd->ClassID()))
         return;
@@ -42,9 +45,10 @@ ClassDirectory &GetClassDirectory() {
     return directory;
 }
 
-void *CreateInstance(SClass_ID sid, const Class_ID &cid) {
-    ClassDesc *cd = GetClassDirectory().FindClass(sid, cid);
-    return cd ? cd->Create(0) : nullptr;
+void *CreateInstance(SClass_ID sid, const Class_ID &cid, int loading) {
+    if (ClassDesc *cd = GetClassDirectory().FindClass(sid, cid))
+        return cd->Create(loading);
+    return CreateHostInstance(sid, cid);
 }
 
 bool LoadPluginModule(const std::string &path, PluginModule &module, std::string &error) {

@@ -51,8 +51,12 @@ private:
 
 HOST_API ClassDirectory &GetClassDirectory();
 
-// Creates an instance of a class of the directory; null when none has those ids.
-HOST_API void *CreateInstance(SClass_ID sid, const Class_ID &cid);
+// Creates an instance of a class of the directory, or of the host's own
+// classes (scene nodes, derived objects); null when none has those ids.
+// loading is passed to ClassDesc::Create (1 while a scene file is read). A
+// scene load takes the answer as the address of the object's ReferenceTarget,
+// which is what `return new Foo` gives when that is Foo's first base.
+HOST_API void *CreateInstance(SClass_ID sid, const Class_ID &cid, int loading = 0);
 
 // Loads one plug-in module and adds its classes to the directory. False (with a
 // reason in error) when the file does not load or lacks the entry points.

@@ -1,0 +1,112 @@
+// The scene node: a named place in the scene hierarchy with a transform, the
+// object it shows (reference 0) and its material (reference 1). A node tells
+// its dependents when its name changes (REFMSG_NODE_NAMECHANGE), when its
+// object or material is exchanged (REFMSG_SUBANIM_STRUCTURE_CHANGED), when
+// its transform changes (REFMSG_CHANGE, PART_TM) and when it is selected or
+// deselected (REFMSG_NODE_SELECTION_CHANGED).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "host/api.h"
+#include "host/maths.h"
+#include "host/object.h"
+#include "host/ref.h"
+
+class Mtl;
+
+#define NODE_CLASS_ID Class_ID(0x00000001, 0)
+
+class HOST_API INode : public ReferenceTarget {
+public:
+    INode();
+    // Leaves its parent; its children move to that parent, keeping their
+    // place in the world; a selected node leaves the selection.
+    ~INode() override;
+
+    std::string GetClassName() override { return "Node"; }
+    Class_ID ClassID() override { return NODE_CLASS_ID; }
+    SClass_ID SuperClassID() override { return BASENODE_CLASS_ID; }
+    // A node stays in the scene when the last reference to it goes.
+    int AutoDelete() override { return REF_STOP; }
+
+    virtual const char *GetName() { return name.c_str(); }
+    virtual void SetName(const char *s);
+
+    virtual BOOL IsRootNode() { return isRoot ? TRUE : FALSE; }
+    virtual INode *GetParentNode() { return parent; }
+    virtual int NumberOfChildren() { return int(children.size()); }
+    virtual INode *GetChildNode(int i);
+    // Makes child the last child of this node, taking it from its old parent.
+    // With keepTM its world transform stays, else its transform relative to
+    // the parent. Nothing happens for a child that is this node, an ancestor
+    // of it or the root.
+    virtual void AttachChild(INode *child, int keepTM = 1);
+    // Makes the node a child of the scene root.
+    virtual void Detach(TimeValue t, int keepTM = 1);
+
+    virtual Object *GetObjectRef() { return object; }
+    virtual void SetObjectRef(Object *o);
+    // The node's object evaluated at t (no object: an empty state).
+    virtual ObjectState EvalWorldState(TimeValue t, BOOL evalHidden = TRUE);
+    virtual Mtl *GetMtl() { return mtl; }
+    virtual void SetMtl(Mtl *m);
+
+    // The node's own transform in world space, and the object's: the object
+    // offset (rotation, then translation) applied before the node transform.
+    virtual Matrix3 GetNodeTM(TimeValue t, Interval *valid = nullptr);
+    virtual void SetNodeTM(TimeValue t, const Matrix3 &tm);
+    virtual Matrix3 GetObjectTM(TimeValue t, Interval *valid = nullptr);
+    virtual Matrix3 GetObjTMBeforeWSM(TimeValue t, Interval *valid = nullptr);
+    virtual Matrix3 GetObjTMAfterWSM(TimeValue t, Interval *valid = nullptr);
+    virtual Point3 GetObjOffsetPos() { return offsetPos; }
+    virtual void SetObjOffsetPos(const Point3 &p);
+    virtual Quat GetObjOffsetRot() { return offsetRot; }
+    virtual void SetObjOffsetRot(const Quat &q);
+
+    virtual DWORD GetWireColor() { return wireColor; }
+    virtual void SetWireColor(DWORD color) { wireColor = color; }
+    virtual int Selected() { return selected ? 1 : 0; }
+    virtual int IsHidden(DWORD hflags = 0, BOOL forRenderer = FALSE) { return hidden ? 1 : 0; }
+    virtual void Hide(BOOL onOff) { hidden = onOff != FALSE; }
+    // The renderer's number of the node; 0xFFFF when none was given.
+    virtual WORD GetRenderID() { return renderID; }
+    virtual void SetRenderID(WORD id) { renderID = id; }
+
+    int NumRefs() override { return 2; }
+    RefTargetHandle GetReference(int i) override;
+    void SetReference(int i, RefTargetHandle rtarg) override;
+    int NumSubs() override { return 2; }
+    Animatable *SubAnim(int i) override;
+    std::string SubAnimName(int i) override;
+    int SubNumToRefNum(int subNum) override { return subNum == 0 || subNum == 1 ? subNum : -1; }
+
+    IOResult Save(ISave *isave) override;
+    IOResult Load(ILoad *iload) override;
+
+private:
+    friend class Interface;
+    friend struct SceneLoader;
+    Matrix3 ParentTM(TimeValue t);
+    void Unlink();
+
+    std::string name;
+    bool isRoot = false;
+    INode *parent = nullptr;
+    std::vector<INode *> children;
+    Object *object = nullptr;
+    Mtl *mtl = nullptr;
+    Matrix3 localTM;  // relative to the parent
+    Point3 offsetPos;
+    Quat offsetRot;
+    DWORD wireColor = RGB(0x80, 0x80, 0x80);
+    bool selected = false;
+    bool hidden = false;
+    WORD renderID = 0xFFFF;
+    // Children as a scene file names them, until the loader has checked them.
+    std::vector<void *> loadedChildren;
+    bool childrenLoaded = false;
+};

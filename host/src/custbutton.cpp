@@ -1,0 +1,320 @@
+// The host's custom button: a push or check button showing a caption or images
+// from an image list, with a highlight colour for the checked look, an optional
+// tooltip, right-click notification and a drag-and-drop manager slot.
+#include <windowsx.h>
+
+#include <string>
+
+#include "custcont_internal.h"
+#include "host/custcont.h"
+
+namespace {
+
+struct CUSTBUTTON_INFO : ControlRecord, ICustButton {
+    int type = CBT_PUSH;
+    bool checked = false;
+    bool down = false;  // left button went down on it and is not up yet
+    bool hot = false;   // the pointer is over it while down
+    bool checkHighlight = true;
+    COLORREF highlight = RGB(255, 255, 128);
+    bool rightClickNotify = false;
+    HIMAGELIST images = nullptr;
+    int iOutEn = 0, iInEn = 0, iOutDis = 0, iInDis = 0;
+    int imageW = 0, imageH = 0;
+    HWND tooltip = nullptr;
+    std::string tooltipText;
+    DADMgr *dad = nullptr;
+    HFONT font = nullptr;
+
+    void Redraw() {
+        if (self)
+            InvalidateRect(self, nullptr, FALSE);
+    }
+    void GetText(char *buf, int bufSize) override;
+    void SetText(const char *text) override {
+        if (self)
+            SetWindowTextA(self, text ? text : "");
+    }
+    void SetImage(HIMAGELIST hImage, int outEn, int inEn, int outDis, int inDis, int w, int h) override;
+    void SetType(int t) override {
+        type = t == CBT_CHECK ? CBT_CHECK : CBT_PUSH;
+        Redraw();
+    }
+    int GetType() override { return type; }
+    void SetCheck(BOOL on) override {
+        checked = on != FALSE;
+        Redraw();
+    }
+    BOOL IsChecked() override { return checked; }
+    void SetCheckHighlight(BOOL on) override {
+        checkHighlight = on != FALSE;
+        Redraw();
+    }
+    void SetHighlightColor(COLORREF c) override {
+        highlight = c;
+        Redraw();
+    }
+    COLORREF GetHighlightColor() override { return highlight; }
+    void SetRightClickNotify(BOOL notify) override { rightClickNotify = notify != FALSE; }
+    void SetTooltip(BOOL onOff, const char *text) override;
+    void SetDADMgr(DADMgr *d) override { dad = d; }
+    DADMgr *GetDADMgr() override { return dad; }
+    void Enable(BOOL onOff) override {
+        if (self)
+            EnableWindow(self, onOff);
+    }
+    BOOL IsEnabled() override { return self && IsWindowEnabled(self); }
+    HWND GetHwnd() override { return self; }
+
+    void DestroyTooltip();
+    // Pressed look: checked, or held down with the pointer over it.
+    bool LooksIn() const { return checked || (down && hot); }
+};
+
+void CUSTBUTTON_INFO::GetText(char *buf, int bufSize) {
+    if (!buf || bufSize <= 0)
+        return;
+    buf[0] = 0;
+    if (self)
+        GetWindowTextA(self, buf, bufSize);
+}
+
+void CUSTBUTTON_INFO::SetImage(HIMAGELIST hImage, int outEn, int inEn, int outDis, int inDis, int w, int h) {
+    images = hImage;
+    iOutEn = outEn, iInEn = inEn, iOutDis = outDis, iInDis = inDis;
+    imageW = w, imageH = h;
+    Redraw();
+}
+
+void CUSTBUTTON_INFO::DestroyTooltip() {
+    if (tooltip)
+        DestroyWindow(tooltip);
+    tooltip = nullptr;
+}
+
+void CUSTBUTTON_INFO::SetTooltip(BOOL onOff, const char *text) {
+    if (!self)
+        return;
+    if (!onOff) {
+        DestroyTooltip();
+        tooltipText.clear();
+        return;
+    }
+    tooltipText = text ? text : "";
+    TOOLINFOA ti = {};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = GetParent(self);
+    ti.uId = reinterpret_cast<UINT_PTR>(self);
+    ti.lpszText = const_cast<char *>(tooltipText.c_str());
+    if (tooltip) {
+        SendMessageA(tooltip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+        return;
+    }
+    tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, self, nullptr, HostInstance(), nullptr);
+    if (tooltip)
+        SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+CUSTBUTTON_INFO *CUSTBUTTON_GetInfoPtr(HWND hwnd) {
+    return dynamic_cast<CUSTBUTTON_INFO *>(reinterpret_cast<ControlRecord *>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
+}
+
+LRESULT CUSTBUTTON_NCCreate(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    auto *info = new CUSTBUTTON_INFO;
+    info->self = hwnd;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<ControlRecord *>(info)));
+    return DefWindowProcA(hwnd, WM_NCCREATE, wParam, lParam);  // keeps the caption
+}
+
+void CUSTBUTTON_Draw(CUSTBUTTON_INFO *info, HDC hdc) {
+    RECT rc;
+    GetClientRect(info->self, &rc);
+    bool in = info->LooksIn();
+    bool enabled = IsWindowEnabled(info->self);
+    DrawEdge(hdc, &rc, in ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
+    bool filled = info->checked && info->checkHighlight && enabled;
+    HBRUSH fill = filled ? CreateSolidBrush(info->highlight) : GetSysColorBrush(COLOR_BTNFACE);
+    FillRect(hdc, &rc, fill);
+    if (filled)
+        DeleteObject(fill);
+    int shift = in ? 1 : 0;
+    if (info->images) {
+        int index = enabled ? (in ? info->iInEn : info->iOutEn) : (in ? info->iInDis : info->iOutDis);
+        int w = info->imageW, h = info->imageH;
+        if (w <= 0 || h <= 0)
+            ImageList_GetIconSize(info->images, &w, &h);
+        int x = rc.left + ((rc.right - rc.left) - w) / 2 + shift;
+        int y = rc.top + ((rc.bottom - rc.top) - h) / 2 + shift;
+        ImageList_Draw(info->images, index, hdc, x, y, ILD_TRANSPARENT);
+        return;
+    }
+    char text[256];
+    GetWindowTextA(info->self, text, sizeof text);
+    if (!text[0])
+        return;
+    OffsetRect(&rc, shift, shift);
+    HGDIOBJ oldFont = SelectObject(hdc, info->font ? info->font : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    DrawTextA(hdc, text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(hdc, oldFont);
+}
+
+LRESULT CUSTBUTTON_Paint(CUSTBUTTON_INFO *info, HDC given) {
+    if (given) {
+        CUSTBUTTON_Draw(info, given);
+        return 0;
+    }
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(info->self, &ps);
+    CUSTBUTTON_Draw(info, hdc);
+    EndPaint(info->self, &ps);
+    return 0;
+}
+
+void CUSTBUTTON_Notify(CUSTBUTTON_INFO *info, WORD code) {
+    if (!info->self)
+        return;
+    WORD id = WORD(GetDlgCtrlID(info->self));
+    SendMessageA(GetParent(info->self), WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(info->self));
+}
+
+bool CUSTBUTTON_Inside(CUSTBUTTON_INFO *info, LPARAM lParam) {
+    RECT rc;
+    GetClientRect(info->self, &rc);
+    POINT p = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    return PtInRect(&rc, p) != FALSE;
+}
+
+LRESULT CUSTBUTTON_LButtonDown(CUSTBUTTON_INFO *info) {
+    if (!IsWindowEnabled(info->self))
+        return 0;
+    info->down = true;
+    info->hot = true;
+    SetCapture(info->self);
+    info->Redraw();
+    return 0;
+}
+
+LRESULT CUSTBUTTON_MouseMove(CUSTBUTTON_INFO *info, LPARAM lParam) {
+    if (!info->down)
+        return 0;
+    bool hot = CUSTBUTTON_Inside(info, lParam);
+    if (hot != info->hot) {
+        info->hot = hot;
+        info->Redraw();
+    }
+    return 0;
+}
+
+// Released over the button: a click (a check button toggles first).
+LRESULT CUSTBUTTON_LButtonUp(CUSTBUTTON_INFO *info, LPARAM lParam) {
+    if (!info->down)
+        return 0;
+    bool click = CUSTBUTTON_Inside(info, lParam);
+    info->down = false;
+    info->hot = false;
+    if (GetCapture() == info->self)
+        ReleaseCapture();
+    if (click && info->type == CBT_CHECK)
+        info->checked = !info->checked;
+    info->Redraw();
+    if (click)
+        CUSTBUTTON_Notify(info, BN_CLICKED);
+    return 0;
+}
+
+LRESULT CUSTBUTTON_RButtonUp(CUSTBUTTON_INFO *info, LPARAM lParam) {
+    if (info->rightClickNotify && !info->down && IsWindowEnabled(info->self) && CUSTBUTTON_Inside(info, lParam))
+        CUSTBUTTON_Notify(info, BN_RIGHTCLICK);
+    return 0;
+}
+
+LRESULT CUSTBUTTON_CaptureChanged(CUSTBUTTON_INFO *info) {
+    if (info->down) {
+        info->down = false;
+        info->hot = false;
+        info->Redraw();
+    }
+    return 0;
+}
+
+LRESULT CALLBACK CUSTBUTTON_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE)
+        return CUSTBUTTON_NCCreate(hwnd, wParam, lParam);
+    CUSTBUTTON_INFO *info = CUSTBUTTON_GetInfoPtr(hwnd);
+    if (!info)
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    RecordGuard guard(info);
+    switch (msg) {
+        case WM_PAINT:
+            return CUSTBUTTON_Paint(info, nullptr);
+        case WM_PRINTCLIENT:
+            return CUSTBUTTON_Paint(info, reinterpret_cast<HDC>(wParam));
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            return CUSTBUTTON_LButtonDown(info);
+        case WM_MOUSEMOVE:
+            return CUSTBUTTON_MouseMove(info, lParam);
+        case WM_LBUTTONUP:
+            return CUSTBUTTON_LButtonUp(info, lParam);
+        case WM_RBUTTONUP:
+            return CUSTBUTTON_RButtonUp(info, lParam);
+        case WM_CAPTURECHANGED:
+            return CUSTBUTTON_CaptureChanged(info);
+        case WM_SETFONT:
+            info->font = reinterpret_cast<HFONT>(wParam);
+            if (LOWORD(lParam))
+                info->Redraw();
+            return 0;
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(info->font);
+        case WM_SETTEXT: {
+            LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
+            info->Redraw();
+            return r;
+        }
+        case WM_ENABLE:
+            info->Redraw();
+            return 0;
+        case WM_DESTROY:
+            info->DestroyTooltip();
+            return 0;
+        case WM_NCDESTROY:
+            RecordWindowGone(info);
+            return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+bool RegisterCustButtonClass() {
+    WNDCLASSA wc = {};
+    if (GetClassInfoA(HostInstance(), CUSTBUTTONWINDOWCLASS, &wc))
+        return true;
+    wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = CUSTBUTTON_WindowProc;
+    wc.hInstance = HostInstance();
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = CUSTBUTTONWINDOWCLASS;
+    return RegisterClassA(&wc) != 0;
+}
+
+ICustButton *GetICustButton(HWND hCtrl) {
+    CUSTBUTTON_INFO *info = RecordOf<CUSTBUTTON_INFO>(hCtrl, CUSTBUTTONWINDOWCLASS);
+    if (!info)
+        return nullptr;
+    HoldRecord(info);
+    return info;
+}
+
+void ReleaseICustButton(ICustButton *icb) {
+    if (icb)
+        DropRecord(static_cast<CUSTBUTTON_INFO *>(icb));
+}

@@ -1,0 +1,189 @@
+#include "host/filestream.h"
+
+#include <cstdio>
+
+#include "chunkio.h"
+#include "host/debug.h"
+#include "host/interface.h"
+
+FileSave::FileSave() : writer(new hostio::ChunkWriter(4096)) {}
+
+FileSave::~FileSave() {
+    delete writer;
+}
+
+IOResult FileSave::Open(const char *p) {
+    if (!p || !*p)
+        return IO_ERROR;
+    path = p;
+    opened = true;
+    delete writer;
+    writer = new hostio::ChunkWriter(4096);
+    ids.clear();
+    return IO_OK;
+}
+
+IOResult FileSave::Close() {
+    if (!opened)
+        return IO_ERROR;
+    opened = false;
+    if (int left = writer->EndAllChunks())
+        DebugPrint("FileSave: %d chunk(s) left open in %s\n", left, path.c_str());
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return IO_ERROR;
+    const std::vector<BYTE> &bytes = writer->Bytes();
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    return ok ? IO_OK : IO_ERROR;
+}
+
+int FileSave::GetRefID(void *ptr) {
+    if (!ptr)
+        return -1;
+    auto found = ids.find(ptr);
+    if (found != ids.end())
+        return found->second;
+    int id = int(ids.size());
+    ids[ptr] = id;
+    return id;
+}
+
+void FileSave::BeginChunk(USHORT id) {
+    writer->BeginChunk(id);
+}
+void FileSave::EndChunk() {
+    writer->EndChunk();
+}
+int FileSave::CurChunkDepth() {
+    return writer->Depth();
+}
+IOResult FileSave::Write(const void *buf, ULONG nbytes, ULONG *nwritten) {
+    return writer->Write(buf, nbytes, nwritten);
+}
+IOResult FileSave::WriteWString(const char *str) {
+    return writer->WriteWString(str);
+}
+IOResult FileSave::WriteWString(const wchar_t *str) {
+    return writer->WriteWString(str);
+}
+IOResult FileSave::WriteCString(const char *str) {
+    return writer->WriteCString(str);
+}
+IOResult FileSave::WriteCString(const wchar_t *str) {
+    return writer->WriteCString(str);
+}
+
+FileLoad::FileLoad() : reader(new hostio::ChunkReader) {}
+
+FileLoad::~FileLoad() {
+    delete reader;
+}
+
+IOResult FileLoad::Open(const char *path) {
+    Close();
+    FILE *f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f)
+        return IO_ERROR;
+    std::vector<BYTE> bytes;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    long size = ok ? std::ftell(f) : -1;
+    ok = size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes.resize(size_t(size));
+        ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    }
+    std::fclose(f);
+    if (!ok)
+        return IO_ERROR;
+    reader->Reset(std::move(bytes));
+    return IO_OK;
+}
+
+void FileLoad::Close() {
+    reader->Reset({});
+    addrs.clear();
+    pending.clear();
+    callbacks.clear();
+    rootAddr = nullptr;
+    root = nullptr;
+    obsolete = false;
+}
+
+void FileLoad::RecordAddr(int id, void *addr) {
+    addrs[id] = addr;
+    auto range = pending.equal_range(id);
+    for (auto it = range.first; it != range.second; ++it)
+        *it->second = addr;
+    pending.erase(range.first, range.second);
+}
+
+void FileLoad::RunPostLoadCallbacks() {
+    while (!callbacks.empty()) {
+        size_t next = 0;
+        for (size_t i = 1; i < callbacks.size(); ++i)
+            if (callbacks[i]->Priority() < callbacks[next]->Priority())
+                next = i;
+        PostLoadCallback *cb = callbacks[next];
+        callbacks.erase(callbacks.begin() + next);
+        cb->proc(this);
+    }
+}
+
+void *FileLoad::GetAddr(int id) {
+    auto found = addrs.find(id);
+    return found == addrs.end() ? nullptr : found->second;
+}
+
+void FileLoad::RecordBackpatch(int id, void **patch) {
+    if (!patch || id < 0)
+        return;
+    auto found = addrs.find(id);
+    if (found != addrs.end())
+        *patch = found->second;
+    else
+        pending.emplace(id, patch);
+}
+
+void FileLoad::RegisterPostLoadCallback(PostLoadCallback *cb) {
+    if (cb)
+        callbacks.push_back(cb);
+}
+
+const char *FileLoad::GetDir(int which) {
+    return GetCOREInterface()->GetDir(which);
+}
+
+IOResult FileLoad::OpenChunk() {
+    return reader->OpenChunk();
+}
+USHORT FileLoad::CurChunkID() {
+    return reader->CurChunkID();
+}
+ULONG FileLoad::CurChunkLength() {
+    return reader->CurChunkLength();
+}
+int FileLoad::CurChunkDepth() {
+    return reader->Depth();
+}
+IOResult FileLoad::CloseChunk() {
+    return reader->CloseChunk();
+}
+USHORT FileLoad::PeekNextChunkID() {
+    return reader->PeekNextChunkID();
+}
+IOResult FileLoad::Read(void *buf, ULONG nbytes, ULONG *nread) {
+    return reader->Read(buf, nbytes, nread);
+}
+IOResult FileLoad::ReadWStringChunk(char **buf) {
+    return reader->ReadWStringChunk(buf);
+}
+IOResult FileLoad::ReadWStringChunk(wchar_t **buf) {
+    return reader->ReadWStringChunk(buf);
+}
+IOResult FileLoad::ReadCStringChunk(char **buf) {
+    return reader->ReadCStringChunk(buf);
+}
+IOResult FileLoad::ReadCStringChunk(wchar_t **buf) {
+    return reader->ReadCStringChunk(buf);
+}

@@ -1,0 +1,11 @@
+// The host's own classes that a scene file can hold: made by class ids when
+// no plug-in class has them.
+#pragma once
+
+#include "host/classid.h"
+
+class ReferenceTarget;
+
+ReferenceTarget *CreateDerivedObjectForLoad();
+// A node, a derived object, or null for ids the host does not own.
+ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid);

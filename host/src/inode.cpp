@@ -1,0 +1,294 @@
+#include "host/inode.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/interface.h"
+#include "host/mtl.h"
+
+namespace {
+
+// Scene-file chunks of a node.
+const USHORT NODE_NAME_CHUNK = 0x0100;
+const USHORT NODE_DISPLAY_CHUNK = 0x0110;
+const USHORT NODE_TM_CHUNK = 0x0120;
+const USHORT NODE_CHILDREN_CHUNK = 0x0130;
+
+void PutU32(std::vector<BYTE> &out, unsigned long v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(BYTE(v >> (8 * i)));
+}
+
+void PutFloat(std::vector<BYTE> &out, float f) {
+    unsigned long bits;
+    std::memcpy(&bits, &f, 4);
+    PutU32(out, bits);
+}
+
+unsigned long GetU32(const BYTE *p) {
+    return (unsigned long)p[0] | (unsigned long)p[1] << 8 | (unsigned long)p[2] << 16 | (unsigned long)p[3] << 24;
+}
+
+float GetFloat(const BYTE *p) {
+    unsigned long bits = GetU32(p);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+IOResult WriteBytes(ISave *isave, const std::vector<BYTE> &bytes) {
+    ULONG written;
+    return isave->Write(bytes.data(), ULONG(bytes.size()), &written);
+}
+
+}  // namespace
+
+INode::INode() {}
+
+INode::~INode() {
+    GetCOREInterface()->NodeGone(this);
+    INode *up = parent;
+    // Children move up, keeping their place in the world.
+    std::vector<INode *> kids = children;
+    for (INode *c : kids) {
+        Matrix3 world = c->GetNodeTM(0);
+        c->parent = nullptr;
+        if (up) {
+            up->children.push_back(c);
+            c->parent = up;
+            c->localTM = world * Inverse(up->GetNodeTM(0));
+        } else {
+            c->localTM = world;
+        }
+    }
+    children.clear();
+    Unlink();
+    DeleteAllRefsFromMe();
+}
+
+void INode::Unlink() {
+    if (!parent)
+        return;
+    auto &siblings = parent->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    parent = nullptr;
+}
+
+void INode::SetName(const char *s) {
+    std::string next = s ? s : "";
+    if (next == name)
+        return;
+    name = next;
+    NotifyDependents(FOREVER, PART_ALL, REFMSG_NODE_NAMECHANGE);
+}
+
+INode *INode::GetChildNode(int i) {
+    return i >= 0 && i < int(children.size()) ? children[i] : nullptr;
+}
+
+void INode::AttachChild(INode *child, int keepTM) {
+    if (!child || child->isRoot)
+        return;
+    for (INode *n = this; n; n = n->parent)
+        if (n == child)
+            return;
+    Matrix3 world = child->GetNodeTM(0);
+    child->Unlink();
+    children.push_back(child);
+    child->parent = this;
+    if (keepTM)
+        child->localTM = world * Inverse(GetNodeTM(0));
+    child->NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
+}
+
+void INode::Detach(TimeValue t, int keepTM) {
+    INode *root = GetCOREInterface()->GetRootNode();
+    if (isRoot || !root || parent == root)
+        return;
+    root->AttachChild(this, keepTM);
+}
+
+void INode::SetObjectRef(Object *o) {
+    if (o == object)
+        return;
+    ReplaceReference(0, o);
+    NotifyDependents(FOREVER, 0, REFMSG_SUBANIM_STRUCTURE_CHANGED);
+}
+
+ObjectState INode::EvalWorldState(TimeValue t, BOOL evalHidden) {
+    if (!object || (!evalHidden && hidden))
+        return ObjectState();
+    return object->Eval(t);
+}
+
+void INode::SetMtl(Mtl *m) {
+    if (m == mtl)
+        return;
+    ReplaceReference(1, m);
+    NotifyDependents(FOREVER, 0, REFMSG_SUBANIM_STRUCTURE_CHANGED);
+}
+
+Matrix3 INode::ParentTM(TimeValue t) {
+    return parent ? parent->GetNodeTM(t) : Matrix3();
+}
+
+Matrix3 INode::GetNodeTM(TimeValue t, Interval *valid) {
+    return parent ? localTM * parent->GetNodeTM(t) : localTM;
+}
+
+void INode::SetNodeTM(TimeValue t, const Matrix3 &tm) {
+    localTM = tm * Inverse(ParentTM(t));
+    NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
+}
+
+Matrix3 INode::GetObjectTM(TimeValue t, Interval *valid) {
+    Matrix3 offset = QuatToMatrix(offsetRot);
+    offset.SetTrans(offsetPos);
+    return offset * GetNodeTM(t, valid);
+}
+
+Matrix3 INode::GetObjTMBeforeWSM(TimeValue t, Interval *valid) {
+    return GetObjectTM(t, valid);
+}
+
+Matrix3 INode::GetObjTMAfterWSM(TimeValue t, Interval *valid) {
+    return GetObjectTM(t, valid);
+}
+
+void INode::SetObjOffsetPos(const Point3 &p) {
+    offsetPos = p;
+    NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
+}
+
+void INode::SetObjOffsetRot(const Quat &q) {
+    offsetRot = q;
+    NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
+}
+
+RefTargetHandle INode::GetReference(int i) {
+    if (i == 0)
+        return object;
+    if (i == 1)
+        return mtl;
+    return nullptr;
+}
+
+void INode::SetReference(int i, RefTargetHandle rtarg) {
+    // A target of the wrong kind (from a damaged scene file) is not taken.
+    if (i == 0) {
+        object = dynamic_cast<Object *>(rtarg);
+        if (rtarg && !object)
+            rtarg->RemoveDependent(this);
+    } else if (i == 1) {
+        mtl = dynamic_cast<Mtl *>(rtarg);
+        if (rtarg && !mtl)
+            rtarg->RemoveDependent(this);
+    }
+}
+
+Animatable *INode::SubAnim(int i) {
+    return GetReference(i);
+}
+
+std::string INode::SubAnimName(int i) {
+    if (i == 0)
+        return "Object";
+    if (i == 1)
+        return "Material";
+    return "";
+}
+
+IOResult INode::Save(ISave *isave) {
+    IOResult res;
+    isave->BeginChunk(NODE_NAME_CHUNK);
+    res = isave->WriteCString(name.c_str());
+    isave->EndChunk();
+    if (res != IO_OK)
+        return res;
+
+    std::vector<BYTE> bytes;
+    PutU32(bytes, wireColor);
+    PutU32(bytes, hidden ? 1 : 0);
+    PutU32(bytes, renderID);
+    isave->BeginChunk(NODE_DISPLAY_CHUNK);
+    res = WriteBytes(isave, bytes);
+    isave->EndChunk();
+    if (res != IO_OK)
+        return res;
+
+    bytes.clear();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            PutFloat(bytes, localTM[r][c]);
+    for (int c = 0; c < 3; ++c)
+        PutFloat(bytes, offsetPos[c]);
+    for (int c = 0; c < 4; ++c)
+        PutFloat(bytes, offsetRot[c]);
+    isave->BeginChunk(NODE_TM_CHUNK);
+    res = WriteBytes(isave, bytes);
+    isave->EndChunk();
+    if (res != IO_OK)
+        return res;
+
+    bytes.clear();
+    PutU32(bytes, (unsigned long)children.size());
+    for (INode *c : children)
+        PutU32(bytes, (unsigned long)isave->GetRefID(c));
+    isave->BeginChunk(NODE_CHILDREN_CHUNK);
+    res = WriteBytes(isave, bytes);
+    isave->EndChunk();
+    return res;
+}
+
+IOResult INode::Load(ILoad *iload) {
+    IOResult res;
+    while ((res = iload->OpenChunk()) == IO_OK) {
+        USHORT id = iload->CurChunkID();
+        std::vector<BYTE> body;
+        if (id == NODE_NAME_CHUNK) {
+            char *text;
+            res = iload->ReadCStringChunk(&text);
+            if (res == IO_OK)
+                name = text;
+        } else if (id == NODE_DISPLAY_CHUNK || id == NODE_TM_CHUNK || id == NODE_CHILDREN_CHUNK) {
+            // The length was checked against the file: the body is there to read.
+            body.resize(iload->CurChunkLength());
+            ULONG nread;
+            res = iload->Read(body.data(), ULONG(body.size()), &nread);
+        }
+        if (res == IO_OK && id == NODE_DISPLAY_CHUNK) {
+            if (body.size() < 12)
+                res = IO_ERROR;
+            else
+                wireColor = GetU32(&body[0]), hidden = GetU32(&body[4]) != 0, renderID = WORD(GetU32(&body[8]));
+        } else if (res == IO_OK && id == NODE_TM_CHUNK) {
+            if (body.size() < 19 * 4) {
+                res = IO_ERROR;
+            } else {
+                const BYTE *p = body.data();
+                for (int r = 0; r < 4; ++r)
+                    localTM[r] = Point3(GetFloat(p + 12 * r), GetFloat(p + 12 * r + 4), GetFloat(p + 12 * r + 8));
+                p += 48;
+                offsetPos = Point3(GetFloat(p), GetFloat(p + 4), GetFloat(p + 8));
+                offsetRot = Quat(GetFloat(p + 12), GetFloat(p + 16), GetFloat(p + 20), GetFloat(p + 24));
+            }
+        } else if (res == IO_OK && id == NODE_CHILDREN_CHUNK) {
+            unsigned long n = body.size() >= 4 ? GetU32(&body[0]) : 0;
+            // The count must match the ids present, and a node names its children once.
+            if (body.size() < 4 || n != (body.size() - 4) / 4 || childrenLoaded) {
+                res = IO_ERROR;
+            } else {
+                childrenLoaded = true;
+                loadedChildren.assign(n, nullptr);
+                for (unsigned long i = 0; i < n; ++i)
+                    iload->RecordBackpatch(int(GetU32(&body[4 + 4 * i])), &loadedChildren[i]);
+            }
+        }
+        IOResult closed = iload->CloseChunk();
+        if (res != IO_OK)
+            return res;
+        if (closed != IO_OK)
+            return closed;
+    }
+    return res == IO_END ? IO_OK : res;
+}

@@ -1,0 +1,243 @@
+#include "host/interface.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <functional>
+
+#include "host/inode.h"
+#include "host/notify.h"
+#include "hostclasses.h"
+
+namespace {
+
+int ticksPerFrame = 160;
+
+const char *ROOT_NAME = "Scene Root";
+
+INode *NewRoot() {
+    INode *root = new INode;
+    root->SetName(ROOT_NAME);
+    return root;
+}
+
+// Calls f for every node below root (root excluded), in pre-order, until f
+// answers true; answers that node.
+INode *FindBelow(INode *root, const std::function<bool(INode *)> &f) {
+    if (!root)
+        return nullptr;
+    for (int i = 0; i < root->NumberOfChildren(); ++i) {
+        INode *c = root->GetChildNode(i);
+        if (f(c))
+            return c;
+        if (INode *found = FindBelow(c, f))
+            return found;
+    }
+    return nullptr;
+}
+
+// Deletes every node below n, deepest first.
+void DeleteBelow(INode *n) {
+    while (n->NumberOfChildren() > 0) {
+        INode *c = n->GetChildNode(n->NumberOfChildren() - 1);
+        DeleteBelow(c);
+        c->DeleteMe();
+    }
+}
+
+}  // namespace
+
+ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid) {
+    if (sid == BASENODE_CLASS_ID && cid == NODE_CLASS_ID)
+        return new INode;
+    if (sid == GEN_DERIVOB_CLASS_ID && cid == DERIVOB_CLASS_ID)
+        return CreateDerivedObjectForLoad();
+    return nullptr;
+}
+
+Interface::Interface() {
+    root = NewRoot();
+    root->isRoot = true;
+}
+
+Interface::~Interface() {}
+
+Interface *GetCOREInterface() {
+    // Never destroyed: plug-ins may be gone by the time the process ends.
+    static Interface *core = new Interface;
+    return core;
+}
+
+int GetTicksPerFrame() {
+    return ticksPerFrame;
+}
+
+BOOL SetTicksPerFrame(int ticks) {
+    if (ticks <= 0 || TIME_TICKSPERSEC % ticks)
+        return FALSE;
+    ticksPerFrame = ticks;
+    return TRUE;
+}
+
+int GetFrameRate() {
+    return TIME_TICKSPERSEC / ticksPerFrame;
+}
+
+void Interface::SetTime(TimeValue t, BOOL redraw) {
+    if (t != time) {
+        time = t;
+        std::vector<TimeChangeCallback *> callbacks = timeCallbacks;
+        for (TimeChangeCallback *tc : callbacks)
+            if (std::find(timeCallbacks.begin(), timeCallbacks.end(), tc) != timeCallbacks.end())
+                tc->TimeChanged(t);
+    }
+    if (redraw)
+        RedrawViews(t);
+}
+
+void Interface::RegisterTimeChangeCallback(TimeChangeCallback *tc) {
+    if (tc && std::find(timeCallbacks.begin(), timeCallbacks.end(), tc) == timeCallbacks.end())
+        timeCallbacks.push_back(tc);
+}
+
+void Interface::UnRegisterTimeChangeCallback(TimeChangeCallback *tc) {
+    timeCallbacks.erase(std::remove(timeCallbacks.begin(), timeCallbacks.end(), tc), timeCallbacks.end());
+}
+
+void Interface::RedrawViews(TimeValue t, DWORD vpFlags, ReferenceTarget *change) {
+    ++redraws;
+    lastRedrawTime = t;
+    lastRedrawFlags = vpFlags;
+    std::vector<RedrawViewsCallback *> callbacks = redrawCallbacks;
+    for (RedrawViewsCallback *cb : callbacks)
+        if (std::find(redrawCallbacks.begin(), redrawCallbacks.end(), cb) != redrawCallbacks.end())
+            cb->proc(this);
+}
+
+void Interface::RegisterRedrawViewsCallback(RedrawViewsCallback *cb) {
+    if (cb && std::find(redrawCallbacks.begin(), redrawCallbacks.end(), cb) == redrawCallbacks.end())
+        redrawCallbacks.push_back(cb);
+}
+
+void Interface::UnRegisterRedrawViewsCallback(RedrawViewsCallback *cb) {
+    redrawCallbacks.erase(std::remove(redrawCallbacks.begin(), redrawCallbacks.end(), cb), redrawCallbacks.end());
+}
+
+INode *Interface::GetSelNode(int i) {
+    return i >= 0 && i < GetSelNodeCount() ? selection[i] : nullptr;
+}
+
+void Interface::SelectNode(INode *node, int clearSel) {
+    if (clearSel) {
+        // Leaves node selected when it already is, without a second message.
+        std::vector<INode *> others;
+        for (INode *n : selection)
+            if (n != node)
+                others.push_back(n);
+        for (INode *n : others)
+            DeSelectNode(n);
+    }
+    if (!node || node->selected || node->isRoot)
+        return;
+    node->selected = true;
+    selection.push_back(node);
+    node->NotifyDependents(FOREVER, 0, REFMSG_NODE_SELECTION_CHANGED);
+}
+
+void Interface::DeSelectNode(INode *node) {
+    if (!node || !node->selected)
+        return;
+    node->selected = false;
+    selection.erase(std::remove(selection.begin(), selection.end(), node), selection.end());
+    node->NotifyDependents(FOREVER, 0, REFMSG_NODE_SELECTION_CHANGED);
+}
+
+void Interface::ClearNodeSelection(BOOL redraw) {
+    while (!selection.empty())
+        DeSelectNode(selection.back());
+    if (redraw)
+        RedrawViews(time);
+}
+
+void Interface::NodeGone(INode *node) {
+    node->selected = false;
+    selection.erase(std::remove(selection.begin(), selection.end(), node), selection.end());
+    if (node == root)
+        root = nullptr;
+}
+
+INode *Interface::CreateObjectNode(Object *obj) {
+    if (!obj || !root)
+        return nullptr;
+    INode *node = new INode;
+    std::string name = obj->GetClassName() + "01";
+    MakeNameUnique(name);
+    node->name = name;
+    node->SetObjectRef(obj);
+    root->AttachChild(node, 0);
+    return node;
+}
+
+INode *Interface::GetINodeByName(const char *name) {
+    if (!name)
+        return nullptr;
+    return FindBelow(root, [name](INode *n) { return std::string(n->GetName()) == name; });
+}
+
+INode *Interface::GetINodeFromRenderID(WORD id) {
+    return FindBelow(root, [id](INode *n) { return n->GetRenderID() == id; });
+}
+
+void Interface::MakeNameUnique(std::string &name) {
+    if (!GetINodeByName(name.c_str()))
+        return;
+    size_t end = name.size();
+    while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1])))
+        --end;
+    std::string base = name.substr(0, end);
+    for (int n = 1;; ++n) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%02d", n);
+        std::string candidate = base + digits;
+        if (!GetINodeByName(candidate.c_str())) {
+            name = candidate;
+            return;
+        }
+    }
+}
+
+const char *Interface::GetDir(int which) {
+    for (auto &d : dirs)
+        if (d.first == which)
+            return d.second.c_str();
+    return "";
+}
+
+void Interface::SetDir(int which, const char *dir) {
+    for (auto &d : dirs) {
+        if (d.first == which) {
+            d.second = dir ? dir : "";
+            return;
+        }
+    }
+    dirs.emplace_back(which, dir ? dir : "");
+}
+
+void Interface::ReplaceRoot(INode *newRoot) {
+    if (root) {
+        ClearNodeSelection(FALSE);
+        DeleteBelow(root);
+        INode *old = root;
+        old->DeleteMe();
+    }
+    root = newRoot;
+    root->isRoot = true;
+}
+
+void Interface::ResetScene() {
+    BroadcastNotification(NOTIFY_SYSTEM_PRE_RESET);
+    ReplaceRoot(NewRoot());
+    ticksPerFrame = 160;
+    SetTime(0, FALSE);
+    BroadcastNotification(NOTIFY_SYSTEM_POST_RESET);
+}

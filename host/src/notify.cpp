@@ -1,0 +1,74 @@
+#include "host/notify.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+struct Registration {
+    NOTIFYPROC proc;
+    void *param;
+    int code;
+    bool operator==(const Registration &o) const { return proc == o.proc && param == o.param && code == o.code; }
+};
+
+std::vector<Registration> &Registrations() {
+    static std::vector<Registration> list;
+    return list;
+}
+
+bool Registered(const Registration &r) {
+    for (const Registration &e : Registrations())
+        if (e == r)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int RegisterNotification(NOTIFYPROC proc, void *param, int code) {
+    Registration r{proc, param, code};
+    if (!proc || Registered(r))
+        return 0;
+    Registrations().push_back(r);
+    return 1;
+}
+
+int UnRegisterNotification(NOTIFYPROC proc, void *param, int code) {
+    std::vector<Registration> &list = Registrations();
+    Registration r{proc, param, code};
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == r) {
+            list.erase(list.begin() + i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int UnRegisterNotification(NOTIFYPROC proc, void *param) {
+    std::vector<Registration> &list = Registrations();
+    int found = 0;
+    for (std::size_t i = 0; i < list.size();) {
+        if (list[i].proc == proc && list[i].param == param) {
+            list.erase(list.begin() + i);
+            found = 1;
+        } else {
+            ++i;
+        }
+    }
+    return found;
+}
+
+void BroadcastNotification(int code, void *callParam) {
+    std::vector<Registration> snapshot;
+    for (const Registration &r : Registrations())
+        if (r.code == code)
+            snapshot.push_back(r);
+    for (const Registration &r : snapshot) {
+        if (!Registered(r))
+            continue;
+        NotifyInfo info{code, callParam};
+        r.proc(r.param, &info);
+    }
+}

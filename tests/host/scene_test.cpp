@@ -1,0 +1,553 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/classdesc.h"
+#include "host/inode.h"
+#include "host/interface.h"
+#include "host/mtl.h"
+#include "host/notify.h"
+#include "host/object.h"
+
+namespace {
+
+std::vector<std::string> events;
+
+// A base object with one number, and a node it names by id in the scene file.
+class Thing : public Object {
+public:
+    std::string GetClassName() override { return "Thing"; }
+    Class_ID ClassID() override { return Class_ID(0x7E570001, 1); }
+    SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+    ~Thing() override { DeleteAllRefsFromMe(); }
+
+    IOResult Save(ISave *isave) override {
+        ULONG n;
+        isave->BeginChunk(0x0500);
+        isave->Write(&value, 4, &n);
+        isave->EndChunk();
+        int id = isave->GetRefID(buddy);
+        isave->BeginChunk(0x0501);
+        isave->Write(&id, 4, &n);
+        isave->EndChunk();
+        return IO_OK;
+    }
+    IOResult Load(ILoad *iload) override;
+
+    int value = 0;
+    INode *buddy = nullptr;
+};
+
+// Runs after the load: by then the node named by id is there, in its place.
+class ThingPostLoad : public PostLoadCallback {
+public:
+    explicit ThingPostLoad(Thing *t) : thing(t) {}
+    void proc(ILoad *iload) override {
+        INode *parent = thing->buddy ? thing->buddy->GetParentNode() : nullptr;
+        events.push_back(std::string("post-load: buddy under ") + (parent ? parent->GetName() : "nothing"));
+        delete this;
+    }
+
+private:
+    Thing *thing;
+};
+
+IOResult Thing::Load(ILoad *iload) {
+    IOResult res;
+    while ((res = iload->OpenChunk()) == IO_OK) {
+        ULONG n;
+        int id = -1;
+        if (iload->CurChunkID() == 0x0500)
+            res = iload->Read(&value, 4, &n);
+        else if (iload->CurChunkID() == 0x0501 && (res = iload->Read(&id, 4, &n)) == IO_OK)
+            iload->RecordBackpatch(id, reinterpret_cast<void **>(&buddy));
+        iload->CloseChunk();
+        if (res != IO_OK)
+            return res;
+    }
+    iload->RegisterPostLoadCallback(new ThingPostLoad(this));
+    return IO_OK;
+}
+
+// A modifier that says when it runs.
+class Bend : public Modifier {
+public:
+    std::string GetClassName() override { return "Bend"; }
+    Class_ID ClassID() override { return Class_ID(0x7E570002, 1); }
+    void ModifyObject(TimeValue t, ObjectState &os) override {
+        events.push_back("bend " + std::to_string(angle) + " at " + std::to_string(t));
+    }
+    IOResult Save(ISave *isave) override {
+        ULONG n;
+        return isave->Write(&angle, 4, &n);
+    }
+    IOResult Load(ILoad *iload) override {
+        ULONG n;
+        return iload->Read(&angle, 4, &n);
+    }
+    int angle = 0;
+};
+
+class Paint : public Mtl {
+public:
+    Class_ID ClassID() override { return Class_ID(0x7E570003, 1); }
+};
+
+template <class T>
+class Desc : public ClassDesc {
+public:
+    Desc(const char *name, SClass_ID sid, Class_ID cid) : name(name), sid(sid), cid(cid) {}
+    int IsPublic() override { return 1; }
+    void *Create(int) override { return new T; }
+    const char *ClassName() override { return name; }
+    SClass_ID SuperClassID() override { return sid; }
+    Class_ID ClassID() override { return cid; }
+    const char *Category() override { return "Test"; }
+
+private:
+    const char *name;
+    SClass_ID sid;
+    Class_ID cid;
+};
+
+Desc<Thing> thingDesc("Thing", GEOMOBJECT_CLASS_ID, Class_ID(0x7E570001, 1));
+Desc<Bend> bendDesc("Bend", OSM_CLASS_ID, Class_ID(0x7E570002, 1));
+Desc<Paint> paintDesc("Paint", MATERIAL_CLASS_ID, Class_ID(0x7E570003, 1));
+
+// Holds one node and records what the node tells it.
+class Watcher : public ReferenceMaker {
+public:
+    explicit Watcher(INode *n) { MakeRefByID(FOREVER, 0, n); }
+    ~Watcher() override { DeleteAllRefsFromMe(); }
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int) override { return node; }
+    void SetReference(int, RefTargetHandle t) override { node = static_cast<INode *>(t); }
+    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &part, RefMessage message) override {
+        messages.push_back(message);
+        parts.push_back(part);
+        return REF_SUCCEED;
+    }
+    INode *node = nullptr;
+    std::vector<RefMessage> messages;
+    std::vector<PartID> parts;
+};
+
+std::string TempPath(const char *name) {
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + name;
+}
+
+Interface *ip() {
+    return GetCOREInterface();
+}
+
+std::vector<BYTE> FileBytes(const std::string &path) {
+    std::vector<BYTE> bytes;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return bytes;
+    BYTE buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+    return bytes;
+}
+
+void PutFile(const std::string &path, const std::vector<BYTE> &bytes) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+unsigned long U32(const std::vector<BYTE> &b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (unsigned long)b[at + 3] << 24;
+}
+
+void PutU32(std::vector<BYTE> &b, size_t at, unsigned long v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = BYTE(v >> (8 * i));
+}
+
+// What a saved scene holds, found by walking its chunks: each object's id and
+// class, and where a node keeps the ids of its children.
+struct SavedObject {
+    int id;
+    SClass_ID sid;
+    size_t children = 0;  // offset of the node's children chunk, 0 when none
+};
+
+std::vector<SavedObject> Records(const std::vector<BYTE> &b) {
+    std::vector<SavedObject> out;
+    for (size_t at = U32(b, 2); at + 6 <= b.size(); at += U32(b, at + 2)) {
+        SavedObject obj{-1, 0};
+        size_t end = at + U32(b, at + 2);
+        for (size_t sub = at + 6; sub + 6 <= end; sub += U32(b, sub + 2)) {
+            unsigned id = b[sub] | b[sub + 1] << 8;
+            if (id == 0x0011)
+                obj.id = int(U32(b, sub + 6)), obj.sid = U32(b, sub + 10);
+            if (id != 0x0012 || obj.sid != BASENODE_CLASS_ID)
+                continue;
+            size_t dataEnd = sub + U32(b, sub + 2);
+            for (size_t c = sub + 6; c + 6 <= dataEnd; c += U32(b, c + 2))
+                if ((b[c] | b[c + 1] << 8) == 0x0130)
+                    obj.children = c;
+        }
+        out.push_back(obj);
+    }
+    return out;
+}
+
+class Scene : public testing::Test {
+protected:
+    void SetUp() override {
+        for (ClassDesc *cd : std::vector<ClassDesc *>{&thingDesc, &bendDesc, &paintDesc})
+            GetClassDirectory().AddClass(cd);
+        ip()->ResetScene();
+        events.clear();
+    }
+    void TearDown() override { ip()->ResetScene(); }
+
+    static INode *NewNode(const char *name, INode *parent = nullptr) {
+        INode *n = ip()->CreateObjectNode(new Thing);
+        n->SetName(name);
+        if (parent)
+            parent->AttachChild(n);
+        return n;
+    }
+};
+
+bool Near(const Point3 &a, const Point3 &b) {
+    return Length(a - b) < 1e-4f;
+}
+
+}  // namespace
+
+TEST_F(Scene, HierarchyKeepsWorldTransforms) {
+    INode *root = ip()->GetRootNode();
+    INode *a = NewNode("a"), *b = NewNode("b");
+    EXPECT_EQ(a->GetParentNode(), root);
+    a->SetNodeTM(0, TransMatrix(Point3(10, 0, 0)));
+    b->SetNodeTM(0, TransMatrix(Point3(0, 5, 0)));
+
+    a->AttachChild(b);  // keeps b where it is in the world
+    EXPECT_EQ(b->GetParentNode(), a);
+    EXPECT_EQ(root->NumberOfChildren(), 1);
+    EXPECT_TRUE(Near(b->GetNodeTM(0).GetTrans(), Point3(0, 5, 0)));
+    // b sits at (-10, 5, 0) from a; turning a a quarter about z carries b along.
+    a->SetNodeTM(0, RotateZMatrix(HALFPI) * TransMatrix(Point3(10, 0, 0)));
+    EXPECT_TRUE(Near(b->GetNodeTM(0).GetTrans(), Point3(5, -10, 0)));
+
+    b->SetObjOffsetPos(Point3(1, 0, 0));  // the object sits beside the pivot, in b's turned frame
+    EXPECT_TRUE(Near(b->GetObjectTM(0).GetTrans(), Point3(5, -9, 0)));
+    EXPECT_TRUE(Near(b->GetNodeTM(0).GetTrans(), Point3(5, -10, 0)));
+
+    b->AttachChild(a);  // would make a loop: refused
+    EXPECT_EQ(a->GetParentNode(), root);
+    root->AttachChild(root);
+    EXPECT_EQ(root->GetParentNode(), nullptr);
+
+    // A deleted node's children move up and stay where they are.
+    a->DeleteMe();
+    EXPECT_EQ(b->GetParentNode(), root);
+    EXPECT_TRUE(Near(b->GetNodeTM(0).GetTrans(), Point3(5, -10, 0)));
+}
+
+TEST_F(Scene, DerivedObjectHoldsTheBaseBelowItsModifiers) {
+    INode *node = NewNode("n");
+    Object *base = node->GetObjectRef();
+    IDerivedObject *derived = CreateDerivedObject(base);
+    Bend *first = new Bend, *second = new Bend;
+    first->angle = 10, second->angle = 20;
+    derived->AddModifier(first);
+    derived->AddModifier(second);
+    node->SetObjectRef(derived);  // base stays: the derived object holds it
+
+    EXPECT_EQ(node->GetObjectRef(), derived);
+    EXPECT_EQ(node->GetObjectRef()->FindBaseObject(), base);
+    EXPECT_EQ(derived->GetModifier(1), second);
+    ObjectState os = node->EvalWorldState(80);
+    EXPECT_EQ(os.obj, base);
+    EXPECT_EQ(events, (std::vector<std::string>{"bend 10 at 80", "bend 20 at 80"}));
+
+    // From the base object the node is found through its dependents.
+    struct FindNode : DependentEnumProc {
+        INode *found = nullptr;
+        int proc(ReferenceMaker *rm) override {
+            if (rm->SuperClassID() != BASENODE_CLASS_ID)
+                return DEP_ENUM_CONTINUE;
+            found = static_cast<INode *>(rm);
+            return DEP_ENUM_HALT;
+        }
+    } find;
+    base->DoEnumDependents(&find);
+    EXPECT_EQ(find.found, node);
+
+    derived->DeleteModifier(0);
+    EXPECT_EQ(derived->NumModifiers(), 1);
+    EXPECT_EQ(derived->GetModifier(0), second);
+    EXPECT_EQ(derived->NumRefs(), 2);
+}
+
+TEST_F(Scene, NodesTellTheirDependents) {
+    INode *node = NewNode("n");
+    Watcher w(node);
+    node->SetName("renamed");
+    node->SetObjectRef(new Thing);
+    node->SetMtl(new Paint);
+    node->SetNodeTM(0, TransMatrix(Point3(1, 2, 3)));
+    ip()->SelectNode(node);
+    EXPECT_EQ(node->Selected(), 1);
+    ip()->ClearNodeSelection(FALSE);
+    EXPECT_EQ(w.messages, (std::vector<RefMessage>{REFMSG_NODE_NAMECHANGE, REFMSG_SUBANIM_STRUCTURE_CHANGED,
+                                                   REFMSG_SUBANIM_STRUCTURE_CHANGED, REFMSG_CHANGE,
+                                                   REFMSG_NODE_SELECTION_CHANGED, REFMSG_NODE_SELECTION_CHANGED}));
+    EXPECT_EQ(w.parts[3], PART_TM);
+
+    // The node stays in the scene when the watcher lets go; deleting it is told.
+    w.DeleteAllRefsFromMe();
+    EXPECT_EQ(ip()->GetINodeByName("renamed"), node);
+    Watcher last(node);
+    node->DeleteMe();
+    EXPECT_EQ(last.messages, (std::vector<RefMessage>{REFMSG_TARGET_DELETED}));
+    EXPECT_EQ(last.node, nullptr);
+    EXPECT_EQ(ip()->GetINodeByName("renamed"), nullptr);
+}
+
+TEST_F(Scene, CoreInterfaceNamesFindsAndSelectsNodes) {
+    INode *t1 = ip()->CreateObjectNode(new Thing);
+    INode *t2 = ip()->CreateObjectNode(new Thing);
+    EXPECT_STREQ(t1->GetName(), "Thing01");
+    EXPECT_STREQ(t2->GetName(), "Thing02");
+    INode *deep = NewNode("deep", t2);
+    EXPECT_EQ(ip()->GetINodeByName("deep"), deep);
+    EXPECT_EQ(ip()->GetINodeByName("Scene Root"), nullptr);  // the root is not searched
+    EXPECT_EQ(ip()->CreateObjectNode(nullptr), nullptr);
+    deep->SetRenderID(7);
+    EXPECT_EQ(ip()->GetINodeFromRenderID(7), deep);
+
+    ip()->SelectNode(t2);
+    ip()->SelectNode(t1, 0);
+    ip()->SelectNode(t2, 0);  // already selected: stays where it is
+    ASSERT_EQ(ip()->GetSelNodeCount(), 2);
+    EXPECT_EQ(ip()->GetSelNode(0), t2);
+    EXPECT_EQ(ip()->GetSelNode(1), t1);
+    EXPECT_EQ(ip()->GetSelNode(2), nullptr);
+    ip()->SelectNode(deep);
+    EXPECT_EQ(ip()->GetSelNodeCount(), 1);
+    EXPECT_EQ(t1->Selected(), 0);
+    deep->DeleteMe();
+    EXPECT_EQ(ip()->GetSelNodeCount(), 0);
+}
+
+TEST_F(Scene, TimeRedrawsAndFrameLength) {
+    EXPECT_EQ(GetTicksPerFrame(), 160);
+    EXPECT_EQ(GetFrameRate(), 30);
+    EXPECT_FALSE(SetTicksPerFrame(7));
+    EXPECT_FALSE(SetTicksPerFrame(0));
+    EXPECT_TRUE(SetTicksPerFrame(200));
+    EXPECT_EQ(GetFrameRate(), 24);
+
+    struct Times : TimeChangeCallback {
+        std::vector<TimeValue> seen;
+        void TimeChanged(TimeValue t) override { seen.push_back(t); }
+    } times;
+    struct Redraws : RedrawViewsCallback {
+        int count = 0;
+        void proc(Interface *) override { ++count; }
+    } redraws;
+    ip()->RegisterTimeChangeCallback(&times);
+    ip()->RegisterRedrawViewsCallback(&redraws);
+    int before = ip()->RedrawViewsCalls();
+    ip()->SetTime(320);
+    ip()->SetTime(320, FALSE);  // no change, no redraw
+    ip()->RedrawViews(480, 0x10);
+    ip()->UnRegisterTimeChangeCallback(&times);
+    ip()->UnRegisterRedrawViewsCallback(&redraws);
+    ip()->SetTime(640);
+    EXPECT_EQ(times.seen, (std::vector<TimeValue>{320}));
+    EXPECT_EQ(redraws.count, 2);
+    EXPECT_EQ(ip()->RedrawViewsCalls() - before, 3);
+    EXPECT_EQ(ip()->LastRedrawTime(), 640);
+    EXPECT_EQ(ip()->LastRedrawFlags(), DWORD(REDRAW_NORMAL));
+
+    ip()->ResetScene();
+    EXPECT_EQ(ip()->GetTime(), 0);
+    EXPECT_EQ(GetTicksPerFrame(), 160);
+}
+
+namespace {
+std::vector<std::string> notified;
+void First(void *param, NotifyInfo *info) {
+    notified.push_back("first " + std::to_string(info->intcode) + " " + static_cast<const char *>(info->callParam));
+}
+void Second(void *param, NotifyInfo *info) {
+    notified.push_back(std::string("second ") + static_cast<const char *>(param));
+    UnRegisterNotification(First, nullptr);  // takes effect within this broadcast
+}
+}  // namespace
+
+TEST_F(Scene, BroadcastReachesTheProceduresOfItsCode) {
+    notified.clear();
+    char tag[] = "p";
+    EXPECT_EQ(RegisterNotification(First, nullptr, NOTIFY_PRE_RENDER), 1);
+    EXPECT_EQ(RegisterNotification(First, nullptr, NOTIFY_PRE_RENDER), 0);  // once only
+    EXPECT_EQ(RegisterNotification(First, nullptr, NOTIFY_POST_RENDER), 1);
+    EXPECT_EQ(RegisterNotification(Second, tag, NOTIFY_FILE_POST_OPEN), 1);
+    EXPECT_EQ(RegisterNotification(First, nullptr, NOTIFY_FILE_POST_OPEN), 1);
+    char call[] = "x";
+    BroadcastNotification(NOTIFY_PRE_RENDER, call);
+    BroadcastNotification(NOTIFY_FILE_POST_OPEN, call);
+    BroadcastNotification(NOTIFY_POST_RENDER, call);  // First is gone for every code
+    EXPECT_EQ(notified, (std::vector<std::string>{"first 20 x", "second p"}));
+    EXPECT_EQ(UnRegisterNotification(First, nullptr), 0);
+    EXPECT_EQ(UnRegisterNotification(Second, tag, NOTIFY_PRE_RENDER), 0);
+    EXPECT_EQ(UnRegisterNotification(Second, tag, NOTIFY_FILE_POST_OPEN), 1);
+}
+
+TEST_F(Scene, SceneFileRoundTrip) {
+    std::string path = TempPath("host_scene_test.scn");
+    INode *a = NewNode("a");
+    INode *b = NewNode("b", a);
+    a->SetNodeTM(0, TransMatrix(Point3(1, 2, 3)));
+    b->SetNodeTM(0, TransMatrix(Point3(4, 5, 6)));
+    b->SetObjOffsetRot(QFromAngAxis(HALFPI, Point3::ZAxis));
+    b->SetWireColor(RGB(10, 20, 30));
+    b->Hide(TRUE);
+    Paint *paint = new Paint;
+    paint->SetName("red");
+    a->SetMtl(paint);
+    b->SetMtl(paint);  // one material, two nodes
+    static_cast<Thing *>(a->GetObjectRef())->value = 42;
+    static_cast<Thing *>(a->GetObjectRef())->buddy = b;
+    IDerivedObject *derived = CreateDerivedObject(b->GetObjectRef());
+    Bend *bend = new Bend;
+    bend->angle = 30;
+    derived->AddModifier(bend);
+    b->SetObjectRef(derived);
+    ip()->SetTime(960, FALSE);
+    Matrix3 bObjectTM = b->GetObjectTM(0);
+
+    int opened = 0;
+    NOTIFYPROC count = [](void *p, NotifyInfo *) { ++*static_cast<int *>(p); };
+    RegisterNotification(count, &opened, NOTIFY_FILE_POST_OPEN);
+    ASSERT_TRUE(ip()->SaveToFile(path.c_str()));
+    ip()->ResetScene();
+    ASSERT_EQ(ip()->GetRootNode()->NumberOfChildren(), 0);
+    events.clear();
+    ASSERT_TRUE(ip()->LoadFromFile(path.c_str()));
+    UnRegisterNotification(count, &opened);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(ip()->GetTime(), 960);
+
+    a = ip()->GetINodeByName("a");
+    b = ip()->GetINodeByName("b");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->GetParentNode(), ip()->GetRootNode());
+    EXPECT_EQ(b->GetParentNode(), a);
+    EXPECT_TRUE(Near(b->GetNodeTM(0).GetTrans(), Point3(4, 5, 6)));
+    EXPECT_EQ(b->GetObjectTM(0), bObjectTM);
+    EXPECT_EQ(b->GetWireColor(), DWORD(RGB(10, 20, 30)));
+    EXPECT_EQ(b->IsHidden(), 1);
+    ASSERT_NE(a->GetMtl(), nullptr);
+    EXPECT_EQ(a->GetMtl(), b->GetMtl());
+    EXPECT_EQ(a->GetMtl()->GetDependents().size(), 2u);
+
+    Thing *thing = dynamic_cast<Thing *>(a->GetObjectRef());
+    ASSERT_NE(thing, nullptr);
+    EXPECT_EQ(thing->value, 42);
+    EXPECT_EQ(thing->buddy, b);
+    // Both things registered their callback; b's own thing names no node.
+    EXPECT_EQ(events, (std::vector<std::string>{"post-load: buddy under a", "post-load: buddy under nothing"}));
+
+    IDerivedObject *loaded = dynamic_cast<IDerivedObject *>(b->GetObjectRef());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(dynamic_cast<Thing *>(loaded->FindBaseObject()), nullptr);
+    ASSERT_EQ(loaded->NumModifiers(), 1);
+    EXPECT_EQ(static_cast<Bend *>(loaded->GetModifier(0))->angle, 30);
+    EXPECT_EQ(loaded->GetDependents(), (std::vector<ReferenceMaker *>{b}));
+    DeleteFileA(path.c_str());
+}
+
+TEST_F(Scene, DamagedSceneFilesLeaveTheSceneAlone) {
+    std::string path = TempPath("host_scene_damaged.scn");
+    NewNode("saved");
+    ASSERT_TRUE(ip()->SaveToFile(path.c_str()));
+    std::vector<BYTE> good = FileBytes(path);
+    ASSERT_GT(good.size(), 40u);
+    ip()->ResetScene();
+    NewNode("current");
+
+    auto patched = [&](size_t at, unsigned long v) {
+        std::vector<BYTE> b = good;
+        PutU32(b, at, v);
+        return b;
+    };
+    struct Case {
+        const char *what;
+        std::vector<BYTE> bytes;
+    };
+    const Case cases[] = {
+        {"empty file", {}},
+        {"cut in the middle", std::vector<BYTE>(good.begin(), good.begin() + good.size() / 2)},
+        {"first record longer than the file", patched(22 + 2, 0x7FFFFFFF)},
+        {"other format", patched(6, 2)},
+        {"frame length that does not divide a second", patched(10, 7)},
+        {"root id that names nothing", patched(18, 999)},
+        {"not a scene at all", {'h', 'e', 'l', 'l', 'o'}},
+    };
+    for (const Case &c : cases) {
+        PutFile(path, c.bytes);
+        EXPECT_FALSE(ip()->LoadFromFile(path.c_str())) << c.what;
+        EXPECT_NE(ip()->GetINodeByName("current"), nullptr) << c.what;
+        EXPECT_EQ(GetTicksPerFrame(), 160) << c.what;
+    }
+    EXPECT_FALSE(ip()->LoadFromFile(TempPath("host_scene_missing.scn").c_str()));
+    DeleteFileA(path.c_str());
+}
+
+// Children lists are outside input too: whatever a node names, the scene that
+// loads is a tree, and the nodes it does not reach are gone.
+TEST_F(Scene, ChildrenThatWouldBreakTheTreeAreLeftOut) {
+    std::string path = TempPath("host_scene_children.scn");
+    NewNode("b", NewNode("a"));
+    ASSERT_TRUE(ip()->SaveToFile(path.c_str()));
+    std::vector<BYTE> good = FileBytes(path);
+    std::vector<SavedObject> records = Records(good);
+    int rootID = int(U32(good, 18));
+    const SavedObject *a = nullptr;
+    int thingID = -1;
+    for (const SavedObject &r : records) {
+        if (r.sid == BASENODE_CLASS_ID && r.children && U32(good, r.children + 6) == 1 && r.id != rootID)
+            a = &r;
+        if (r.sid == GEOMOBJECT_CLASS_ID)
+            thingID = r.id;
+    }
+    ASSERT_TRUE(a && thingID >= 0);
+
+    const struct {
+        const char *what;
+        int child;
+    } cases[] = {{"itself", a->id}, {"the root", rootID}, {"an object that is not a node", thingID}};
+    for (const auto &c : cases) {
+        std::vector<BYTE> bytes = good;
+        PutU32(bytes, a->children + 10, (unsigned long)c.child);
+        PutFile(path, bytes);
+        ASSERT_TRUE(ip()->LoadFromFile(path.c_str())) << c.what;
+        INode *loaded = ip()->GetINodeByName("a");
+        ASSERT_NE(loaded, nullptr) << c.what;
+        EXPECT_EQ(loaded->GetParentNode(), ip()->GetRootNode()) << c.what;
+        EXPECT_EQ(loaded->NumberOfChildren(), 0) << c.what;
+        EXPECT_EQ(ip()->GetINodeByName("b"), nullptr) << c.what;
+        EXPECT_NE(loaded->GetObjectRef(), nullptr) << c.what;
+    }
+    DeleteFileA(path.c_str());
+}
