@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "host/inode.h"
+#include "host/mainwnd.h"
 #include "host/notify.h"
 #include "hostclasses.h"
 
@@ -232,6 +233,19 @@ void Interface::ReplaceRoot(INode *newRoot) {
     }
     root = newRoot;
     root->isRoot = true;
+}
+
+HWND Interface::GetMAXHWnd() {
+    return GetHostMainWindow();
+}
+
+HWND Interface::AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title, LPARAM param,
+                              DWORD flags, int category) {
+    return CommandPanelAddRollupPage(hInst, dlgTemplate, dlgProc, title, param, flags, category);
+}
+
+void Interface::DeleteRollupPage(HWND hRollup) {
+    CommandPanelDeleteRollupPage(hRollup);
 }
 
 void Interface::ResetScene() {

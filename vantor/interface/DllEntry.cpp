@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/custcont.h"
+#include "host/interface.h"
 #include "resources/vantor/resource.h"
 #include "vantor/interface/CustButton.h"
 
@@ -63,7 +65,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     hInstance = instance;
     if (!controlsInitialised) {
         controlsInitialised = true;
+        InitCustomControls(hInstance);
         InitCustButton(hInstance);
+        // The "GradientControl" window class is registered here too, once it exists.
         InitCommonControls();
     }
     return TRUE;
@@ -134,7 +138,7 @@ ULONG GetBrenmoorRevision() {
 }
 
 HWND GetSplashHWnd() {
-    return splashWindow;
+    return splashWindow && !GetCOREInterface()->GetMAXHWnd() ? splashWindow : nullptr;
 }
 
 extern "C" {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/api.h"
+#include "host/rollup.h"
 #include "host/timeval.h"
 
 class INode;
@@ -85,6 +86,14 @@ public:
     // Deletes every node below the root, empties the selection and puts the
     // time back to 0 and the frame length back to 160 ticks.
     virtual void ResetScene();
+
+    // The host main window; null while there is none.
+    virtual HWND GetMAXHWnd();
+    // Adds a page to the command panel (as CommandPanelAddRollupPage) and answers
+    // its dialog; null without a main window or when the page cannot be made.
+    virtual HWND AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title, LPARAM param = 0,
+                               DWORD flags = 0, int category = ROLLUP_CAT_STANDARD);
+    virtual void DeleteRollupPage(HWND hRollup);
 
     // What the stand-in records of the redraws asked for.
     int RedrawViewsCalls() const { return redraws; }

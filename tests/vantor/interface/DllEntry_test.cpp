@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/mainwnd.h"
 #include "resources/vantor/resource.h"
 
 namespace {
@@ -182,6 +183,13 @@ TEST(LibraryEntry, FindsTheSplashWindow) {
         }
         LibNumberClasses();
         EXPECT_EQ(GetSplashHWnd(), c.found ? window : nullptr);
+        if (c.found) {
+            // Once the host's main window is up, there is no splash window to speak of.
+            ASSERT_NE(CreateHostMainWindow(), nullptr);
+            EXPECT_EQ(GetSplashHWnd(), nullptr);
+            DestroyHostMainWindow();
+            EXPECT_EQ(GetSplashHWnd(), window);
+        }
         DestroyWindow(window);
     }
     LibNumberClasses();
