@@ -90,12 +90,12 @@ LRESULT CALLBACK DialogAnswerer::CbtProc(int code, WPARAM wParam, LPARAM lParam)
     DialogAnswerer *self = active;
     if (self && code == HCBT_ACTIVATE) {
         HWND hwnd = reinterpret_cast<HWND>(wParam);
-        if (IsClass(hwnd, "#32770") &&
-            std::find(self->handled.begin(), self->handled.end(), hwnd) == self->handled.end())
+        // A dialog is answered once, however often it becomes active again (after a
+        // box it asked, or while it is being destroyed).
+        std::vector<HWND> &h = self->handled;
+        h.erase(std::remove_if(h.begin(), h.end(), [](HWND w) { return !IsWindow(w); }), h.end());
+        if (IsClass(hwnd, "#32770") && std::find(h.begin(), h.end(), hwnd) == h.end())
             self->Handle(hwnd);
-    } else if (self && code == HCBT_DESTROYWND) {
-        HWND hwnd = reinterpret_cast<HWND>(wParam);
-        self->handled.erase(std::remove(self->handled.begin(), self->handled.end(), hwnd), self->handled.end());
     }
     return CallNextHookEx(self ? self->hook : nullptr, code, wParam, lParam);
 }
