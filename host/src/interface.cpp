@@ -235,19 +235,6 @@ void Interface::ReplaceRoot(INode *newRoot) {
     root->isRoot = true;
 }
 
-HWND Interface::GetMAXHWnd() {
-    return GetHostMainWindow();
-}
-
-HWND Interface::AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title, LPARAM param,
-                              DWORD flags, int category) {
-    return CommandPanelAddRollupPage(hInst, dlgTemplate, dlgProc, title, param, flags, category);
-}
-
-void Interface::DeleteRollupPage(HWND hRollup) {
-    CommandPanelDeleteRollupPage(hRollup);
-}
-
 void Interface::ResetScene() {
     BroadcastNotification(NOTIFY_SYSTEM_PRE_RESET);
     ReplaceRoot(NewRoot());
@@ -255,3 +242,30 @@ void Interface::ResetScene() {
     SetTime(0, FALSE);
     BroadcastNotification(NOTIFY_SYSTEM_POST_RESET);
 }
+
+// The main window and its command panel live in mainwnd.cpp; the interface forwards to them.
+HWND Interface::GetMAXHWnd() {
+    HWND wnd = GetHostMainWindow();
+    return wnd ? wnd : CreateHostMainWindow();
+}
+
+HWND Interface::AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title, LPARAM param,
+                              DWORD flags, int category) {
+    GetMAXHWnd();
+    return CommandPanelAddRollupPage(hInst, dlgTemplate, dlgProc, title, param, flags, category);
+}
+
+void Interface::DeleteRollupPage(HWND hRollup) { CommandPanelDeleteRollupPage(hRollup); }
+
+IRollupWindow *Interface::GetCommandPanelRollup() {
+    GetMAXHWnd();
+    return ::GetCommandPanelRollup();
+}
+
+int Interface::GetCommandPanelTaskMode() { return ::GetCommandPanelTaskMode(); }
+
+void Interface::SetCommandPanelTaskMode(int mode) { ::SetCommandPanelTaskMode(mode); }
+
+void Interface::RegisterDlgWnd(HWND hDlg) { RegisterHostDlgWnd(hDlg); }
+
+int Interface::UnRegisterDlgWnd(HWND hDlg) { return UnRegisterHostDlgWnd(hDlg); }

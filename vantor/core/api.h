@@ -1,6 +1,5 @@
-// Export and import of the vantor library's classes and functions across its DLL boundary.
+// Export and import of the shared library's classes and functions.
 #pragma once
-
 #ifdef VANTOR_BUILD
 #define VANTOR_API __declspec(dllexport)
 #else

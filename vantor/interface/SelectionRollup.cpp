@@ -11,6 +11,7 @@
 #include "host/inode.h"
 #include "host/interface.h"
 #include "resources/vantor/resource.h"
+#include "vantor/core/ScanTree.h"
 #include "vantor/interface/DllEntry.h"
 #include "vantor/interface/INodeProvider.h"
 
@@ -58,20 +59,13 @@ char *Copy(const char *text) {
     return copy;
 }
 
-// The nodes under and including root whose object has cid, in pre-order.
-void CollectNodes(INode *node, const Class_ID &cid, std::vector<INode *> &out) {
-    if (!node)
-        return;
-    Object *obj = node->GetObjectRef();
-    if (obj && obj->ClassID() == cid)
-        out.push_back(node);
-    for (int i = 0; i < node->NumberOfChildren(); ++i)
-        CollectNodes(node->GetChildNode(i), cid, out);
-}
-
+// The nodes of the scene whose object has cid, in pre-order.
 std::vector<INode *> NodesOf(const Class_ID &cid) {
+    ScanTree scan;
+    scan.ScanByClassID(GetCOREInterface()->GetRootNode(), cid);
     std::vector<INode *> nodes;
-    CollectNodes(GetCOREInterface()->GetRootNode(), cid, nodes);
+    for (int i = 0; i < scan.Count(); ++i)
+        nodes.push_back(scan[i]);
     return nodes;
 }
 

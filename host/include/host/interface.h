@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "host/api.h"
-#include "host/rollup.h"
 #include "host/timeval.h"
 
 class INode;
+class IRollupWindow;
 class Object;
 class ReferenceTarget;
 class Interface;
@@ -87,13 +87,17 @@ public:
     // time back to 0 and the frame length back to 160 ticks.
     virtual void ResetScene();
 
-    // The host main window; null while there is none.
+    // The main window and its command panel (made on first use of the main window).
     virtual HWND GetMAXHWnd();
-    // Adds a page to the command panel (as CommandPanelAddRollupPage) and answers
-    // its dialog; null without a main window or when the page cannot be made.
-    virtual HWND AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title, LPARAM param = 0,
-                               DWORD flags = 0, int category = ROLLUP_CAT_STANDARD);
+    virtual HWND AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title,
+                               LPARAM param = 0, DWORD flags = 0, int category = 4000);
     virtual void DeleteRollupPage(HWND hRollup);
+    virtual IRollupWindow *GetCommandPanelRollup();
+    virtual int GetCommandPanelTaskMode();
+    virtual void SetCommandPanelTaskMode(int mode);
+    // Modeless dialogs registered here get their keyboard messages dispatched.
+    virtual void RegisterDlgWnd(HWND hDlg);
+    virtual int UnRegisterDlgWnd(HWND hDlg);
 
     // What the stand-in records of the redraws asked for.
     int RedrawViewsCalls() const { return redraws; }

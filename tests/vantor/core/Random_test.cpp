@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "vantor/core/Bits.h"
+#include "vantor/core/Random.h"
+
+namespace {
+
+std::vector<int> Draw(float (*next)(), int n) {
+    std::vector<int> bits;
+    for (int i = 0; i < n; ++i)
+        bits.push_back(ftoi(next()));
+    return bits;
+}
+
+std::vector<int> Draw(CRandom &r, int n) {
+    std::vector<int> bits;
+    for (int i = 0; i < n; ++i)
+        bits.push_back(ftoi(r.Rand()));
+    return bits;
+}
+
+const std::vector<int> kFromLoadSeed = {0x3f583e00, 0x3ef1ec00, 0x3f764200, 0x3dbbc000, 0x3f4be540, 0x3d7e2000};
+const std::vector<int> kFromHalf = {0x3f192a00, 0x3e4a0800, 0x3efd7800, 0x3f018e00, 0x3e2c6800, 0x3e80de00};
+const std::vector<int> kFromMinus03 = {int(0xbf758000), int(0xbf56c400), int(0xbd014000),
+                                       int(0xbeb54520), int(0xbf546d00), int(0xbe277800)};
+
+}  // namespace
+
+// Must stay the first test of the global generator: it reads the seed set at load.
+TEST(Random, GlobalSequenceFromLoadSeed) {
+    EXPECT_EQ(Draw(Rand, 6), kFromLoadSeed);
+}
+
+TEST(Random, GlobalSequenceAfterInit) {
+    InitRand(0.5f);
+    EXPECT_NEAR(Rand(), 0.598297f, 1e-6f);
+    InitRand(0.5f);
+    EXPECT_EQ(Draw(Rand, 6), kFromHalf);
+    InitRand(-0.3f);
+    EXPECT_EQ(Draw(Rand, 6), kFromMinus03);
+}
+
+TEST(Random, ObjectsKeepTheirOwnSeed) {
+    CRandom a(0.5f), b;
+    b.InitRand(itof(0x3F43E66B));
+    InitRand(-0.3f);
+    std::vector<int> fromA, fromB, global;
+    for (int i = 0; i < 6; ++i) {  // interleaved: no generator disturbs another
+        fromA.push_back(ftoi(a.Rand()));
+        global.push_back(ftoi(Rand()));
+        fromB.push_back(ftoi(b.Rand()));
+    }
+    EXPECT_EQ(fromA, kFromHalf);
+    EXPECT_EQ(fromB, kFromLoadSeed);
+    EXPECT_EQ(global, kFromMinus03);
+
+    a.InitRand(0.5f);
+    EXPECT_EQ(Draw(a, 6), kFromHalf);
+}
+
+TEST(Random, ValuesStayInRange) {
+    CRandom positive(0.123f), negative(-0.987f);
+    for (int i = 0; i < 1000; ++i) {
+        float p = positive.Rand(), n = negative.Rand();
+        EXPECT_TRUE(p >= 0.0f && p < 1.0f) << p;
+        EXPECT_TRUE(n > -1.0f && n <= 0.0f) << n;
+    }
+}
+
+TEST(Random, FracTruncatesTowardZero) {
+    struct Case {
+        float x, frac;
+    } cases[] = {{-1.25f, -0.25f}, {1.25f, 0.25f}, {3.0f, 0.0f}, {0.75f, 0.75f}, {-0.5f, -0.5f}, {1e10f, 0.0f}};
+    CRandom r;
+    for (const Case &c : cases) {
+        EXPECT_EQ(Frac(c.x), c.frac) << c.x;
+        EXPECT_EQ(r.Frac(c.x), c.frac) << c.x;
+    }
+}
