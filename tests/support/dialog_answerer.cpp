@@ -94,7 +94,9 @@ LRESULT CALLBACK DialogAnswerer::CbtProc(int code, WPARAM wParam, LPARAM lParam)
         // box it asked, or while it is being destroyed).
         std::vector<HWND> &h = self->handled;
         h.erase(std::remove_if(h.begin(), h.end(), [](HWND w) { return !IsWindow(w); }), h.end());
-        if (IsClass(hwnd, "#32770") && std::find(h.begin(), h.end(), hwnd) == h.end())
+        // Windows of other programs can be handed to the hook when they take the focus.
+        bool ours = GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
+        if (ours && IsClass(hwnd, "#32770") && std::find(h.begin(), h.end(), hwnd) == h.end())
             self->Handle(hwnd);
     }
     return CallNextHookEx(self ? self->hook : nullptr, code, wParam, lParam);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/custcont.h"
-#include "host/interface.h"
+#include "host/mainwnd.h"
 #include "resources/vantor/resource.h"
 #include "vantor/interface/CustButton.h"
 
@@ -137,8 +137,10 @@ ULONG GetBrenmoorRevision() {
     return 5;
 }
 
+// The host's main window is asked for without making it: the core interface's
+// GetMAXHWnd makes it on first use.
 HWND GetSplashHWnd() {
-    return splashWindow && !GetCOREInterface()->GetMAXHWnd() ? splashWindow : nullptr;
+    return splashWindow && !GetHostMainWindow() ? splashWindow : nullptr;
 }
 
 extern "C" {

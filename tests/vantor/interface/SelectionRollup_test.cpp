@@ -54,7 +54,10 @@ protected:
         ip = GetCOREInterface();
         ip->ResetScene();
     }
-    void TearDown() override { ip->ResetScene(); }
+    void TearDown() override {
+        ip->ResetScene();
+        DestroyHostMainWindow();
+    }
 
     INode *Add(const char *name, Class_ID cid, INode *parent = nullptr) {
         TestObject *obj = new TestObject(cid);
@@ -130,15 +133,17 @@ TEST_F(SelectionTest, EmitterRules) {
         SCOPED_TRACE(testing::Message() << "flags " << k.flags << " ref " << k.refNum << " node "
                                         << (k.node ? k.node->GetName() : "null"));
         SelectionRollup rollup;
-        rollup.AddRollup(1, kStepped, k.flags);  // no main window: no page, but the flags are kept
+        ASSERT_NE(rollup.AddRollup(1, kStepped, k.flags), nullptr);
         rollup.SetRefNum(k.refNum);
         EXPECT_EQ(rollup.GetEmitterNode(k.node), k.emitter);
+        rollup.DelRollup();
     }
     // A provider that names the root gives no emitter.
     topObj->provides = true;
     SelectionRollup rollup;
-    rollup.AddRollup(1, kStepped, SELROLL_PROVIDER);
+    ASSERT_NE(rollup.AddRollup(1, kStepped, SELROLL_PROVIDER), nullptr);
     EXPECT_EQ(rollup.GetEmitterNode(top), nullptr);
+    rollup.DelRollup();
 }
 
 TEST(SelectionRollupLayout, RolesOfTheButtons) {
@@ -176,7 +181,6 @@ protected:
     }
     void TearDown() override {
         rollup.DelRollup();
-        DestroyHostMainWindow();
         SelectionTest::TearDown();
     }
     HWND Button(int id) { return GetDlgItem(SelectionRollup::GetPage(), id); }
