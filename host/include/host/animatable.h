@@ -11,7 +11,7 @@
 #include "host/classid.h"
 #include "host/dimension.h"
 #include "host/timeval.h"
-#include "host/trackview.h"
+#include "host/trackkeys.h"
 
 // Bits of the animatable flags.
 #define A_HELD 0x00001000    // already saved for undo in this hold

@@ -16,7 +16,7 @@
 #include "host/api.h"
 #include "host/maths.h"
 #include "host/ref.h"
-#include "host/trackview.h"
+#include "host/trackkeys.h"
 
 enum GetSetMethod {
     CTRL_ABSOLUTE,

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/trackview.h"
+#include "host/trackkeys.h"
 
 class TrackCanvas {
 public:

@@ -1,5 +1,5 @@
-// The track view's side of the key protocol: hit records, clipboard objects
-// and the flag bits its calls pass to tracks.
+// The track view's side of the key protocol: rectangles, time maps, hit records,
+// clipboard objects and the flag bits its calls pass to tracks.
 #pragma once
 
 #include <windows.h>
