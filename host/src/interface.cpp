@@ -56,7 +56,7 @@ ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid) {
         return CreateDerivedObjectForLoad();
     if (cid == PLACEHOLDER_CLASS_ID)
         return CreatePlaceholder(sid);
-    return nullptr;
+    return CreateHostController(sid, cid);
 }
 
 Interface::Interface() {
