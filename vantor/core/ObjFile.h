@@ -187,10 +187,10 @@ private:
     int64_t End();  // where the open chunk (or the file) ends
     ChunkRecord *Current();
 
-    ListHeader callbacks;   // CallbackRecord, in registration order
-    ListHeader addrs;       // AddrRecord, in the order recorded
-    ListHeader chunks;      // ChunkRecord, the innermost open chunk first
-    ListHeader backpatches; // BackpatchRecord still waiting for their id
+    ListHeader callbacks;                                  // CallbackRecord, in registration order
+    ListHeader addrs;                                      // AddrRecord, in the order recorded
+    ListHeader chunks;                                     // ChunkRecord, the innermost open chunk first
+    ListHeader backpatches;                                // BackpatchRecord still waiting for their id
     std::unordered_map<int, ReferenceTarget *> addrIndex;  // the first object of each id
     std::unordered_multimap<int, BackpatchRecord *> patchIndex;
     std::vector<ReferenceTarget *> made;  // what this load made, in order

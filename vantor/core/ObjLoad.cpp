@@ -415,8 +415,7 @@ ReferenceTarget *IObjLoad::Load(char *path) {
         cb->proc(this);
     }
     if (obsolete && (flags & 1))
-        MessageBoxA(nullptr, "Obsolete data format found : Please re-save file", "File Load",
-                    MB_OK | MB_ICONWARNING);
+        MessageBoxA(nullptr, "Obsolete data format found : Please re-save file", "File Load", MB_OK | MB_ICONWARNING);
     return lastObject;
 }
 

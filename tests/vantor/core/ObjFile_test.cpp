@@ -297,7 +297,8 @@ TEST_F(ObjFileTest, HeaderOfATypedFile) {
     IObjSave save;
     ASSERT_EQ(save.Open(path, 0x9010), IO_OK);
     save.Close();
-    EXPECT_EQ(ReadFile(path), (Bytes{0xCF, 0xAE, 0x14, 0, 0, 0, 0xCF, 0xAE, 0x0E, 0, 0, 0, 1, 0, 0, 0, 0x10, 0x90, 0, 0}));
+    EXPECT_EQ(ReadFile(path),
+              (Bytes{0xCF, 0xAE, 0x14, 0, 0, 0, 0xCF, 0xAE, 0x0E, 0, 0, 0, 1, 0, 0, 0, 0x10, 0x90, 0, 0}));
 }
 
 TEST_F(ObjFileTest, EveryObjectIsWrittenOnceAfterWhatItReferences) {
@@ -346,6 +347,45 @@ TEST_F(ObjFileTest, EveryObjectIsWrittenOnceAfterWhatItReferences) {
     }
 }
 
+// A lattice in which every node references both nodes of the level below has
+// 2^levels paths from the top: each object must be reached once per pass, or
+// saving never ends.
+TEST_F(ObjFileTest, ALatticeOfSharedNodesIsWrittenOnceEach) {
+    const int levels = 40;
+    ReferenceTarget *below[2] = {NewLeaf(1), NewLeaf(2)};
+    for (int level = 0; level < levels; ++level) {
+        ReferenceTarget *a = NewNode("a", below[0], below[1]);
+        ReferenceTarget *b = NewNode("b", below[0], below[1]);
+        below[0] = a;
+        below[1] = b;
+    }
+    Node *root = NewNode("root", below[0], below[1]);
+    char *path = Path();
+    {
+        IObjSave save;
+        ASSERT_EQ(save.Save(root, path), IO_OK);
+        save.Close();
+    }
+    int objects = live;
+    root->DeleteMe();
+    ASSERT_EQ(live, 0);
+    Bytes b = ReadFile(path);
+    EXPECT_EQ(Chunks(b, 20, b.size()).size(), size_t(objects));
+
+    IObjLoad load;
+    Node *got = dynamic_cast<Node *>(load.Load(path));
+    load.Close();
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(live, objects);
+    Node *a = dynamic_cast<Node *>(got->refs[0]);
+    Node *c = dynamic_cast<Node *>(got->refs[1]);
+    ASSERT_TRUE(a && c);
+    EXPECT_EQ(a->refs[0], c->refs[0]);
+    EXPECT_EQ(a->refs[1], c->refs[1]);
+    got->DeleteMe();
+    EXPECT_EQ(live, 0);
+}
+
 TEST_F(ObjFileTest, SaveFailures) {
     IObjSave save;
     EXPECT_EQ(save.Open(nullptr, 0x9010), IO_ERROR);
@@ -392,7 +432,8 @@ TEST_F(ObjFileTest, TextsAreUnitsWithoutEndCutAt255) {
     ASSERT_EQ(c.size(), 4u);
     EXPECT_EQ(Bytes(b.begin() + c[0].body, b.begin() + c[0].end), (Bytes{'a', 0, 'b', 0, 'c', 0}));
     EXPECT_EQ(c[1].end - c[1].body, 510u);
-    EXPECT_EQ(Bytes(b.begin() + c[2].body, b.begin() + c[2].end), (Bytes{0xE9, 0xFF, 'x', 0}));  // widened with its sign
+    EXPECT_EQ(Bytes(b.begin() + c[2].body, b.begin() + c[2].end),
+              (Bytes{0xE9, 0xFF, 'x', 0}));  // widened with its sign
 
     IObjLoad load;
     ASSERT_EQ(load.Open(path, 0x9010, nullptr), IO_OK);
@@ -522,12 +563,10 @@ TEST_F(ObjFileTest, OpenChecksTheHeader) {
         {"no type word", shortInner + record, OBJFILE_UNTYPED, IO_OK, OBJFILE_UNTYPED},
         {"no type word, typed expected", shortInner + record, 0x9010, IO_WRONG_TYPE, OBJFILE_UNTYPED},
         {"no version word", Chunk(0xAECF, Chunk(0xAECF, Bytes())) + record, OBJFILE_UNTYPED, IO_ERROR, 0},
-        {"first chunk not a header", Chunk(0xAECE, Chunk(0xAECF, U32(1) + U32(0x9010))) + record, 0x9010,
-         IO_ERROR, 0},
-        {"inner chunk not a header", Chunk(0xAECF, Chunk(0x1234, U32(1) + U32(0x9010))) + record, 0x9010,
-         IO_ERROR, 0},
-        {"header longer than the file", Bytes{0xCF, 0xAE, 0xFF, 0xFF, 0, 0} + Chunk(0xAECF, U32(1)), 0x9010,
-         IO_ERROR, 0},
+        {"first chunk not a header", Chunk(0xAECE, Chunk(0xAECF, U32(1) + U32(0x9010))) + record, 0x9010, IO_ERROR, 0},
+        {"inner chunk not a header", Chunk(0xAECF, Chunk(0x1234, U32(1) + U32(0x9010))) + record, 0x9010, IO_ERROR, 0},
+        {"header longer than the file", Bytes{0xCF, 0xAE, 0xFF, 0xFF, 0, 0} + Chunk(0xAECF, U32(1)), 0x9010, IO_ERROR,
+         0},
         {"empty file", Bytes(), 0x9010, IO_ERROR, 0},
     };
     for (const Case &c : cases) {
@@ -665,8 +704,8 @@ Bytes Units(const char *text) {
 }
 
 Bytes RecordWith(int id, SClass_ID sid, const Class_ID &cid, const Bytes &data, const Bytes &refs) {
-    return Chunk(0xFFFE, Chunk(0xFFFD, U32(id) + U32(sid) + U32(cid.PartA()) + U32(cid.PartB())) +
-                             Chunk(0xFFFC, data) + Chunk(0xFFFB, refs));
+    return Chunk(0xFFFE, Chunk(0xFFFD, U32(id) + U32(sid) + U32(cid.PartA()) + U32(cid.PartB())) + Chunk(0xFFFC, data) +
+                             Chunk(0xFFFB, refs));
 }
 
 Bytes RawChunk(USHORT id, uint32_t length, const Bytes &body) {
@@ -836,8 +875,8 @@ TEST_F(ObjFileTest, ChunkMisuseIsToldAndDone) {
         save.BeginChunk(3);
         save.Write("efgh", 4, nullptr);  // 3 holds data
         save.BeginChunk(4);
-        EXPECT_EQ(Seen(answer).back(), (std::pair<std::string, std::string>{"Write File",
-                                                                             "You want to begin a subchunk in a datachunk!"}));
+        EXPECT_EQ(Seen(answer).back(),
+                  (std::pair<std::string, std::string>{"Write File", "You want to begin a subchunk in a datachunk!"}));
         save.EndChunk();
         save.EndChunk();
         save.EndChunk();
