@@ -7,5 +7,7 @@
 class ReferenceTarget;
 
 ReferenceTarget *CreateDerivedObjectForLoad();
-// A node, a derived object, or null for ids the host does not own.
+// One of the host's keyframe controllers, or null for other ids.
+ReferenceTarget *CreateHostController(SClass_ID sid, const Class_ID &cid);
+// A node, a derived object, a controller, or null for ids the host does not own.
 ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid);

@@ -53,7 +53,7 @@ ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid) {
         return new INode;
     if (sid == GEN_DERIVOB_CLASS_ID && cid == DERIVOB_CLASS_ID)
         return CreateDerivedObjectForLoad();
-    return nullptr;
+    return CreateHostController(sid, cid);
 }
 
 Interface::Interface() {
