@@ -18,7 +18,7 @@ struct Table {
     ~Table() {
         while (ListNode *l = RemHead(&entries)) {
             StaticParameterGroup *g = reinterpret_cast<StaticParameterGroup *>(l);
-            if (g->shared && !ParameterBlock::HeldByReference(g->shared))
+            if (g->shared && !g->sharedByReference)
                 g->shared->DeleteThis();
             while (ListNode *m = RemHead(&g->members))
                 delete reinterpret_cast<StaticGroupMember *>(m);
@@ -69,6 +69,7 @@ StaticParameterGroup *NewGroup(const StaticKey &key, ReferenceTarget *shared, Pa
         return nullptr;
     g->key = key;
     g->shared = shared;
+    g->sharedByReference = ParameterBlock::HeldByReference(shared) ? 1 : 0;
     NewList(&g->members);
     AddMember(g, node);
     AddTail(&TheTable().entries, &g->link);
@@ -161,8 +162,11 @@ void StaticGroupTable::Share(const StaticKey &key, ParameterNode *node) {
         return;
     }
     AddMember(g, node);
+    // Whether the old value may go is known before the members let go of it.
     ReferenceTarget *old = g->shared;
+    bool oldPlain = old && !g->sharedByReference;
     g->shared = shared;
+    g->sharedByReference = ParameterBlock::HeldByReference(shared) ? 1 : 0;
     Tab<ParameterNode *> others;
     for (StaticGroupMember *m = FirstMember(g); m; m = NextMember(m))
         if (m->node != node)
@@ -176,7 +180,7 @@ void StaticGroupTable::Share(const StaticKey &key, ParameterNode *node) {
         table.busy = 0;
     }
     // The value the group had before is nobody's now.
-    if (old && old != shared && !ParameterBlock::HeldByReference(old)) {
+    if (oldPlain && old != shared) {
         bool held = false;
         for (StaticGroupMember *m = FirstMember(g); m && !held; m = NextMember(m))
             held = ParameterBlock::LookThrough(m->node->value) == old;
@@ -203,7 +207,8 @@ void StaticGroupTable::Detach(ParameterNode *node) {
     if (!g)
         return;
     ReferenceTarget *shared = g->shared;
-    if (!Leave(g, node) && shared && !ParameterBlock::HeldByReference(shared))
+    bool plain = !g->sharedByReference;
+    if (!Leave(g, node) && shared && plain)
         shared->DeleteThis();
 }
 

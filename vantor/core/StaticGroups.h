@@ -39,6 +39,7 @@ struct StaticParameterGroup {
     ListNode link;
     StaticKey key;
     ReferenceTarget *shared;  // the value object every member holds (looked through its wrapper)
+    int sharedByReference;    // shared is held through references (the groups never delete it)
     ListHeader members;
 };
 
