@@ -44,8 +44,12 @@ AColorGradientAccess::AColorGradientAccess(AColorGradient *g) {
     if (g)
         Hold(g);
 }
-AColorGradient *AColorGradientAccess::GetAColorGradient() { return static_cast<AColorGradient *>(target); }
-void AColorGradientAccess::SetAColorGradient(AColorGradient *g) { Hold(g); }
+AColorGradient *AColorGradientAccess::GetAColorGradient() {
+    return static_cast<AColorGradient *>(target);
+}
+void AColorGradientAccess::SetAColorGradient(AColorGradient *g) {
+    Hold(g);
+}
 
 ParameterBlockAccess::ParameterBlockAccess(ParameterBlock *b) {
     if (b)
@@ -54,4 +58,6 @@ ParameterBlockAccess::ParameterBlockAccess(ParameterBlock *b) {
 ParameterBlock *ParameterBlockAccess::GetParameterBlock() {
     return target ? static_cast<ParameterBlock *>(static_cast<IParamBlock *>(target)) : nullptr;
 }
-void ParameterBlockAccess::SetParameterBlock(ParameterBlock *b) { Hold(b); }
+void ParameterBlockAccess::SetParameterBlock(ParameterBlock *b) {
+    Hold(b);
+}

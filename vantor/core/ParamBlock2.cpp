@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "host/debug.h"
+#include "vantor/core/Bits.h"
 #include "vantor/core/Gradient.h"
 #include "vantor/core/ParamBlockInternal.h"
 #include "vantor/core/ParamMapValues.h"
@@ -22,12 +23,8 @@ namespace {
 // Bytes of the largest plain value of each type code.
 const int kContribution[13] = {4, 4, 16, 12, 4, 4, 4, 4, 12, 4, 4, 4, 4};
 
-int Contribution(int type) { return type >= 0 && type <= 12 ? kContribution[type] : 0; }
-
-float FloatOfBits(int32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
+int Contribution(int type) {
+    return type >= 0 && type <= 12 ? kContribution[type] : 0;
 }
 
 // The records of every block: a value object's owning node is believed only
@@ -53,7 +50,9 @@ void OnSetController(ParameterNode *node, Control *ctrl) {
         ctrl->DeleteThis();
 }
 
-void InstallHooks() { SetParameterOwnerHooks({OnValueChanged, OnSetController}); }
+void InstallHooks() {
+    SetParameterOwnerHooks({OnValueChanged, OnSetController});
+}
 
 struct HookInstaller {
     HookInstaller() { InstallHooks(); }
@@ -65,7 +64,9 @@ struct HookInstaller {
 
 namespace paramblock {
 
-bool IsLiveNode(ParameterNode *node) { return node && LiveNodes().count(node) != 0; }
+bool IsLiveNode(ParameterNode *node) {
+    return node && LiveNodes().count(node) != 0;
+}
 
 ParameterNode *NewNodeRecord(const ParameterNode *from) {
     ParameterNode *n = from ? new (std::nothrow) ParameterNode(*from) : new (std::nothrow) ParameterNode();
@@ -113,12 +114,18 @@ int TypeOfClass(const Class_ID &cid) {
         Class_ID cid;
         int type;
     } kinds[] = {
-        {FLOATPARAM_CLASS_ID, PARAM_FLOAT},        {INTPARAM_CLASS_ID, PARAM_INT},
-        {ACOLORPARAM_CLASS_ID, PARAM_ACOLOR},      {POINT3PARAM_CLASS_ID, PARAM_POINT3},
-        {BOOLPARAM_CLASS_ID, PARAM_BOOL},          {TEXMAPPARAM_CLASS_ID, PARAM_TEXMAP},
-        {GRADIENT_CLASS_ID, PARAM_GRADIENT},       {PARAMETERBLOCK_CLASS_ID, PARAM_BLOCK},
-        {COLORPARAM_CLASS_ID, PARAM_COLOR},        {STRINGPARAM_CLASS_ID, PARAM_STRING},
-        {COLORTEXMAPPARAM_CLASS_ID, PARAM_COLORTEXMAP}, {MATERIALPARAM_CLASS_ID, PARAM_MATERIAL},
+        {FLOATPARAM_CLASS_ID, PARAM_FLOAT},
+        {INTPARAM_CLASS_ID, PARAM_INT},
+        {ACOLORPARAM_CLASS_ID, PARAM_ACOLOR},
+        {POINT3PARAM_CLASS_ID, PARAM_POINT3},
+        {BOOLPARAM_CLASS_ID, PARAM_BOOL},
+        {TEXMAPPARAM_CLASS_ID, PARAM_TEXMAP},
+        {GRADIENT_CLASS_ID, PARAM_GRADIENT},
+        {PARAMETERBLOCK_CLASS_ID, PARAM_BLOCK},
+        {COLORPARAM_CLASS_ID, PARAM_COLOR},
+        {STRINGPARAM_CLASS_ID, PARAM_STRING},
+        {COLORTEXMAPPARAM_CLASS_ID, PARAM_COLORTEXMAP},
+        {MATERIALPARAM_CLASS_ID, PARAM_MATERIAL},
         {FLAGSPARAM_CLASS_ID, PARAM_FLAGS},
     };
     for (const auto &k : kinds)
@@ -188,18 +195,42 @@ ParameterNode *NextNode(ParameterNode *n) {
 // ---- Descriptor rows
 
 ParameterDesc::ParameterDesc()
-    : type(0), pid(-1), animatable(0), isStatic(0), name(nullptr), min(0), max(1000000), nested(nullptr),
-      staticGroup(0), flags(0) {}
+    : type(0),
+      pid(-1),
+      animatable(0),
+      isStatic(0),
+      name(nullptr),
+      min(0),
+      max(1000000),
+      nested(nullptr),
+      staticGroup(0),
+      flags(0) {}
 
 ParameterDesc::ParameterDesc(int type, int pid, int animatable, const char *name, int32_t min, int32_t max,
                              ParameterDesc *nested)
-    : type(type), pid(pid), animatable(animatable), isStatic(0), name(name), min(min), max(max), nested(nested),
-      staticGroup(0), flags(0) {}
+    : type(type),
+      pid(pid),
+      animatable(animatable),
+      isStatic(0),
+      name(name),
+      min(min),
+      max(max),
+      nested(nested),
+      staticGroup(0),
+      flags(0) {}
 
 ParameterDesc::ParameterDesc(int type, int pid, int animatable, int isStatic, int staticGroup, uint32_t flags,
                              const char *name, int32_t min, int32_t max, ParameterDesc *nested)
-    : type(type), pid(pid), animatable(animatable), isStatic(isStatic), name(name), min(min), max(max),
-      nested(nested), staticGroup(staticGroup), flags(flags) {}
+    : type(type),
+      pid(pid),
+      animatable(animatable),
+      isStatic(isStatic),
+      name(name),
+      min(min),
+      max(max),
+      nested(nested),
+      staticGroup(staticGroup),
+      flags(flags) {}
 
 // ---- What a value object is
 
@@ -287,7 +318,9 @@ int ParameterBlock::NextOrderKey(int order) {
     return largest + 1;
 }
 
-void ParameterBlock::AppendNode(ParameterNode *node) { AddTail(&buckets[node->pid % 20], &node->link); }
+void ParameterBlock::AppendNode(ParameterNode *node) {
+    AddTail(&buckets[node->pid % 20], &node->link);
+}
 
 ParameterNode *ParameterBlock::FindNode(int findPid, int index) {
     if (findPid < 0)
@@ -365,8 +398,8 @@ ParameterNode *ParameterBlock::MakeNode(const ParameterDesc &row, float lo, floa
 ParameterNode *ParameterBlock::NewNode(ReferenceTarget *value, const ParameterDesc &row, int order) {
     float lo, hi;
     if (row.type == PARAM_FLOAT) {
-        lo = FloatOfBits(row.min);
-        hi = FloatOfBits(row.max);
+        lo = itof(row.min);
+        hi = itof(row.max);
     } else {
         lo = float(row.min);
         hi = float(row.max);
@@ -412,13 +445,17 @@ void ParameterBlock::RemoveSub(ParameterNode *node) {
         subAnims[i]->subAnimIndex = i;
 }
 
-ParameterNode *ParameterBlock::SubNode(int i) { return i >= 0 && i < subAnims.Count() ? subAnims[i] : nullptr; }
+ParameterNode *ParameterBlock::SubNode(int i) {
+    return i >= 0 && i < subAnims.Count() ? subAnims[i] : nullptr;
+}
 
 void ParameterBlock::AnnounceNode(ParameterNode *node) {
     NotifyDependents(FOREVER, PartID(node), REFMSG_ITEM_CHANGED);
 }
 
-void ParameterBlock::AnnounceStructure() { NotifyDependents(FOREVER, 0, REFMSG_SUBANIM_STRUCTURE_CHANGED); }
+void ParameterBlock::AnnounceStructure() {
+    NotifyDependents(FOREVER, 0, REFMSG_SUBANIM_STRUCTURE_CHANGED);
+}
 
 void ParameterBlock::AnnounceChange(int changedPid) {
     lastNotifiedPid = changedPid;

@@ -56,8 +56,8 @@ class RefTargetParameter;
 #define PARAMETERBLOCK_CLASS_ID Class_ID(0x49F77915, 0x1E3E43E8)
 
 // Messages of the library's blocks (besides the host's).
-#define REFMSG_PARAMETER_ADDED RefMessage(0x10901)    // part: the new node
-#define REFMSG_BLOCK_REPLACED RefMessage(0x10902)     // part: the new block
+#define REFMSG_PARAMETER_ADDED RefMessage(0x10901)  // part: the new node
+#define REFMSG_BLOCK_REPLACED RefMessage(0x10902)   // part: the new block
 
 // The largest value any type code carries in an untyped buffer, in bytes
 // (a colour with alpha, or a pointer handed out for types 6, 7 and 12).
@@ -169,9 +169,13 @@ public:
     int SetValue(int pid, int index, TimeValue t, int v);
     BOOL SetValue(int pid, TimeValue t, int v) override { return SetValue(pid, 0, t, v); }
     int SetValue(int pid, int index, TimeValue t, const Point3 &v);
-    BOOL SetValue(int pid, TimeValue t, Point3 &v) override { return SetValue(pid, 0, t, static_cast<const Point3 &>(v)); }
+    BOOL SetValue(int pid, TimeValue t, Point3 &v) override {
+        return SetValue(pid, 0, t, static_cast<const Point3 &>(v));
+    }
     int SetValue(int pid, int index, TimeValue t, const Color &v);
-    BOOL SetValue(int pid, TimeValue t, Color &v) override { return SetValue(pid, 0, t, static_cast<const Color &>(v)); }
+    BOOL SetValue(int pid, TimeValue t, Color &v) override {
+        return SetValue(pid, 0, t, static_cast<const Color &>(v));
+    }
     int SetValue(int pid, int index, TimeValue t, const char *text);
     int SetValue(int pid, TimeValue t, const char *text) { return SetValue(pid, 0, t, text); }
     // One bit of a flags parameter.
@@ -220,7 +224,9 @@ public:
     }
     // One bit of a flags parameter.
     int GetValue(int pid, int index, TimeValue t, int bit, bool &on, Interval &valid);
-    int GetValue(int pid, TimeValue t, int bit, bool &on, Interval &valid) { return GetValue(pid, 0, t, bit, on, valid); }
+    int GetValue(int pid, TimeValue t, int bit, bool &on, Interval &valid) {
+        return GetValue(pid, 0, t, bit, on, valid);
+    }
     // Untyped: the value in the representation of the node's type code, which
     // is written to type. value must hold kParamValueBufferSize bytes; types
     // 6 and 7 hand out the object's pointer (answer 1), type 12 a pointer to
@@ -244,7 +250,9 @@ public:
     int GetValue(int pid, int index, TimeValue t, TexmapParameter &p, Interval &valid);
     int GetValue(int pid, TimeValue t, TexmapParameter &p, Interval &valid) { return GetValue(pid, 0, t, p, valid); }
     int GetValue(int pid, int index, TimeValue t, ColorTexmapParameter &p, Interval &valid);
-    int GetValue(int pid, TimeValue t, ColorTexmapParameter &p, Interval &valid) { return GetValue(pid, 0, t, p, valid); }
+    int GetValue(int pid, TimeValue t, ColorTexmapParameter &p, Interval &valid) {
+        return GetValue(pid, 0, t, p, valid);
+    }
     int GetValue(int pid, int index, TimeValue t, MaterialParameter &p, Interval &valid);
     int GetValue(int pid, TimeValue t, MaterialParameter &p, Interval &valid) { return GetValue(pid, 0, t, p, valid); }
     int GetValue(int pid, int index, TimeValue t, BitArray2 *bits, Interval &valid);
@@ -274,13 +282,17 @@ public:
         return GetValue(pid, 0, t, p, dp, c, valid);
     }
     int GetValue(int pid, int index, TimeValue t, Point3 &p, Color &c, Interval &valid);
-    int GetValue(int pid, TimeValue t, Point3 &p, Color &c, Interval &valid) { return GetValue(pid, 0, t, p, c, valid); }
+    int GetValue(int pid, TimeValue t, Point3 &p, Color &c, Interval &valid) {
+        return GetValue(pid, 0, t, p, c, valid);
+    }
     int GetValue(int pid, int index, TimeValue t, Point3 &p, Point3 &dp, float &v, Interval &valid);
     int GetValue(int pid, TimeValue t, Point3 &p, Point3 &dp, float &v, Interval &valid) {
         return GetValue(pid, 0, t, p, dp, v, valid);
     }
     int GetValue(int pid, int index, TimeValue t, Point3 &p, float &v, Interval &valid);
-    int GetValue(int pid, TimeValue t, Point3 &p, float &v, Interval &valid) { return GetValue(pid, 0, t, p, v, valid); }
+    int GetValue(int pid, TimeValue t, Point3 &p, float &v, Interval &valid) {
+        return GetValue(pid, 0, t, p, v, valid);
+    }
 
     // ---- Convenience getters (a missing parameter gives a value of no meaning, or null)
     Color GetColor(int pid, int index, TimeValue t);
@@ -307,7 +319,9 @@ public:
     MaterialAccess *GetMaterialAccess(int pid, int index, TimeValue t);
     MaterialAccess *GetMaterialAccess(int pid, TimeValue t = 0) { return GetMaterialAccess(pid, 0, t); }
     AColorGradientAccess *GetAColorGradientAccess(int pid, int index, TimeValue t);
-    AColorGradientAccess *GetAColorGradientAccess(int pid, TimeValue t = 0) { return GetAColorGradientAccess(pid, 0, t); }
+    AColorGradientAccess *GetAColorGradientAccess(int pid, TimeValue t = 0) {
+        return GetAColorGradientAccess(pid, 0, t);
+    }
     ParameterBlockAccess *GetParameterBlockAccess(int pid, int index = 0);
 
     // ---- Controllers
@@ -365,7 +379,9 @@ public:
     void Update(TimeValue t, Interval &valid);
 
     void RescaleWorldUnits(float f) override;
-    void ScaleParameter(int pid, float origin, float scale, DWORD flags) { ScaleParameter(pid, 0, origin, scale, flags); }
+    void ScaleParameter(int pid, float origin, float scale, DWORD flags) {
+        ScaleParameter(pid, 0, origin, scale, flags);
+    }
     void ScaleParameter(int pid, int index, float origin, float scale, DWORD flags);
 
     // Writes a text dump of the block (and its nested blocks) to a new file at

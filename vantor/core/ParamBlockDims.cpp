@@ -15,7 +15,8 @@ namespace {
 class SharedDimension : public ParamDimension {
 public:
     typedef float (*Rule)(float);
-    SharedDimension(const char *name, Rule convert, Rule unconvert) : name(name), convert(convert), unconvert(unconvert) {}
+    SharedDimension(const char *name, Rule convert, Rule unconvert)
+        : name(name), convert(convert), unconvert(unconvert) {}
     DimType DimensionType() override { return DIM_CUSTOM; }
     float Convert(float v) override { return convert(v); }
     float UnConvert(float v) override { return unconvert(v); }
@@ -27,14 +28,30 @@ private:
     Rule convert, unconvert;
 };
 
-float AtLeast0(float v) { return v < 0.0f ? 0.0f : v; }
-float Within01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-float AtMost1(float v) { return v > 1.0f ? 1.0f : v; }
-float Within0To100(float v) { return v < 0.0f ? 0.0f : (v > 100.0f ? 100.0f : v); }
-float WithinPlusMinus1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
-float AtLeast1(float v) { return v < 1.0f ? 1.0f : v; }
-float BoolShown(float v) { return v > 0.0f ? 1.0f : -1.0f; }
-float BoolStored(float v) { return v > 0.0f ? 1.0f : 0.0f; }
+float AtLeast0(float v) {
+    return v < 0.0f ? 0.0f : v;
+}
+float Within01(float v) {
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+float AtMost1(float v) {
+    return v > 1.0f ? 1.0f : v;
+}
+float Within0To100(float v) {
+    return v < 0.0f ? 0.0f : (v > 100.0f ? 100.0f : v);
+}
+float WithinPlusMinus1(float v) {
+    return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+}
+float AtLeast1(float v) {
+    return v < 1.0f ? 1.0f : v;
+}
+float BoolShown(float v) {
+    return v > 0.0f ? 1.0f : -1.0f;
+}
+float BoolStored(float v) {
+    return v > 0.0f ? 1.0f : 0.0f;
+}
 
 SharedDimension defaultDimension("qnvDefaultDim", AtLeast0, AtLeast0);
 SharedDimension defaultDimension1("qnvDefaultDim1", Within01, Within01);

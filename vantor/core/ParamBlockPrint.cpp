@@ -41,7 +41,8 @@ void ParameterBlock::PrintTo(void *out) {
     std::fprintf(file, "   |\n");
     char format[96];
     if (width > 0)
-        std::snprintf(format, sizeof(format), "    -> %%-%ds: PID: %%3d SubPID %%3d, SubAnimOK %%s, RefOK %%s\n", width);
+        std::snprintf(format, sizeof(format), "    -> %%-%ds: PID: %%3d SubPID %%3d, SubAnimOK %%s, RefOK %%s\n",
+                      width);
     else
         std::snprintf(format, sizeof(format), "    -> %%s: PID: %%3d SubPID %%3d, SubAnimOK %%s, RefOK %%s\n");
     for (ListHeader &b : buckets)

@@ -45,7 +45,9 @@ ReferenceMaker *ThroughWrapper(ReferenceMaker *m) {
     return m;
 }
 
-bool IsMapType(int type) { return type == PARAM_TEXMAP || type == PARAM_COLORTEXMAP; }
+bool IsMapType(int type) {
+    return type == PARAM_TEXMAP || type == PARAM_COLORTEXMAP;
+}
 
 }  // namespace
 
@@ -226,7 +228,9 @@ ParameterBlock *ParameterBlock::NestedSender(ReferenceTarget *target, PartID par
 
 // ---- Sub-anims
 
-int ParameterBlock::NumSubs() { return visible ? subAnims.Count() : 0; }
+int ParameterBlock::NumSubs() {
+    return visible ? subAnims.Count() : 0;
+}
 
 Animatable *ParameterBlock::SubAnim(int i) {
     ParameterNode *n = SubNode(i);
@@ -259,14 +263,18 @@ ParamDimension *ParameterBlock::GetParamDimension(int i) {
     return n && n->value && n->dim ? static_cast<ParamDimension *>(n->dim) : defaultDim;
 }
 
-BOOL ParameterBlock::BypassTreeView() { return visible && subAnims.Count() > 0 ? bypassTreeView : 1; }
+BOOL ParameterBlock::BypassTreeView() {
+    return visible && subAnims.Count() > 0 ? bypassTreeView : 1;
+}
 
 void ParameterBlock::SetByPassTreeView(int flag) {
     bypassTreeView = flag;
     AnnounceStructure();
 }
 
-int ParameterBlock::HasSubElements(int type) { return type == 1 && subAnims.Count() > 0 ? 1 : 0; }
+int ParameterBlock::HasSubElements(int type) {
+    return type == 1 && subAnims.Count() > 0 ? 1 : 0;
+}
 
 // ---- Track-view copy and paste
 
@@ -492,8 +500,12 @@ void ParameterBlock::ScaleParameter(int findPid, int index, float origin, float 
 
 // ---- Scene-file chunks: written and read by the block's persistence.
 
-IOResult ParameterBlock::Save(ISave *isave) { return IO_OK; }
-IOResult ParameterBlock::Load(ILoad *iload) { return IO_OK; }
+IOResult ParameterBlock::Save(ISave *isave) {
+    return IO_OK;
+}
+IOResult ParameterBlock::Load(ILoad *iload) {
+    return IO_OK;
+}
 
 // ---- Class descriptors
 
@@ -520,5 +532,9 @@ ParameterBlockClassDesc blockDesc(PARAMETER_BLOCK_CLASS_ID);
 
 }  // namespace
 
-ClassDesc *GetParameterBlockRefClassDesc() { return &blockRefDesc; }
-ClassDesc *GetParameterBlockClassDesc() { return &blockDesc; }
+ClassDesc *GetParameterBlockRefClassDesc() {
+    return &blockRefDesc;
+}
+ClassDesc *GetParameterBlockClassDesc() {
+    return &blockDesc;
+}

@@ -26,7 +26,9 @@ bool TakesController(int type) {
 }
 
 // Point3 controllers serve the colour and point types; the rest are float controllers.
-bool PointValued(int type) { return type == PARAM_ACOLOR || type == PARAM_POINT3 || type == PARAM_COLOR; }
+bool PointValued(int type) {
+    return type == PARAM_ACOLOR || type == PARAM_POINT3 || type == PARAM_COLOR;
+}
 
 // Bytes of a value in the representation of a type code.
 size_t BytesOf(int type) {
@@ -500,8 +502,8 @@ int ParameterBlock::GetValue(int findPid, int index, TimeValue t, TexmapAccess *
     if (!n)
         return 0;
     if (n->type == PARAM_TEXMAP) {
-        *a = new (std::nothrow) TexmapAccess(p && p->ClassID() == TEXMAPPARAM_CLASS_ID ? static_cast<TexmapParameter *>(p)
-                                                                                     : nullptr);
+        *a = new (std::nothrow)
+            TexmapAccess(p && p->ClassID() == TEXMAPPARAM_CLASS_ID ? static_cast<TexmapParameter *>(p) : nullptr);
     } else {
         *a = new (std::nothrow) TexmapAccess();
         if (*a)
@@ -722,7 +724,9 @@ ParameterBlockAccess *ParameterBlock::GetParameterBlockAccess(int findPid, int i
 
 // ---- Controllers
 
-Control *ParameterBlock::GetController(int findPid, int index) { return ControllerOf(FindNode(findPid, index)); }
+Control *ParameterBlock::GetController(int findPid, int index) {
+    return ControllerOf(FindNode(findPid, index));
+}
 
 void ParameterBlock::SetController(int findPid, int index, Control *c, int preserve) {
     ParameterNode *n = FindNode(findPid, index);

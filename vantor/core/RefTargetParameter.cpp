@@ -4,7 +4,9 @@
 
 #include "vantor/core/ParamBlock2.h"
 
-RefTargetParameter::~RefTargetParameter() { DeleteAllRefsFromMe(); }
+RefTargetParameter::~RefTargetParameter() {
+    DeleteAllRefsFromMe();
+}
 
 int RefTargetParameter::NumSubs() {
     if (!node)
@@ -57,7 +59,9 @@ namespace {
 class RefTargetParameterClassDesc : public ClassDesc {
 public:
     int IsPublic() override { return 0; }
-    void *Create(int loading) override { return static_cast<ReferenceTarget *>(new (std::nothrow) RefTargetParameter()); }
+    void *Create(int loading) override {
+        return static_cast<ReferenceTarget *>(new (std::nothrow) RefTargetParameter());
+    }
     const char *ClassName() override { return "RefTarget-Parameter"; }
     SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
     Class_ID ClassID() override { return REFTARGETPARAM_CLASS_ID; }
@@ -66,4 +70,6 @@ public:
 RefTargetParameterClassDesc refTargetParameterDesc;
 }  // namespace
 
-ClassDesc *GetRefTargetParameterClassDesc() { return &refTargetParameterDesc; }
+ClassDesc *GetRefTargetParameterClassDesc() {
+    return &refTargetParameterDesc;
+}

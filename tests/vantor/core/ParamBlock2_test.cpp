@@ -78,20 +78,18 @@ TEST(ParamBlockCore, AttachingValuesMovesReferencesSubAnimsAndMessages) {
     struct Step {
         const char *what;
         void (*act)(ParameterBlock *);
-        int ref1, ref3, ref4;       // reference numbers of pids 1, 3, 4
-        const char *subs;           // pids of the sub-anims, in order
-        RefMessage sent1, sent2;    // messages the step announces (0: none expected)
+        int ref1, ref3, ref4;     // reference numbers of pids 1, 3, 4
+        const char *subs;         // pids of the sub-anims, in order
+        RefMessage sent1, sent2;  // messages the step announces (0: none expected)
     };
     const Step steps[] = {
         {"built", [](ParameterBlock *) {}, -1, 0, -1, "134", 0, 0},
-        {"controller on the int",
-         [](ParameterBlock *p) { p->SetController(4, NewDefaultFloatController(), TRUE); }, -1, 0, 1, "134",
-         REFMSG_ITEM_CHANGED, REFMSG_SUBANIM_STRUCTURE_CHANGED},
-        {"controller on the float",
-         [](ParameterBlock *p) { p->SetController(1, NewDefaultFloatController(), TRUE); }, 2, 0, 1, "134",
-         REFMSG_ITEM_CHANGED, REFMSG_SUBANIM_STRUCTURE_CHANGED},
-        {"int back to plain", [](ParameterBlock *p) { p->RemoveController(4); }, 0, 1, -1, "134",
-         REFMSG_ITEM_CHANGED, 0},
+        {"controller on the int", [](ParameterBlock *p) { p->SetController(4, NewDefaultFloatController(), TRUE); }, -1,
+         0, 1, "134", REFMSG_ITEM_CHANGED, REFMSG_SUBANIM_STRUCTURE_CHANGED},
+        {"controller on the float", [](ParameterBlock *p) { p->SetController(1, NewDefaultFloatController(), TRUE); },
+         2, 0, 1, "134", REFMSG_ITEM_CHANGED, REFMSG_SUBANIM_STRUCTURE_CHANGED},
+        {"int back to plain", [](ParameterBlock *p) { p->RemoveController(4); }, 0, 1, -1, "134", REFMSG_ITEM_CHANGED,
+         0},
         {"float no longer animatable", [](ParameterBlock *p) { p->SetAnimatable(1, 0); }, -1, 0, -1, "34",
          REFMSG_ITEM_CHANGED, REFMSG_SUBANIM_STRUCTURE_CHANGED},
         {"fixed made animatable", [](ParameterBlock *p) { p->SetAnimatable(2, 1); }, -1, 0, -1, "234",

@@ -63,7 +63,9 @@ public:
     int loads = 0, releases = 0, updates = 0;
 };
 
-inline ParameterDesc EndRow() { return ParameterDesc(-1, 0, 0, nullptr, 0, 0); }
+inline ParameterDesc EndRow() {
+    return ParameterDesc(-1, 0, 0, nullptr, 0, 0);
+}
 inline ParameterDesc FloatRow(int pid, int animatable, const char *name, float lo = -1.0e30f, float hi = 1.0e30f) {
     return ParameterDesc(PARAM_FLOAT, pid, animatable, name, ftoi(lo), ftoi(hi));
 }

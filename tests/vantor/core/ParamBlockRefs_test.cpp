@@ -18,7 +18,9 @@ namespace {
 
 const Class_ID kObjectClass(0x1234, 0x5678);
 
-ParameterBlock *BlockOf(ReferenceTarget *t) { return static_cast<ParameterBlock *>(static_cast<IParamBlock *>(t)); }
+ParameterBlock *BlockOf(ReferenceTarget *t) {
+    return static_cast<ParameterBlock *>(static_cast<IParamBlock *>(t));
+}
 
 TEST(ParamBlockGraph, ClonesAreIndependentAndReachTheirOwnGroups) {
     ParameterDesc inner[] = {FloatRow(100, 1, "Inner"), EndRow()};
@@ -142,10 +144,10 @@ TEST(ParamBlockGraph, SubAnimsNamesDimensionsAndTreeView) {
 }
 
 TEST(ParamBlockGraph, RenderWalksAndRescalingReachWhatTheyShould) {
-    ParameterDesc rows[] = {Row(PARAM_TEXMAP, 1, 1, "Map"), Row(PARAM_COLORTEXMAP, 2, 1, "Tinted"),
-                            ParameterDesc(PARAM_FLOAT, 3, 1, 0, 0, PARAMDESC_WORLD_DISTANCE, "Radius", ftoi(-1e30f),
-                                          ftoi(1e30f)),
-                            FloatRow(4, 1, "Ratio"), EndRow()};
+    ParameterDesc rows[] = {
+        Row(PARAM_TEXMAP, 1, 1, "Map"), Row(PARAM_COLORTEXMAP, 2, 1, "Tinted"),
+        ParameterDesc(PARAM_FLOAT, 3, 1, 0, 0, PARAMDESC_WORLD_DISTANCE, "Radius", ftoi(-1e30f), ftoi(1e30f)),
+        FloatRow(4, 1, "Ratio"), EndRow()};
     ParameterBlock *b = CreateParameterBlock(0, rows, 1);
     Owner owner(kObjectClass, b);
     PointMap *m1 = new PointMap("One");

@@ -48,8 +48,8 @@ TEST(ParamBlockValues, ControlledReadsAreClampedByTheDimension) {
 }
 
 TEST(ParamBlockValues, RefusedWritesChangeAndAnnounceNothing) {
-    ParameterDesc rows[] = {Row(PARAM_TEXMAP, 1, 1, "Map"), Row(PARAM_STRING, 2, 1, "Label"),
-                            FloatRow(3, 1, "Speed"), Row(PARAM_FLAGS, 4, 0, "Bits"), EndRow()};
+    ParameterDesc rows[] = {Row(PARAM_TEXMAP, 1, 1, "Map"), Row(PARAM_STRING, 2, 1, "Label"), FloatRow(3, 1, "Speed"),
+                            Row(PARAM_FLAGS, 4, 0, "Bits"), EndRow()};
     ParameterBlock *b = CreateParameterBlock(0, rows, 1);
     Owner owner(kObjectClass, b);
     AColorGradient gradient;
