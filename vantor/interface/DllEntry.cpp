@@ -10,6 +10,8 @@
 #include "host/custcont.h"
 #include "host/mainwnd.h"
 #include "resources/vantor/resource.h"
+#include "vantor/core/BOOLControl.h"
+#include "vantor/core/ParamMapValues.h"
 #include "vantor/interface/CustButton.h"
 
 namespace {
@@ -25,13 +27,13 @@ char stringBuffer[256];
 typedef ClassDesc *(*ClassDescFn)();
 const ClassDescFn libraryClasses[] = {
     nullptr,  // 1 "Parameter-Block" under the reference-target super class
-    nullptr,  // 2 "KTZ Bool"
+    GetKTZBoolClassDesc,  // 2 "KTZ Bool"
     nullptr,  // 3 "QNV Network Renderer"
     nullptr,  // 4 "Parameter-Block" under the parameter-block super class
-    nullptr,  // 5 "AColor-Texmap-Parameter"
-    nullptr,  // 6 "Material-Parameter"
+    GetColorTexmapParameterClassDesc,  // 5 "AColor-Texmap-Parameter"
+    GetMaterialParameterClassDesc,     // 6 "Material-Parameter"
     nullptr,  // 7 "RefTarget-Parameter"
-    nullptr,  // 8 "Texmap-Parameter"
+    GetTexmapParameterClassDesc,  // 8 "Texmap-Parameter"
     nullptr,  // 9 "ParamBlock"
 };
 
