@@ -284,3 +284,28 @@ ParamItemDesc *ParamItemDesc::Clone() {
     }
     return row;
 }
+
+ParamItemDesc::ParamItemDesc(int kind, int pid, int anim, int c, int d, int e, const char *text, int f, int g, int h,
+                             int l, int m, int o, int staticId) {
+    switch (kind) {
+    case PM_IMAGEBUTTON:
+        item = build<ImageButtonMap>(4794, pid, anim, c, staticId, d, e, text, f, g, h, l, m, o);
+        break;
+    case PM_CUSTBUTTON:
+        item = build<CustButtonMap>(4794, pid, anim, c, staticId, d, e, f, g, h, l, text);
+        break;
+    default:
+        refuse(4794);
+    }
+}
+
+ParamItemDesc::ParamItemDesc(int, int pid, int anim, int buttonId, const char *text) {
+    item = build<ImageButtonMap>(4808, pid, anim, buttonId, 0, 0, 0, text, 0, 0, 0, 0, 0, 0);
+}
+
+ParamItemDesc::ParamItemDesc(int kind, int pid, int anim, int buttonId, int staticId, int width, int height,
+                             int bmp1, int bmp2, int bmp3, int bmp4, const char *text) {
+    if (kind == PM_CUSTBUTTON)
+        item = build<CustButtonMap>(4815, pid, anim, buttonId, staticId, width, height, bmp1, bmp2, bmp3, bmp4, text);
+    else refuse(4815);
+}

@@ -329,6 +329,54 @@ protected:
     int *ids;
 };
 
+// Host custom button with up to three images, a check button (kind 8). The
+// image list is made at construction; its bitmaps are loaded from the map's
+// module on the first create.
+class VANTOR_API ImageButtonMap : public ParamMapItem {
+public:
+    ImageButtonMap(int pid, int animatable, int buttonId, int staticId, int width, int height, const char *text,
+                   int b1, int b2, int b3, int b4, int b5, int b6);
+    ~ImageButtonMap() override;
+    int create(HWND hDlg) override;
+    void destroy() override;
+    void map() override;
+    void remap() override;
+    ParamMapItem *Clone() override;
+    ICustButton *getButton() { return button; }
+    int value = 0;
+
+protected:
+    void enableControls(BOOL on) override;
+    int width, height;
+    char *text;
+    int bmps[6];
+    HIMAGELIST images = nullptr;
+    int imageCount = 0, masks = 0;
+    int unloaded = 1;
+    ICustButton *button = nullptr;
+};
+
+// The library's "CustomButton" as a check button (kind 12).
+class VANTOR_API CustButtonMap : public ParamMapItem {
+public:
+    CustButtonMap(int pid, int animatable, int buttonId, int staticId, int width, int height, int bmp1, int bmp2,
+                  int bmp3, int bmp4, const char *text);
+    ~CustButtonMap() override;
+    int create(HWND hDlg) override;
+    void map() override;
+    void remap() override;
+    int proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    ParamMapItem *Clone() override;
+    int value = 0;
+
+protected:
+    int width, height;
+    int bmps[4];
+    char *text;
+    HIMAGELIST images = nullptr;
+    int unloaded = 1;
+};
+
 // A row of a control table: owns one item, or none (a null row ends a table).
 class VANTOR_API ParamItemDesc {
 public:
@@ -359,6 +407,14 @@ public:
     ParamItemDesc(int kind, int pid, int animatable, int controlId, int count, char **strings, int staticId);
     ParamItemDesc(int kind, int pid, int animatable, int editX, int spinX, int editY, int spinY, int editZ, int spinZ,
                   Point3 min, Point3 max, float scale, int staticId);
+    // The button kinds: kind 8 (c button, d width, e height, f..o bitmaps) and
+    // kind 12 (c button, d width, e height, f g h l bitmaps).
+    ParamItemDesc(int kind, int pid, int animatable, int c, int d, int e, const char *text, int f, int g, int h,
+                  int l, int m, int o, int staticId);
+    // A text-only image button, whatever the kind.
+    ParamItemDesc(int kind, int pid, int animatable, int buttonId, const char *text);
+    ParamItemDesc(int kind, int pid, int animatable, int buttonId, int staticId, int width, int height, int bmp1,
+                  int bmp2, int bmp3, int bmp4, const char *text);
     ~ParamItemDesc();
     ParamItemDesc(const ParamItemDesc &) = delete;
     ParamItemDesc &operator=(const ParamItemDesc &) = delete;

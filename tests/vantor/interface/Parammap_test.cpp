@@ -8,6 +8,7 @@
 #include "host/capture.h"
 #include "host/custcont.h"
 #include "host/interface.h"
+#include "vantor/interface/CustButton.h"
 #include "vantor/interface/Parammap.h"
 
 namespace {
@@ -62,6 +63,7 @@ class ParamMapTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitCustomControls(GetModuleHandleA(nullptr));
+        InitCustButton(GetModuleHandleA(nullptr));
         GetCOREInterface()->SetTime(0, FALSE);
         SetTicksPerFrame(160);
         block.f[P_RADIUS] = 25.0f;
@@ -300,6 +302,33 @@ TEST_F(ParamMapTest, HelpAnswersOnlyWithAFileOrAnAnsweringProcedure) {
     EXPECT_EQ(seen.user, std::vector<int>{PMC_HELP});
     EXPECT_EQ(GetParamMapManager()->helpRequest(GetDlgItem(m->getHWnd(), 1001)), 1);
     m->unsetUserDlgProc();
+}
+
+TEST_F(ParamMapTest, ButtonKindsShowAndWriteAnOnOffParameter) {
+    ParamItemDesc buttons[] = {ParamItemDesc(PM_LISTBOX, P_VISIBLE, 0, 1030, "Lock the size"),
+                               ParamItemDesc(PM_CUSTBUTTON, P_SHAPE, 0, 1031, 0, 0, 0, 0, 0, 0, 0, "Loop"),
+                               ParamItemDesc()};
+    ASSERT_NE(dynamic_cast<ImageButtonMap *>(buttons[0].item), nullptr);
+    ASSERT_NE(dynamic_cast<CustButtonMap *>(buttons[1].item), nullptr);
+    block.n[P_SHAPE] = 1;
+    ParamMap *m = CreateParamMap(buttons, &block, GetModuleHandleA(nullptr), MAKEINTRESOURCEA(9102), "Buttons",
+                                 PMW_DIALOG, 0);
+    ASSERT_NE(m, nullptr);
+    maps.push_back(m);
+    HWND dlg = m->getHWnd();
+    ICustButton *lock = static_cast<ImageButtonMap *>(m->getItem(0))->getButton();
+    ASSERT_NE(lock, nullptr);
+    EXPECT_TRUE(lock->IsChecked());
+    EXPECT_EQ(SendDlgItemMessageA(dlg, 1031, CUSTBUTTON_GETCHECK, 0, 0), 1);
+
+    lock->SetCheck(FALSE);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1030, 0), 0);
+    EXPECT_EQ(block.n[P_VISIBLE], 0);
+    SendDlgItemMessageA(dlg, 1031, CUSTBUTTON_SETCHECK, 0, 0);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1031, 0), 0);
+    EXPECT_EQ(block.n[P_SHAPE], 1);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1031, 2), 0);
+    EXPECT_EQ(block.n[P_SHAPE], 0);
 }
 
 }  // namespace
