@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <functional>
 
-#include "host/animate.h"
+#include "host/control.h"
 #include "host/inode.h"
 #include "host/log.h"
 #include "host/mainwnd.h"
 #include "host/notify.h"
+#include "host/placeholder.h"
 #include "host/scanline.h"
 #include "host/viewexp.h"
 #include "hostclasses.h"
@@ -59,7 +60,9 @@ ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid) {
         return CreateDerivedObjectForLoad();
     if (sid == RENDERER_CLASS_ID && cid == SCANLINE_RENDERER_CLASS_ID)
         return new ScanlineRenderer;
-    return nullptr;
+    if (cid == PLACEHOLDER_CLASS_ID)
+        return CreatePlaceholder(sid);
+    return CreateHostController(sid, cid);
 }
 
 Interface::Interface() {

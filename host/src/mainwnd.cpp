@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "custcont_internal.h"
-#include "host/animate.h"
+#include "host/control.h"
 #include "host/interface.h"
 #include "host/mainwnd.h"
 #include "mainwnd_internal.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/animate.h"
+#include "host/control.h"
 #include "host/bitmap.h"
 #include "host/interface.h"
 #include "host/mainwnd.h"

@@ -14,6 +14,7 @@
 #include "host/tab.h"
 #include "host/viewexp.h"
 #include "vantor/interface/ModifyPanel.h"
+#include "vantor/interface/Parammap.h"
 #include "vantor/interface/ProxyRenderer.h"
 
 namespace {
@@ -87,19 +88,16 @@ struct HookState {
 };
 HookState state;
 
-HookAnimStateProc setAnimStateProc = nullptr;
-HookHelpRequestProc helpRequestProc = nullptr;
 HookPreviewProc previewStart = nullptr, previewStop = nullptr, previewOptions = nullptr;
 
 void SetAnimState(int on) {
-    if (setAnimStateProc)
-        setAnimStateProc(on);
+    GetParamMapManager()->setAnimState(on);
 }
 
 // Help over a window: the parameter maps answer it when one lies under the mouse.
 bool HelpTaken(LPARAM lParam) {
     const HELPINFO *info = reinterpret_cast<const HELPINFO *>(lParam);
-    return info && helpRequestProc && helpRequestProc(WindowFromPoint(info->MousePos)) != 0;
+    return info && GetParamMapManager()->helpRequest(WindowFromPoint(info->MousePos)) != 0;
 }
 
 bool EndsWithNoCase(const char *text, size_t n, const char *end) {
@@ -520,11 +518,6 @@ int IsRenderDeferred() {
 
 HWND GetHookedRenderDialog() {
     return state.renderDialog;
-}
-
-void SetHookMapManagerProcs(HookAnimStateProc setAnimState, HookHelpRequestProc helpRequest) {
-    setAnimStateProc = setAnimState;
-    helpRequestProc = helpRequest;
 }
 
 void SetHookScenePreviewProcs(HookPreviewProc start, HookPreviewProc stop, HookPreviewProc openOptions) {

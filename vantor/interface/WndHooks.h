@@ -45,13 +45,8 @@ VANTOR_API int IsRenderDeferred();
 // The render dialog the hooks found and hooked; null when none is open.
 VANTOR_API HWND GetHookedRenderDialog();
 
-// Where the hooks hand work that belongs to other parts of the library: the
-// parameter-map manager's animate state and help requests, and the scene
-// preview's start, stop and options. Each part sets its procedures when it is
-// built; while one is not set the hooks leave that work out (a help request
-// then goes on to the host).
-typedef void (*HookAnimStateProc)(int state);
-typedef int (*HookHelpRequestProc)(HWND w);
+// Where the hooks hand the scene preview's toolbar commands: its start, stop
+// and options. The scene preview sets its procedures when it is built; while
+// they are not set the commands do nothing more than reach the host.
 typedef void (*HookPreviewProc)();
-VANTOR_API void SetHookMapManagerProcs(HookAnimStateProc setAnimState, HookHelpRequestProc helpRequest);
 VANTOR_API void SetHookScenePreviewProcs(HookPreviewProc start, HookPreviewProc stop, HookPreviewProc openOptions);

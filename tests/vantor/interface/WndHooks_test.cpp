@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "RecordingRenderer.h"
-#include "host/animate.h"
+#include "host/control.h"
 #include "host/custcont.h"
 #include "host/interface.h"
 #include "host/mainwnd.h"
 #include "host/specialfx.h"
 #include "vantor/interface/FilterManager.h"
+#include "vantor/interface/Parammap.h"
 #include "vantor/interface/ProxyRenderer.h"
 #include "vantor/interface/WndHooks.h"
 
@@ -223,36 +224,57 @@ TEST_F(HostHooks, RenderDialogIsHookedUntilItCloses) {
     EXPECT_EQ(GetHookedRenderDialog(), GetHostRenderDialog());
 }
 
-std::vector<int> animStates;
-std::vector<HWND> helpWindows;
 std::vector<std::string> previewCalls;
+std::vector<WPARAM> helpAsked;
+
+// An empty dialog at a place of the screen, made from a template in memory.
+HWND EmptyDialogAt(int x, int y) {
+    struct {
+        DLGTEMPLATE t;
+        WORD menu, cls, title;
+    } tpl = {};
+    tpl.t.style = WS_POPUP | WS_VISIBLE;
+    tpl.t.cx = 100;
+    tpl.t.cy = 60;
+    HWND dlg = CreateDialogIndirectParamA(
+        GetModuleHandleA(nullptr), &tpl.t, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    SetWindowPos(dlg, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    return dlg;
+}
 
 TEST_F(HostHooks, AnimateHelpAndScenePreviewCommands) {
-    SetHookMapManagerProcs([](int on) { animStates.push_back(on); },
-                           [](HWND w) {
-                               helpWindows.push_back(w);
-                               return 1;
-                           });
-    SetHookScenePreviewProcs([] { previewCalls.push_back("start"); }, [] { previewCalls.push_back("stop"); },
-                             [] { previewCalls.push_back("options"); });
+    ParamMapManager *maps = GetParamMapManager();
     Command(IDM_ANIMATE);
     EXPECT_EQ(GetAnimateToggle(), 1);
+    EXPECT_EQ(maps->getAnimState(), 1);
     EXPECT_TRUE(Animating()) << "the command reaches the host";
     Command(IDM_ANIMATE);
+    EXPECT_EQ(maps->getAnimState(), 0);
     Command(IDM_ANIMATE);
     ip->ResetScene();
     EXPECT_EQ(GetAnimateToggle(), 0);
+    EXPECT_EQ(maps->getAnimState(), 0);
     EXPECT_FALSE(Animating());
-    EXPECT_EQ(animStates, (std::vector<int>{1, 0, 1, 0}));
 
-    HWND viewport = GetHostViewportWindow(0);
-    RECT rc;
-    GetWindowRect(viewport, &rc);
+    // Help over a parameter map's window goes to that map.
+    HWND dlg = EmptyDialogAt(700, 500);
+    ParamMap *map = CreateParamMap(nullptr, 0, nullptr, GetModuleHandleA(nullptr), dlg);
+    ASSERT_NE(map, nullptr);
+    map->setUserDlgProc([](TimeValue, ParamMap *, HWND, UINT msg, WPARAM wp, LPARAM) {
+        if (msg == PMC_HELP)
+            helpAsked.push_back(wp);
+        return msg == PMC_HELP ? 1 : 0;
+    });
     HELPINFO help = {sizeof help};
-    help.MousePos = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    help.MousePos = {720, 520};
+    ASSERT_EQ(WindowFromPoint(help.MousePos), dlg);
     EXPECT_EQ(SendMessageA(main, WM_HELP, 0, reinterpret_cast<LPARAM>(&help)), 0);
-    EXPECT_EQ(helpWindows, std::vector<HWND>{viewport});
+    EXPECT_EQ(helpAsked, std::vector<WPARAM>{0});
+    DestroyParamMap(map);
+    DestroyWindow(dlg);
 
+    SetHookScenePreviewProcs([] { previewCalls.push_back("start"); }, [] { previewCalls.push_back("stop"); },
+                             [] { previewCalls.push_back("options"); });
     HWND button = CreateWindowExA(0, CUSTBUTTONWINDOWCLASS, "", WS_CHILD, 0, 0, 20, 20, main, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
     ICustButton *cb = GetICustButton(button);
@@ -265,7 +287,6 @@ TEST_F(HostHooks, AnimateHelpAndScenePreviewCommands) {
     Command(64179);
     ReleaseICustButton(cb);
     EXPECT_EQ(previewCalls, (std::vector<std::string>{"start", "stop", "options"}));
-    SetHookMapManagerProcs(nullptr, nullptr);
     SetHookScenePreviewProcs(nullptr, nullptr, nullptr);
 }
 
