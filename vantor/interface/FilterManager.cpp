@@ -7,6 +7,7 @@
 #include "host/log.h"
 #include "host/ref.h"
 #include "host/trackview.h"
+#include "vantor/core/ParamBlock2.h"
 
 namespace {
 
@@ -290,12 +291,12 @@ int FilterParameterManager::ExecutePreviewFilters(TimeValue t, ScenePreview *sp)
 
 // ---- Track view ----------------------------------------------------------------------
 
-void FilterParameterManager::FileBlock(ITrackViewNode *node, Class_ID cid, ReferenceTarget *block) {
+void FilterParameterManager::FileBlock(ITrackViewNode *node, Class_ID cid, ParameterBlock *block) {
     if (node->FindItem(cid) < 0)
         node->AddController(block, block->GetClassName().c_str(), cid, TVNODE_APPEND);
 }
 
-int FilterParameterManager::CreateNode(const char *name, Class_ID cid, ReferenceTarget *block, int pos) {
+int FilterParameterManager::CreateNode(const char *name, Class_ID cid, ParameterBlock *block, int pos) {
     ITrackViewNode *root = block ? GetCOREInterface()->GetTrackViewRootNode() : nullptr;
     if (!root)
         return 0;
@@ -316,14 +317,14 @@ int FilterParameterManager::CreateNode(const char *name, Class_ID cid, Reference
     return 1;
 }
 
-int FilterParameterManager::CreateNode(ClassDesc *cd, ReferenceTarget *block, int pos) {
+int FilterParameterManager::CreateNode(ClassDesc *cd, ParameterBlock *block, int pos) {
     return cd ? CreateNode(cd->ClassName(), cd->ClassID(), block, pos) : 0;
 }
 
-ReferenceTarget *FilterParameterManager::GetNode(Class_ID cid) {
+ParameterBlock *FilterParameterManager::GetNode(Class_ID cid) {
     ITrackViewNode *root = GetCOREInterface()->GetTrackViewRootNode();
     ITrackViewNode *node = root ? root->GetNode(cid) : nullptr;
-    return node ? node->GetController(cid) : nullptr;
+    return node ? dynamic_cast<ParameterBlock *>(node->GetController(cid)) : nullptr;
 }
 
 int FilterParameterManager::RemoveNode(Class_ID cid) {
@@ -335,7 +336,7 @@ int FilterParameterManager::RemoveNode(Class_ID cid) {
     return 1;
 }
 
-int FilterParameterManager::ReplaceNode(Class_ID cid, ReferenceTarget *block) {
+int FilterParameterManager::ReplaceNode(Class_ID cid, ParameterBlock *block) {
     ITrackViewNode *root = block ? GetCOREInterface()->GetTrackViewRootNode() : nullptr;
     ITrackViewNode *node = root ? root->GetNode(cid) : nullptr;
     if (!node || node->GetController(cid) == block)

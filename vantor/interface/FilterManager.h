@@ -17,6 +17,7 @@
 class Bitmap;
 class ClassDesc;
 class ITrackViewNode;
+class ParameterBlock;
 class ReferenceTarget;
 class RendProgressCallback;
 class ScenePreview;
@@ -72,15 +73,15 @@ public:
     // node of cid, making that node (named name, or the descriptor's class name,
     // at position pos of the root) when there is none. 1 filed (or already
     // filed), 0 without block, descriptor, track-view root or node.
-    int CreateNode(const char *name, Class_ID cid, ReferenceTarget *block, int pos);
-    int CreateNode(ClassDesc *cd, ReferenceTarget *block, int pos);
+    int CreateNode(const char *name, Class_ID cid, ParameterBlock *block, int pos);
+    int CreateNode(ClassDesc *cd, ParameterBlock *block, int pos);
     // The block filed under the node of cid, or null.
-    ReferenceTarget *GetNode(Class_ID cid);
+    ParameterBlock *GetNode(Class_ID cid);
     // Removes the root's item of cid: 1 removed, 0 none.
     int RemoveNode(Class_ID cid);
     // Files block in place of the one filed under cid: 1 replaced, 0 no such
     // node or the same block.
-    int ReplaceNode(Class_ID cid, ReferenceTarget *block);
+    int ReplaceNode(Class_ID cid, ParameterBlock *block);
 
     // The bitmap and progress callback of the render set while a final render
     // runs, else the preview set's.
@@ -122,7 +123,7 @@ private:
     // Ends and begins the options pages again, so they match the registered filters.
     void RestartPreviewPages();
     // Adds block to node as a controller item keyed by cid, unless node has one already.
-    static void FileBlock(ITrackViewNode *node, Class_ID cid, ReferenceTarget *block);
+    static void FileBlock(ITrackViewNode *node, Class_ID cid, ParameterBlock *block);
 
     Tab<Class_ID> filters;
     Tab<NewImageFilter *> renderSet;

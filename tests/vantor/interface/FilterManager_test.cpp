@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "RecordingFilter.h"
+#include "support/dialog_answerer.h"
 #include "host/interface.h"
 #include "host/log.h"
 #include "host/trackview.h"
+#include "vantor/core/ParamBlock2.h"
 #include "vantor/interface/FilterManager.h"
 
 using namespace recording;
@@ -109,6 +111,32 @@ TEST_F(FilterManager, FilterPassRunsInOrderAndReportsTheFirstFailure) {
     ip->SetQuietMode(FALSE);
 }
 
+// With a user interface the failure shows in a box, once the preview lock is free.
+TEST_F(FilterManager, FilterFailureShowsABoxAfterTheLockIsLeft) {
+    manager.RegisterFilter(A);
+    manager.RegisterFilter(B);
+    manager.AttachPreview(kPreview);
+    Answers() = {{"A", FILTER_ERROR}};
+    Interface *ip = GetCOREInterface();
+    ip->Log()->Clear();
+    bool lockFree = false;
+    HICON icon = nullptr;
+    DialogAnswerer answerer;
+    answerer.Act([&](HWND box) {
+        lockFree = FinishesOnAnotherThread([&] { manager.UnRegisterFilter(B); });
+        icon = reinterpret_cast<HICON>(SendDlgItemMessageA(box, 1088, STM_GETICON, 0, 0));
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(manager.ExecutePreviewFilters(4800, kPreview), 0);
+    ASSERT_EQ(answerer.Dialogs().size(), 1u);
+    EXPECT_EQ(answerer.Dialogs()[0].caption, "Error");
+    EXPECT_EQ(answerer.Dialogs()[0].text, "Error Executing A in Frame 30");
+    EXPECT_TRUE(lockFree) << "another thread took the preview lock while the box was up";
+    EXPECT_EQ(icon, LoadIcon(nullptr, IDI_EXCLAMATION));
+    EXPECT_EQ(manager.NumRegisteredFilter(), 1);
+    EXPECT_TRUE(ip->Log()->Entries().empty());
+}
+
 TEST_F(FilterManager, FilterRegisteredDuringARenderJoinsIt) {
     manager.RegisterFilter(A);
     manager.SetBitmap(kPreviewMap, 1);
@@ -181,17 +209,24 @@ TEST_F(FilterManager, PreviewSetLivesWhilePagesAreShownOrThePreviewIsAttached) {
     EXPECT_EQ(Take(), (std::vector<std::string>{"A EndPreview 1", "B EndPreview 1", "A deleted", "B deleted"}));
 }
 
-// Stands for a filter's parameter block.
-class Block : public ReferenceTarget {
+// Keeps two blocks alive while the track view lets them go, as their filters would.
+class Keep : public ReferenceMaker {
 public:
-    std::string GetClassName() override { return "Parameter-Block"; }
-    int AutoDelete() override { return REF_STOP; }
+    ~Keep() override { DeleteAllRefsFromMe(); }
+    ReferenceTarget *held[2] = {nullptr, nullptr};
+    int NumRefs() override { return 2; }
+    RefTargetHandle GetReference(int i) override { return held[i]; }
+    void SetReference(int i, RefTargetHandle r) override { held[i] = r; }
 };
 
 TEST_F(FilterManager, FilesBlocksInTheTrackView) {
     ITrackViewNode *root = GetCOREInterface()->GetTrackViewRootNode();
     ASSERT_NE(root, nullptr);
-    Block first, second;
+    ParameterDesc rows[] = {ParameterDesc(-1, 0, 0, nullptr, 0, 0)};
+    ParameterBlock &first = *CreateParameterBlock(0, rows, 1), &second = *CreateParameterBlock(0, rows, 1);
+    Keep keep;
+    keep.MakeRefByID(FOREVER, 0, &first);
+    keep.MakeRefByID(FOREVER, 1, &second);
     EXPECT_EQ(manager.CreateNode("Flare", A, nullptr, 0), 0);
     EXPECT_EQ(manager.GetNode(A), nullptr);
     EXPECT_EQ(manager.CreateNode("Flare", A, &first, TVNODE_APPEND), 1);
