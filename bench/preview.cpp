@@ -71,6 +71,19 @@ int main() {
         DrawDibDraw(hdd, mem, 0, 0, 2 * kWidth, 2 * kHeight, &dib->bmiHeader, GetDibBitsAddr(dib), 0, 0, kWidth,
                     kHeight, 0);
     double draws = Seconds(start);
+    // Drawing only the band of the rows each report newly reached.
+    start = std::chrono::steady_clock::now();
+    int shown = 0;
+    for (int done = 0; done <= kReports; ++done) {
+        int f = PreviewProgressRow(kPreviewRendering, done, kReports, kHeight);
+        if (f > shown) {
+            int y0 = shown * 2, y1 = (f + 1) * 2;
+            DrawDibDraw(hdd, mem, 0, y0, 2 * kWidth, y1 - y0, &dib->bmiHeader, GetDibBitsAddr(dib), 0, shown, kWidth,
+                        f - shown + 1, 0);
+            shown = f;
+        }
+    }
+    double bands = Seconds(start);
     DrawDibClose(hdd);
     SelectObject(mem, old);
     DeleteObject(target);
@@ -81,7 +94,8 @@ int main() {
     std::printf("  whole conversion (baseline) %8.2f ms\n", whole * 1e3);
     std::printf("  pass, new rows per report   %8.2f ms  ratio %.2f\n", pass * 1e3, pass / whole);
     std::printf("  pass, whole image per report%8.2f ms  ratio %.2f\n", again * 1e3, again / whole);
-    std::printf("  drawing at each report      %8.2f ms  ratio %.2f\n", draws * 1e3, draws / whole);
+    std::printf("  drawing whole, each report  %8.2f ms  ratio %.2f\n", draws * 1e3, draws / whole);
+    std::printf("  drawing new rows per report %8.2f ms  ratio %.2f\n", bands * 1e3, bands / whole);
     delete[] line;
     DeleteDib(dib);
     bm->DeleteThis();

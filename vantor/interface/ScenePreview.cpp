@@ -418,9 +418,17 @@ void ScenePreview::FilterPass(TimeValue t) {
 }
 
 void ScenePreview::Draw() {
-    if (!hdd || !vpDC || !dib)
+    DrawRows(0, height - 1);
+}
+
+void ScenePreview::DrawRows(int r0, int r1) {
+    if (!hdd || !vpDC || !dib || height <= 0 || r1 < r0)
         return;
-    DrawDibDraw(hdd, vpDC, 0, 0, vpWidth, vpHeight, &dib->bmiHeader, GetDibBitsAddr(dib), 0, 0, width, height, 0);
+    // The band of the viewport these rows are stretched over (source rows
+    // counted from the top of the image).
+    int y0 = r0 * vpHeight / height, y1 = (r1 + 1) * vpHeight / height;
+    DrawDibDraw(hdd, vpDC, 0, y0, vpWidth, y1 - y0, &dib->bmiHeader, GetDibBitsAddr(dib), 0, r0, width, r1 - r0 + 1,
+                0);
 }
 
 int ScenePreview::Progress(int done, int total) {
@@ -431,8 +439,8 @@ int ScenePreview::Progress(int done, int total) {
         if (f > rowsShown) {
             Bitmap *bm = progressMode == kPreviewRendering ? renderBm : filterBm;
             ConvertPreviewRows(bm, rowsShown, f, dib, lineBuffer, gammaMgr.disp_gamtab);
+            DrawRows(rowsShown, f);
             rowsShown = f;
-            Draw();
         }
     }
     EnterCriticalSection(&lock);

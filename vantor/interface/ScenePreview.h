@@ -103,6 +103,8 @@ private:
     void FilterPass(TimeValue t);
     void Rebuild();
     void Draw();
+    // Draws image rows r0 to r1 (from the top) over their band of the viewport.
+    void DrawRows(int r0, int r1);
     void SetAbort(int value);
     // Puts a request on the send port and waits for its answer. 0 when a port
     // is missing or the message cannot be made or queued.
