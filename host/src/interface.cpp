@@ -109,6 +109,8 @@ void Interface::UnRegisterTimeChangeCallback(TimeChangeCallback *tc) {
 }
 
 void Interface::RedrawViews(TimeValue t, DWORD vpFlags, ReferenceTarget *change) {
+    if (redrawSuspended > 0)
+        return;
     ++redraws;
     lastRedrawTime = t;
     lastRedrawFlags = vpFlags;
