@@ -8,6 +8,7 @@
 #include "host/inode.h"
 #include "host/mainwnd.h"
 #include "host/notify.h"
+#include "host/placeholder.h"
 #include "hostclasses.h"
 
 namespace {
@@ -53,7 +54,9 @@ ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid) {
         return new INode;
     if (sid == GEN_DERIVOB_CLASS_ID && cid == DERIVOB_CLASS_ID)
         return CreateDerivedObjectForLoad();
-    return nullptr;
+    if (cid == PLACEHOLDER_CLASS_ID)
+        return CreatePlaceholder(sid);
+    return CreateHostController(sid, cid);
 }
 
 Interface::Interface() {

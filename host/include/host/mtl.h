@@ -11,6 +11,8 @@ class HOST_API MtlBase : public ReferenceTarget {
 public:
     virtual std::string GetName() { return name; }
     virtual void SetName(const char *newName);
+    // The name as the host shows it in lists: the name, then the class name in parentheses.
+    virtual std::string GetFullName() { return GetName() + " (" + GetClassName() + ")"; }
 
 private:
     std::string name;
