@@ -179,8 +179,7 @@ INT_PTR CALLBACK COLORPICKER_DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
 
 }  // namespace
 
-ColorPicker *CreateColorPicker(HWND owner, COLORREF initColor, POINT *pos, HSVCallback *callback,
-                               const char *title) {
+ColorPicker *CreateColorPicker(HWND owner, COLORREF initColor, POINT *pos, HSVCallback *callback, const char *title) {
     InitCustomControls(HostInstance());
     auto *info = new COLORPICKER_INFO;
     info->callback = callback;

@@ -63,8 +63,8 @@ TEST(ColorPicker, ShowsTheColourAsHueSaturationValueAndTellsEveryDrag) {
     cp->SetColor(RGB(255, 255, 255));
     Drag(w, kSat, 255);
     Drag(w, kHue, 85);  // a third of the circle: green
-    EXPECT_EQ(cp->GetColor(), RGB(0, 255, 0)) << int(GetRValue(cp->GetColor())) << " "
-                                              << int(GetBValue(cp->GetColor()));
+    EXPECT_EQ(cp->GetColor(), RGB(0, 255, 0))
+        << int(GetRValue(cp->GetColor())) << " " << int(GetBValue(cp->GetColor()));
     EXPECT_TRUE(cb.gone.empty());
     cp->Destroy();
     ASSERT_EQ(cb.gone.size(), 1u);
