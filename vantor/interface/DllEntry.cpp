@@ -11,7 +11,9 @@
 #include "host/mainwnd.h"
 #include "resources/vantor/resource.h"
 #include "vantor/core/BOOLControl.h"
+#include "vantor/core/ParamBlock2.h"
 #include "vantor/core/ParamMapValues.h"
+#include "vantor/core/RefTargetParameter.h"
 #include "vantor/interface/CustButton.h"
 
 namespace {
@@ -26,13 +28,13 @@ char stringBuffer[256];
 // class's descriptor; an entry that answers null (a class not built yet) is left out.
 typedef ClassDesc *(*ClassDescFn)();
 const ClassDescFn libraryClasses[] = {
-    nullptr,  // 1 "Parameter-Block" under the reference-target super class
+    GetParameterBlockRefClassDesc,  // 1 "Parameter-Block" under the reference-target super class
     GetKTZBoolClassDesc,  // 2 "KTZ Bool"
     nullptr,  // 3 "QNV Network Renderer"
-    nullptr,  // 4 "Parameter-Block" under the parameter-block super class
+    GetParameterBlockClassDesc,  // 4 "Parameter-Block" under the parameter-block super class
     GetColorTexmapParameterClassDesc,  // 5 "AColor-Texmap-Parameter"
     GetMaterialParameterClassDesc,     // 6 "Material-Parameter"
-    nullptr,  // 7 "RefTarget-Parameter"
+    GetRefTargetParameterClassDesc,  // 7 "RefTarget-Parameter"
     GetTexmapParameterClassDesc,  // 8 "Texmap-Parameter"
     nullptr,  // 9 "ParamBlock"
 };

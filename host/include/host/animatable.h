@@ -18,6 +18,9 @@
 #define A_RENDER 0x00400000  // between RenderBegin and RenderEnd
 #define A_WORK1 0x10000000   // scratch bit of one pass over the graph (cleared by whoever starts the pass)
 
+class TrackClipObject;
+class ParamDimension;
+
 class HOST_API Animatable {
 public:
     Animatable() {}
@@ -34,6 +37,19 @@ public:
     // Another face of the object by interface id; null when it has none.
     virtual void *GetInterface(ULONG id) { return nullptr; }
     virtual void ReleaseInterface(ULONG id, void *i) {}
+
+    // Track view: a track that bypasses the tree shows its sub-anims in its
+    // own place; HasSubElements answers whether it has parts of a kind to show.
+    virtual BOOL BypassTreeView() { return FALSE; }
+    virtual int HasSubElements(int type = 0) { return 0; }
+    virtual BOOL CanCopyAnim() { return TRUE; }
+    // Copy and paste of the track of sub-anim subNum through the track view's clipboard.
+    virtual BOOL CanCopySubTrack(int subNum, Interval iv, DWORD flags) { return FALSE; }
+    virtual BOOL CanPasteSubTrack(int subNum, TrackClipObject *cobj, Interval iv, DWORD flags) { return FALSE; }
+    virtual TrackClipObject *CopySubTrack(int subNum, Interval iv, DWORD flags) { return nullptr; }
+    virtual void PasteSubTrack(int subNum, TrackClipObject *cobj, Interval iv, DWORD flags) {}
+    // Scales the values of the keys about origin by scale, seen through dim.
+    virtual void ScaleKeyValues(ParamDimension *dim, float origin, float scale, DWORD flags) {}
 
     virtual int NumSubs() { return 0; }
     virtual Animatable *SubAnim(int i) { return nullptr; }
