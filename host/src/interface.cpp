@@ -115,6 +115,8 @@ void Interface::UnRegisterTimeChangeCallback(TimeChangeCallback *tc) {
 }
 
 void Interface::RedrawViews(TimeValue t, DWORD vpFlags, ReferenceTarget *change) {
+    if (redrawSuspended > 0)
+        return;
     ++redraws;
     lastRedrawTime = t;
     lastRedrawFlags = vpFlags;
@@ -278,12 +280,6 @@ IRollupWindow *Interface::GetCommandPanelRollup() {
 int Interface::GetCommandPanelTaskMode() { return ::GetCommandPanelTaskMode(); }
 
 void Interface::SetCommandPanelTaskMode(int mode) { ::SetCommandPanelTaskMode(mode); }
-
-ViewExp *Interface::GetActiveViewport() {
-    return GetHostViewExp(GetHostActiveViewport());
-}
-
-void Interface::ReleaseViewport(ViewExp *vpt) {}
 
 LogSys *Interface::Log() {
     static LogSys log;

@@ -286,8 +286,11 @@ HWND CreateHostMainWindow() {
 }
 
 void DestroyHostMainWindow() {
-    if (mainInfo)
-        DestroyWindow(mainInfo->self);
+    if (mainInfo) {
+        GetCOREInterface()->NotifyExit(mainInfo->self);
+        if (mainInfo)
+            DestroyWindow(mainInfo->self);
+    }
 }
 
 HWND GetHostMainWindow() {

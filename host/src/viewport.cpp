@@ -1,8 +1,13 @@
 // The main window's viewports: each paints its name, becomes the active
-// viewport when clicked, and has a view (its camera's, or its own fixed one).
-// A region or blowup render waits in a viewport until the user confirms the
-// area there: with the OK button the viewport shows meanwhile, or with Enter.
+// viewport when clicked, and has a view (its camera's, or its own fixed one)
+// drawn through a graphics window over the viewport window. A region or blowup
+// render waits in a viewport until the user confirms the area there: with the
+// OK button the viewport shows meanwhile, or with Enter. Also the interface's
+// viewport services: scene redraw suspension and the exit callbacks.
 #include <windows.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "custcont_internal.h"
 #include "host/defaultscene.h"
@@ -15,6 +20,7 @@
 namespace {
 
 const char kViewportClass[] = "HostViewport";
+const char kHiddenProp[] = "HostViewportHidden";
 const int kOkButtonWidth = 40, kOkButtonHeight = 20;
 
 // Holds the camera a viewport looks through, so that a deleted camera leaves it.
@@ -30,13 +36,23 @@ public:
     }
 };
 
-struct VIEWPORT_INFO : public ViewExp {
+struct VIEWPORT_INFO {
     HWND self = nullptr;
     int index = 0;
     CameraHolder holder;
     int waitingType = -1;  // the render type whose area waits for confirmation
     HWND okButton = nullptr;
+};
 
+VIEWPORT_INFO *InfoOf(HWND hwnd) {
+    return hwnd ? reinterpret_cast<VIEWPORT_INFO *>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)) : nullptr;
+}
+
+// A viewport's view as the interface hands it out. It reads the viewport's
+// record when asked, so it stays safe to call after the window is gone.
+class HostViewport : public ViewExp {
+public:
+    explicit HostViewport(HWND hwnd) : gw(hwnd), index(InfoOf(hwnd) ? InfoOf(hwnd)->index : 3) {}
     // Without a camera: the top, front and left views look along an axis from
     // far away, the perspective view looks down at the origin from the front right.
     Matrix3 OwnViewToWorld() const {
@@ -53,25 +69,29 @@ struct VIEWPORT_INFO : public ViewExp {
     }
     Matrix3 &GetAffineTM(Matrix3 &tm) override {
         Matrix3 viewToWorld = OwnViewToWorld();
-        if (holder.camera) {
-            viewToWorld = holder.camera->GetObjTMAfterWSM(GetCOREInterface()->GetTime());
+        if (INode *camera = GetViewCamera()) {
+            viewToWorld = camera->GetObjTMAfterWSM(GetCOREInterface()->GetTime());
             viewToWorld.NoScale();
         }
         tm = Inverse(viewToWorld);
         return tm;
     }
-    BOOL IsPerspView() override { return holder.camera || index == 3; }
+    BOOL IsPerspView() override { return GetViewCamera() || index == 3; }
     float GetFOV() override { return 0.785398f; }
     float GetOrthoZoom() override { return 150.0f; }
-    INode *GetViewCamera() override { return holder.camera; }
-    HWND GetHWnd() override { return self; }
+    INode *GetViewCamera() override {
+        VIEWPORT_INFO *info = IsWindow(gw.getHWnd()) ? InfoOf(gw.getHWnd()) : nullptr;
+        return info ? info->holder.camera : nullptr;
+    }
+    GraphicsWindow *getGW() override { return &gw; }
+    HWND GetHWnd() override { return gw.getHWnd(); }
+
+private:
+    GraphicsWindow gw;
+    int index;
 };
 
 HWND waitingViewport = nullptr;
-
-VIEWPORT_INFO *InfoOf(HWND hwnd) {
-    return reinterpret_cast<VIEWPORT_INFO *>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-}
 
 LRESULT VIEWPORT_Create(HWND hwnd, CREATESTRUCTA *cs) {
     auto *info = new VIEWPORT_INFO;
@@ -84,6 +104,10 @@ LRESULT VIEWPORT_Create(HWND hwnd, CREATESTRUCTA *cs) {
 LRESULT VIEWPORT_Paint(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
+    if (IsViewportPictureHidden(hwnd)) {
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
     RECT rc;
     GetClientRect(hwnd, &rc);
     VIEWPORT_INFO *info = InfoOf(hwnd);
@@ -219,11 +243,6 @@ HWND ViewportWaiting() {
     return waitingViewport;
 }
 
-ViewExp *GetHostViewExp(int i) {
-    HWND vp = GetHostViewportWindow(i);
-    return vp ? InfoOf(vp) : nullptr;
-}
-
 void SetHostViewportCamera(int i, INode *camera) {
     HWND vp = GetHostViewportWindow(i);
     if (VIEWPORT_INFO *info = vp ? InfoOf(vp) : nullptr)
@@ -235,4 +254,71 @@ int GetHostPendingRenderViewport() {
         if (waitingViewport && GetHostViewportWindow(i) == waitingViewport)
             return i;
     return -1;
+}
+
+// ---- Graphics windows and the interface's viewport services -------------------------
+
+int GraphicsWindow::getWinSizeX() {
+    RECT rc = {};
+    GetClientRect(hwnd, &rc);
+    return rc.right - rc.left;
+}
+
+int GraphicsWindow::getWinSizeY() {
+    RECT rc = {};
+    GetClientRect(hwnd, &rc);
+    return rc.bottom - rc.top;
+}
+
+void GraphicsWindow::setVisible(BOOL on) {
+    visible = on ? TRUE : FALSE;
+    if (visible)
+        RemovePropA(hwnd, kHiddenProp);
+    else
+        SetPropA(hwnd, kHiddenProp, reinterpret_cast<HANDLE>(1));
+}
+
+BOOL IsViewportPictureHidden(HWND viewportWnd) {
+    return GetPropA(viewportWnd, kHiddenProp) != nullptr;
+}
+
+ViewExp *Interface::GetActiveViewport() {
+    HWND hwnd = GetHostViewportWindow(GetHostActiveViewport());
+    return hwnd ? new HostViewport(hwnd) : nullptr;
+}
+
+void Interface::ReleaseViewport(ViewExp *vpt) {
+    delete vpt;
+}
+
+void Interface::DisableSceneRedraw() {
+    ++redrawSuspended;
+}
+
+void Interface::EnableSceneRedraw() {
+    if (redrawSuspended > 0)
+        --redrawSuspended;
+}
+
+void Interface::ForceCompleteRedraw() {
+    ++completeRedraws;
+    for (int i = 0; i < 4; ++i)
+        if (HWND hwnd = GetHostViewportWindow(i))
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+void Interface::RegisterExitMAXCallback(ExitMAXCallback *cb) {
+    if (cb && std::find(exitCallbacks.begin(), exitCallbacks.end(), cb) == exitCallbacks.end())
+        exitCallbacks.push_back(cb);
+}
+
+void Interface::UnRegisterExitMAXCallback(ExitMAXCallback *cb) {
+    exitCallbacks.erase(std::remove(exitCallbacks.begin(), exitCallbacks.end(), cb), exitCallbacks.end());
+}
+
+void Interface::NotifyExit(HWND hWnd) {
+    std::vector<ExitMAXCallback *> callbacks = exitCallbacks;
+    for (ExitMAXCallback *cb : callbacks)
+        if (std::find(exitCallbacks.begin(), exitCallbacks.end(), cb) != exitCallbacks.end())
+            cb->Exit(hWnd);
 }

@@ -500,12 +500,6 @@ void ParameterBlock::ScaleParameter(int findPid, int index, float origin, float 
 
 // ---- Scene-file chunks: written and read by the block's persistence.
 
-IOResult ParameterBlock::Save(ISave *isave) {
-    return IO_OK;
-}
-IOResult ParameterBlock::Load(ILoad *iload) {
-    return IO_OK;
-}
 
 // ---- Class descriptors
 

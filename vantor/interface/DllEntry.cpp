@@ -15,6 +15,7 @@
 #include "vantor/core/ParamMapValues.h"
 #include "vantor/core/RefTargetParameter.h"
 #include "vantor/interface/CustButton.h"
+#include "vantor/interface/GradientControl.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
         controlsInitialised = true;
         InitCustomControls(hInstance);
         InitCustButton(hInstance);
-        // The "GradientControl" window class is registered here too, once it exists.
+        InitGradientControl(hInstance);
         InitCommonControls();
     }
     return TRUE;

@@ -431,8 +431,20 @@ HookInstaller installer;
 int RegisterWndProc(HWND w, WNDPROC hook) {
     PurgeRows(rows);
     PurgeRows(retired);
-    if (!w || !hook || !IsWindow(w) || FindRow(rows, w, hook) >= 0 || FindRow(retired, w, hook) >= 0)
+    if (!w || !hook || !IsWindow(w) || FindRow(rows, w, hook) >= 0)
         return 0;
+    int old = FindRow(retired, w, hook);
+    if (old >= 0) {
+        // A removed hook is still in the window's chain. Once the subclass made
+        // over it has gone again, it is the window's procedure and takes its
+        // row back; until then registering it anew would close a loop.
+        if (CurrentProc(w) != hook)
+            return 0;
+        HookRow row = retired[old];
+        retired.Delete(old, 1);
+        rows.Append(1, &row);
+        return 1;
+    }
     HookRow row = {w, CurrentProc(w), hook};
     rows.Append(1, &row);
     SetProc(w, hook);
@@ -447,10 +459,12 @@ int UnRegisterWndProc(HWND w, WNDPROC hook) {
         return 0;
     HookRow row = rows[at];
     rows.Delete(at, 1);
-    for (int i = 0; i < rows.Count(); ++i) {
-        if (rows[i].window == w && rows[i].previous == hook) {
-            rows[i].previous = row.previous;
-            return 1;
+    for (Tab<HookRow> *table : {&rows, &retired}) {
+        for (int i = 0; i < table->Count(); ++i) {
+            if ((*table)[i].window == w && (*table)[i].previous == hook) {
+                (*table)[i].previous = row.previous;
+                return 1;
+            }
         }
     }
     if (CurrentProc(w) == hook)

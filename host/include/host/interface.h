@@ -48,6 +48,14 @@ public:
     virtual void proc(Interface *ip) = 0;
 };
 
+// Told when the host program is about to close.
+class ExitMAXCallback {
+public:
+    virtual ~ExitMAXCallback() {}
+    // Answer TRUE to let the host close.
+    virtual BOOL Exit(HWND hWnd) = 0;
+};
+
 // Flags of RedrawViews.
 #define REDRAW_NORMAL 0x08
 
@@ -112,12 +120,27 @@ public:
     virtual IRollupWindow *GetCommandPanelRollup();
     virtual int GetCommandPanelTaskMode();
     virtual void SetCommandPanelTaskMode(int mode);
-    // The active viewport's view (null without main window), given back with ReleaseViewport.
-    virtual ViewExp *GetActiveViewport();
-    virtual void ReleaseViewport(ViewExp *vpt);
     // Modeless dialogs registered here get their keyboard messages dispatched.
     virtual void RegisterDlgWnd(HWND hDlg);
     virtual int UnRegisterDlgWnd(HWND hDlg);
+
+    // Viewports. The active viewport is the main window's perspective one until
+    // another is clicked; null without main window. Every view taken is given
+    // back with ReleaseViewport.
+    virtual ViewExp *GetActiveViewport();
+    virtual void ReleaseViewport(ViewExp *vpt);
+    // Scene redraws: while suspended (the calls nest) RedrawViews does nothing.
+    virtual void DisableSceneRedraw();
+    virtual void EnableSceneRedraw();
+    virtual BOOL IsSceneRedrawDisabled() { return redrawSuspended > 0; }
+    // Repaints every viewport at once.
+    virtual void ForceCompleteRedraw();
+    // Exit callbacks, told in order when the host closes (NotifyExit).
+    virtual void RegisterExitMAXCallback(ExitMAXCallback *cb);
+    virtual void UnRegisterExitMAXCallback(ExitMAXCallback *cb);
+    // The host is closing: every exit callback is told. The main window calls it
+    // before it goes.
+    void NotifyExit(HWND hWnd);
 
     // Rendering. The interface keeps a production and a draft renderer (a new
     // default scanline renderer for an empty slot); the current renderer is the
@@ -197,6 +220,7 @@ public:
 
     // What the stand-in records of the redraws asked for.
     int RedrawViewsCalls() const { return redraws; }
+    int CompleteRedrawCalls() const { return completeRedraws; }
     TimeValue LastRedrawTime() const { return lastRedrawTime; }
     DWORD LastRedrawFlags() const { return lastRedrawFlags; }
 
@@ -216,6 +240,9 @@ private:
     std::vector<std::pair<int, std::string>> dirs;
     int redraws = 0;
     BOOL quietMode = FALSE;
+    int completeRedraws = 0;
+    int redrawSuspended = 0;
+    std::vector<ExitMAXCallback *> exitCallbacks;
     TimeValue lastRedrawTime = 0;
     DWORD lastRedrawFlags = 0;
 };

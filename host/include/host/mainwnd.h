@@ -53,10 +53,8 @@ HOST_API HWND GetHostViewportWindow(int i);
 // one last clicked. Making another one active redraws the views.
 HOST_API int GetHostActiveViewport();
 HOST_API void SetHostActiveViewport(int i);
-// The view of viewport i: through its camera when it has one, else the
-// viewport's own view. Null out of range or without main window; the host keeps it.
-HOST_API ViewExp *GetHostViewExp(int i);
-// Makes viewport i look through a camera node (null: its own view again).
+// Makes viewport i look through a camera node (null: its own view again);
+// the view the interface hands out for it is then the camera's.
 HOST_API void SetHostViewportCamera(int i, INode *camera);
 // The viewport that waits for the area of a region or blowup render to be
 // confirmed; -1 when none waits.

@@ -110,6 +110,12 @@ TEST(WndHookTable, OutsideSubclassesAndDestroyedWindowsAreRespected) {
     EXPECT_EQ(ProcOf(w), Outside);
     EXPECT_EQ(Ping(w), (std::vector<std::string>{"X", "H1", "W"}));
     EXPECT_EQ(RegisterWndProc(w, Hook1), 0) << "still in the window's chain";
+    // The outside subclass undone: the hook is the window's procedure and registers again.
+    SetWindowLongPtrA(w, GWLP_WNDPROC, LONG_PTR(outsidePrevious));
+    EXPECT_EQ(RegisterWndProc(w, Hook1), 1);
+    EXPECT_EQ(Ping(w), (std::vector<std::string>{"H1", "W"}));
+    EXPECT_EQ(UnRegisterWndProc(w, Hook1), 1);
+    EXPECT_EQ(ProcOf(w), OwnProc);
     DestroyWindow(w);
 
     // The rows of a destroyed window leave the table.
