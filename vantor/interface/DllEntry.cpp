@@ -16,6 +16,7 @@
 #include "vantor/core/RefTargetParameter.h"
 #include "vantor/interface/CustButton.h"
 #include "vantor/interface/GradientControl.h"
+#include "vantor/interface/ProxyRenderer.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ typedef ClassDesc *(*ClassDescFn)();
 const ClassDescFn libraryClasses[] = {
     GetParameterBlockRefClassDesc,  // 1 "Parameter-Block" under the reference-target super class
     GetKTZBoolClassDesc,  // 2 "KTZ Bool"
-    nullptr,  // 3 "QNV Network Renderer"
+    GetProxyRendererDesc,  // 3 "QNV Network Renderer"
     GetParameterBlockClassDesc,  // 4 "Parameter-Block" under the parameter-block super class
     GetColorTexmapParameterClassDesc,  // 5 "AColor-Texmap-Parameter"
     GetMaterialParameterClassDesc,     // 6 "Material-Parameter"
