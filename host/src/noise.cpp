@@ -219,12 +219,12 @@ NOISE_TABLE_READS float noise4(Point3 p, float t) {
     alignas(16) int32_t cubeAt[4];
     _mm_store_si128(reinterpret_cast<__m128i *>(cubeAt), cube);
     asm("" : "+m"(cubeAt));
+    // Masked to 6 bits, which the compiler then knows bound the table reads.
     unsigned order =
-        unsigned(_mm_movemask_ps(_mm_cmpgt_ps(fraction, _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(0, 3, 2, 1))))) |
-        unsigned(_mm_movemask_ps(_mm_cmpgt_ps(fraction, _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(1, 0, 3, 2)))) &
-                 3)
-            << 4;
-    order &= 63;  // known to the compiler, which then need not check the tables' bounds
+        (unsigned(_mm_movemask_ps(_mm_cmpgt_ps(fraction, _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(0, 3, 2, 1))))) |
+         unsigned(_mm_movemask_ps(_mm_cmpgt_ps(fraction, _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(1, 0, 3, 2)))))
+             << 4) &
+        63;
     const Tables &tb = kTables;
 
     // Gradients of corners 1..4, gathered per axis.
@@ -233,8 +233,18 @@ NOISE_TABLE_READS float noise4(Point3 p, float t) {
     uint64_t code = tb.code[0][Gradient(linear + tb.hash[order][0])] | tb.code[1][Gradient(linear + tb.hash[order][1])] |
                     tb.code[2][Gradient(linear + tb.hash[order][2])] | tb.code[3][Gradient(linear + tb.hash[order][3])];
 
-    // The offsets from corners 1..4, the kernels and the gradients' products.
+    // The point's offset from corner 0, and corner 0's term (its squared
+    // distance and product summed together), first: it needs no order.
     __m128 d = _mm_add_ps(_mm_mul_ps(f, Load(c.lambda)), _mm_mul_ps(Sum(f), Load(c.unskew)));
+    __m128 squares = _mm_mul_ps(d, d);
+    __m128 products = _mm_mul_ps(d, Load(tb.gradient[Gradient(linear)]));
+    __m128 pair = _mm_add_ps(_mm_unpacklo_ps(squares, products), _mm_unpackhi_ps(squares, products));
+    pair = _mm_add_ps(pair, _mm_movehl_ps(pair, pair));  // r^2, g.r
+    __m128 k0 = _mm_max_ss(_mm_sub_ss(Load(c.radius), pair), _mm_setzero_ps());
+    k0 = _mm_mul_ss(k0, k0);
+    k0 = _mm_mul_ss(_mm_mul_ss(k0, k0), _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(1, 1, 1, 1)));
+
+    // The offsets from corners 1..4, the kernels and the gradients' products.
     __m128 dx = _mm_add_ps(Lane<0>(d), Load(tb.offset[order][0]));
     __m128 dy = _mm_add_ps(Lane<1>(d), Load(tb.offset[order][1]));
     __m128 dz = _mm_add_ps(Lane<2>(d), Load(tb.offset[order][2]));
@@ -246,15 +256,6 @@ NOISE_TABLE_READS float noise4(Point3 p, float t) {
     __m128 k = _mm_max_ps(_mm_sub_ps(Load(c.radius), r2), _mm_setzero_ps());
     k = _mm_mul_ps(k, k);
     __m128 sum = _mm_mul_ps(_mm_mul_ps(k, k), dot);
-
-    // Corner 0: its squared distance and product summed together.
-    __m128 squares = _mm_mul_ps(d, d);
-    __m128 products = _mm_mul_ps(d, Load(tb.gradient[Gradient(linear)]));
-    __m128 pair = _mm_add_ps(_mm_unpacklo_ps(squares, products), _mm_unpackhi_ps(squares, products));
-    pair = _mm_add_ps(pair, _mm_movehl_ps(pair, pair));  // r^2, g.r
-    __m128 k0 = _mm_max_ss(_mm_sub_ss(Load(c.radius), pair), _mm_setzero_ps());
-    k0 = _mm_mul_ss(k0, k0);
-    k0 = _mm_mul_ss(_mm_mul_ss(k0, k0), _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(1, 1, 1, 1)));
 
     sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
     sum = _mm_add_ss(_mm_add_ss(sum, k0), _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(1, 1, 1, 1)));
