@@ -63,9 +63,10 @@ constexpr float kG4 = 0.138196601125011f;  // (5 - sqrt 5) / 20
 // scaling: a term (R - r^2)^4 g.r with R and r scaled by kLambda grows by
 // kLambda^9. With the edge gradients the sum's largest magnitude (every
 // gradient at its worst, found by searching the simplex) is 0.0159292215, and
-// kLambda^9 = 62.77 brings it to 0.99992: the noise stays within [-1, 1].
+// kLambda^9 = 62.769 brings it to 0.99987: the noise stays within [-1, 1].
 constexpr float kLambda = 1.58398f;
 constexpr float kRadius = 0.5f * kLambda * kLambda;
+constexpr float kUnskew = -kG4 * kLambda;
 
 // The linear part of the lattice hash: sum of coordinate * kAxis[axis]. It is
 // folded and multiplied in 64 bits, and the top five bits of the product pick
@@ -111,15 +112,15 @@ constexpr bool Steps(int order, int axis, int corner) {
 }
 
 struct Tables {
-    // [order][axis][corner 1..4]: kLambda (k G4 - step), the corner's offset
-    // from the cube's corner in ordinary space, less the point's own offset.
+    // [order][axis][corner 1..4]: kLambda (k G4 - step), what the point's
+    // offset from corner k adds to its offset from the cube's corner.
     alignas(64) float offset[64][4][4];
     // [order][corner 1..4]: what the corner's steps add to the linear hash.
     alignas(64) uint32_t hash[64][4];
-    // [corner 1..4][gradient]: the gradient spread over four 16-bit fields, one
-    // per axis. Field bit 4 + k marks a 0 component of corner k's gradient,
-    // bit 8 + k a component of -1; or-ing the four corners' codes makes each
-    // field, masked with 0xFF0, the byte offset of a row of soa.
+    // [corner 1 + j][gradient]: the gradient spread over four 16-bit fields,
+    // one per axis. Field bit 4 + j marks a 0 component of the corner's
+    // gradient, bit 8 + j a component of -1; in the or of the four corners'
+    // codes, bits 4..11 of each field name a row of soa.
     alignas(64) uint64_t code[4][32];
     // [zeros | minus signs << 4][corner]: one axis' gradient components.
     alignas(64) float soa[256][4];
@@ -163,7 +164,7 @@ constexpr Tables kTables = MakeTables();
 struct Constants {
     float one[4] = {1, 1, 1, 1};
     float lambda[4] = {kLambda, kLambda, kLambda, kLambda};
-    float unskew[4] = {-kG4 * kLambda, -kG4 * kLambda, -kG4 * kLambda, -kG4 * kLambda};
+    float unskew[4] = {kUnskew, kUnskew, kUnskew, kUnskew};
     float radius[4] = {kRadius, kRadius, kRadius, kRadius};
 };
 alignas(16) constexpr Constants kConstants{};
@@ -221,16 +222,18 @@ NOISE_TABLE_READS float noise4(Point3 p, float t) {
     asm("" : "+m"(cubeAt));
     // Masked to 6 bits, which the compiler then knows bound the table reads.
     unsigned order =
-        (unsigned(_mm_movemask_ps(_mm_cmpgt_ps(fraction, _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(0, 3, 2, 1))))) |
+        (unsigned(
+             _mm_movemask_ps(_mm_cmpgt_ps(fraction, _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(0, 3, 2, 1))))) |
          unsigned(_mm_movemask_ps(_mm_cmpgt_ps(fraction, _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(1, 0, 3, 2)))))
              << 4) &
         63;
     const Tables &tb = kTables;
 
     // Gradients of corners 1..4, gathered per axis.
-    uint32_t linear = uint32_t(cubeAt[0]) * kAxis[0] + uint32_t(cubeAt[1]) * kAxis[1] +
-                      uint32_t(cubeAt[2]) * kAxis[2] + uint32_t(cubeAt[3]) * kAxis[3];
-    uint64_t code = tb.code[0][Gradient(linear + tb.hash[order][0])] | tb.code[1][Gradient(linear + tb.hash[order][1])] |
+    uint32_t linear = uint32_t(cubeAt[0]) * kAxis[0] + uint32_t(cubeAt[1]) * kAxis[1] + uint32_t(cubeAt[2]) * kAxis[2] +
+                      uint32_t(cubeAt[3]) * kAxis[3];
+    uint64_t code = tb.code[0][Gradient(linear + tb.hash[order][0])] |
+                    tb.code[1][Gradient(linear + tb.hash[order][1])] |
                     tb.code[2][Gradient(linear + tb.hash[order][2])] | tb.code[3][Gradient(linear + tb.hash[order][3])];
 
     // The point's offset from corner 0, and corner 0's term (its squared
@@ -251,8 +254,9 @@ NOISE_TABLE_READS float noise4(Point3 p, float t) {
     __m128 dw = _mm_add_ps(Lane<3>(d), Load(tb.offset[order][3]));
     __m128 r2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)),
                            _mm_add_ps(_mm_mul_ps(dz, dz), _mm_mul_ps(dw, dw)));
-    __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, Components(tb, code, 0)), _mm_mul_ps(dy, Components(tb, code, 1))),
-                            _mm_add_ps(_mm_mul_ps(dz, Components(tb, code, 2)), _mm_mul_ps(dw, Components(tb, code, 3))));
+    __m128 dot =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, Components(tb, code, 0)), _mm_mul_ps(dy, Components(tb, code, 1))),
+                   _mm_add_ps(_mm_mul_ps(dz, Components(tb, code, 2)), _mm_mul_ps(dw, Components(tb, code, 3))));
     __m128 k = _mm_max_ps(_mm_sub_ps(Load(c.radius), r2), _mm_setzero_ps());
     k = _mm_mul_ps(k, k);
     __m128 sum = _mm_mul_ps(_mm_mul_ps(k, k), dot);

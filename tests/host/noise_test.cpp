@@ -82,7 +82,7 @@ TEST(Noise4, ContinuousAcrossEveryFace) {
         double c[4] = {g.Next(-20, 20), g.Next(-20, 20), g.Next(-20, 20), g.Next(-20, 20)}, s[4], dir[4] = {};
         Skew(c, s);
         int a = i % 4, b = (i / 4 + 1 + a) % 4;  // b != a
-        double to;  // distance along dir to the face
+        double to;                               // distance along dir to the face
         if (i % 2) {
             // Along e_a - e_b the skew stays and fraction a gains on b.
             dir[a] = 1, dir[b] = -1;
@@ -125,7 +125,8 @@ TEST(Noise4, ContinuousAcrossEveryFace) {
 // the skew, so only the hash of the corners could make the noise repeat.
 TEST(Noise4, DoesNotRepeatWithinTheLatticeAndDependsOnEveryCoordinate) {
     // Eighths, summing to 0: the skew is 0 and stays exact far out.
-    const double points[][4] = {{0.375, -0.25, 0.125, -0.25}, {0.625, 0.5, -0.875, -0.25}, {-0.125, 0.75, 0.25, -0.875}};
+    const double points[][4] = {
+        {0.375, -0.25, 0.125, -0.25}, {0.625, 0.5, -0.875, -0.25}, {-0.125, 0.75, 0.25, -0.875}};
     for (int a = 0; a < 4; ++a)
         for (int b = a + 1; b < 4; ++b)
             for (int shift = 1; shift <= 65536; ++shift) {
@@ -159,7 +160,7 @@ TEST(Noise4, OutsideInputAnswersWithinRange) {
         c[a] = nan;
         EXPECT_EQ(noise4(Point3(c[0], c[1], c[2]), c[3]), 0.0f) << a;
     }
-    const float cases[][4] = {{3e9f, -3e9f, 1e30f, 0.5f}, {inf, -inf, 0.5f, 0.5f}, {inf, 0.5f, 0.5f, 0.5f},
+    const float cases[][4] = {{3e9f, -3e9f, 1e30f, 0.5f},     {inf, -inf, 0.5f, 0.5f},  {inf, 0.5f, 0.5f, 0.5f},
                               {-2.5e9f, 0.25f, 0.75f, 1e20f}, {-inf, 1.0f, 2.0f, 3.0f}, {3e38f, 3e38f, 3e38f, 3e38f}};
     for (const auto &c : cases) {
         float v = noise4(Point3(c[0], c[1], c[2]), c[3]);
