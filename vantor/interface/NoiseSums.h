@@ -46,8 +46,9 @@ template <class Noise>
     return s;
 }
 
-// FireNoise3D's sum s. One octave, the fire's usual count, is the schedule's
-// first term alone and calls the noise with nothing else to keep alive.
+// FireNoise3D's sum s. With one octave the sum is the schedule's first term
+// alone, worked out here so that the noise call has nothing else to keep alive
+// (the cost of the common single-octave fire is the noise's own).
 template <class Noise>
 inline float FireSum(const Noise &noise, const Point3 &p, float time, float octaves) {
     if (octaves == 1.0f)
