@@ -44,6 +44,12 @@ quill_wine() {
         "$QUILL_WINE64" wineboot -i >/dev/null 2>&1 || true
         "$QUILL_WINESERVER" -w >/dev/null 2>&1 || true
     fi
+    # Without a window manager on the display, Wine's own window management makes
+    # every activated top-level window wait; unmanaged windows show at once.
+    if [ ! -f "$WINEPREFIX/.quill-unmanaged" ]; then
+        "$QUILL_WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 &&
+            "$QUILL_WINESERVER" -w >/dev/null 2>&1 && touch "$WINEPREFIX/.quill-unmanaged"
+    fi
     "$QUILL_WINESERVER" -p >/dev/null 2>&1 &
     QUILL_SERVER_STARTED=1
     # Wine's own services (explorer, winedevice, ...) start with the first program

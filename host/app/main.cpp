@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "host/bitmap.h"
 #include "host/capture.h"
 #include "host/classdesc.h"
+#include "host/defaultscene.h"
+#include "host/interface.h"
 #include "host/mainwnd.h"
 #include "host/notify.h"
+#include "host/render.h"
 
 namespace {
 
@@ -68,13 +72,40 @@ bool SavePanel(const std::string &className, const std::string &out) {
     return saved && cd;
 }
 
+// Builds the default scene, renders it through its camera with the current
+// renderer at the render size and saves the image.
+bool RenderDefaultScene(const std::string &out) {
+    Interface *ip = GetCOREInterface();
+    DefaultScene scene = BuildDefaultScene(ip);
+    BitmapInfo bi;
+    bi.SetWidth(ip->GetRendWidth());
+    bi.SetHeight(ip->GetRendHeight());
+    bi.SetType(BMM_TRUE_64);
+    Bitmap *bm = TheManager->Create(bi);
+    if (!bm) {
+        std::fprintf(stderr, "hostapp: no bitmap of %d x %d pixels can be made\n", bi.Width(), bi.Height());
+        return false;
+    }
+    bool ok = ip->QuickRender(ip->GetTime(), bm, scene.camera) != 0;
+    std::string error;
+    if (!ok)
+        std::fprintf(stderr, "hostapp: the render failed\n");
+    else if (!(ok = WriteBitmapPng(bm, out.c_str(), &error)))
+        std::fprintf(stderr, "hostapp: %s: %s\n", out.c_str(), error.c_str());
+    else
+        std::printf("default scene rendered (%d x %d) to %s\n", bm->Width(), bm->Height(), out.c_str());
+    bm->DeleteThis();
+    return ok;
+}
+
 void Usage() {
     std::printf(
-        "usage: hostapp [--plugins FOLDER] [--list] [--panel CLASS --out FILE.png]\n"
+        "usage: hostapp [--plugins FOLDER] [--list] [--panel CLASS --out FILE.png] [--render FILE.png]\n"
         "  --plugins FOLDER  load vantor.dlu and the .dlo modules of FOLDER (default: this program's folder)\n"
         "  --list            print the loaded modules and the classes they register\n"
         "  --panel CLASS     open the command panel for an object of the class named CLASS\n"
-        "  --out FILE.png    where --panel saves the picture of the command panel\n");
+        "  --out FILE.png    where --panel saves the picture of the command panel\n"
+        "  --render FILE.png render the default scene (boxes, a sphere, a camera, an omni light) to FILE.png\n");
 }
 
 }  // namespace
@@ -84,6 +115,7 @@ int main(int argc, char **argv) {
     bool list = false;
     std::string panelClass, panelOut;
     bool panel = false;
+    std::string renderOut;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--plugins") && i + 1 < argc) {
             folder = argv[++i];
@@ -92,6 +124,8 @@ int main(int argc, char **argv) {
         } else if (!std::strcmp(argv[i], "--panel") && i + 1 < argc) {
             panel = true;
             panelClass = argv[++i];
+        } else if (!std::strcmp(argv[i], "--render") && i + 1 < argc) {
+            renderOut = argv[++i];
         } else if (!std::strcmp(argv[i], "--out") && i + 1 < argc) {
             panelOut = argv[++i];
         } else if (!std::strcmp(argv[i], "--help")) {
@@ -117,6 +151,8 @@ int main(int argc, char **argv) {
     bool ok = errors.empty();
     if (panel)
         ok = SavePanel(panelClass, panelOut) && ok;
+    if (!renderOut.empty())
+        ok = RenderDefaultScene(renderOut) && ok;
     BroadcastNotification(NOTIFY_SYSTEM_SHUTDOWN);
     return ok ? 0 : 1;
 }

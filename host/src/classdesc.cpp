@@ -51,6 +51,24 @@ void *CreateInstance(SClass_ID sid, const Class_ID &cid, int loading) {
     return CreateHostInstance(sid, cid);
 }
 
+bool IsRefTargetSuperClass(SClass_ID sid) {
+    switch (sid) {
+        case REF_MAKER_CLASS_ID:
+        case UTILITY_CLASS_ID:
+        case SCENE_IMPORT_CLASS_ID:
+        case SCENE_EXPORT_CLASS_ID:
+        case BMM_STORAGE_CLASS_ID:
+        case BMM_FILTER_CLASS_ID:
+        case BMM_IO_CLASS_ID:
+        case BMM_DITHER_CLASS_ID:
+        case BMM_COLORCUT_CLASS_ID:
+        case IMAGE_FILTER_CLASS_ID:
+            return false;
+        default:
+            return true;
+    }
+}
+
 bool LoadPluginModule(const std::string &path, PluginModule &module, std::string &error) {
     HMODULE handle = LoadLibraryA(path.c_str());
     if (!handle) {

@@ -7,5 +7,10 @@
 class ReferenceTarget;
 
 ReferenceTarget *CreateDerivedObjectForLoad();
-// A node, a derived object, or null for ids the host does not own.
+// The stand-in for an object of a class that is not installed (host/placeholder.h).
+ReferenceTarget *CreatePlaceholder(SClass_ID sid);
+// One of the host's keyframe controllers, or null for other ids.
+ReferenceTarget *CreateHostController(SClass_ID sid, const Class_ID &cid);
+// A node, a derived object, a placeholder, a controller, or null for ids the
+// host does not own.
 ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid);

@@ -8,6 +8,7 @@
 #include "host/inode.h"
 #include "host/mainwnd.h"
 #include "host/notify.h"
+#include "host/placeholder.h"
 #include "hostclasses.h"
 
 namespace {
@@ -53,7 +54,9 @@ ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid) {
         return new INode;
     if (sid == GEN_DERIVOB_CLASS_ID && cid == DERIVOB_CLASS_ID)
         return CreateDerivedObjectForLoad();
-    return nullptr;
+    if (cid == PLACEHOLDER_CLASS_ID)
+        return CreatePlaceholder(sid);
+    return CreateHostController(sid, cid);
 }
 
 Interface::Interface() {
@@ -106,6 +109,8 @@ void Interface::UnRegisterTimeChangeCallback(TimeChangeCallback *tc) {
 }
 
 void Interface::RedrawViews(TimeValue t, DWORD vpFlags, ReferenceTarget *change) {
+    if (redrawSuspended > 0)
+        return;
     ++redraws;
     lastRedrawTime = t;
     lastRedrawFlags = vpFlags;

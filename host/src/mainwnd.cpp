@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "custcont_internal.h"
+#include "host/interface.h"
 #include "host/mainwnd.h"
+#include "host/viewexp.h"
 
 namespace {
 
@@ -51,6 +53,10 @@ std::vector<HWND> dialogWindows;
 LRESULT VIEWPORT_Paint(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
+    if (IsViewportPictureHidden(hwnd)) {
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
     RECT rc;
     GetClientRect(hwnd, &rc);
     HBRUSH back = CreateSolidBrush(RGB(125, 125, 125));
@@ -234,8 +240,11 @@ HWND CreateHostMainWindow() {
 }
 
 void DestroyHostMainWindow() {
-    if (mainInfo)
-        DestroyWindow(mainInfo->self);
+    if (mainInfo) {
+        GetCOREInterface()->NotifyExit(mainInfo->self);
+        if (mainInfo)
+            DestroyWindow(mainInfo->self);
+    }
 }
 
 HWND GetHostMainWindow() {

@@ -61,20 +61,7 @@ void Collect(ReferenceTarget *rt, std::unordered_set<ReferenceTarget *> &seen, s
 // Super classes whose instances are not reference targets: a scene file that
 // names one is damaged, and its instance must not be taken for a target.
 bool NotATarget(SClass_ID sid) {
-    switch (sid) {
-        case UTILITY_CLASS_ID:
-        case SCENE_IMPORT_CLASS_ID:
-        case SCENE_EXPORT_CLASS_ID:
-        case BMM_STORAGE_CLASS_ID:
-        case BMM_FILTER_CLASS_ID:
-        case BMM_IO_CLASS_ID:
-        case BMM_DITHER_CLASS_ID:
-        case BMM_COLORCUT_CLASS_ID:
-        case IMAGE_FILTER_CLASS_ID:
-            return true;
-        default:
-            return false;
-    }
+    return !IsRefTargetSuperClass(sid);
 }
 
 // Reads the whole body of the open chunk, which must hold at least atLeast bytes.

@@ -1,24 +1,174 @@
-// The library's plug-in entry points.
-#include <windows.h>
+// The library's entry point, its plug-in entry functions and the small services
+// the plug-ins share.
+#include "vantor/interface/DllEntry.h"
 
-#include "host/classdesc.h"
+#include <commctrl.h>
+
+#include <cstring>
+#include <vector>
+
+#include "host/custcont.h"
+#include "host/mainwnd.h"
+#include "resources/vantor/resource.h"
+#include "vantor/core/BOOLControl.h"
+#include "vantor/core/ParamBlock2.h"
+#include "vantor/core/ParamMapValues.h"
+#include "vantor/core/RefTargetParameter.h"
+#include "vantor/interface/CustButton.h"
+#include "vantor/interface/GradientControl.h"
 
 namespace {
+
 HINSTANCE hInstance = nullptr;
+bool controlsInitialised = false;
+Tab<ClassDesc *> classDescs;
+HWND splashWindow = nullptr;
+char stringBuffer[256];
+
+// The library's classes in the order they are registered. Each entry answers the
+// class's descriptor; an entry that answers null (a class not built yet) is left out.
+typedef ClassDesc *(*ClassDescFn)();
+const ClassDescFn libraryClasses[] = {
+    GetParameterBlockRefClassDesc,  // 1 "Parameter-Block" under the reference-target super class
+    GetKTZBoolClassDesc,  // 2 "KTZ Bool"
+    nullptr,  // 3 "QNV Network Renderer"
+    GetParameterBlockClassDesc,  // 4 "Parameter-Block" under the parameter-block super class
+    GetColorTexmapParameterClassDesc,  // 5 "AColor-Texmap-Parameter"
+    GetMaterialParameterClassDesc,     // 6 "Material-Parameter"
+    GetRefTargetParameterClassDesc,  // 7 "RefTarget-Parameter"
+    GetTexmapParameterClassDesc,  // 8 "Texmap-Parameter"
+    nullptr,  // 9 "ParamBlock"
+};
+
+bool EndsWithNoCase(const char *text, size_t n, const char *end) {
+    size_t m = std::strlen(end);
+    return n >= m && _stricmp(text + n - m, end) == 0;
+}
+
+// The host's splash window: a top-level window with exactly these extended styles
+// made by a module whose file name ends in "splash.dll".
+BOOL CALLBACK FindSplash(HWND hwnd, LPARAM found) {
+    if ((DWORD)GetWindowLongA(hwnd, GWL_EXSTYLE) != 0x10181)
+        return TRUE;
+    char path[MAX_PATH];
+    HMODULE module = reinterpret_cast<HMODULE>(GetWindowLongPtrA(hwnd, GWLP_HINSTANCE));
+    DWORD n = module ? GetModuleFileNameA(module, path, sizeof(path)) : 0;
+    if (n >= 10 && n < sizeof(path) && EndsWithNoCase(path, n, "splash.dll")) {
+        *reinterpret_cast<HWND *>(found) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool IsTextType(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    hInstance = instance;
+    if (!controlsInitialised) {
+        controlsInitialised = true;
+        InitCustomControls(hInstance);
+        InitCustButton(hInstance);
+        InitGradientControl(hInstance);
+        InitCommonControls();
+    }
+    return TRUE;
+}
+
+HINSTANCE GetVantorInstance() {
+    return hInstance;
+}
+
+ClassDesc *IsClassPlugged(ULONG superClassID, Class_ID cid) {
+    ClassDirectory &directory = GetClassDirectory();
+    int at = directory.FindClassIndex(superClassID, cid);
+    if (at <= 0)
+        return nullptr;
+    return directory.ClassesOf(superClassID)[at];
+}
+
+int RegisterUnpluggedClasses(Tab<ClassDesc *> &list, ClassDesc *const *descs, int count) {
+    list.ZeroCount();
+    for (int i = 0; i < count; ++i) {
+        ClassDesc *cd = descs[i];
+        if (cd && !IsClassPlugged(cd->SuperClassID(), cd->ClassID()))
+            list.Append(1, &cd);
+    }
+    return list.Count();
+}
+
+char *GetString(int id, HINSTANCE module) {
+    if (!module)
+        return nullptr;
+    return LoadStringA(module, id, stringBuffer, sizeof(stringBuffer)) > 0 ? stringBuffer : nullptr;
+}
+
+int FindRegKey(HKEY key, char *name, ULONG &type, void *data, ULONG &length) {
+    if (!name)
+        return 0;
+    std::vector<BYTE> value(20000);
+    char valueName[256];
+    for (DWORD index = 0;; ++index) {
+        DWORD nameLength = sizeof(valueName), size = (DWORD)value.size(), valueType = 0;
+        if (RegEnumValueA(key, index, valueName, &nameLength, nullptr, &valueType, value.data(), &size) !=
+            ERROR_SUCCESS)
+            return 0;
+        type = valueType;
+        if (_stricmp(valueName, name) != 0)
+            continue;
+        BYTE *out = static_cast<BYTE *>(data);
+        bool text = IsTextType(valueType);
+        if (size < length) {
+            std::memcpy(out, value.data(), size);
+            if (text)
+                out[size] = 0;
+            length = size;
+        } else if (length > 0) {
+            std::memcpy(out, value.data(), length);
+            if (text)
+                out[length - 1] = 0;
+        }
+        return 1;
+    }
+}
+
+ULONG GetBrenmoorVersion() {
+    return 17;
+}
+ULONG GetBrenmoorRevision() {
+    return 5;
+}
+
+// The host's main window is asked for without making it: the core interface's
+// GetMAXHWnd makes it on first use.
+HWND GetSplashHWnd() {
+    return splashWindow && !GetHostMainWindow() ? splashWindow : nullptr;
 }
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    hInstance = instance;
-    return TRUE;
+const char *LibDescription() {
+    return GetString(IDS_LIBDESCRIPTION, hInstance);
 }
 
-__declspec(dllexport) const char *LibDescription() { return "Vantor shared library"; }
+int LibNumberClasses() {
+    splashWindow = nullptr;
+    EnumWindows(FindSplash, (LPARAM)&splashWindow);
+    ClassDesc *descs[sizeof(libraryClasses) / sizeof(libraryClasses[0])];
+    int count = 0;
+    for (ClassDescFn fn : libraryClasses)
+        descs[count++] = fn ? fn() : nullptr;
+    return RegisterUnpluggedClasses(classDescs, descs, count);
+}
 
-__declspec(dllexport) int LibNumberClasses() { return 0; }
+ClassDesc *LibClassDesc(int i) {
+    return i >= 0 && i < classDescs.Count() ? classDescs[i] : nullptr;
+}
 
-__declspec(dllexport) ClassDesc *LibClassDesc(int) { return nullptr; }
-
-__declspec(dllexport) unsigned long LibVersion() { return 0x0BB80700; }
+ULONG LibVersion() {
+    return 0x0BB80700;
+}
 }

@@ -57,6 +57,11 @@ HOST_API ClassDirectory &GetClassDirectory();
 // scene load takes the answer as the address of the object's ReferenceTarget,
 // which is what `return new Foo` gives when that is Foo's first base.
 HOST_API void *CreateInstance(SClass_ID sid, const Class_ID &cid, int loading = 0);
+// False for the super classes whose objects are not reference targets (plain
+// reference makers, utilities, import and export, bitmap storage, filters and
+// I/O, image filters): a class id read from a file must not make one of those
+// where a reference target is expected.
+HOST_API bool IsRefTargetSuperClass(SClass_ID sid);
 
 // Loads one plug-in module and adds its classes to the directory. False (with a
 // reason in error) when the file does not load or lacks the entry points.

@@ -6,10 +6,12 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/api.h"
+#include "host/maths.h"
 #include "host/timeval.h"
 
 class INode;
@@ -17,6 +19,19 @@ class IRollupWindow;
 class Object;
 class ReferenceTarget;
 class Interface;
+class Atmospheric;
+class Bitmap;
+class Effect;
+class ITrackViewNode;
+class Renderer;
+class RendProgressCallback;
+class ViewExp;
+class ViewParams;
+enum RendType : int;
+struct RenderSettings;
+struct RenderSettingsDeleter {
+    void operator()(RenderSettings *s) const;
+};
 
 // Told whenever the time slider moves to another time.
 class TimeChangeCallback {
@@ -30,6 +45,14 @@ class RedrawViewsCallback {
 public:
     virtual ~RedrawViewsCallback() {}
     virtual void proc(Interface *ip) = 0;
+};
+
+// Told when the host program is about to close.
+class ExitMAXCallback {
+public:
+    virtual ~ExitMAXCallback() {}
+    // Answer TRUE to let the host close.
+    virtual BOOL Exit(HWND hWnd) = 0;
 };
 
 // Flags of RedrawViews.
@@ -99,8 +122,95 @@ public:
     virtual void RegisterDlgWnd(HWND hDlg);
     virtual int UnRegisterDlgWnd(HWND hDlg);
 
+    // Viewports. The active viewport is the main window's perspective viewport;
+    // null without main window. Every view taken is given back with ReleaseViewport.
+    virtual ViewExp *GetActiveViewport();
+    virtual void ReleaseViewport(ViewExp *vpt);
+    // Scene redraws: while suspended (the calls nest) RedrawViews does nothing.
+    virtual void DisableSceneRedraw();
+    virtual void EnableSceneRedraw();
+    virtual BOOL IsSceneRedrawDisabled() { return redrawSuspended > 0; }
+    // Repaints every viewport at once.
+    virtual void ForceCompleteRedraw();
+    // Exit callbacks, told in order when the host closes (NotifyExit).
+    virtual void RegisterExitMAXCallback(ExitMAXCallback *cb);
+    virtual void UnRegisterExitMAXCallback(ExitMAXCallback *cb);
+    // The host is closing: every exit callback is told. The main window calls it
+    // before it goes.
+    void NotifyExit(HWND hWnd);
+
+    // Rendering. The interface keeps a production and a draft renderer (a new
+    // default scanline renderer for an empty slot); the current renderer is the
+    // draft one while the draft is in use. Assigning a renderer releases the
+    // one it replaces.
+    virtual Renderer *GetProductionRenderer();
+    virtual Renderer *GetDraftRenderer();
+    virtual void AssignProductionRenderer(Renderer *r);
+    virtual void AssignDraftRenderer(Renderer *r);
+    virtual void SetUseDraftRenderer(BOOL b);
+    virtual BOOL GetUseDraftRenderer();
+    virtual Renderer *GetCurrentRenderer();
+    virtual void AssignCurRenderer(Renderer *r);
+    // Opens the current renderer on the scene, seen through camNode or else
+    // through view (width and height 0: the render size settings); the
+    // pre-render notification goes out first. A scene without lights gets two
+    // default lights placed about the view. 1 when the renderer opened.
+    virtual int OpenCurRenderer(INode *camNode, ViewExp *view, RendType t, int w = 0, int h = 0);
+    // Renders one frame with the opened renderer; regionRect (inclusive
+    // bounds) limits a region render. 1 done, 0 failed or stopped.
+    virtual int CurRendererRenderFrame(TimeValue t, Bitmap *bm, RendProgressCallback *prog = nullptr,
+                                       float frameDuration = 1.0f, ViewParams *vp = nullptr,
+                                       RECT *regionRect = nullptr);
+    // Closes what OpenCurRenderer opened; the post-render notification follows.
+    virtual void CloseCurRenderer();
+    // The render command: opens the current renderer, renders the frame at t
+    // into bm and closes the renderer. 1 done, 0 failed or stopped.
+    virtual int QuickRender(TimeValue t, Bitmap *bm, INode *camNode, ViewExp *view = nullptr,
+                            RendProgressCallback *prog = nullptr);
+
+    // Render settings.
+    virtual int GetRendWidth();
+    virtual void SetRendWidth(int w);
+    virtual int GetRendHeight();
+    virtual void SetRendHeight(int h);
+    virtual BOOL GetRendAtmosphere();
+    virtual void SetRendAtmosphere(BOOL on);
+    virtual BOOL GetRendEffects();
+    virtual void SetRendEffects(BOOL on);
+    virtual BOOL GetRendFieldRender();
+    virtual void SetRendFieldRender(BOOL on);
+    // 0 renders the even lines first, 1 the odd ones.
+    virtual int GetRendFieldOrder();
+    virtual void SetRendFieldOrder(int order);
+    // The scene's lighting and background.
+    virtual Color GetAmbient(TimeValue t, Interval &valid);
+    virtual void SetAmbient(TimeValue t, Color col);
+    virtual Color GetBackGround(TimeValue t, Interval &valid);
+    virtual void SetBackGround(TimeValue t, Color col);
+    virtual Color GetLightTint(TimeValue t, Interval &valid);
+    virtual void SetLightTint(TimeValue t, Color col);
+    virtual float GetLightLevel(TimeValue t, Interval &valid);
+    virtual void SetLightLevel(TimeValue t, float level);
+
+    // The scene's atmospherics and render effects, in render order. An entry
+    // whose object was deleted stays empty (null).
+    virtual int NumAtmospheric();
+    virtual Atmospheric *GetAtmospheric(int i);
+    virtual void SetAtmospheric(int i, Atmospheric *a);
+    virtual void AddAtmosphere(Atmospheric *a);
+    virtual void DeleteAtmosphere(int i);
+    virtual int NumEffects();
+    virtual Effect *GetEffect(int i);
+    virtual void SetEffect(int i, Effect *e);
+    virtual void AddEffect(Effect *e);
+    virtual void DeleteEffect(int i);
+
+    // The root of the track view's tree.
+    virtual ITrackViewNode *GetTrackViewRootNode();
+
     // What the stand-in records of the redraws asked for.
     int RedrawViewsCalls() const { return redraws; }
+    int CompleteRedrawCalls() const { return completeRedraws; }
     TimeValue LastRedrawTime() const { return lastRedrawTime; }
     DWORD LastRedrawFlags() const { return lastRedrawFlags; }
 
@@ -110,6 +220,8 @@ private:
     void NodeGone(INode *node);
     void ReplaceRoot(INode *newRoot);
 
+    RenderSettings *Render();
+    std::unique_ptr<RenderSettings, RenderSettingsDeleter> render;
     INode *root = nullptr;
     TimeValue time = 0;
     std::vector<INode *> selection;
@@ -117,6 +229,9 @@ private:
     std::vector<RedrawViewsCallback *> redrawCallbacks;
     std::vector<std::pair<int, std::string>> dirs;
     int redraws = 0;
+    int completeRedraws = 0;
+    int redrawSuspended = 0;
+    std::vector<ExitMAXCallback *> exitCallbacks;
     TimeValue lastRedrawTime = 0;
     DWORD lastRedrawFlags = 0;
 };

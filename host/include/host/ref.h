@@ -46,6 +46,10 @@ public:
     virtual IOResult Save(ISave *isave) { return IO_OK; }
     virtual IOResult Load(ILoad *iload) { return IO_OK; }
 
+    // A render starts at t (flags of the renderer) and ends; answer 1.
+    virtual int RenderBegin(TimeValue t, ULONG flags = 0) { return 1; }
+    virtual int RenderEnd(TimeValue t) { return 1; }
+
     // Makes reference which point at htarget (null clears it). An old target
     // there is released as by ReplaceReference. REF_FAIL for a number outside
     // NumRefs or a reference that would close a loop.

@@ -1,0 +1,60 @@
+// Geometry: objects that render as triangle meshes. A renderer asks each
+// geometry object of the scene for its mesh at the render time and for the
+// view it is rendered in (some objects, particle systems, build their mesh to
+// face the camera). TriObject is the plain object that holds one mesh.
+#pragma once
+
+#include "host/api.h"
+#include "host/maths.h"
+#include "host/mesh.h"
+#include "host/object.h"
+
+class INode;
+
+// The view a render mesh is built for.
+class View {
+public:
+    virtual ~View() {}
+    // The world-to-view transform of the render (camera space).
+    Matrix3 worldToView;
+    float screenW = 640.0f, screenH = 480.0f;
+    int projType = 0;  // 0 perspective, 1 parallel
+    float fov = 0.785398f;
+    // Where a view-space point lands on the screen, in pixels.
+    virtual Point2 ViewToScreen(Point3 p) = 0;
+    // TRUE when the user asked the render to stop.
+    virtual BOOL CheckForRenderAbort() { return FALSE; }
+};
+
+class HOST_API GeomObject : public Object {
+public:
+    SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+    int IsRenderable() override { return 1; }
+    // A render that shows this object opens and closes (once per object,
+    // however many nodes show it).
+    virtual int RenderBegin(TimeValue t, ULONG flags = 0) { return 0; }
+    virtual int RenderEnd(TimeValue t) { return 0; }
+    // The mesh to render at t, in the object's space. needDelete tells the
+    // caller to delete it after the render. The default has no mesh.
+    virtual Mesh *GetRenderMesh(TimeValue t, INode *inode, View &view, BOOL &needDelete) {
+        needDelete = FALSE;
+        return nullptr;
+    }
+};
+
+#define TRIOBJ_CLASS_ID Class_ID(0x00000009, 0)
+
+class HOST_API TriObject : public GeomObject {
+public:
+    std::string GetClassName() override { return "Mesh"; }
+    Class_ID ClassID() override { return TRIOBJ_CLASS_ID; }
+    Mesh *GetRenderMesh(TimeValue t, INode *inode, View &view, BOOL &needDelete) override {
+        needDelete = FALSE;
+        return &mesh;
+    }
+    Mesh &GetMesh() { return mesh; }
+
+    Mesh mesh;
+};
+
+HOST_API TriObject *CreateNewTriObject();

@@ -1,0 +1,5 @@
+#include "host/geomobject.h"
+
+TriObject *CreateNewTriObject() {
+    return new TriObject;
+}

@@ -1,0 +1,87 @@
+#include "host/hold.h"
+
+Hold theHold;
+
+void Hold::Free(Step &step) {
+    for (RestoreObj *rob : step.records)
+        delete rob;
+    step.records.clear();
+}
+
+void Hold::Begin() {
+    ++level;
+}
+
+void Hold::Put(RestoreObj *rob) {
+    if (!rob)
+        return;
+    if (!Holding()) {
+        delete rob;
+        return;
+    }
+    open.push_back(rob);
+}
+
+void Hold::Accept(const char *name) {
+    if (!Holding() || --level > 0)
+        return;
+    Step step{name ? name : "", {}};
+    step.records.swap(open);
+    for (RestoreObj *rob : step.records)
+        rob->EndHold();
+    if (step.records.empty())
+        return;
+    for (Step &s : redoStack)
+        Free(s);
+    redoStack.clear();
+    undoStack.push_back(std::move(step));
+}
+
+void Hold::Cancel() {
+    if (!Holding())
+        return;
+    level = 0;
+    std::vector<RestoreObj *> records;
+    records.swap(open);
+    for (auto it = records.rbegin(); it != records.rend(); ++it)
+        (*it)->Restore(1);
+    for (RestoreObj *rob : records) {
+        rob->EndHold();
+        delete rob;
+    }
+}
+
+int Hold::Undo() {
+    if (undoStack.empty() || Holding())
+        return 0;
+    Step step = std::move(undoStack.back());
+    undoStack.pop_back();
+    for (auto it = step.records.rbegin(); it != step.records.rend(); ++it)
+        (*it)->Restore(1);
+    redoStack.push_back(std::move(step));
+    return 1;
+}
+
+int Hold::Redo() {
+    if (redoStack.empty() || Holding())
+        return 0;
+    Step step = std::move(redoStack.back());
+    redoStack.pop_back();
+    for (RestoreObj *rob : step.records)
+        rob->Redo();
+    undoStack.push_back(std::move(step));
+    return 1;
+}
+
+void Hold::Reset() {
+    for (RestoreObj *rob : open)
+        delete rob;
+    open.clear();
+    level = 0;
+    for (Step &s : undoStack)
+        Free(s);
+    for (Step &s : redoStack)
+        Free(s);
+    undoStack.clear();
+    redoStack.clear();
+}

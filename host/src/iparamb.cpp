@@ -1,0 +1,5 @@
+#include "host/iparamb.h"
+
+// The faces' tables live in the host.
+IParamArray::~IParamArray() {}
+IParamBlock::~IParamBlock() {}

@@ -1,0 +1,335 @@
+#include "vantor/core/ParamBlock2.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ParamBlockFixture.h"
+#include "host/control.h"
+#include "vantor/core/ParamAccess.h"
+#include "vantor/core/ParamMapValues.h"
+#include "vantor/core/ParamValues.h"
+#include "vantor/core/StaticGroups.h"
+
+namespace {
+
+const Class_ID kObjectClass(0x1234, 0x5678);
+const Class_ID kOtherClass(0x4321, 0x8765);
+
+TEST(ParamBlockCore, RowsMakeNodesWithIndexesOrderKeysAndClamps) {
+    ParameterDesc empty[] = {EndRow()};
+    ParameterBlock *none = CreateParameterBlock(0, empty, 4);
+    EXPECT_EQ(none->NumParams(), 0);
+    EXPECT_EQ(none->GetLargestValueSize(), 0);
+    EXPECT_EQ(none->GetVersion(), 4u);
+    DestroyParameterBlock(none);
+
+    ParameterDesc rows[] = {FloatRow(3, 1, "First", 0.0f, 1.0f), Row(PARAM_INT, 23, 1, "Count", 0, 100),
+                            FloatRow(3, 1, "Second", 0.0f, 1.0f), Row(PARAM_ACOLOR, 7, 0, "Tint"), EndRow()};
+    ParameterBlock *b = CreateParameterBlock(0, rows, 5);
+    EXPECT_EQ(b->GetLargestValueSize(), 16);
+    EXPECT_EQ(b->GetNumberOfSamePids(3), 2);
+    EXPECT_EQ(b->GetParameterName(3, 1), "Second");
+    EXPECT_EQ(b->FindNode(3, 0)->order, 0);
+    EXPECT_EQ(b->FindNode(23, 0)->order, 1);
+    EXPECT_EQ(b->FindNode(7, 0)->order, 3);
+    EXPECT_FLOAT_EQ(b->GetParameterDimension(3, 0)->Convert(1.5f), 1.0f);
+    EXPECT_FLOAT_EQ(b->GetParameterDimension(3, 0)->Convert(-0.5f), 0.0f);
+    EXPECT_FLOAT_EQ(b->GetParameterDimension(23)->UnConvert(150.0f), 100.0f);
+
+    // Removing the first of a pid moves the second down.
+    EXPECT_EQ(b->DestroyParameter(3, 0), 1);
+    EXPECT_EQ(b->GetNumberOfSamePids(3), 1);
+    EXPECT_EQ(b->GetParameterName(3, 0), "Second");
+    EXPECT_EQ(b->GetParameterType(3, 1), -1);
+
+    // A new parameter goes after every existing one, whatever its pid.
+    EXPECT_EQ(b->CreateParameter(Row(PARAM_TEXMAP, 1, 1, "Map")), 1);
+    EXPECT_EQ(b->FindNode(1, 0)->order, 4);
+    EXPECT_EQ(b->GetParameterType(1), PARAM_TEXMAP);
+    EXPECT_EQ(b->GetParameter(1), nullptr);
+    EXPECT_EQ(b->NumParams(), 4);
+
+    // Missing and negative pids find nothing and change nothing.
+    Interval valid = FOREVER;
+    float f = 0.0f;
+    EXPECT_EQ(b->GetNumberOfSamePids(-1), 0);
+    EXPECT_EQ(b->GetParameter(-21), nullptr);
+    EXPECT_EQ(b->GetParameterType(-3), -1);
+    EXPECT_EQ(b->SetValue(-1, 0, 1.0f), 0);
+    EXPECT_EQ(b->GetValue(-20, 0, f, valid), 0);
+    EXPECT_EQ(b->CreateParameter(FloatRow(-5, 1, "Negative")), 0);
+    EXPECT_EQ(b->SetValue(99, 0, 1.0f), 0);
+    EXPECT_EQ(b->DestroyParameter(99), 0);
+    EXPECT_EQ(b->SetStatic(99, 0, 1), 0);
+    EXPECT_EQ(b->GetStaticGroup(99), -1);
+    EXPECT_EQ(b->NumParams(), 4);
+    DestroyParameterBlock(b);
+}
+
+TEST(ParamBlockCore, AttachingValuesMovesReferencesSubAnimsAndMessages) {
+    ParameterDesc rows[] = {FloatRow(1, 1, "Speed"), FloatRow(2, 0, "Fixed"), Row(PARAM_TEXMAP, 3, 1, "Map"),
+                            Row(PARAM_INT, 4, 1, "Count", -100, 100), EndRow()};
+    ParameterBlock *b = CreateParameterBlock(0, rows, 1);
+    Owner owner(kObjectClass, b);
+    b->SetValue(4, 0, 3);
+    b->SetValue(1, 0, 0.5f);
+
+    struct Step {
+        const char *what;
+        void (*act)(ParameterBlock *);
+        int ref1, ref3, ref4;     // reference numbers of pids 1, 3, 4
+        const char *subs;         // pids of the sub-anims, in order
+        RefMessage sent1, sent2;  // messages the step announces (0: none expected)
+    };
+    const Step steps[] = {
+        {"built", [](ParameterBlock *) {}, -1, 0, -1, "134", 0, 0},
+        {"controller on the int", [](ParameterBlock *p) { p->SetController(4, NewDefaultFloatController(), TRUE); }, -1,
+         0, 1, "134", REFMSG_ITEM_CHANGED, REFMSG_SUBANIM_STRUCTURE_CHANGED},
+        {"controller on the float", [](ParameterBlock *p) { p->SetController(1, NewDefaultFloatController(), TRUE); },
+         2, 0, 1, "134", REFMSG_ITEM_CHANGED, REFMSG_SUBANIM_STRUCTURE_CHANGED},
+        {"int back to plain", [](ParameterBlock *p) { p->RemoveController(4); }, 0, 1, -1, "134", REFMSG_ITEM_CHANGED,
+         0},
+        {"float no longer animatable", [](ParameterBlock *p) { p->SetAnimatable(1, 0); }, -1, 0, -1, "34",
+         REFMSG_ITEM_CHANGED, REFMSG_SUBANIM_STRUCTURE_CHANGED},
+        {"fixed made animatable", [](ParameterBlock *p) { p->SetAnimatable(2, 1); }, -1, 0, -1, "234",
+         REFMSG_SUBANIM_STRUCTURE_CHANGED, 0},
+        {"map parameter destroyed", [](ParameterBlock *p) { p->DestroyParameter(3); }, -1, -1, -1, "24",
+         REFMSG_SUBANIM_STRUCTURE_CHANGED, 0},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        owner.heard.clear();
+        s.act(b);
+        EXPECT_EQ(b->GetRefNum(1), s.ref1);
+        EXPECT_EQ(b->GetRefNum(3), s.ref3);
+        EXPECT_EQ(b->GetRefNum(4), s.ref4);
+        std::string subs;
+        for (int i = 0; i < b->NumSubs(); ++i) {
+            subs += char('0' + b->AnimNumToParamNum(i));
+            EXPECT_EQ(b->GetAnimNum(b->AnimNumToParamNum(i)), i);
+        }
+        EXPECT_EQ(subs, s.subs);
+        if (s.sent1)
+            EXPECT_GE(owner.Heard(s.sent1), 1);
+        if (s.sent2)
+            EXPECT_GE(owner.Heard(s.sent2), 1);
+        // Every reference number below NumRefs names a wrapper.
+        for (int r = 0; r < b->NumRefs(); ++r)
+            EXPECT_NE(b->GetReference(r), nullptr);
+    }
+    // Values came across every change of holder.
+    EXPECT_EQ(b->GetInt(4), 3);
+    EXPECT_FLOAT_EQ(b->GetFloat(1), 0.5f);
+    EXPECT_EQ(b->GetController(1), nullptr);
+}
+
+// The particle object's shape: a root of nine groups, one of them nested once more.
+struct NineGroups {
+    ParameterDesc deep[2] = {FloatRow(300, 1, "Deep"), EndRow()};
+    ParameterDesc groups[9][4];
+    ParameterDesc root[10];
+    NineGroups() {
+        static const char *names[9] = {"G0", "G1", "G2", "G3", "G4", "G5", "G6", "G7", "G8"};
+        for (int g = 0; g < 9; ++g) {
+            groups[g][0] = FloatRow(100 + 2 * g, 1, "A");
+            groups[g][1] = FloatRow(101 + 2 * g, 1, "B");
+            groups[g][2] = g == 0 ? GroupRow(30, "Inner", deep, 2) : EndRow();
+            groups[g][3] = EndRow();
+            root[g] = GroupRow(10 + g, names[g], groups[g]);
+        }
+        root[9] = EndRow();
+    }
+};
+
+TEST(ParamBlockNested, NineGroupsAreFoundThroughTheRoot) {
+    NineGroups layout;
+    ParameterBlock *root = CreateParameterBlock(0, layout.root, 35);
+    Owner owner(kObjectClass, root);
+
+    EXPECT_EQ(root->NumParams(), 19);
+    EXPECT_EQ(root->NumOwnParameterBlocks(), 9);
+    int index = -1;
+    EXPECT_EQ(root->OwnParameterBlockNumToPID(2, &index), 12);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(root->OwnParameterBlockNumToPID(9), -1);
+
+    ParameterBlock *g2 = root->GetParameterBlock(12);
+    ASSERT_NE(g2, nullptr);
+    EXPECT_EQ(g2->GetPid(), 12);
+    EXPECT_EQ(g2->GetVersion(), 3u);
+    EXPECT_EQ(root->GetParameterParent(105), g2);
+    EXPECT_EQ(root->GetParameter(105), g2->GetParameter(105));
+    ParameterBlock *inner = root->GetParameterBlock(30);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(root->GetParameterParent(300), inner);
+    EXPECT_EQ(inner->GetVersion(), 2u);
+
+    // First-level groups learn the object's class; deeper ones keep their parent's.
+    EXPECT_EQ(g2->GetOwnerClassID(), kObjectClass);
+    EXPECT_EQ(inner->GetOwnerClassID(), PARAMETERBLOCK_CLASS_ID);
+
+    // Reads and writes through the root reach the group's value.
+    EXPECT_EQ(root->SetValue(105, 0, 2.5f), 1);
+    EXPECT_FLOAT_EQ(g2->GetFloat(105), 2.5f);
+    EXPECT_EQ(root->SetValue(300, 0, 4.0f), 1);
+    EXPECT_FLOAT_EQ(inner->GetFloat(300), 4.0f);
+
+    // A group's own announcement reaches the object with its pid.
+    owner.heard.clear();
+    g2->SetValue(104, 0, 1.0f);
+    EXPECT_EQ(owner.Heard(REFMSG_CHANGE, 104), 1);
+
+    // Record changes in a group show in the copies above it.
+    EXPECT_EQ(g2->SetParameterName(105, "Renamed"), 1);
+    EXPECT_EQ(root->GetParameterName(105), "Renamed");
+    EXPECT_EQ(root->SetAnimatable(101, 0), 1);
+    EXPECT_EQ(root->GetParameterBlock(10)->IsAnimatable(101), 0);
+    EXPECT_EQ(root->IsAnimatable(101), 0);
+
+    // Parameters added to a group, at any depth, are found from the root.
+    EXPECT_EQ(g2->CreateParameter(FloatRow(150, 1, "Added")), 1);
+    EXPECT_EQ(root->GetParameterType(150), PARAM_FLOAT);
+    EXPECT_EQ(inner->CreateParameter(Row(PARAM_INT, 350, 1, "Deeper")), 1);
+    EXPECT_EQ(root->GetParameterParent(350), inner);
+    EXPECT_EQ(root->GetParameterBlock(10)->GetParameterParent(350), inner);
+
+    // Destroying through a copy removes the parameter and every copy of it.
+    EXPECT_EQ(root->DestroyParameter(105), 1);
+    EXPECT_EQ(g2->GetNumberOfSamePids(105), 0);
+    EXPECT_EQ(root->GetNumberOfSamePids(105), 0);
+    EXPECT_EQ(root->DestroyParameter(350), 1);
+    EXPECT_EQ(root->GetParameterBlock(10)->GetNumberOfSamePids(350), 0);
+    EXPECT_EQ(inner->GetNumberOfSamePids(350), 0);
+    EXPECT_EQ(root->NumParams(), 19);
+
+    // A snapshot of a group does not take the group from its parent.
+    ParameterBlockAccess *snap = root->GetParameterBlockAccess(12);
+    ASSERT_NE(snap, nullptr);
+    EXPECT_EQ(snap->GetParameterBlock(), g2);
+    delete snap;
+    EXPECT_EQ(g2->GetOwnerClassID(), kObjectClass);
+    root->SetValue(104, 0, 3.0f);
+    EXPECT_FLOAT_EQ(g2->GetFloat(104), 3.0f);
+}
+
+TEST(ParamBlockNested, ReplacingAGroupKeepsTheParameterWhenTheNewOneCannotGoIn) {
+    ParameterDesc inner[] = {FloatRow(100, 1, "Old"), EndRow()};
+    ParameterDesc rows[] = {GroupRow(10, "Group", inner), FloatRow(1, 1, "Top"), EndRow()};
+    ParameterBlock *root = CreateParameterBlock(0, rows, 1);
+    Owner owner(kObjectClass, root);
+    ParameterBlock *old = root->GetParameterBlock(10);
+
+    EXPECT_EQ(root->SetValue(10, 0, static_cast<ParameterBlock *>(nullptr)), 0);
+    EXPECT_EQ(root->GetParameterBlock(10), old);
+    EXPECT_EQ(root->SetValue(1, 0, static_cast<ParameterBlock *>(old)), 0);
+
+    ParameterDesc other[] = {FloatRow(110, 1, "New"), EndRow()};
+    ParameterBlock *replacement = CreateParameterBlock(10, other, 2);
+    owner.heard.clear();
+    EXPECT_EQ(root->SetParameterBlock(10, replacement), 1);
+    EXPECT_EQ(root->GetParameterBlock(10), replacement);
+    EXPECT_EQ(root->GetParameterName(10), "Group");
+    EXPECT_EQ(root->NumOwnParameterBlocks(), 1);
+    EXPECT_EQ(root->GetParameterType(100), -1);
+    EXPECT_EQ(root->GetParameterType(110), PARAM_FLOAT);
+    EXPECT_EQ(owner.Heard(REFMSG_CHANGE, 10), 1);
+    EXPECT_EQ(root->SetValue(110, 0, 6.0f), 1);
+    EXPECT_FLOAT_EQ(replacement->GetFloat(110), 6.0f);
+}
+
+// ---- Static parameters
+
+TEST(ParamBlockStatic, BlocksOfOneClassShareOneValue) {
+    ParameterDesc rows[] = {StaticRow(PARAM_FLOAT, 1, 0, "Shared"), FloatRow(2, 1, "Own"), EndRow()};
+    Owner *ownerA = new Owner(kObjectClass, CreateParameterBlock(0, rows, 1));
+    Owner ownerB(kObjectClass, CreateParameterBlock(0, rows, 1));
+    Owner ownerC(kOtherClass, CreateParameterBlock(0, rows, 1));
+    ParameterBlock *a = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(ownerA->held));
+    ParameterBlock *b = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(ownerB.held));
+    ParameterBlock *c = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(ownerC.held));
+
+    EXPECT_EQ(a->IsStatic(1), 1);
+    EXPECT_EQ(a->GetParameter(1), b->GetParameter(1));
+    EXPECT_NE(a->GetParameter(1), c->GetParameter(1));
+    EXPECT_NE(a->GetParameter(2), b->GetParameter(2));
+
+    // A write is announced in every block of the group, with the same pid.
+    ownerA->heard.clear();
+    ownerB.heard.clear();
+    ownerC.heard.clear();
+    EXPECT_EQ(a->SetValue(1, 0, 4.0f), 1);
+    EXPECT_FLOAT_EQ(b->GetFloat(1), 4.0f);
+    EXPECT_EQ(ownerA->Heard(REFMSG_CHANGE, 1), 1);
+    EXPECT_EQ(ownerB.Heard(REFMSG_CHANGE, 1), 1);
+    EXPECT_EQ(ownerC.Heard(REFMSG_CHANGE), 0);
+    EXPECT_EQ(b->LastNotifyParamNum(), 1);
+
+    // Turning one off gives it a copy of its own with the same value.
+    EXPECT_EQ(b->SetStatic(1, 0, 0), 1);
+    EXPECT_NE(a->GetParameter(1), b->GetParameter(1));
+    EXPECT_FLOAT_EQ(b->GetFloat(1), 4.0f);
+    a->SetValue(1, 0, 6.0f);
+    EXPECT_FLOAT_EQ(b->GetFloat(1), 4.0f);
+    EXPECT_EQ(b->SetStatic(1, 0, 1), 1);
+    EXPECT_EQ(a->GetParameter(1), b->GetParameter(1));
+    EXPECT_FLOAT_EQ(b->GetFloat(1), 6.0f);
+
+    // A controller on one is the controller of the whole group.
+    b->SetController(1, NewDefaultFloatController(), TRUE);
+    EXPECT_NE(a->GetController(1), nullptr);
+    EXPECT_EQ(a->GetController(1), b->GetController(1));
+    EXPECT_FLOAT_EQ(a->GetFloat(1), 6.0f);
+    a->RemoveController(1);
+    EXPECT_EQ(b->GetController(1), nullptr);
+    EXPECT_EQ(a->GetParameter(1), b->GetParameter(1));
+    EXPECT_FLOAT_EQ(b->GetFloat(1), 6.0f);
+
+    // Destroying one block leaves the other with the value, alone in its group.
+    delete ownerA;
+    ownerB.heard.clear();
+    EXPECT_EQ(b->SetValue(1, 0, 7.0f), 1);
+    EXPECT_FLOAT_EQ(b->GetFloat(1), 7.0f);
+    EXPECT_EQ(ownerB.Heard(REFMSG_CHANGE, 1), 1);
+    StaticParameterGroup *group = StaticGroupTable::FindGroupOf(b->FindNode(1, 0));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(StaticGroupTable::NumMembers(group), 1);
+}
+
+TEST(ParamBlockStatic, MembershipFollowsTheNode) {
+    ParameterDesc rows[] = {StaticRow(PARAM_INT, 2, 0, "First"), StaticRow(PARAM_INT, 2, 0, "Second"), EndRow()};
+    // Blocks learn their owner's class only when they are referenced.
+    ParameterBlock *early = CreateParameterBlock(0, rows, 1);
+    ParameterBlock *loose = CreateParameterBlock(0, rows, 1);
+    EXPECT_EQ(early->GetParameter(2, 1), loose->GetParameter(2, 1));
+    Owner ownerB(kObjectClass, CreateParameterBlock(0, rows, 1));
+    ParameterBlock *b = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(ownerB.held));
+    b->SetValue(2, 0, 0, 5);
+    b->SetValue(2, 1, 0, 9);
+
+    Owner *ownerEarly = new Owner(kObjectClass, early);
+    EXPECT_EQ(early->GetParameter(2, 1), b->GetParameter(2, 1));
+    EXPECT_NE(early->GetParameter(2, 1), loose->GetParameter(2, 1));
+    EXPECT_EQ(early->GetInt(2, 1, 0), 9);
+    DestroyParameterBlock(loose);
+
+    // Removing the first of the pid makes the second index 0: it joins that group.
+    EXPECT_EQ(early->DestroyParameter(2, 0), 1);
+    EXPECT_EQ(early->GetParameter(2, 0), b->GetParameter(2, 0));
+    EXPECT_EQ(early->GetInt(2), 5);
+    ownerB.heard.clear();
+    early->SetValue(2, 0, 11);
+    EXPECT_EQ(b->GetInt(2), 11);
+    EXPECT_EQ(ownerB.Heard(REFMSG_CHANGE, 2), 1);
+
+    delete ownerEarly;
+    b->SetValue(2, 0, 0, 12);
+    b->SetValue(2, 1, 0, 13);
+    for (int i = 0; i < 2; ++i) {
+        StaticParameterGroup *g = StaticGroupTable::FindGroupOf(b->FindNode(2, i));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(StaticGroupTable::NumMembers(g), 1);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ChunkBytes.h"
+#include "vantor/core/ParamBlock2.h"
+#include "vantor/core/ParamMapValues.h"
+#include "vantor/core/ParamValues.h"
+#include "vantor/core/RefTargetParameter.h"
+
+namespace {
+
+int32_t Bits(float f) {
+    int32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+// Collects post-load callbacks and the obsolete mark, and runs them.
+class RecordingLoad : public MemoryILoad {
+public:
+    explicit RecordingLoad(const Bytes &b) : MemoryILoad(b) {}
+    void SetObsolete() override { obsolete = true; }
+    void RegisterPostLoadCallback(PostLoadCallback *cb) override { callbacks.push_back(cb); }
+    void Run() {
+        for (PostLoadCallback *cb : callbacks)
+            cb->proc(this);
+        callbacks.clear();
+    }
+    std::vector<PostLoadCallback *> callbacks;
+    bool obsolete = false;
+};
+
+Bytes Saved(ParameterBlock *b) {
+    MemoryISave s;
+    EXPECT_EQ(b->Save(&s), IO_OK);
+    return s.Written();
+}
+
+Bytes ValueBytes(Parameter *p) {
+    return SavedBy([p](AppSave *s) { return p->Save(s); });
+}
+
+Bytes Header(uint32_t format, int32_t version, int32_t pid) {
+    Bytes body = Cat({U32(format), I32(version), I32(pid), I32(1)});
+    if (format >= 35)
+        body = Cat({body, U32(0x11), U32(0x22)});
+    if (format >= 36)
+        body = Cat({body, I32(0)});
+    return Chunk(0x2001, body);
+}
+
+// A float parameter chunk of a format, without name or value.
+Bytes FloatChunk(uint32_t format, int32_t pid, float lo, float hi) {
+    Bytes body = Cat({I32(pid), I32(PARAM_FLOAT), I32(1), I32(0)});
+    if (format >= 33)
+        body = Cat({body, I32(7), I32(1)});
+    if (format >= 35)
+        body = Cat({body, I32(2)});
+    if (format >= 37)
+        body = Cat({body, U32(1)});
+    return Chunk(0x2002, Cat({body, I32(-1), F32(lo), F32(hi), U32(0), U32(0)}));
+}
+
+ParameterDesc rows[] = {
+    ParameterDesc(PARAM_FLOAT, 3, 1, "Size", Bits(0.0f), Bits(1.0f)),
+    ParameterDesc(PARAM_FLOAT, 23, 1, nullptr, Bits(-5.0f), Bits(5.0f)),
+    ParameterDesc(PARAM_INT, 4, 0, "Count", -10, 10),
+    ParameterDesc(PARAM_TEXMAP, 5, 0, "Map", 0, 0),
+    ParameterDesc(-1, -1, 0, nullptr, 0, 0),
+};
+
+}  // namespace
+
+TEST(ParamBlockIO, SaveWritesTheHeaderAndEachParameterInBucketOrder) {
+    ParameterBlock *b = CreateParameterBlock(9, rows, 4);
+    b->SetValue(3, 0, 0.25f);
+    b->SetValue(23, 0, 2.0f);
+    Bytes got = Saved(b);
+
+    FloatParameter f3, f23;
+    float v = 0.25f;
+    f3.SetValue(PARAM_FLOAT, 0, &v);
+    v = 2.0f;
+    f23.SetValue(PARAM_FLOAT, 0, &v);
+    ParameterBlockDimension *dim3 = b->GetParameterDimension(3);
+    float lo, hi;
+    dim3->GetMinMax(lo, hi);
+    ASSERT_EQ(lo, 0.0f);
+    ASSERT_EQ(hi, 1.0f);
+    Bytes v3 = ValueBytes(&f3), v23 = ValueBytes(&f23);
+    Bytes want = Cat({
+        Chunk(0x2001, Cat({U32(38), I32(4), I32(9), I32(1), U32(0), U32(0), I32(1)})),
+        // bucket 3: pids 3 and 23 in the order they were made
+        Chunk(0x2002, Cat({I32(3), I32(PARAM_FLOAT), I32(1), I32(0), I32(0), I32(0), I32(0), U32(0), I32(-1),
+                           F32(0.0f), F32(1.0f), U32(5), {'S', 'i', 'z', 'e', 0}, U32(uint32_t(v3.size())), v3})),
+        Chunk(0x2002, Cat({I32(23), I32(PARAM_FLOAT), I32(1), I32(0), I32(1), I32(0), I32(0), U32(0), I32(-1),
+                           F32(-5.0f), F32(5.0f), U32(0), U32(uint32_t(v23.size())), v23})),
+    });
+    ASSERT_GE(got.size(), want.size());
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + want.size()), want);
+
+    // bucket 4: the integer; bucket 5: the map by reference, without value data
+    Bytes rest(got.begin() + want.size(), got.end());
+    Bytes mapChunk = Chunk(0x2002, Cat({I32(5), I32(PARAM_TEXMAP), I32(0), I32(0), I32(3), I32(0), I32(0), U32(0),
+                                        I32(b->GetRefNum(5)), F32(0.0f), F32(0.0f), U32(4), {'M', 'a', 'p', 0},
+                                        U32(0)}));
+    ASSERT_GE(b->GetRefNum(5), 0);
+    ASSERT_GE(rest.size(), mapChunk.size());
+    EXPECT_EQ(Bytes(rest.end() - mapChunk.size(), rest.end()), mapChunk);
+    b->DeleteThis();
+}
+
+TEST(ParamBlockIO, ReloadKeepsValuesClampsNamesAndReferenceNumbers) {
+    ParameterBlock *b = CreateParameterBlock(9, rows, 4);
+    b->SetValue(3, 0, 0.75f);
+    b->SetValue(4, 0, 7);
+    Bytes image = Saved(b);
+
+    ParameterBlock *c = new ParameterBlock;
+    RecordingLoad load(image);
+    ASSERT_EQ(c->Load(&load), IO_OK);
+    EXPECT_TRUE(load.callbacks.empty());
+    EXPECT_EQ(c->GetPid(), 9);
+    EXPECT_EQ(int(c->GetVersion()), 4);
+    EXPECT_EQ(c->GetFloat(3), 0.75f);
+    EXPECT_EQ(c->GetInt(4), 7);
+    EXPECT_EQ(c->GetParameterName(3), "Size");
+    EXPECT_EQ(c->GetParameterName(23), "");
+    // clamps intact
+    float lo = 0, hi = 0;
+    c->GetParameterDimension(3)->GetMinMax(lo, hi);
+    EXPECT_EQ(lo, 0.0f);
+    EXPECT_EQ(hi, 1.0f);
+    c->GetParameterDimension(4)->GetMinMax(lo, hi);
+    EXPECT_EQ(lo, -10.0f);
+    EXPECT_EQ(hi, 10.0f);
+    // the map waits for its reference under the saved number
+    EXPECT_EQ(c->GetRefNum(5), b->GetRefNum(5));
+    EXPECT_EQ(c->NumRefs(), b->NumRefs());
+    Bytes again = Saved(c);
+    ASSERT_EQ(again.size(), image.size());
+    for (size_t i = 0; i < image.size(); ++i)
+        ASSERT_EQ(again[i], image[i]) << "at " << i;
+    b->DeleteThis();
+    c->DeleteThis();
+}
+
+TEST(ParamBlockIO, OlderFormatsGiveTheirDefaults) {
+    // format 34: no owner class, no visible flag, no static group, no flags
+    ParameterBlock *c = new ParameterBlock;
+    RecordingLoad load(Cat({Header(34, 2, 5), FloatChunk(34, 3, 0.0f, 2.0f)}));
+    ASSERT_EQ(c->Load(&load), IO_OK);
+    EXPECT_EQ(c->GetOwnerClassID(), Class_ID(0, 0));
+    EXPECT_EQ(c->IsVisible(), 1);
+    EXPECT_EQ(c->IsStatic(3), 1);
+    EXPECT_EQ(c->GetStaticGroup(3), 0);
+    c->DeleteThis();
+
+    c = new ParameterBlock;
+    RecordingLoad old(Cat({Header(32, 2, 5), FloatChunk(32, 3, 0.0f, 2.0f), FloatChunk(32, 8, 0.0f, 1.0f)}));
+    ASSERT_EQ(c->Load(&old), IO_OK);
+    EXPECT_EQ(c->IsStatic(8), 0);
+    EXPECT_GT(c->GetAnimNum(8), c->GetAnimNum(3)) << "ordered after every parameter before it";
+    EXPECT_EQ(old.callbacks.size(), 1u) << "an old format registers its repair";
+    old.Run();
+    EXPECT_FALSE(old.obsolete) << "nothing to repair";
+    c->DeleteThis();
+
+    // formats 36 and 37: visible read, flags read from 37 on
+    for (uint32_t format : {36u, 37u}) {
+        c = new ParameterBlock;
+        RecordingLoad l(Cat({Header(format, 2, 5), FloatChunk(format, 3, 0.0f, 2.0f)}));
+        ASSERT_EQ(c->Load(&l), IO_OK) << format;
+        EXPECT_EQ(c->GetOwnerClassID(), Class_ID(0x11, 0x22)) << format;
+        EXPECT_EQ(c->IsVisible(), 0) << format;
+        EXPECT_EQ(c->GetStaticGroup(3), 2) << format;
+        c->DeleteThis();
+    }
+}
+
+TEST(ParamBlockIO, RepairGivesAnOldTexmapParameterItsWrappedValue) {
+    Bytes body = Cat({I32(5), I32(PARAM_TEXMAP), I32(0), I32(0), I32(0), I32(0), I32(0), I32(-1), F32(0.0f),
+                      F32(0.0f), U32(0), U32(0)});
+    ParameterBlock *c = new ParameterBlock;
+    RecordingLoad load(Cat({Header(35, 1, 0), Chunk(0x2002, body)}));
+    ASSERT_EQ(c->Load(&load), IO_OK);
+    EXPECT_EQ(c->GetRefNum(5), -1);
+    load.Run();
+    EXPECT_TRUE(load.obsolete);
+    EXPECT_EQ(c->GetRefNum(5), 0);
+    ASSERT_NE(c->GetReference(0), nullptr);
+    EXPECT_EQ(c->GetReference(0)->ClassID(), REFTARGETPARAM_CLASS_ID);
+    c->DeleteThis();
+}
+
+TEST(ParamBlockIO, BadChunksAreLoadErrors) {
+    Bytes fixed = Cat({I32(3), I32(PARAM_FLOAT), I32(1), I32(0), I32(0), I32(0), I32(0), U32(0), I32(-1), F32(0.0f),
+                       F32(1.0f)});
+    struct Case {
+        const char *what;
+        Bytes image;
+    } cases[] = {
+        {"header cut short", Chunk(0x2001, Cat({U32(38), I32(1)}))},
+        {"parameter cut short", Cat({Header(38, 1, 0), Chunk(0x2002, Bytes(fixed.begin(), fixed.begin() + 20))})},
+        {"name longer than the chunk", Cat({Header(38, 1, 0), Chunk(0x2002, Cat({fixed, U32(0x7FFFFFF0), U32(0)}))})},
+        {"value longer than the chunk", Cat({Header(38, 1, 0), Chunk(0x2002, Cat({fixed, U32(0), U32(64), U32(0)}))})},
+        {"no value length", Cat({Header(38, 1, 0), Chunk(0x2002, Cat({fixed, U32(2), {'a', 0}}))})},
+        {"negative pid", Cat({Header(38, 1, 0), Chunk(0x2002, Cat({I32(-4), Bytes(fixed.begin() + 4, fixed.end()),
+                                                                   U32(0), U32(0)}))})},
+        {"chunk header past the end", Cat({Header(38, 1, 0), Bytes{0x02, 0x20, 0xFF, 0, 0, 0}})},
+    };
+    for (const Case &c : cases) {
+        ParameterBlock *b = new ParameterBlock;
+        RecordingLoad load(c.image);
+        EXPECT_EQ(b->Load(&load), IO_ERROR) << c.what;
+        b->DeleteThis();
+    }
+}
+
+TEST(ParamBlockIO, AnUnterminatedNameIsCutAtTheChunksText) {
+    Bytes fixed = Cat({I32(3), I32(PARAM_FLOAT), I32(1), I32(0), I32(0), I32(0), I32(0), U32(0), I32(-1), F32(0.0f),
+                       F32(1.0f)});
+    ParameterBlock *b = new ParameterBlock;
+    RecordingLoad load(Cat({Header(38, 1, 0), Chunk(0x2002, Cat({fixed, U32(4), {'a', 'b', 'c', 'd'}, U32(0)}))}));
+    ASSERT_EQ(b->Load(&load), IO_OK);
+    EXPECT_EQ(b->GetParameterName(3), "abc");
+    b->DeleteThis();
+}

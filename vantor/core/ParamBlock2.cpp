@@ -1,0 +1,1025 @@
+// The block core: descriptor rows, nodes in their buckets, attaching values,
+// nested-block copies, removal, structure queries, static parameters.
+#include "vantor/core/ParamBlock2.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+#include "host/debug.h"
+#include "vantor/core/Bits.h"
+#include "vantor/core/Gradient.h"
+#include "vantor/core/ParamBlockInternal.h"
+#include "vantor/core/ParamMapValues.h"
+#include "vantor/core/ParamValues.h"
+#include "vantor/core/RefTargetParameter.h"
+#include "vantor/core/StaticGroups.h"
+
+using namespace paramblock;
+
+namespace {
+
+// Bytes of the largest plain value of each type code.
+const int kContribution[13] = {4, 4, 16, 12, 4, 4, 4, 4, 12, 4, 4, 4, 4};
+
+int Contribution(int type) {
+    return type >= 0 && type <= 12 ? kContribution[type] : 0;
+}
+
+// The records of every block: a value object's owning node is believed only
+// when it is one of them.
+std::unordered_set<ParameterNode *> &LiveNodes() {
+    static std::unordered_set<ParameterNode *> nodes;
+    return nodes;
+}
+
+// The value objects tell their block of their own changes through these.
+void OnValueChanged(ParameterNode *node) {
+    if (IsLiveNode(node) && node->owner)
+        node->owner->ParameterChanged(node->pid);
+}
+
+void OnSetController(ParameterNode *node, Control *ctrl) {
+    if (!IsLiveNode(node) || !node->owner || !ctrl)
+        return;
+    ParameterBlock *block = node->owner;
+    block->SetController(node->pid, node->index, ctrl, 1);
+    // A parameter that takes no controller leaves it to nobody.
+    if (block->GetController(node->pid, node->index) != ctrl && ctrl->GetDependents().empty())
+        ctrl->DeleteThis();
+}
+
+void InstallHooks() {
+    SetParameterOwnerHooks({OnValueChanged, OnSetController});
+}
+
+struct HookInstaller {
+    HookInstaller() { InstallHooks(); }
+} hookInstaller;
+
+}  // namespace
+
+// ---- Helpers shared by the block's sources
+
+namespace paramblock {
+
+bool IsLiveNode(ParameterNode *node) {
+    return node && LiveNodes().count(node) != 0;
+}
+
+ParameterNode *NewNodeRecord(const ParameterNode *from) {
+    ParameterNode *n = from ? new (std::nothrow) ParameterNode(*from) : new (std::nothrow) ParameterNode();
+    if (!n)
+        return nullptr;
+    try {
+        LiveNodes().insert(n);
+    } catch (...) {
+        delete n;
+        return nullptr;
+    }
+    return n;
+}
+
+void FreeNodeRecord(ParameterNode *node) {
+    LiveNodes().erase(node);
+    delete node;
+}
+
+char *CopyText(const char *s) {
+    if (!s)
+        return nullptr;
+    size_t n = std::strlen(s) + 1;
+    char *c = static_cast<char *>(std::malloc(n));
+    if (c)
+        std::memcpy(c, s, n);
+    return c;
+}
+
+ParameterBlock *AsBlock(ReferenceTarget *t) {
+    return t && t->ClassID() == PARAMETERBLOCK_CLASS_ID ? static_cast<ParameterBlock *>(static_cast<IParamBlock *>(t))
+                                                        : nullptr;
+}
+
+RefTargetParameter *AsWrapper(ReferenceTarget *t) {
+    return t && t->ClassID() == REFTARGETPARAM_CLASS_ID ? static_cast<RefTargetParameter *>(t) : nullptr;
+}
+
+Parameter *AsValue(ReferenceTarget *t) {
+    return ParameterBlock::IsLibraryValue(t) ? static_cast<Parameter *>(t) : nullptr;
+}
+
+int TypeOfClass(const Class_ID &cid) {
+    static const struct {
+        Class_ID cid;
+        int type;
+    } kinds[] = {
+        {FLOATPARAM_CLASS_ID, PARAM_FLOAT},
+        {INTPARAM_CLASS_ID, PARAM_INT},
+        {ACOLORPARAM_CLASS_ID, PARAM_ACOLOR},
+        {POINT3PARAM_CLASS_ID, PARAM_POINT3},
+        {BOOLPARAM_CLASS_ID, PARAM_BOOL},
+        {TEXMAPPARAM_CLASS_ID, PARAM_TEXMAP},
+        {GRADIENT_CLASS_ID, PARAM_GRADIENT},
+        {PARAMETERBLOCK_CLASS_ID, PARAM_BLOCK},
+        {COLORPARAM_CLASS_ID, PARAM_COLOR},
+        {STRINGPARAM_CLASS_ID, PARAM_STRING},
+        {COLORTEXMAPPARAM_CLASS_ID, PARAM_COLORTEXMAP},
+        {MATERIALPARAM_CLASS_ID, PARAM_MATERIAL},
+        {FLAGSPARAM_CLASS_ID, PARAM_FLAGS},
+    };
+    for (const auto &k : kinds)
+        if (k.cid == cid)
+            return k.type;
+    return -1;
+}
+
+ReferenceTarget *NewValueOfType(const ParameterDesc &row, bool texmapValue) {
+    switch (row.type) {
+        case PARAM_FLOAT:
+            return new (std::nothrow) FloatParameter();
+        case PARAM_INT:
+            return new (std::nothrow) IntParameter();
+        case PARAM_ACOLOR:
+            return new (std::nothrow) AColorParameter();
+        case PARAM_POINT3:
+            return new (std::nothrow) Point3Parameter();
+        case PARAM_BOOL:
+            return new (std::nothrow) BoolParameter();
+        case PARAM_TEXMAP:
+            return texmapValue ? new (std::nothrow) TexmapParameter() : nullptr;
+        case PARAM_GRADIENT:
+            return new (std::nothrow) AColorGradient();
+        case PARAM_BLOCK: {
+            ParameterBlock *b = new (std::nothrow) ParameterBlock(row.pid, row.nested, row.max);
+            if (b)
+                b->SetByPassTreeView(0);
+            return b;
+        }
+        case PARAM_COLOR:
+            return new (std::nothrow) ColorParameter();
+        case PARAM_STRING:
+            return new (std::nothrow) StringParameter();
+        case PARAM_COLORTEXMAP:
+            return new (std::nothrow) ColorTexmapParameter();
+        case PARAM_MATERIAL:
+            return new (std::nothrow) MaterialParameter();
+        case PARAM_FLAGS:
+            return new (std::nothrow) FlagsParameter();
+        default:
+            return nullptr;
+    }
+}
+
+ReferenceTarget *CopyValue(ReferenceTarget *v, RemapDir *remap) {
+    if (!v)
+        return nullptr;
+    if (ParameterBlock::IsLibraryValue(v) && !ParameterBlock::HeldByReference(v))
+        return static_cast<Parameter *>(v)->Clone();
+    if (remap)
+        return remap->CloneRef(v);
+    NoRemap none;
+    return v->Clone(none);
+}
+
+ParameterNode *FirstNode(ListHeader *bucket) {
+    return bucket->head->succ ? reinterpret_cast<ParameterNode *>(bucket->head) : nullptr;
+}
+
+ParameterNode *NextNode(ParameterNode *n) {
+    return n->link.succ->succ ? reinterpret_cast<ParameterNode *>(n->link.succ) : nullptr;
+}
+
+}  // namespace paramblock
+
+// ---- Descriptor rows
+
+ParameterDesc::ParameterDesc()
+    : type(0),
+      pid(-1),
+      animatable(0),
+      isStatic(0),
+      name(nullptr),
+      min(0),
+      max(1000000),
+      nested(nullptr),
+      staticGroup(0),
+      flags(0) {}
+
+ParameterDesc::ParameterDesc(int type, int pid, int animatable, const char *name, int32_t min, int32_t max,
+                             ParameterDesc *nested)
+    : type(type),
+      pid(pid),
+      animatable(animatable),
+      isStatic(0),
+      name(name),
+      min(min),
+      max(max),
+      nested(nested),
+      staticGroup(0),
+      flags(0) {}
+
+ParameterDesc::ParameterDesc(int type, int pid, int animatable, int isStatic, int staticGroup, uint32_t flags,
+                             const char *name, int32_t min, int32_t max, ParameterDesc *nested)
+    : type(type),
+      pid(pid),
+      animatable(animatable),
+      isStatic(isStatic),
+      name(name),
+      min(min),
+      max(max),
+      nested(nested),
+      staticGroup(staticGroup),
+      flags(flags) {}
+
+// ---- What a value object is
+
+bool ParameterBlock::IsLibraryValue(ReferenceTarget *v) {
+    if (!v)
+        return false;
+    int type = TypeOfClass(v->ClassID());
+    return type >= 0 && type != PARAM_BLOCK;
+}
+
+bool ParameterBlock::IsForeignController(ReferenceTarget *v) {
+    return v && v->GetInterface(I_CONTROL) && !IsLibraryValue(v);
+}
+
+bool ParameterBlock::HeldByReference(ReferenceTarget *v) {
+    if (!v)
+        return false;
+    Class_ID cid = v->ClassID();
+    if (cid == REFTARGETPARAM_CLASS_ID || cid == TEXMAPPARAM_CLASS_ID || cid == MATERIALPARAM_CLASS_ID ||
+        cid == COLORTEXMAPPARAM_CLASS_ID || cid == PARAMETERBLOCK_CLASS_ID)
+        return true;
+    return v->SuperClassID() == TEXMAP_CLASS_ID || IsForeignController(v);
+}
+
+ReferenceTarget *ParameterBlock::LookThrough(ReferenceTarget *v) {
+    RefTargetParameter *w = AsWrapper(v);
+    return w ? w->GetHeld() : v;
+}
+
+// ---- Construction and destruction
+
+void ParameterBlock::Init(int newPid, int newVersion) {
+    for (ListHeader &b : buckets)
+        NewList(&b);
+    pid = newPid;
+    version = newVersion;
+}
+
+ParameterBlock::ParameterBlock() {
+    InstallHooks();
+    Init(0, 38);
+    largestValueSize = 16;
+}
+
+ParameterBlock::ParameterBlock(int newPid, ParameterDesc *rows, int newVersion) {
+    InstallHooks();
+    Init(newPid, newVersion);
+    if (!rows)
+        return;
+    for (ParameterDesc *row = rows; row->type != -1; ++row) {
+        ReferenceTarget *value = NewValueOfType(*row, true);
+        if (Contribution(row->type) > largestValueSize)
+            largestValueSize = Contribution(row->type);
+        if (!NewNode(value, *row, -1) && value)
+            value->DeleteThis();
+    }
+}
+
+ParameterBlock::~ParameterBlock() {
+    for (ListHeader &b : buckets)
+        while (!IsListEmpty(&b))
+            RemoveNode(reinterpret_cast<ParameterNode *>(b.tailPred), 1, 1);
+    subAnims.ZeroCount();
+}
+
+ParameterBlock *CreateParameterBlock(int pid, ParameterDesc *rows, int version) {
+    return new (std::nothrow) ParameterBlock(pid, rows, version);
+}
+
+void DestroyParameterBlock(ParameterBlock *block) {
+    if (block)
+        block->DeleteThis();
+}
+
+// ---- Nodes
+
+int ParameterBlock::NextOrderKey(int order) {
+    if (order >= 0)
+        return order;
+    int largest = order;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->order > largest)
+                largest = n->order;
+    return largest + 1;
+}
+
+void ParameterBlock::AppendNode(ParameterNode *node) {
+    AddTail(&buckets[node->pid % 20], &node->link);
+}
+
+ParameterNode *ParameterBlock::FindNode(int findPid, int index) {
+    if (findPid < 0)
+        return nullptr;
+    for (ParameterNode *n = FirstNode(&buckets[findPid % 20]); n; n = NextNode(n))
+        if (n->pid == findPid && n->index == index)
+            return n;
+    return nullptr;
+}
+
+ParameterNode *ParameterBlock::FindCopy(int findPid, ParameterNode *self) {
+    if (findPid < 0)
+        return nullptr;
+    for (ParameterNode *n = FirstNode(&buckets[findPid % 20]); n; n = NextNode(n))
+        if (n->pid == findPid && n->self == self && n->owner != this)
+            return n;
+    return nullptr;
+}
+
+ParameterNode *ParameterBlock::FindByRef(int refNum) {
+    if (refNum < 0)
+        return nullptr;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->owner == this && n->refNum == refNum)
+                return n;
+    return nullptr;
+}
+
+ParameterNode *ParameterBlock::FindNodeOfValue(ReferenceTarget *value) {
+    if (!value)
+        return nullptr;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->value == value)
+                return n;
+    return nullptr;
+}
+
+bool ParameterBlock::HoldsNode(ParameterNode *node) {
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n == node || n->self == node)
+                return true;
+    return false;
+}
+
+ParameterNode *ParameterBlock::MakeNode(const ParameterDesc &row, float lo, float hi, int order) {
+    if (row.pid < 0)
+        return nullptr;
+    ParameterNode *n = NewNodeRecord(nullptr);
+    if (!n)
+        return nullptr;
+    n->self = n;
+    n->pid = row.pid;
+    n->type = row.type;
+    n->animatable = row.animatable;
+    n->flags = row.flags;
+    n->index = GetNumberOfSamePids(row.pid);
+    n->subAnimIndex = -1;
+    n->refNum = -1;
+    n->owner = this;
+    n->name = CopyText(row.name);
+    n->dim = new (std::nothrow) ParameterBlockDimension(lo, hi);
+    if ((row.name && !n->name) || !n->dim) {
+        std::free(n->name);
+        delete n->dim;
+        FreeNodeRecord(n);
+        return nullptr;
+    }
+    n->order = NextOrderKey(order);
+    return n;
+}
+
+ParameterNode *ParameterBlock::NewNode(ReferenceTarget *value, const ParameterDesc &row, int order) {
+    float lo, hi;
+    if (row.type == PARAM_FLOAT) {
+        lo = itof(row.min);
+        hi = itof(row.max);
+    } else {
+        lo = float(row.min);
+        hi = float(row.max);
+    }
+    ParameterNode *n = MakeNode(row, lo, hi, order);
+    if (!n)
+        return nullptr;
+    AppendNode(n);
+    SetParameter(n, value, 1, 1);
+    if (row.isStatic)
+        SetStaticNode(n, row.staticGroup, 1);
+    return n;
+}
+
+void ParameterBlock::LearnNode(ReferenceTarget *value, ParameterNode *node) {
+    if (Parameter *p = AsValue(value))
+        p->SetOwnerNode(node);
+    else if (RefTargetParameter *w = AsWrapper(value))
+        w->SetNode(node);
+}
+
+// ---- Sub-anims and announcements
+
+void ParameterBlock::InsertSub(ParameterNode *node) {
+    if (node->subAnimIndex >= 0)
+        return;
+    int n = subAnims.Count();
+    int at = 0;
+    while (at < n && subAnims[at]->order <= node->order)
+        ++at;
+    subAnims.Insert(at, 1, &node);
+    for (int i = at; i < subAnims.Count(); ++i)
+        subAnims[i]->subAnimIndex = i;
+}
+
+void ParameterBlock::RemoveSub(ParameterNode *node) {
+    int at = node->subAnimIndex;
+    if (at < 0 || at >= subAnims.Count() || subAnims[at] != node)
+        return;
+    subAnims.Delete(at, 1);
+    node->subAnimIndex = -1;
+    for (int i = at; i < subAnims.Count(); ++i)
+        subAnims[i]->subAnimIndex = i;
+}
+
+ParameterNode *ParameterBlock::SubNode(int i) {
+    return i >= 0 && i < subAnims.Count() ? subAnims[i] : nullptr;
+}
+
+void ParameterBlock::AnnounceNode(ParameterNode *node) {
+    NotifyDependents(FOREVER, PartID(node), REFMSG_ITEM_CHANGED);
+}
+
+void ParameterBlock::AnnounceStructure() {
+    NotifyDependents(FOREVER, 0, REFMSG_SUBANIM_STRUCTURE_CHANGED);
+}
+
+void ParameterBlock::AnnounceChange(int changedPid) {
+    lastNotifiedPid = changedPid;
+    NotifyDependents(FOREVER, PartID(changedPid), REFMSG_CHANGE);
+}
+
+void ParameterBlock::AnnounceNodeChange(ParameterNode *node) {
+    AnnounceChange(node->pid);
+    ParameterNode *real = node->self;
+    if (real->isStatic)
+        StaticGroupTable::NotifyMembers(StaticGroupTable::KeyOf(real), real);
+}
+
+// ---- Attaching values
+
+ReferenceTarget *ParameterBlock::WrapTexmap(ReferenceTarget *value) {
+    if (value->SuperClassID() != TEXMAP_CLASS_ID)
+        return value;
+    TexmapParameter *tp = new (std::nothrow) TexmapParameter();
+    if (!tp)
+        return nullptr;
+    tp->ReplaceReference(0, value);
+    int32_t on = 1;
+    tp->SetValue(PARAM_BOOL, 0, &on);
+    return tp;
+}
+
+RefTargetParameter *ParameterBlock::NewWrapper(ParameterNode *node) {
+    RefTargetParameter *w = new (std::nothrow) RefTargetParameter(node);
+    if (!w)
+        assert1(__LINE__, "ParamBlock2");
+    return w;
+}
+
+void ParameterBlock::FileWrapper(ParameterNode *node, RefTargetParameter *w, int shareStatic) {
+    ReferenceTarget *held = w->GetHeld();
+    if (ParameterBlock *nested = AsBlock(held))
+        CopyNestedNodes(nested);
+    node->controlled = IsForeignController(held) ? 1 : 0;
+    if (Parameter *p = AsValue(held))
+        p->SetOwnerNode(node);
+    w->SetNode(node);
+    node->value = w;
+    if (node->animatable || node->type == PARAM_BLOCK)
+        InsertSub(node);
+    AnnounceNode(node);
+    AnnounceStructure();
+    if (node->isStatic && shareStatic)
+        StaticGroupTable::Share(StaticGroupTable::KeyOf(node), node);
+}
+
+void ParameterBlock::Reference(ParameterNode *node, RefTargetParameter *w, ReferenceTarget *value) {
+    attaching = node;
+    MakeRefByID(FOREVER, node->refNum, w);
+    w->MakeRefByID(FOREVER, 0, value);
+    attaching = nullptr;
+}
+
+void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, int deleteOld, int shareStatic) {
+    if (node->owner != this) {
+        node->owner->SetParameter(node, value, deleteOld, shareStatic);
+        return;
+    }
+    ReferenceTarget *cur = node->value;
+    bool curHeldByRef = cur && node->refNum >= 0;
+
+    if (!value) {
+        if (!cur)
+            return;
+        if (curHeldByRef) {
+            if (!AsWrapper(cur))
+                DebugPrint("ParameterBlock: No RefTarget Parameter allocated in function SetParameter(...)\n");
+            else
+                AsWrapper(cur)->SetNode(nullptr);
+            DeleteReference(node->refNum);
+            node->refNum = -1;
+            RenumberReferences();
+            AnnounceStructure();
+            return;
+        }
+        if (deleteOld)
+            cur->DeleteThis();
+        node->value = nullptr;
+        RemoveSub(node);
+        AnnounceNode(node);
+        AnnounceStructure();
+        return;
+    }
+
+    if (HeldByReference(value)) {
+        ReferenceTarget *held = WrapTexmap(value);
+        if (!held) {
+            assert1(__LINE__, "ParamBlock2");
+            return;
+        }
+        if (!cur || !curHeldByRef) {
+            RefTargetParameter *w = NewWrapper(node);
+            if (!w) {
+                if (held != value)
+                    held->DeleteThis();
+                return;
+            }
+            if (!cur) {
+                if (node->refNum < 0)
+                    node->refNum = nextRefNum++;
+            } else {
+                node->value = nullptr;
+                node->refNum = nextRefNum++;
+            }
+            Reference(node, w, held);
+            if (cur && deleteOld)
+                cur->DeleteThis();
+            FileWrapper(node, w, shareStatic);
+            return;
+        }
+        // A referenced value replaces a referenced value.
+        RefTargetParameter *w = AsWrapper(cur);
+        if (!w) {
+            DebugPrint("ParameterBlock: No RefTarget Parameter allocated in function SetParameter(...)\n");
+            w = NewWrapper(node);
+            if (!w)
+                return;
+            ReferenceTarget *old = WrapTexmap(cur);
+            if (!old)
+                old = cur;
+            attaching = node;
+            w->MakeRefByID(FOREVER, 0, old);
+            ReplaceReference(node->refNum, w);
+            attaching = nullptr;
+        }
+        ReferenceTarget *oldHeld = w->GetHeld();
+        if (oldHeld != held) {
+            if (ParameterBlock *nested = AsBlock(oldHeld))
+                RemoveCopiesOf(nested);
+            w->ReplaceReference(0, held);
+            if (ParameterBlock *nested = AsBlock(held))
+                CopyNestedNodes(nested);
+        }
+        node->controlled = IsForeignController(held) ? 1 : 0;
+        if (Parameter *p = AsValue(held))
+            p->SetOwnerNode(node);
+        w->SetNode(node);
+        node->value = w;
+        AnnounceNode(node);
+    } else if (!cur) {
+        LearnNode(value, node);
+        node->value = value;
+        if (node->animatable)
+            InsertSub(node);
+        AnnounceNode(node);
+        AnnounceStructure();
+    } else if (!curHeldByRef) {
+        if (deleteOld && cur != value)
+            cur->DeleteThis();
+        LearnNode(value, node);
+        node->value = value;
+        AnnounceNode(node);
+        AnnounceStructure();
+    } else {
+        // A plain value replaces a referenced one; the node keeps its sub-anim place.
+        if (RefTargetParameter *w = AsWrapper(cur))
+            w->SetNode(nullptr);
+        ParameterBlock *nested = AsBlock(LookThrough(cur));
+        if (nested)
+            RemoveCopiesOf(nested);
+        attaching = node;
+        DeleteReference(node->refNum);
+        attaching = nullptr;
+        node->refNum = -1;
+        node->controlled = 0;
+        RenumberReferences();
+        LearnNode(value, node);
+        node->value = value;
+        AnnounceNode(node);
+    }
+    if (node->isStatic && shareStatic)
+        StaticGroupTable::Share(StaticGroupTable::KeyOf(node), node);
+}
+
+void ParameterBlock::RenumberReferences() {
+    int count = 0;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->owner == this && n->refNum >= 0)
+                n->refNum = count++;
+    nextRefNum = count;
+}
+
+// ---- Nested copies
+
+ParameterNode *ParameterBlock::AppendCopy(ParameterNode *from) {
+    ParameterNode *c = NewNodeRecord(from);
+    if (!c)
+        return nullptr;
+    c->self = from->self;
+    c->refNum = -1;
+    c->subAnimIndex = -1;
+    c->order = -1;
+    c->index = GetNumberOfSamePids(from->pid);
+    AppendNode(c);
+    return c;
+}
+
+void ParameterBlock::CopyNestedNodes(ParameterBlock *nested) {
+    for (ListHeader &b : nested->buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            AppendCopy(n);
+}
+
+ParameterBlock *ParameterBlock::OwnerBlock() {
+    ReferenceTarget *o = owner && owner->IsRefTarget() ? static_cast<ReferenceTarget *>(owner) : nullptr;
+    if (RefTargetParameter *w = AsWrapper(o))
+        o = w->GetOwner() && w->GetOwner()->IsRefTarget() ? static_cast<ReferenceTarget *>(w->GetOwner()) : nullptr;
+    return AsBlock(o);
+}
+
+void ParameterBlock::RemoveNodeCopies(ParameterNode *node) {
+    int findPid = node->pid;
+    ParameterNode *self = node->self;
+    for (ParameterBlock *b = this; b; b = b->OwnerBlock()) {
+        if (ParameterNode *c = b->FindCopy(findPid, self))
+            b->RemoveNode(c, 1, 0);
+    }
+}
+
+void ParameterBlock::RemoveCopiesOf(ParameterBlock *nested) {
+    for (ListHeader &b : nested->buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            RemoveNodeCopies(n);
+}
+
+void ParameterBlock::RemoveNode(ParameterNode *node, int unlink, int cleanAncestors) {
+    if (node->owner == this) {
+        std::free(node->name);
+        node->name = nullptr;
+        if (node->dim)
+            node->dim->DeleteThis();
+        node->dim = nullptr;
+        if (cleanAncestors && OwnerBlock())
+            OwnerBlock()->RemoveNodeCopies(node);
+        if (node->isStatic) {
+            StaticGroupTable::Detach(node);
+            node->isStatic = 0;
+            SetParameter(node, nullptr, 0, 0);
+        } else {
+            SetParameter(node, nullptr, 1, 1);
+        }
+        RemoveSub(node);
+    }
+    if (unlink)
+        Remove(&node->link);
+    // Later parameters of the pid move down one index; a static one's group follows its new key.
+    Tab<ParameterNode *> moved;
+    if (node->pid >= 0) {
+        for (ParameterNode *n = FirstNode(&buckets[node->pid % 20]); n; n = NextNode(n))
+            if (n != node && n->pid == node->pid && n->index > node->index) {
+                --n->index;
+                if (n->owner == this && n->isStatic)
+                    moved.Append(1, &n);
+            }
+    }
+    FreeNodeRecord(node);
+    for (int i = 0; i < moved.Count(); ++i)
+        StaticGroupTable::Follow(moved[i]);
+}
+
+// ---- Structure queries
+
+int ParameterBlock::GetNumberOfSamePids(int findPid) {
+    if (findPid < 0)
+        return 0;
+    int count = 0;
+    for (ParameterNode *n = FirstNode(&buckets[findPid % 20]); n; n = NextNode(n))
+        if (n->pid == findPid)
+            ++count;
+    return count;
+}
+
+ReferenceTarget *ParameterBlock::GetParameter(int findPid, int index) {
+    ParameterNode *n = FindNode(findPid, index);
+    return n ? LookThrough(n->value) : nullptr;
+}
+
+ParameterBlock *ParameterBlock::GetParameterParent(int findPid, int index) {
+    ParameterNode *n = FindNode(findPid, index);
+    return n ? n->owner : nullptr;
+}
+
+int ParameterBlock::GetParameterType(int findPid, int index) {
+    ParameterNode *n = FindNode(findPid, index);
+    return n ? n->type : -1;
+}
+
+int ParameterBlock::IsAnimatable(int findPid, int index) {
+    ParameterNode *n = FindNode(findPid, index);
+    return n ? n->animatable : 0;
+}
+
+ParameterBlockDimension *ParameterBlock::GetParameterDimension(int findPid, int index) {
+    ParameterNode *n = FindNode(findPid, index);
+    return n ? n->dim : nullptr;
+}
+
+int ParameterBlock::SetAnimatable(int findPid, int index, int on) {
+    ParameterNode *n = FindNode(findPid, index);
+    if (!n || n->type == PARAM_BLOCK)
+        return 0;
+    on = on ? 1 : 0;
+    if (n->animatable == on)
+        return 1;
+    n->animatable = on;
+    if (n->owner != this)
+        return n->owner->SetAnimatableNode(n->self, on);
+    return SetAnimatableNode(n, on);
+}
+
+int ParameterBlock::SetAnimatableNode(ParameterNode *n, int on) {
+    n->animatable = on;
+    if (on) {
+        InsertSub(n);
+    } else {
+        if (n->controlled)
+            RemoveControllerNode(n);
+        RemoveSub(n);
+    }
+    AnnounceNode(n);
+    AnnounceStructure();
+    return 1;
+}
+
+std::string ParameterBlock::GetParameterName(int findPid, int index) {
+    ParameterNode *n = FindNode(findPid, index);
+    return n && n->name ? n->name : "";
+}
+
+int ParameterBlock::SetParameterName(int findPid, int index, const char *newName) {
+    ParameterNode *n = FindNode(findPid, index);
+    if (!n)
+        return 0;
+    ParameterNode *real = n->self;
+    ParameterBlock *b = n->owner;
+    char *copy = CopyText(newName);
+    if (newName && !copy)
+        return 0;
+    std::free(real->name);
+    real->name = copy;
+    if (n != real)
+        n->name = copy;
+    b->AnnounceNode(real);
+    return 1;
+}
+
+int ParameterBlock::SetVisible(int flag) {
+    visible = flag;
+    AnnounceStructure();
+    return 1;
+}
+
+int ParameterBlock::NumParams() {
+    int count = 0;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->type != PARAM_BLOCK)
+                ++count;
+    return count;
+}
+
+int ParameterBlock::ParamNumToPID(int i, int *index) {
+    if (i < 0)
+        return -1;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->type != PARAM_BLOCK && i-- == 0) {
+                if (index)
+                    *index = n->index;
+                return n->pid;
+            }
+    return -1;
+}
+
+int ParameterBlock::NumOwnParameterBlocks() {
+    int count = 0;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->type == PARAM_BLOCK && n->owner == this)
+                ++count;
+    return count;
+}
+
+int ParameterBlock::OwnParameterBlockNumToPID(int i, int *index) {
+    if (i < 0)
+        return -1;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->type == PARAM_BLOCK && n->owner == this && i-- == 0) {
+                if (index)
+                    *index = n->index;
+                return n->pid;
+            }
+    return -1;
+}
+
+// ---- Making and destroying parameters
+
+int ParameterBlock::CreateParameter(ParameterDesc row, int order) {
+    ReferenceTarget *value = NewValueOfType(row, false);
+    if (Contribution(row.type) > largestValueSize)
+        largestValueSize = Contribution(row.type);
+    ParameterNode *n = NewNode(value, row, order);
+    if (!n) {
+        if (value)
+            value->DeleteThis();
+        return 0;
+    }
+    NotifyDependents(FOREVER, PartID(n), REFMSG_PARAMETER_ADDED);
+    return 1;
+}
+
+int ParameterBlock::AddParameter(ReferenceTarget *value, int newPid, const char *name, int animatable, float min,
+                                 float max, ULONG flags, int order) {
+    if (!value)
+        return 0;
+    int type = TypeOfClass(value->ClassID());
+    if (type < 0)
+        return 0;
+    ParameterDesc row(type, newPid, animatable, 0, 0, flags, name, 0, 0);
+    ParameterNode *n = MakeNode(row, min, max, order);
+    if (!n)
+        return 0;
+    if (Contribution(type) > largestValueSize)
+        largestValueSize = Contribution(type);
+    AppendNode(n);
+    SetParameter(n, value, 1, 1);
+    NotifyDependents(FOREVER, PartID(n), REFMSG_PARAMETER_ADDED);
+    return 1;
+}
+
+int ParameterBlock::CloneParameter(int findPid, int index, int order, const char *name, ParameterBlock *target) {
+    ParameterNode *src = FindNode(findPid, index);
+    if (!src)
+        return 0;
+    ParameterBlock *to = target ? target : this;
+    ReferenceTarget *cur = LookThrough(src->value);
+    ReferenceTarget *copy = CopyValue(cur, nullptr);
+    if (cur && !copy)
+        return 0;
+    ParameterNode *n = NewNodeRecord(src);
+    char *newName = CopyText(name ? name : src->name);
+    ParameterBlockDimension *dim = src->dim ? src->dim->Clone() : nullptr;
+    if (!n || ((name || src->name) && !newName) || !dim) {
+        if (n)
+            FreeNodeRecord(n);
+        std::free(newName);
+        delete dim;
+        if (copy)
+            copy->DeleteThis();
+        return 0;
+    }
+    n->self = n;
+    n->index = to->GetNumberOfSamePids(findPid);
+    n->owner = to;
+    n->subAnimIndex = -1;
+    n->refNum = -1;
+    n->value = nullptr;
+    n->controlled = 0;
+    n->isStatic = 0;
+    n->name = newName;
+    n->dim = dim;
+    n->order = to->NextOrderKey(order);
+    if (Contribution(n->type) > to->largestValueSize)
+        to->largestValueSize = Contribution(n->type);
+    to->AppendNode(n);
+    to->SetParameter(n, copy, 1, 1);
+    if (src->self->isStatic)
+        to->SetStaticNode(n, src->self->staticGroup, 1);
+    to->NotifyDependents(FOREVER, PartID(n), REFMSG_PARAMETER_ADDED);
+    return 1;
+}
+
+int ParameterBlock::DestroyParameter(int findPid, int index) {
+    ParameterNode *n = FindNode(findPid, index);
+    if (!n)
+        return 0;
+    n->owner->RemoveNode(n->self, 1, 1);
+    return 1;
+}
+
+// ---- Static parameters
+
+int ParameterBlock::IsStatic(int findPid, int index) {
+    ParameterNode *n = FindNode(findPid, index);
+    return n ? n->isStatic : 0;
+}
+
+int ParameterBlock::GetStaticGroup(int findPid, int index) {
+    ParameterNode *n = FindNode(findPid, index);
+    return n ? n->staticGroup : -1;
+}
+
+int ParameterBlock::SetStatic(int findPid, int index, int group, int on) {
+    ParameterNode *n = FindNode(findPid, index);
+    if (!n)
+        return 0;
+    return n->owner->SetStaticNode(n->self, group, on);
+}
+
+int ParameterBlock::SetStaticNode(ParameterNode *n, int group, int on) {
+    on = on ? 1 : 0;
+    if (n->isStatic == on && (!on || n->staticGroup == group))
+        return 1;
+    if (on && n->isStatic)
+        SetStaticNode(n, n->staticGroup, 0);
+    if (on) {
+        n->isStatic = 1;
+        n->staticGroup = group;
+        ReferenceTarget *shared = StaticGroupTable::Attach(StaticGroupTable::KeyOf(n), n);
+        if (shared == LookThrough(n->value)) {
+            AnnounceNode(n);
+        } else {
+            SetParameter(n, shared, 1, 0);
+            NotifyDependents(FOREVER, PartID(n->pid), REFMSG_CHANGE);
+        }
+        return 1;
+    }
+    ReferenceTarget *cur = LookThrough(n->value);
+    ReferenceTarget *copy = CopyValue(cur, nullptr);
+    if (cur && !copy)
+        return 0;
+    n->isStatic = 0;
+    SetParameter(n, copy, 0, 0);
+    StaticGroupTable::Detach(n);
+    return 1;
+}
+
+int ParameterBlock::SetAllParamStatic(int on) {
+    // The work may add and remove copies, so the parameters are listed first.
+    Tab<ParameterNode *> todo;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->owner == this && n->isStatic != (on ? 1 : 0))
+                todo.Append(1, &n);
+    int changed = todo.Count() > 0;
+    for (int i = 0; i < todo.Count(); ++i)
+        SetStaticNode(todo[i], todo[i]->staticGroup, on);
+    // Parameters of nested blocks change in their own blocks.
+    Tab<ParameterBlock *> nestedBlocks;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->owner == this && n->type == PARAM_BLOCK)
+                if (ParameterBlock *nested = AsBlock(LookThrough(n->value)))
+                    nestedBlocks.Append(1, &nested);
+    for (int i = 0; i < nestedBlocks.Count(); ++i)
+        changed |= nestedBlocks[i]->SetAllParamStatic(on);
+    return changed ? 1 : 0;
+}
+
+// ---- Owner
+
+void ParameterBlock::SetOwnerClassID(Class_ID cid) {
+    if (ownerClassID == cid)
+        return;
+    ownerClassID = cid;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->owner == this && n->isStatic)
+                StaticGroupTable::Follow(n);
+}

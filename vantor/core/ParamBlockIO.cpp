@@ -1,0 +1,322 @@
+// The block's scene-file chunks.
+//
+//   0x2001 header: uint32 format, int32 version, int32 pid, int32 bypass tree
+//          view, uint32 owner Class_ID words a and b (format 35 on), int32
+//          visible (format 36 on).
+//   0x2002 one per own parameter, in bucket order: int32 pid, type,
+//          animatable, controlled, order (33 on), static (33 on), static group
+//          (35 on), uint32 flags (37 on), int32 reference number (-1: value held
+//          directly), float32 min, max, uint32 name length n (counting its
+//          zero, 0 for none), n bytes, uint32 value length m, m bytes of the
+//          value object's own chunk written into a memory stream.
+//
+// Blocks of formats below 38 may hold values that need a reference without
+// their wrapper, and texture-map parameters without value; a post-load pass
+// repairs them once the scene's references are restored.
+//
+// Every length read from a chunk is checked against what the chunk still
+// holds: a bad chunk ends the load with IO_ERROR and never reads past it.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "host/debug.h"
+#include "vantor/core/ParamBlock2.h"
+#include "vantor/core/ParamBlockInternal.h"
+#include "vantor/core/ParamMapValues.h"
+#include "vantor/core/RefTargetParameter.h"
+
+using namespace paramblock;
+
+namespace {
+
+const USHORT kHeaderChunk = 0x2001;
+const USHORT kParameterChunk = 0x2002;
+const uint32_t kFormat = 38;
+
+// The bytes a type adds to the block's largest value size.
+int Contribution(int type) {
+    static const int bytes[13] = {4, 4, 16, 12, 4, 4, 4, 4, 12, 4, 4, 4, 4};
+    return type >= 0 && type <= 12 ? bytes[type] : 0;
+}
+
+int32_t BitsOfFloat(float f) {
+    int32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+bool Put(ISave *isave, const void *p, ULONG n) {
+    ULONG written = 0;
+    return isave->Write(p, n, &written) == IO_OK && written == n;
+}
+bool PutI32(ISave *isave, int32_t v) {
+    BYTE b[4] = {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
+    return Put(isave, b, 4);
+}
+bool PutF32(ISave *isave, float f) { return PutI32(isave, BitsOfFloat(f)); }
+
+// Reads the open chunk field by field, never past its end.
+class ChunkFields {
+public:
+    explicit ChunkFields(ILoad *iload) : iload(iload), left(iload->CurChunkLength()) {}
+    bool Bytes(void *p, ULONG n) {
+        if (n > left)
+            return false;
+        ULONG got = 0;
+        if (n && (iload->Read(p, n, &got) != IO_OK || got != n))
+            return false;
+        left -= n;
+        return true;
+    }
+    bool I32(int32_t &v) {
+        BYTE b[4];
+        if (!Bytes(b, 4))
+            return false;
+        v = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+        return true;
+    }
+    bool U32(uint32_t &v) {
+        int32_t i;
+        if (!I32(i))
+            return false;
+        v = uint32_t(i);
+        return true;
+    }
+    bool F32(float &f) {
+        int32_t i;
+        if (!I32(i))
+            return false;
+        std::memcpy(&f, &i, 4);
+        return true;
+    }
+    ULONG Left() const { return left; }
+
+private:
+    ILoad *iload;
+    ULONG left;
+};
+
+// The repair of a block written before format 38.
+class OldFormatFixup : public PostLoadCallback {
+public:
+    explicit OldFormatFixup(ParameterBlock *block) : block(block) {}
+    void proc(ILoad *iload) override {
+        if (Repair())
+            iload->SetObsolete();
+        delete this;
+    }
+
+private:
+    // Wraps what an old file left unwrapped; true when anything changed.
+    bool Repair() {
+        Tab<ParameterNode *> own;
+        int count = block->NumParams();
+        for (int i = 0; i < count; ++i) {
+            int index = 0;
+            int p = block->ParamNumToPID(i, &index);
+            ParameterNode *n = block->FindNode(p, index);
+            if (n && n->owner == block)
+                own.Append(1, &n);
+        }
+        bool changed = false;
+        for (int i = 0; i < own.Count(); ++i) {
+            ParameterNode *n = own[i];
+            if (n->value && n->refNum >= 0 && !AsWrapper(n->value)) {
+                // A value referenced without its wrapper: the block wraps it.
+                block->SetReference(n->refNum, n->value);
+                changed = true;
+            } else if (!n->value && n->type == PARAM_TEXMAP) {
+                TexmapParameter *map = new (std::nothrow) TexmapParameter;
+                if (!map) {
+                    assert1(__LINE__, "ParamBlock2");
+                    continue;
+                }
+                block->SetParameter(n, map, 1, 1);
+                if (!n->value) {
+                    map->DeleteThis();
+                    continue;
+                }
+                changed = true;
+            }
+        }
+        return changed;
+    }
+
+    ParameterBlock *block;
+};
+
+}  // namespace
+
+IOResult ParameterBlock::Save(ISave *isave) {
+    isave->BeginChunk(kHeaderChunk);
+    bool ok = PutI32(isave, int32_t(kFormat)) && PutI32(isave, version) && PutI32(isave, pid) &&
+              PutI32(isave, bypassTreeView) && PutI32(isave, int32_t(ownerClassID.PartA())) &&
+              PutI32(isave, int32_t(ownerClassID.PartB())) && PutI32(isave, visible);
+    isave->EndChunk();
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); ok && n; n = NextNode(n)) {
+            if (n->owner != this)
+                continue;
+            float lo = 0.0f, hi = 0.0f;
+            if (n->dim)
+                n->dim->GetMinMax(lo, hi);
+            uint32_t nameLength = n->name ? uint32_t(std::strlen(n->name) + 1) : 0;
+            isave->BeginChunk(kParameterChunk);
+            ok = PutI32(isave, n->pid) && PutI32(isave, n->type) && PutI32(isave, n->animatable) &&
+                 PutI32(isave, n->controlled) && PutI32(isave, n->order) && PutI32(isave, n->isStatic) &&
+                 PutI32(isave, n->staticGroup) && PutI32(isave, int32_t(n->flags)) && PutI32(isave, n->refNum) &&
+                 PutF32(isave, lo) && PutF32(isave, hi) && PutI32(isave, int32_t(nameLength)) &&
+                 (!nameLength || Put(isave, n->name, nameLength));
+            AppSave *mem = ok ? NewAppSave(1000) : nullptr;
+            if (ok && !mem)
+                ok = false;
+            if (ok) {
+                Parameter *p = n->refNum == -1 ? AsValue(n->value) : nullptr;
+                if (p && p->Save(mem) != IO_OK)
+                    ok = false;
+                ULONG m = mem->NBytesWritten();
+                ok = ok && PutI32(isave, int32_t(m)) && (!m || Put(isave, mem->BufferPtr(), m));
+                mem->DeleteThis();
+            }
+            isave->EndChunk();
+        }
+    return ok ? IO_OK : IO_ERROR;
+}
+
+IOResult ParameterBlock::Load(ILoad *iload) {
+    for (ListHeader &b : buckets)
+        while (!IsListEmpty(&b))
+            RemoveNode(reinterpret_cast<ParameterNode *>(b.tailPred), 1, 1);
+    subAnims.ZeroCount();
+    nextRefNum = 0;
+
+    // One 0x2002 chunk; false for a bad one.
+    auto loadParameter = [this](ChunkFields &in, uint32_t format) -> bool {
+        ParameterDesc row;
+        int32_t order = -1, isStatic = 0, group = 0, controlled = 0, refNum = -1;
+        uint32_t flags = 0, nameLength = 0, valueLength = 0;
+        float lo = 0.0f, hi = 0.0f;
+        if (!in.I32(row.pid) || !in.I32(row.type) || !in.I32(row.animatable) || !in.I32(controlled))
+            return false;
+        if (format >= 33 && !(in.I32(order) && in.I32(isStatic)))
+            return false;
+        if (format >= 35 && !in.I32(group))
+            return false;
+        if (format >= 37 && !in.U32(flags))
+            return false;
+        if (!in.I32(refNum) || !in.F32(lo) || !in.F32(hi) || !in.U32(nameLength))
+            return false;
+        if (row.pid < 0 || row.type < 0 || row.type > PARAM_FLAGS || refNum < -1 || refNum == 0x7FFFFFFF ||
+            nameLength > in.Left())
+            return false;
+        char *name = nullptr;
+        if (nameLength) {
+            name = static_cast<char *>(std::malloc(nameLength));
+            if (!name)
+                return false;
+            if (!in.Bytes(name, nameLength)) {
+                std::free(name);
+                return false;
+            }
+            name[nameLength - 1] = 0;
+        }
+        bool ok = in.U32(valueLength) && valueLength <= in.Left();
+        BYTE *data = nullptr;
+        if (ok && valueLength) {
+            data = static_cast<BYTE *>(std::malloc(valueLength));
+            ok = data && in.Bytes(data, valueLength);
+        }
+        if (ok) {
+            row.isStatic = isStatic;
+            row.staticGroup = group;
+            row.flags = flags;
+            row.name = name;
+            if (row.type == PARAM_FLOAT) {
+                row.min = BitsOfFloat(lo);
+                row.max = BitsOfFloat(hi);
+            } else {
+                row.min = int32_t(lo);
+                row.max = int32_t(hi);
+            }
+            if (refNum < 0) {
+                ReferenceTarget *value = NewValueOfType(row, false);
+                if (Contribution(row.type) > largestValueSize)
+                    largestValueSize = Contribution(row.type);
+                ParameterNode *n = NewNode(value, row, order);
+                if (!n) {
+                    if (value)
+                        value->DeleteThis();
+                } else if (valueLength) {
+                    Parameter *p = AsValue(n->value);
+                    AppLoad *mem = p ? NewAppLoad(data, valueLength) : nullptr;
+                    if (mem) {
+                        ok = p->Load(mem) == IO_OK;
+                        mem->DeleteThis();
+                    }
+                }
+            } else {
+                if (nextRefNum < refNum + 1)
+                    nextRefNum = refNum + 1;
+                ParameterNode *n = NewNode(nullptr, row, order);
+                if (n) {
+                    n->refNum = refNum;
+                    n->controlled = controlled;
+                }
+                if (largestValueSize < 4)
+                    largestValueSize = 4;
+            }
+        }
+        std::free(data);
+        std::free(name);
+        return ok;
+    };
+
+    uint32_t format = kFormat;
+    IOResult res;
+    while ((res = iload->OpenChunk()) == IO_OK) {
+        ChunkFields in(iload);
+        bool ok = true;
+        switch (iload->CurChunkID()) {
+            case kHeaderChunk: {
+                int32_t v = 0, p = 0, bypass = 0, vis = 1;
+                uint32_t a = 0, bword = 0;
+                ok = in.U32(format) && in.I32(v) && in.I32(p) && in.I32(bypass);
+                if (ok && format >= 35)
+                    ok = in.U32(a) && in.U32(bword);
+                if (ok && format >= 36)
+                    ok = in.I32(vis);
+                if (ok) {
+                    version = v;
+                    pid = p;
+                    bypassTreeView = bypass;
+                    ownerClassID = Class_ID(a, bword);
+                    visible = vis;
+                }
+                break;
+            }
+            case kParameterChunk:
+                ok = loadParameter(in, format);
+                break;
+            default:
+                break;
+        }
+        if (!ok) {
+            iload->CloseChunk();
+            return IO_ERROR;
+        }
+        res = iload->CloseChunk();
+        if (res != IO_OK)
+            return res;
+    }
+    if (res == IO_ERROR)
+        return IO_ERROR;
+    if (format < kFormat) {
+        OldFormatFixup *fix = new (std::nothrow) OldFormatFixup(this);
+        if (!fix)
+            assert1(__LINE__, "ParamBlock2");
+        else
+            iload->RegisterPostLoadCallback(fix);
+    }
+    return IO_OK;
+}

@@ -1,0 +1,534 @@
+// The block in the reference graph: references and sub-anims, messages,
+// owner, cloning, track-view copy and paste, render walks and rescaling.
+#include <cstring>
+#include <new>
+
+#include "host/debug.h"
+#include "vantor/core/Gradient.h"
+#include "vantor/core/ParamBlock2.h"
+#include "vantor/core/ParamBlockInternal.h"
+#include "vantor/core/ParamMapValues.h"
+#include "vantor/core/ParamValues.h"
+#include "vantor/core/RefTargetParameter.h"
+#include "vantor/core/StaticGroups.h"
+
+using namespace paramblock;
+
+namespace {
+
+// What CopySubTrack puts on the clipboard: the block's identity, the type
+// code and a copy of the plain value.
+class ParamBlockClip : public TrackClipObject {
+public:
+    ParamBlockClip(Interval iv, ParameterBlock *block, int type, Parameter *value)
+        : TrackClipObject(iv), block(block), type(type), value(value) {}
+    ~ParamBlockClip() override {
+        if (value)
+            value->DeleteThis();
+    }
+    SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
+    Class_ID ClassID() override { return PARAMETERBLOCK_CLASS_ID; }
+    void DeleteThis() override { delete this; }
+
+    ParameterBlock *block;
+    int type;
+    Parameter *value;
+};
+
+// A referencing maker looked through its wrapper: the maker that references the wrapper.
+ReferenceMaker *ThroughWrapper(ReferenceMaker *m) {
+    if (m && m->ClassID() == REFTARGETPARAM_CLASS_ID) {
+        std::vector<ReferenceMaker *> deps = static_cast<RefTargetParameter *>(m)->GetDependents();
+        if (!deps.empty())
+            return deps.front();
+    }
+    return m;
+}
+
+bool IsMapType(int type) {
+    return type == PARAM_TEXMAP || type == PARAM_COLORTEXMAP;
+}
+
+}  // namespace
+
+// ---- References
+
+RefTargetHandle ParameterBlock::GetReference(int i) {
+    ParameterNode *n = FindByRef(i);
+    return n ? n->value : nullptr;
+}
+
+void ParameterBlock::SetReference(int i, RefTargetHandle target) {
+    if (attaching) {
+        // SetParameter is making or dropping this reference itself.
+        if (attaching->refNum == i)
+            attaching->value = target;
+        return;
+    }
+    ParameterNode *node = FindByRef(i);
+    if (!node)
+        return;
+    if (!target) {
+        if (!node->value)
+            return;
+        RefTargetParameter *w = AsWrapper(node->value);
+        if (!w)
+            DebugPrint("ParameterBlock: SetReference(...)(2) no RefTargetParameter in ParameterNode\n");
+        if (ParameterBlock *nested = AsBlock(w ? w->GetHeld() : node->value))
+            RemoveCopiesOf(nested);
+        RemoveSub(node);
+        node->controlled = 0;
+        node->value = nullptr;
+        AnnounceNode(node);
+        if (node->isStatic)
+            StaticGroupTable::Detach(node);
+        return;
+    }
+    if (RefTargetParameter *w = AsWrapper(target)) {
+        ReferenceTarget *old = node->value;
+        if (old && !AsWrapper(old))
+            DebugPrint("ParameterBlock: SetReference(...)(1) no RefTargetParameter in ParameterNode\n");
+        if (RefTargetParameter *ow = AsWrapper(old))
+            if (ow != w)
+                if (ParameterBlock *nested = AsBlock(ow->GetHeld()))
+                    RemoveCopiesOf(nested);
+        FileWrapper(node, w, 1);
+        return;
+    }
+    // A value referenced without wrapper (a block of an old file): it is wrapped now.
+    ReferenceTarget *held = target;
+    if (!AsBlock(target)) {
+        if (IsForeignController(target))
+            node->controlled = 1;
+        held = WrapTexmap(target);
+        if (!held) {
+            assert1(__LINE__, "ParamBlock2");
+            return;
+        }
+    }
+    if (RefTargetParameter *w = AsWrapper(node->value)) {
+        w->ReplaceReference(0, held);
+        AnnounceNode(node);
+        return;
+    }
+    RefTargetParameter *w = NewWrapper(node);
+    if (!w)
+        return;
+    w->MakeRefByID(FOREVER, 0, held);
+    node->value = target;
+    attaching = node;
+    ReplaceReference(i, w, TRUE);
+    attaching = nullptr;
+    FileWrapper(node, w, 1);
+}
+
+void ParameterBlock::RefAdded(RefMakerHandle maker) {
+    // The first maker to reference the block owns it (a snapshot or a view
+    // that references it later does not).
+    if (owner && HasDependentThrough(owner))
+        return;
+    owner = ThroughWrapper(maker);
+    SetOwnerClassID(owner ? owner->ClassID() : Class_ID(0, 0));
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->owner == this && n->type == PARAM_BLOCK)
+                if (ParameterBlock *nested = AsBlock(LookThrough(n->value)))
+                    nested->SetOwnerClassID(ownerClassID);
+}
+
+bool ParameterBlock::HasDependentThrough(ReferenceMaker *maker) {
+    for (ReferenceMaker *m : GetDependents())
+        if (ThroughWrapper(m) == maker)
+            return true;
+    return false;
+}
+
+void ParameterBlock::RefDeleted() {
+    if (owner && !HasDependentThrough(owner))
+        owner = nullptr;
+}
+
+// ---- Messages
+
+RefResult ParameterBlock::NotifyRefChanged(Interval changeInt, RefTargetHandle target, PartID &part,
+                                           RefMessage message) {
+    switch (message) {
+        case REFMSG_CHANGE:
+        case REFMSG_SUBANIM_STRUCTURE_CHANGED:
+        case REFMSG_NODE_NAMECHANGE: {
+            ParameterNode *n = target ? FindOwnNodeOfValue(target) : nullptr;
+            if (n && (n->type == PARAM_TEXMAP || n->type == PARAM_COLORTEXMAP || n->type == PARAM_MATERIAL ||
+                      n->controlled)) {
+                lastNotifiedPid = n->pid;
+                NotifyDependents(FOREVER, PartID(n->pid), message);
+                if (n->isStatic)
+                    StaticGroupTable::NotifyMembers(StaticGroupTable::KeyOf(n), n);
+                return REF_STOP;
+            }
+            return REF_SUCCEED;
+        }
+        case REFMSG_ITEM_CHANGED: {
+            ParameterBlock *nested = NestedSender(target, part);
+            if (nested) {
+                ParameterNode *from = reinterpret_cast<ParameterNode *>(part);
+                if (ParameterNode *c = FindCopy(from->pid, from->self)) {
+                    c->animatable = from->animatable;
+                    c->controlled = from->controlled;
+                    c->name = from->name;
+                    c->isStatic = from->isStatic;
+                    c->staticGroup = from->staticGroup;
+                    c->value = from->value;
+                    c->flags = from->flags;
+                }
+            }
+            return REF_SUCCEED;
+        }
+        case REFMSG_GET_PARAM_NAME:
+            if (part) {
+                GetParamName *request = reinterpret_cast<GetParamName *>(part);
+                request->name = SubAnimName(request->index);
+            }
+            return REF_STOP;
+        case REFMSG_GET_CONTROL_DIM:
+            if (part)
+                reinterpret_cast<GetParamDim *>(part)->dim = defaultDim;
+            return REF_STOP;
+        case REFMSG_PARAMETER_ADDED: {
+            ParameterBlock *nested = NestedSender(target, part);
+            ParameterNode *from = reinterpret_cast<ParameterNode *>(part);
+            if (nested && from->owner != this && !FindCopy(from->pid, from->self)) {
+                AppendCopy(from);
+                if (from->type == PARAM_BLOCK)
+                    if (ParameterBlock *added = AsBlock(LookThrough(from->value)))
+                        CopyNestedNodes(added);
+            }
+            return REF_SUCCEED;
+        }
+        default:
+            return REF_SUCCEED;
+    }
+}
+
+ParameterNode *ParameterBlock::FindOwnNodeOfValue(ReferenceTarget *value) {
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->owner == this && n->value == value)
+                return n;
+    return nullptr;
+}
+
+ParameterBlock *ParameterBlock::NestedSender(ReferenceTarget *target, PartID part) {
+    // Only a nested block's own records are read from a part id.
+    ParameterNode *n = target ? FindOwnNodeOfValue(target) : nullptr;
+    if (!n || n->type != PARAM_BLOCK || !part)
+        return nullptr;
+    ParameterBlock *nested = AsBlock(LookThrough(n->value));
+    return nested && nested->HoldsNode(reinterpret_cast<ParameterNode *>(part)) ? nested : nullptr;
+}
+
+// ---- Sub-anims
+
+int ParameterBlock::NumSubs() {
+    return visible ? subAnims.Count() : 0;
+}
+
+Animatable *ParameterBlock::SubAnim(int i) {
+    ParameterNode *n = SubNode(i);
+    return n && n->value ? LookThrough(n->value) : nullptr;
+}
+
+std::string ParameterBlock::SubAnimName(int i) {
+    ParameterNode *n = SubNode(i);
+    if (!n)
+        return "";
+    std::string name = n->name ? n->name : "";
+    ReferenceTarget *held = LookThrough(n->value);
+    if (n->type == PARAM_TEXMAP && held && held->ClassID() == TEXMAPPARAM_CLASS_ID) {
+        if (Texmap *map = static_cast<TexmapParameter *>(held)->GetMap())
+            name += ": " + map->GetName();
+    } else if (n->type == PARAM_MATERIAL && held && held->ClassID() == MATERIALPARAM_CLASS_ID) {
+        if (Mtl *mtl = static_cast<MaterialParameter *>(held)->GetMaterial())
+            name += ": " + mtl->GetName();
+    }
+    return name;
+}
+
+int ParameterBlock::SubNumToRefNum(int i) {
+    ParameterNode *n = SubNode(i);
+    return n ? n->refNum : -1;
+}
+
+ParamDimension *ParameterBlock::GetParamDimension(int i) {
+    ParameterNode *n = SubNode(i);
+    return n && n->value && n->dim ? static_cast<ParamDimension *>(n->dim) : defaultDim;
+}
+
+BOOL ParameterBlock::BypassTreeView() {
+    return visible && subAnims.Count() > 0 ? bypassTreeView : 1;
+}
+
+void ParameterBlock::SetByPassTreeView(int flag) {
+    bypassTreeView = flag;
+    AnnounceStructure();
+}
+
+int ParameterBlock::HasSubElements(int type) {
+    return type == 1 && subAnims.Count() > 0 ? 1 : 0;
+}
+
+// ---- Track-view copy and paste
+
+BOOL ParameterBlock::CanCopySubTrack(int i, Interval iv, DWORD flags) {
+    ParameterNode *n = SubNode(i);
+    return n && n->refNum == -1 && n->value ? TRUE : FALSE;
+}
+
+BOOL ParameterBlock::CanPasteSubTrack(int i, TrackClipObject *clip, Interval iv, DWORD flags) {
+    if (!CanCopySubTrack(i, iv, flags) || !clip || clip->SuperClassID() != SuperClassID() ||
+        clip->ClassID() != ClassID())
+        return FALSE;
+    return static_cast<ParamBlockClip *>(clip)->type == SubNode(i)->type ? TRUE : FALSE;
+}
+
+TrackClipObject *ParameterBlock::CopySubTrack(int i, Interval iv, DWORD flags) {
+    ParameterNode *n = SubNode(i);
+    if (!n)
+        return nullptr;
+    Parameter *p = n->refNum == -1 ? AsValue(n->value) : nullptr;
+    Parameter *copy = p ? p->Clone() : nullptr;
+    ParamBlockClip *clip = new (std::nothrow) ParamBlockClip(iv, this, n->type, copy);
+    if (!clip && copy)
+        copy->DeleteThis();
+    return clip;
+}
+
+void ParameterBlock::PasteSubTrack(int i, TrackClipObject *clip, Interval iv, DWORD flags) {
+    if (!CanPasteSubTrack(i, clip, iv, flags))
+        return;
+    ParamBlockClip *from = static_cast<ParamBlockClip *>(clip);
+    ParameterNode *n = SubNode(i);
+    Parameter *to = AsValue(n->value);
+    if (!from->value || !to || from->value->ClassID() != to->ClassID())
+        return;
+    Interval valid = FOREVER;
+    switch (n->type) {
+        case PARAM_GRADIENT:
+            // The gradient copies itself into the parameter's gradient.
+            from->value->GetValue(PARAM_GRADIENT, 0, to, valid);
+            return;
+        case PARAM_FLAGS:
+            static_cast<FlagsParameter *>(to)->bits = static_cast<FlagsParameter *>(from->value)->bits;
+            return;
+        case PARAM_STRING: {
+            char text[256] = {0};
+            ParamTextBuffer buf = {text, int(sizeof(text))};
+            if (from->value->GetValue(PARAM_STRING, 0, &buf, valid))
+                to->SetValue(PARAM_STRING, 0, text);
+            return;
+        }
+        default: {
+            unsigned char buf[256] = {0};
+            if (from->value->GetValue(n->type, 0, buf, valid))
+                to->SetValue(n->type, 0, buf);
+            return;
+        }
+    }
+}
+
+// ---- Clone
+
+RefTargetHandle ParameterBlock::Clone(RemapDir &remap) {
+    ParameterBlock *b = new (std::nothrow) ParameterBlock();
+    if (!b)
+        return nullptr;
+    b->version = version;
+    b->pid = pid;
+    b->largestValueSize = largestValueSize;
+    b->bypassTreeView = bypassTreeView;
+    b->visible = visible;
+    b->ownerClassID = ownerClassID;
+    for (ListHeader &bucket : buckets)
+        for (ParameterNode *n = FirstNode(&bucket); n; n = NextNode(n)) {
+            if (n->owner != this)
+                continue;
+            ParameterNode *c = NewNodeRecord(n);
+            if (!c)
+                continue;
+            c->self = c;
+            c->owner = b;
+            c->value = nullptr;
+            c->refNum = -1;
+            c->subAnimIndex = -1;
+            c->controlled = 0;
+            c->name = CopyText(n->name);
+            c->dim = n->dim ? n->dim->Clone() : nullptr;
+            if (!c->dim)
+                c->dim = new (std::nothrow) ParameterBlockDimension(0.0f, 0.0f);
+            if (!c->dim) {
+                std::free(c->name);
+                FreeNodeRecord(c);
+                continue;
+            }
+            b->AppendNode(c);
+            b->SetParameter(c, CopyValue(LookThrough(n->value), &remap), 1, 1);
+        }
+    return b;
+}
+
+// ---- Render walks
+
+namespace {
+
+void PrepareMap(Texmap *map, TimeValue t) {
+    if (!map)
+        return;
+    map->LoadMapFiles(t);
+    Interval valid = FOREVER;
+    map->Update(t, valid);
+    for (int i = 0; i < map->NumSubTexmaps(); ++i)
+        PrepareMap(map->GetSubTexmap(i), t);
+}
+
+void PrepareMtl(Mtl *mtl, TimeValue t) {
+    if (!mtl)
+        return;
+    for (int i = 0; i < mtl->NumSubTexmaps(); ++i)
+        PrepareMap(mtl->GetSubTexmap(i), t);
+    for (int i = 0; i < mtl->NumSubMtls(); ++i)
+        PrepareMtl(mtl->GetSubMtl(i), t);
+}
+
+void ReleaseMap(Texmap *map) {
+    if (!map)
+        return;
+    map->ReleaseMapFiles();
+    for (int i = 0; i < map->NumSubTexmaps(); ++i)
+        ReleaseMap(map->GetSubTexmap(i));
+}
+
+void ReleaseMtl(Mtl *mtl) {
+    if (!mtl)
+        return;
+    for (int i = 0; i < mtl->NumSubTexmaps(); ++i)
+        ReleaseMap(mtl->GetSubTexmap(i));
+    for (int i = 0; i < mtl->NumSubMtls(); ++i)
+        ReleaseMtl(mtl->GetSubMtl(i));
+}
+
+// The map or material of a map or material parameter's value object; null for anything else.
+MtlBase *TargetOf(ParameterNode *n) {
+    ReferenceTarget *held = ParameterBlock::LookThrough(n->value);
+    if (!held)
+        return nullptr;
+    Class_ID cid = held->ClassID();
+    if ((IsMapType(n->type) || n->type == PARAM_MATERIAL) &&
+        (cid == TEXMAPPARAM_CLASS_ID || cid == COLORTEXMAPPARAM_CLASS_ID || cid == MATERIALPARAM_CLASS_ID))
+        return static_cast<MtlBase *>(static_cast<Parameter *>(held)->GetReference(0));
+    return nullptr;
+}
+
+}  // namespace
+
+void ParameterBlock::RenderWalk(TimeValue t, int what, Interval *valid) {
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n)) {
+            MtlBase *target = n->value ? TargetOf(n) : nullptr;
+            if (!target)
+                continue;
+            bool isMap = IsMapType(n->type);
+            if (what == 0)
+                isMap ? PrepareMap(static_cast<Texmap *>(target), t) : PrepareMtl(static_cast<Mtl *>(target), t);
+            else if (what == 1)
+                isMap ? ReleaseMap(static_cast<Texmap *>(target)) : ReleaseMtl(static_cast<Mtl *>(target));
+            else
+                target->Update(t, *valid);
+        }
+}
+
+int ParameterBlock::RenderBegin(TimeValue t, ULONG flags) {
+    RenderWalk(t, 0, nullptr);
+    return 1;
+}
+
+int ParameterBlock::RenderEnd(TimeValue t) {
+    RenderWalk(t, 1, nullptr);
+    return 1;
+}
+
+void ParameterBlock::Update(TimeValue t, Interval &valid) {
+    valid.SetInstant(t);
+    RenderWalk(t, 2, &valid);
+}
+
+// ---- Rescaling
+
+void ParameterBlock::RescaleWorldUnits(float f) {
+    if (TestAFlag(A_WORK1))
+        return;
+    SetAFlag(A_WORK1);
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n)) {
+            if (n->owner != this || n->refNum != -1 || !(n->flags & PARAMDESC_WORLD_DISTANCE))
+                continue;
+            Parameter *p = AsValue(n->value);
+            if (!p)
+                continue;
+            p->ScaleValue(0.0f, f, n->dim);
+            AnnounceNodeChange(n);
+        }
+    for (int r = 0; r < nextRefNum; ++r) {
+        ParameterNode *n = FindByRef(r);
+        if (n && n->value && (n->type == PARAM_BLOCK || (n->flags & PARAMDESC_WORLD_DISTANCE)))
+            n->value->RescaleWorldUnits(f);
+    }
+}
+
+void ParameterBlock::ScaleParameter(int findPid, int index, float origin, float scale, DWORD flags) {
+    ParameterNode *found = FindNode(findPid, index);
+    if (!found)
+        return;
+    ParameterNode *n = found->self;
+    ParameterBlock *home = found->owner;
+    if (!n->value)
+        return;
+    if (Control *c = home->ControllerOf(n))
+        c->ScaleKeyValues(n->dim, origin, scale, flags);
+    else if (Parameter *p = n->refNum == -1 ? AsValue(n->value) : nullptr)
+        p->ScaleValue(origin, scale, n->dim);
+    home->AnnounceNodeChange(n);
+}
+
+// ---- Scene-file chunks: written and read by the block's persistence.
+
+
+// ---- Class descriptors
+
+namespace {
+
+class ParameterBlockClassDesc : public ClassDesc {
+public:
+    explicit ParameterBlockClassDesc(SClass_ID super) : super(super) {}
+    int IsPublic() override { return 0; }
+    void *Create(int loading) override {
+        return static_cast<ReferenceTarget *>(static_cast<IParamBlock *>(new (std::nothrow) ParameterBlock()));
+    }
+    const char *ClassName() override { return "Parameter-Block"; }
+    SClass_ID SuperClassID() override { return super; }
+    Class_ID ClassID() override { return PARAMETERBLOCK_CLASS_ID; }
+    const char *Category() override { return "Default"; }
+
+private:
+    SClass_ID super;
+};
+
+ParameterBlockClassDesc blockRefDesc(REF_TARGET_CLASS_ID);
+ParameterBlockClassDesc blockDesc(PARAMETER_BLOCK_CLASS_ID);
+
+}  // namespace
+
+ClassDesc *GetParameterBlockRefClassDesc() {
+    return &blockRefDesc;
+}
+ClassDesc *GetParameterBlockClassDesc() {
+    return &blockDesc;
+}

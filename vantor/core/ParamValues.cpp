@@ -1,0 +1,780 @@
+#include "vantor/core/ParamValues.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "host/classdesc.h"
+#include "host/text.h"
+#include "vantor/core/BOOLControl.h"
+#include "vantor/core/ValueChunks.h"
+
+using valuechunks::Read;
+using valuechunks::Write;
+
+namespace {
+
+// The caller's value as 32-bit words.
+float FloatAt(const void *value, int i) {
+    float f;
+    std::memcpy(&f, static_cast<const char *>(value) + 4 * i, 4);
+    return f;
+}
+int32_t IntAt(const void *value, int i) {
+    int32_t n;
+    std::memcpy(&n, static_cast<const char *>(value) + 4 * i, 4);
+    return n;
+}
+void PutFloat(void *value, int i, float f) {
+    std::memcpy(static_cast<char *>(value) + 4 * i, &f, 4);
+}
+void PutInt(void *value, int i, int32_t n) {
+    std::memcpy(static_cast<char *>(value) + 4 * i, &n, 4);
+}
+
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+float FromBits(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+// Bit (index % 32) of a 32-bit word, set or read through a request.
+void SetWordBit(uint32_t &word, const ParamBitRequest &req) {
+    uint32_t mask = 1u << (uint32_t(req.index) & 31);
+    word = req.on ? (word | mask) : (word & ~mask);
+}
+int32_t WordBit(uint32_t word, int32_t index) {
+    return (word >> (uint32_t(index) & 31)) & 1;
+}
+
+// The float component a bit request names: (index & 0x7F) / 32, null past the last one.
+float *Component(float *components, int count, int32_t index) {
+    int c = int((uint32_t(index) & 0x7F) / 32);
+    return c < count ? components + c : nullptr;
+}
+
+// Sets or reads a bit of a component's bit pattern; 0 when the component does not exist.
+int ComponentBit(float *components, int count, void *value, bool set) {
+    ParamBitRequest req;
+    std::memcpy(&req, value, sizeof(req));
+    float *c = Component(components, count, req.index);
+    if (!c)
+        return 0;
+    if (set) {
+        uint32_t word = Bits(*c);
+        SetWordBit(word, req);
+        *c = FromBits(word);
+    } else {
+        req.on = WordBit(Bits(*c), req.index);
+        std::memcpy(value, &req, sizeof(req));
+    }
+    return 1;
+}
+
+float Scaled(float v, float origin, float scale, ParamDimension *dim) {
+    if (!dim)
+        return origin + scale * (v - origin);
+    return dim->UnConvert(origin + scale * (dim->Convert(v) - origin));
+}
+
+float Largest(float r, float g, float b) {
+    return r > g ? (r > b ? r : b) : (g > b ? g : b);
+}
+
+std::string Format(const char *format, ...) {
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string s(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(&s[0], size_t(n) + 1, format, again);
+    va_end(again);
+    return s;
+}
+
+// The float's bits 0..30 into bits 32k..32k+30 of the set, and back.
+void PutWord(BitArray2 &bits, int k, uint32_t word) {
+    for (int i = 0; i < 31; ++i)
+        bits.Set(32 * k + i, int((word >> i) & 1));
+}
+uint32_t GetWord(const BitArray2 &bits, int k) {
+    uint32_t word = 0;
+    for (int i = 0; i < 31; ++i)
+        word |= uint32_t(bits[32 * k + i] ? 1 : 0) << i;
+    return word;
+}
+
+}  // namespace
+
+// ---- FloatParameter
+
+int FloatParameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
+    switch (type) {
+        case PARAM_FLOAT:
+        case PARAM_ACOLOR:
+        case PARAM_POINT3:
+        case PARAM_COLOR:
+            PutFloat(v, 0, value);
+            return 1;
+        case PARAM_INT:
+        case PARAM_BOOL:
+            PutInt(v, 0, TruncateToInt(value));
+            return 1;
+        case PARAM_FLAGS: {
+            ParamBitRequest req;
+            std::memcpy(&req, v, sizeof(req));
+            req.on = WordBit(Bits(value), req.index);
+            std::memcpy(v, &req, sizeof(req));
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}
+
+int FloatParameter::SetValue(int type, TimeValue t, void *v) {
+    switch (type) {
+        case PARAM_FLOAT:
+        case PARAM_ACOLOR:
+        case PARAM_POINT3:
+        case PARAM_COLOR:
+            value = FloatAt(v, 0);
+            return 1;
+        case PARAM_INT:
+        case PARAM_BOOL:
+            value = float(IntAt(v, 0));
+            return 1;
+        case PARAM_FLAGS: {
+            ParamBitRequest req;
+            std::memcpy(&req, v, sizeof(req));
+            uint32_t word = Bits(value);
+            SetWordBit(word, req);
+            value = FromBits(word);
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}
+
+void FloatParameter::ScaleValue(float origin, float scale, ParamDimension *dim) {
+    value = Scaled(value, origin, scale, dim);
+}
+
+Parameter *FloatParameter::Clone() {
+    auto *p = new (std::nothrow) FloatParameter();
+    if (p)
+        p->value = value;
+    return p;
+}
+
+Control *FloatParameter::CreateController() {
+    return NewDefaultFloatController();
+}
+
+IOResult FloatParameter::Save(AppSave *s) {
+    return valuechunks::SaveChunk(s, 0x2010, [&](AppSave *s) { return Write(s, value); });
+}
+
+IOResult FloatParameter::Load(AppLoad *l) {
+    return valuechunks::LoadChunks(l, 0x2010, [&](AppLoad *l) {
+        float v = 0.0f;
+        if (!Read(l, v))
+            return false;
+        value = v;
+        return true;
+    });
+}
+
+int FloatParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
+                               DWORD flags) {
+    std::string text = Format("%f", value);
+    StripTrailingZeros(&text[0]);
+    PaintText(hdc, rcTrack, 4 - scroll, text.c_str());
+    return 1;
+}
+
+// ---- IntParameter and BoolParameter
+
+int IntParameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
+    switch (type) {
+        case PARAM_FLOAT:
+        case PARAM_ACOLOR:
+        case PARAM_POINT3:
+        case PARAM_COLOR:
+            PutFloat(v, 0, float(value));
+            return 1;
+        case PARAM_INT:
+        case PARAM_BOOL:
+            PutInt(v, 0, value);
+            return 1;
+        case PARAM_FLAGS: {
+            ParamBitRequest req;
+            std::memcpy(&req, v, sizeof(req));
+            req.on = WordBit(uint32_t(value), req.index);
+            std::memcpy(v, &req, sizeof(req));
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}
+
+int IntParameter::SetValue(int type, TimeValue t, void *v) {
+    switch (type) {
+        case PARAM_FLOAT:
+        case PARAM_ACOLOR:
+        case PARAM_POINT3:
+        case PARAM_COLOR:
+            value = TruncateToInt(FloatAt(v, 0));
+            return 1;
+        case PARAM_INT:
+        case PARAM_BOOL:
+            value = IntAt(v, 0);
+            return 1;
+        case PARAM_FLAGS: {
+            ParamBitRequest req;
+            std::memcpy(&req, v, sizeof(req));
+            uint32_t word = uint32_t(value);
+            SetWordBit(word, req);
+            value = int32_t(word);
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}
+
+void IntParameter::ScaleValue(float origin, float scale, ParamDimension *dim) {
+    value = TruncateToInt(Scaled(float(value), origin, scale, dim));
+}
+
+Parameter *IntParameter::Clone() {
+    auto *p = new (std::nothrow) IntParameter();
+    if (p)
+        p->value = value;
+    return p;
+}
+
+Control *IntParameter::CreateController() {
+    return static_cast<Control *>(CreateInstance(CTRL_FLOAT_CLASS_ID, LININTERP_FLOAT_CLASS_ID));
+}
+
+IOResult IntParameter::Save(AppSave *s) {
+    return valuechunks::SaveChunk(s, chunkID, [&](AppSave *s) { return Write(s, value); });
+}
+
+IOResult IntParameter::Load(AppLoad *l) {
+    return valuechunks::LoadChunks(l, chunkID, [&](AppLoad *l) {
+        int32_t v = 0;
+        if (!Read(l, v))
+            return false;
+        value = v;
+        return true;
+    });
+}
+
+int IntParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
+                             DWORD flags) {
+    PaintText(hdc, rcTrack, 4 - scroll, Format("%d", value).c_str());
+    return 1;
+}
+
+Parameter *BoolParameter::Clone() {
+    auto *p = new (std::nothrow) BoolParameter();
+    if (p)
+        p->value = value;
+    return p;
+}
+
+Control *BoolParameter::CreateController() {
+    return static_cast<Control *>(CreateInstance(CTRL_FLOAT_CLASS_ID, BOOLCONTROL_CLASS_ID));
+}
+
+int BoolParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
+                              DWORD flags) {
+    PaintText(hdc, rcTrack, 4 - scroll, value > 0 ? "TRUE" : "FALSE");
+    return 1;
+}
+
+// ---- AColorParameter
+
+int AColorParameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
+    switch (type) {
+        case PARAM_FLOAT:
+            PutFloat(v, 0, a);
+            return 1;
+        case PARAM_INT:
+        case PARAM_BOOL:
+            PutInt(v, 0, TruncateToInt(a));
+            return 1;
+        case PARAM_ACOLOR:
+            PutFloat(v, 3, a);
+            [[fallthrough]];
+        case PARAM_POINT3:
+        case PARAM_COLOR:
+            PutFloat(v, 0, r), PutFloat(v, 1, g), PutFloat(v, 2, b);
+            return 1;
+        case PARAM_FLAGS: {
+            float c[4] = {r, g, b, a};
+            return ComponentBit(c, 4, v, false);
+        }
+        default:
+            return 0;
+    }
+}
+
+int AColorParameter::SetValue(int type, TimeValue t, void *v) {
+    switch (type) {
+        case PARAM_FLOAT:
+            a = FloatAt(v, 0);
+            return 1;
+        case PARAM_INT:
+        case PARAM_BOOL:
+            a = float(IntAt(v, 0));
+            return 1;
+        case PARAM_ACOLOR:
+            a = FloatAt(v, 3);
+            [[fallthrough]];
+        case PARAM_POINT3:
+        case PARAM_COLOR:
+            r = FloatAt(v, 0), g = FloatAt(v, 1), b = FloatAt(v, 2);
+            return 1;
+        case PARAM_FLAGS: {
+            float c[4] = {r, g, b, a};
+            int done = ComponentBit(c, 4, v, true);
+            r = c[0], g = c[1], b = c[2], a = c[3];
+            return done;
+        }
+        default:
+            return 0;
+    }
+}
+
+void AColorParameter::ScaleValue(float origin, float scale, ParamDimension *dim) {
+    r = Scaled(r, origin, scale, dim), g = Scaled(g, origin, scale, dim);
+    b = Scaled(b, origin, scale, dim), a = Scaled(a, origin, scale, dim);
+}
+
+Parameter *AColorParameter::Clone() {
+    auto *p = new (std::nothrow) AColorParameter();
+    if (p)
+        p->r = r, p->g = g, p->b = b, p->a = a;
+    return p;
+}
+
+Control *AColorParameter::CreateController() {
+    return NewDefaultColorController();
+}
+
+IOResult AColorParameter::Save(AppSave *s) {
+    return valuechunks::SaveChunk(s, 0x2012,
+                                  [&](AppSave *s) { return Write(s, r) && Write(s, g) && Write(s, b) && Write(s, a); });
+}
+
+IOResult AColorParameter::Load(AppLoad *l) {
+    return valuechunks::LoadChunks(l, 0x2012, [&](AppLoad *l) {
+        float c[4];
+        if (!(Read(l, c[0]) && Read(l, c[1]) && Read(l, c[2]) && Read(l, c[3])))
+            return false;
+        r = c[0], g = c[1], b = c[2], a = c[3];
+        return true;
+    });
+}
+
+int AColorParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
+                                DWORD flags) {
+    int right = PaintSwatch(hdc, rcTrack, scroll, r, g, b);
+    PaintText(hdc, rcTrack, right + 4,
+              Format("R: %d, G: %d, B: %d, A: %d", TruncateToInt(r * 255.0f), TruncateToInt(g * 255.0f),
+                     TruncateToInt(b * 255.0f), TruncateToInt(a * 255.0f))
+                  .c_str());
+    return 1;
+}
+
+// ---- Point3Parameter
+
+int Point3Parameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
+    switch (type) {
+        case PARAM_FLOAT:
+            PutFloat(v, 0, x);
+            return 1;
+        case PARAM_INT:
+        case PARAM_BOOL:
+            PutInt(v, 0, TruncateToInt(x));
+            return 1;
+        case PARAM_ACOLOR:
+        case PARAM_POINT3:
+        case PARAM_COLOR:
+            PutFloat(v, 0, x), PutFloat(v, 1, y), PutFloat(v, 2, z);
+            return 1;
+        case PARAM_FLAGS: {
+            float c[3] = {x, y, z};
+            return ComponentBit(c, 3, v, false);
+        }
+        default:
+            return 0;
+    }
+}
+
+int Point3Parameter::SetValue(int type, TimeValue t, void *v) {
+    switch (type) {
+        case PARAM_FLOAT:
+            x = FloatAt(v, 0);
+            return 1;
+        case PARAM_INT:
+        case PARAM_BOOL:
+            x = float(IntAt(v, 0));
+            return 1;
+        case PARAM_ACOLOR:
+        case PARAM_POINT3:
+        case PARAM_COLOR:
+            x = FloatAt(v, 0), y = FloatAt(v, 1), z = FloatAt(v, 2);
+            return 1;
+        case PARAM_FLAGS: {
+            float c[3] = {x, y, z};
+            int done = ComponentBit(c, 3, v, true);
+            x = c[0], y = c[1], z = c[2];
+            return done;
+        }
+        default:
+            return 0;
+    }
+}
+
+void Point3Parameter::ScaleValue(float origin, float scale, ParamDimension *dim) {
+    x = Scaled(x, origin, scale, dim), y = Scaled(y, origin, scale, dim), z = Scaled(z, origin, scale, dim);
+}
+
+Parameter *Point3Parameter::Clone() {
+    auto *p = new (std::nothrow) Point3Parameter();
+    if (p)
+        p->x = x, p->y = y, p->z = z;
+    return p;
+}
+
+Control *Point3Parameter::CreateController() {
+    return NewDefaultPoint3Controller();
+}
+
+IOResult Point3Parameter::Save(AppSave *s) {
+    return valuechunks::SaveChunk(s, 0x2013, [&](AppSave *s) { return Write(s, x) && Write(s, y) && Write(s, z); });
+}
+
+IOResult Point3Parameter::Load(AppLoad *l) {
+    return valuechunks::LoadChunks(l, 0x2013, [&](AppLoad *l) {
+        float c[3];
+        if (!(Read(l, c[0]) && Read(l, c[1]) && Read(l, c[2])))
+            return false;
+        x = c[0], y = c[1], z = c[2];
+        return true;
+    });
+}
+
+int Point3Parameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
+                                DWORD flags) {
+    PaintText(hdc, rcTrack, 4 - scroll, Format("X: %.1f, Y: %.1f, Z: %.1f", x, y, z).c_str());
+    return 1;
+}
+
+// ---- ColorParameter
+
+int ColorParameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
+    switch (type) {
+        case PARAM_FLOAT:
+            PutFloat(v, 0, Largest(r, g, b));
+            return 1;
+        case PARAM_INT:
+        case PARAM_BOOL:
+            PutInt(v, 0, TruncateToInt(Largest(r, g, b)));
+            return 1;
+        case PARAM_ACOLOR:
+        case PARAM_POINT3:
+        case PARAM_COLOR:
+            PutFloat(v, 0, r), PutFloat(v, 1, g), PutFloat(v, 2, b);
+            return 1;
+        case PARAM_FLAGS: {
+            float c[3] = {r, g, b};
+            return ComponentBit(c, 3, v, false);
+        }
+        default:
+            return 0;
+    }
+}
+
+int ColorParameter::SetValue(int type, TimeValue t, void *v) {
+    switch (type) {
+        case PARAM_FLOAT:
+            r = g = b = FloatAt(v, 0);
+            return 1;
+        case PARAM_INT:
+        case PARAM_BOOL:
+            r = g = b = float(IntAt(v, 0));
+            return 1;
+        case PARAM_ACOLOR:
+        case PARAM_POINT3:
+        case PARAM_COLOR:
+            r = FloatAt(v, 0), g = FloatAt(v, 1), b = FloatAt(v, 2);
+            return 1;
+        case PARAM_FLAGS: {
+            float c[3] = {r, g, b};
+            int done = ComponentBit(c, 3, v, true);
+            r = c[0], g = c[1], b = c[2];
+            return done;
+        }
+        default:
+            return 0;
+    }
+}
+
+void ColorParameter::ScaleValue(float origin, float scale, ParamDimension *dim) {
+    r = Scaled(r, origin, scale, dim), g = Scaled(g, origin, scale, dim), b = Scaled(b, origin, scale, dim);
+}
+
+Parameter *ColorParameter::Clone() {
+    auto *p = new (std::nothrow) ColorParameter();
+    if (p)
+        p->r = r, p->g = g, p->b = b;
+    return p;
+}
+
+Control *ColorParameter::CreateController() {
+    return NewDefaultColorController();
+}
+
+IOResult ColorParameter::Save(AppSave *s) {
+    return valuechunks::SaveChunk(s, 0x2016, [&](AppSave *s) { return Write(s, r) && Write(s, g) && Write(s, b); });
+}
+
+IOResult ColorParameter::Load(AppLoad *l) {
+    return valuechunks::LoadChunks(l, 0x2016, [&](AppLoad *l) {
+        float c[3];
+        if (!(Read(l, c[0]) && Read(l, c[1]) && Read(l, c[2])))
+            return false;
+        r = c[0], g = c[1], b = c[2];
+        return true;
+    });
+}
+
+int ColorParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
+                               DWORD flags) {
+    int right = PaintSwatch(hdc, rcTrack, scroll, r, g, b);
+    PaintText(
+        hdc, rcTrack, right + 4,
+        Format("R: %d, G: %d, B: %d", TruncateToInt(r * 255.0f), TruncateToInt(g * 255.0f), TruncateToInt(b * 255.0f))
+            .c_str());
+    return 1;
+}
+
+// ---- StringParameter
+
+StringParameter::~StringParameter() {
+    std::free(text);
+}
+
+void StringParameter::TakeText(char *newText) {
+    std::free(text);
+    text = newText;
+}
+
+namespace {
+char *HeapText(const std::string &s) {
+    char *t = static_cast<char *>(std::malloc(s.size() + 1));
+    if (t)
+        std::memcpy(t, s.c_str(), s.size() + 1);
+    return t;
+}
+}  // namespace
+
+int StringParameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
+    if (type != PARAM_STRING || !text || !v)
+        return 0;
+    ParamTextBuffer buf;
+    std::memcpy(&buf, v, sizeof(buf));
+    if (!buf.text || buf.size <= 0)
+        return 0;
+    size_t n = std::strlen(text);
+    if (n > size_t(buf.size) - 1)
+        n = size_t(buf.size) - 1;
+    std::memcpy(buf.text, text, n);
+    buf.text[n] = '\0';
+    return 1;
+}
+
+int StringParameter::SetValue(int type, TimeValue t, void *v) {
+    switch (type) {
+        case PARAM_FLOAT:
+            TakeText(HeapText(Format("%f", FloatAt(v, 0))));
+            return 1;
+        case PARAM_INT:
+            TakeText(HeapText(Format("%d", IntAt(v, 0))));
+            return 1;
+        case PARAM_ACOLOR:
+            TakeText(HeapText(
+                Format("R: %f, G: %f, B: %f, A: %f", FloatAt(v, 0), FloatAt(v, 1), FloatAt(v, 2), FloatAt(v, 3))));
+            return 1;
+        case PARAM_POINT3:
+            TakeText(HeapText(Format("X: %f, Y: %f, Z: %f", FloatAt(v, 0), FloatAt(v, 1), FloatAt(v, 2))));
+            return 1;
+        case PARAM_BOOL:
+            TakeText(HeapText(IntAt(v, 0) ? "TRUE" : "FALSE"));
+            return 1;
+        case PARAM_COLOR:
+            TakeText(HeapText(Format("R: %f, G: %f, B: %f", FloatAt(v, 0), FloatAt(v, 1), FloatAt(v, 2))));
+            return 1;
+        case PARAM_STRING:
+            TakeText(v ? HeapText(static_cast<const char *>(v)) : nullptr);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+Parameter *StringParameter::Clone() {
+    auto *p = new (std::nothrow) StringParameter();
+    if (p && text)
+        p->text = HeapText(text);
+    return p;
+}
+
+IOResult StringParameter::Save(AppSave *s) {
+    if (!text)
+        return IO_OK;
+    uint32_t n = uint32_t(std::strlen(text) + 1);
+    return valuechunks::SaveChunk(s, 0x2015, [&](AppSave *s) {
+        ULONG written = 0;
+        return Write(s, n) && s->Write(text, n, &written) == IO_OK && written == n;
+    });
+}
+
+IOResult StringParameter::Load(AppLoad *l) {
+    return valuechunks::LoadChunks(l, 0x2015, [&](AppLoad *l) {
+        uint32_t n = 0;
+        if (!Read(l, n))
+            return false;
+        if (n == 0)
+            return true;
+        // The text lies inside its chunk, after the version word and n.
+        ULONG length = l->CurChunkLength();
+        if (length < 8 || n > length - 8)
+            return false;
+        char *t = static_cast<char *>(std::malloc(size_t(n) + 1));
+        if (!t) {
+            TakeText(nullptr);
+            return true;
+        }
+        ULONG got = 0;
+        if (l->Read(t, n, &got) != IO_OK || got != n) {
+            std::free(t);
+            return false;
+        }
+        t[n] = '\0';
+        TakeText(t);
+        return true;
+    });
+}
+
+int StringParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
+                                DWORD flags) {
+    if (text)
+        PaintText(hdc, rcTrack, 4 - scroll, text);
+    return 1;
+}
+
+// ---- FlagsParameter
+
+int FlagsParameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
+    switch (type) {
+        case PARAM_FLOAT:
+            PutFloat(v, 0, FromBits(GetWord(bits, 0)));
+            return 1;
+        case PARAM_INT:
+        case PARAM_BOOL:
+            PutInt(v, 0, int32_t(GetWord(bits, 0)));
+            return 1;
+        case PARAM_ACOLOR:
+        case PARAM_POINT3:
+        case PARAM_COLOR: {
+            int words = type == PARAM_ACOLOR ? 4 : 3;
+            for (int k = 0; k < words; ++k)
+                PutFloat(v, k, FromBits(GetWord(bits, k)));
+            return 1;
+        }
+        case PARAM_FLAGS: {
+            ParamBitRequest req;
+            std::memcpy(&req, v, sizeof(req));
+            req.on = bits[req.index];
+            std::memcpy(v, &req, sizeof(req));
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}
+
+int FlagsParameter::SetValue(int type, TimeValue t, void *v) {
+    switch (type) {
+        case PARAM_FLOAT:
+        case PARAM_INT:
+        case PARAM_BOOL:
+            bits.SetSize(32);
+            PutWord(bits, 0, uint32_t(IntAt(v, 0)));
+            return 1;
+        case PARAM_ACOLOR:
+        case PARAM_POINT3:
+        case PARAM_COLOR: {
+            int words = type == PARAM_ACOLOR ? 4 : 3;
+            bits.SetSize(32 * words);
+            for (int k = 0; k < words; ++k)
+                PutWord(bits, k, uint32_t(IntAt(v, k)));
+            return 1;
+        }
+        case PARAM_FLAGS: {
+            ParamBitRequest req;
+            std::memcpy(&req, v, sizeof(req));
+            bits.Set(req.index, req.on);
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}
+
+Parameter *FlagsParameter::Clone() {
+    auto *p = new (std::nothrow) FlagsParameter();
+    if (p)
+        p->bits = bits;
+    return p;
+}
+
+IOResult FlagsParameter::Save(AppSave *s) {
+    valuechunks::CheckedSave checked(s);
+    IOResult res = bits.Save(&checked);
+    return checked.Failed() ? IO_ERROR : res;
+}
+
+IOResult FlagsParameter::Load(AppLoad *l) {
+    return bits.Load(l);
+}
+
+int FlagsParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
+                               DWORD flags) {
+    int n = bits.GetSize() < 256 ? bits.GetSize() : 256;
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += bits[i] ? '1' : '0';
+    if (bits.GetSize() > 256)
+        text += "...";
+    PaintText(hdc, rcTrack, 4 - scroll, text.c_str());
+    return 1;
+}

@@ -1,0 +1,75 @@
+#include "vantor/core/RefTargetParameter.h"
+
+#include <new>
+
+#include "vantor/core/ParamBlock2.h"
+
+RefTargetParameter::~RefTargetParameter() {
+    DeleteAllRefsFromMe();
+}
+
+int RefTargetParameter::NumSubs() {
+    if (!node)
+        return 1;
+    if (node->type == PARAM_BLOCK && held && held->ClassID() == PARAMETERBLOCK_CLASS_ID)
+        return static_cast<ParameterBlock *>(static_cast<IParamBlock *>(held))->IsVisible();
+    return node->animatable;
+}
+
+std::string RefTargetParameter::SubAnimName(int i) {
+    if (!node)
+        return "RefTarget-Parameter";
+    return node->name ? node->name : "";
+}
+
+BOOL RefTargetParameter::AssignController(Animatable *control, int subAnim) {
+    if (!node || !owner || owner->ClassID() != PARAMETERBLOCK_CLASS_ID)
+        return FALSE;
+    return static_cast<ParameterBlock *>(static_cast<IParamBlock *>(static_cast<ReferenceTarget *>(owner)))
+        ->AssignController(control, node->subAnimIndex);
+}
+
+void RefTargetParameter::RefAdded(RefMakerHandle maker) {
+    ReferenceMaker *who = maker;
+    if (who && who->ClassID() == REFTARGETPARAM_CLASS_ID) {
+        std::vector<ReferenceMaker *> deps = static_cast<RefTargetParameter *>(who)->GetDependents();
+        if (!deps.empty())
+            who = deps.front();
+    }
+    owner = who;
+    if (owner && owner->ClassID() == PARAMETERBLOCK_CLASS_ID) {
+        // The owner's node whose value this wrapper is.
+        ParameterBlock *block =
+            static_cast<ParameterBlock *>(static_cast<IParamBlock *>(static_cast<ReferenceTarget *>(owner)));
+        if (ParameterNode *n = block->FindNodeOfValue(this))
+            node = n;
+    }
+}
+
+RefTargetHandle RefTargetParameter::Clone(RemapDir &remap) {
+    RefTargetParameter *w = new (std::nothrow) RefTargetParameter();
+    if (!w)
+        return nullptr;
+    if (held)
+        w->ReplaceReference(0, remap.CloneRef(held));
+    return w;
+}
+
+namespace {
+class RefTargetParameterClassDesc : public ClassDesc {
+public:
+    int IsPublic() override { return 0; }
+    void *Create(int loading) override {
+        return static_cast<ReferenceTarget *>(new (std::nothrow) RefTargetParameter());
+    }
+    const char *ClassName() override { return "RefTarget-Parameter"; }
+    SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
+    Class_ID ClassID() override { return REFTARGETPARAM_CLASS_ID; }
+    const char *Category() override { return "Default"; }
+};
+RefTargetParameterClassDesc refTargetParameterDesc;
+}  // namespace
+
+ClassDesc *GetRefTargetParameterClassDesc() {
+    return &refTargetParameterDesc;
+}

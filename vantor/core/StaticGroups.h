@@ -1,0 +1,71 @@
+// Static parameters: parameters that every block of one owner class shares.
+//
+// A static parameter is keyed by (owner Class_ID, pid, index, group); all
+// parameters with one key hold one value object, which the table keeps with
+// the list of their nodes. The table is one process-wide list, unlocked: it
+// is changed on the user-interface thread only.
+//
+// A node's membership follows the node: the table finds a node's group by
+// the node itself, and when the node's key changes (its block learns its
+// owner's class, or an earlier parameter of its pid goes) Follow moves it to
+// the group of its new key. So no group ever names a node that is gone.
+#pragma once
+
+#include <cstdint>
+
+#include "host/classid.h"
+#include "host/ref.h"
+#include "vantor/core/List.h"
+#include "vantor/core/api.h"
+
+struct ParameterNode;
+
+struct StaticKey {
+    Class_ID ownerClass;
+    int32_t pid;
+    int32_t index;
+    int32_t group;
+    bool operator==(const StaticKey &o) const {
+        return ownerClass == o.ownerClass && pid == o.pid && index == o.index && group == o.group;
+    }
+};
+
+struct StaticGroupMember {
+    ListNode link;
+    ParameterNode *node;
+};
+
+struct StaticParameterGroup {
+    ListNode link;
+    StaticKey key;
+    ReferenceTarget *shared;  // the value object every member holds (looked through its wrapper)
+    int sharedByReference;    // shared is held through references (the groups never delete it)
+    ListHeader members;
+};
+
+class VANTOR_API StaticGroupTable {
+public:
+    // The key a node has now.
+    static StaticKey KeyOf(ParameterNode *node);
+
+    // Makes node a member of the group of key (a new group takes the node's
+    // value as its shared value) and answers the group's shared value.
+    static ReferenceTarget *Attach(const StaticKey &key, ParameterNode *node);
+    // The node's value becomes the shared value of its group, and every other
+    // member takes it. Nothing while a share is running.
+    static void Share(const StaticKey &key, ParameterNode *node);
+    // Every other member's block announces a change of the member's pid;
+    // answers how many were told.
+    static int NotifyMembers(const StaticKey &key, ParameterNode *changed);
+    // Takes node out of its group; an emptied group goes, and with it its
+    // shared value unless that is held through references.
+    static void Detach(ParameterNode *node);
+    // Moves a static node to the group of its current key.
+    static void Follow(ParameterNode *node);
+
+    // The group with that key, or the group that has node as a member; null when none.
+    static StaticParameterGroup *Find(const StaticKey &key);
+    static StaticParameterGroup *FindGroupOf(ParameterNode *node);
+    static int NumMembers(StaticParameterGroup *group);
+    static int NumGroups();
+};

@@ -1,0 +1,256 @@
+#include "vantor/interface/GradientFiles.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "vantor/interface/GradientControlState.h"
+#include "vantor/interface/GradientKeys.h"
+
+namespace {
+
+// ---- little-endian fields
+
+bool WriteU32(FILE *f, uint32_t v) {
+    unsigned char b[4] = {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
+    return std::fwrite(b, 1, 4, f) == 4;
+}
+bool WriteI32(FILE *f, int32_t v) {
+    return WriteU32(f, uint32_t(v));
+}
+bool WriteF32(FILE *f, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return WriteU32(f, bits);
+}
+
+bool ReadU32(FILE *f, uint32_t &v) {
+    unsigned char b[4];
+    if (std::fread(b, 1, 4, f) != 4)
+        return false;
+    v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    return true;
+}
+bool ReadI32(FILE *f, int32_t &v) {
+    uint32_t u;
+    if (!ReadU32(f, u))
+        return false;
+    v = int32_t(u);
+    return true;
+}
+bool ReadF32(FILE *f, float &v) {
+    uint32_t u;
+    if (!ReadU32(f, u))
+        return false;
+    std::memcpy(&v, &u, 4);
+    return true;
+}
+
+// ---- writing
+
+bool WritePart(FILE *f, GradientList *list, uint32_t tag, bool color) {
+    uint32_t count = 0;
+    for (GradientNode *k = FirstKey(list); k; k = AColorGradient::FindNextKey(k))
+        ++count;
+    if (!WriteU32(f, tag) || !WriteU32(f, count) || !WriteI32(f, list->enabled) || !WriteF32(f, list->factor))
+        return false;
+    for (GradientNode *k = FirstKey(list); k; k = AColorGradient::FindNextKey(k)) {
+        if (!WriteF32(f, k->position) || !WriteI32(f, k->type) || !WriteI32(f, k->id) || !WriteF32(f, k->inTan) ||
+            !WriteF32(f, k->outTan) || !WriteF32(f, k->multiplier))
+            return false;
+        if (color) {
+            Color c = KeyColor(k);
+            if (!WriteF32(f, c.r) || !WriteF32(f, c.g) || !WriteF32(f, c.b))
+                return false;
+        } else if (!WriteF32(f, KeyAlpha(k))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- reading: a whole file into these records first
+
+struct FileKey {
+    float position;
+    int32_t type, id;
+    float inTan, outTan, multiplier;
+    float value[3];
+};
+
+struct FilePart {
+    bool present = false;
+    int32_t enabled = 1;
+    float factor = 1.0f;
+    std::vector<FileKey> keys;
+};
+
+bool Finite(float v) {
+    return std::isfinite(v);
+}
+bool InUnitRange(float p) {
+    return p >= 0.0f && p <= 1.0f;
+}
+
+bool ReadPart(FILE *f, uint32_t bit, int values, FilePart &part) {
+    uint32_t tag;
+    if (!ReadU32(f, tag))
+        return false;
+    if (!(tag & bit))
+        return true;  // an empty part
+    uint32_t count;
+    if (!ReadU32(f, count) || !ReadI32(f, part.enabled) || !ReadF32(f, part.factor))
+        return false;
+    if (count > kMaxGradientFileKeys || !Finite(part.factor))
+        return false;
+    part.present = true;
+    part.keys.resize(count);
+    for (FileKey &k : part.keys) {
+        if (!ReadF32(f, k.position) || !ReadI32(f, k.type) || !ReadI32(f, k.id) || !ReadF32(f, k.inTan) ||
+            !ReadF32(f, k.outTan) || !ReadF32(f, k.multiplier))
+            return false;
+        for (int i = 0; i < values; ++i)
+            if (!ReadF32(f, k.value[i]))
+                return false;
+        if (!InUnitRange(k.position) || !Finite(k.inTan) || !Finite(k.outTan) || !Finite(k.multiplier))
+            return false;
+        for (int i = 0; i < values; ++i)
+            if (!Finite(k.value[i]))
+                return false;
+    }
+    return true;
+}
+
+// The keys of a part, each at its position as the control makes a new key there.
+void ApplyPart(GradientControlState *gc, const FilePart &part, bool color) {
+    GradientList *list = color ? gc->colorList : gc->alphaList;
+    DeleteKeys(list);
+    list->enabled = part.enabled;
+    list->factor = part.factor;
+    for (const FileKey &k : part.keys) {
+        GradientNode *key = color ? static_cast<GradientNode *>(CreateColorKey(gc, k.position))
+                                  : static_cast<GradientNode *>(CreateAlphaKey(gc, k.position));
+        if (!key)
+            continue;  // out of memory: the key is left out
+        key->type = k.type;
+        key->inTan = k.inTan;
+        key->outTan = k.outTan;
+        key->multiplier = k.multiplier;
+        if (color) {
+            auto *c = static_cast<GradientColorNode *>(key);
+            c->r = k.value[0], c->g = k.value[1], c->b = k.value[2];
+        } else {
+            static_cast<GradientAlphaNode *>(key)->alpha = k.value[0];
+        }
+    }
+}
+
+// False for a bad file; else the parts word as read.
+bool ReadGrd(GradientControlState *gc, FILE *f, uint32_t &parts) {
+    uint32_t magic1, magic2, size;
+    if (!ReadU32(f, magic1) || !ReadU32(f, magic2) || !ReadU32(f, size))
+        return false;
+    if (magic1 != kGradientFileMagic1 || magic2 != kGradientFileMagic2 || size != kGradientFileHeaderSize)
+        return false;
+    if (!ReadU32(f, parts))
+        return false;
+    FilePart color, alpha;
+    if ((parts & 1) && !ReadPart(f, 1, 3, color))
+        return false;
+    if ((parts & 2) && !ReadPart(f, 2, 1, alpha))
+        return false;
+    if (color.present && (gc->mode & GC_MODE_COLOR))
+        ApplyPart(gc, color, true);
+    if (alpha.present && (gc->mode & GC_MODE_ALPHA))
+        ApplyPart(gc, alpha, false);
+    return true;
+}
+
+bool ReadIG(GradientControlState *gc, FILE *f) {
+    if (!(gc->mode & GC_MODE_COLOR))
+        return true;
+    uint32_t n;
+    if (!ReadU32(f, n))
+        return false;
+    int32_t count = int32_t(n) > 0 ? int32_t(n) : 0;
+    if (uint32_t(count) > kMaxGradientFileKeys)
+        return false;
+    struct Record {
+        uint32_t p, r, g, b;
+    };
+    std::vector<Record> records(count);
+    for (Record &rec : records)
+        if (!ReadU32(f, rec.p) || !ReadU32(f, rec.r) || !ReadU32(f, rec.g) || !ReadU32(f, rec.b))
+            return false;
+    DeleteKeys(gc->colorList);
+    gc->colorList->enabled = 1;
+    gc->colorList->factor = 1.0f;
+    for (const Record &rec : records) {
+        float p = float(rec.p) * 0.0033222591f;
+        p = p > 1.0f ? 1.0f : p;
+        GradientColorNode *key = CreateColorKey(gc, p);
+        if (!key)
+            continue;
+        key->r = float(rec.r) * 0.0039215689f;
+        key->g = float(rec.g) * 0.0039215689f;
+        key->b = float(rec.b) * 0.0039215689f;
+    }
+    return true;
+}
+
+}  // namespace
+
+int WriteGradientFile(GradientControlState *gc, FILE *file) {
+    uint32_t parts = gc->mode & 3;
+    if (!WriteU32(file, kGradientFileMagic1) || !WriteU32(file, kGradientFileMagic2) ||
+        !WriteU32(file, kGradientFileHeaderSize) || !WriteU32(file, parts))
+        return 0;
+    if ((gc->mode & GC_MODE_COLOR) && !WritePart(file, gc->colorList, 1, true))
+        return 0;
+    if ((gc->mode & GC_MODE_ALPHA) && !WritePart(file, gc->alphaList, 2, false))
+        return 0;
+    return 1;
+}
+
+int ReadGradientFile(GradientControlState *gc, FILE *file, int igFormat) {
+    uint32_t parts = 1;
+    if (!(igFormat ? ReadIG(gc, file) : ReadGrd(gc, file, parts)))
+        return 0;
+    int result = int(parts);
+    // A file read: the control starts afresh with it.
+    gc->selection.ZeroCount();
+    UpdateAttached(gc);
+    Redraw(gc);
+    RefreshSharers(gc);
+    if (!IsLive(gc))
+        return result;
+    MakeCurrent(gc);
+    if (HWND dialog = KeyDialogShowing(gc))
+        ReattachKeyDialog(dialog, gc);
+    return result;
+}
+
+int SaveGradientFile(GradientControlState *gc, const char *path) {
+    if (!path)
+        return 0;
+    FILE *f = std::fopen(path, "wb");
+    if (!f)
+        return 0;
+    int ok = WriteGradientFile(gc, f);
+    if (std::fclose(f) != 0)
+        ok = 0;
+    return ok;
+}
+
+int LoadGradientFile(GradientControlState *gc, const char *path) {
+    if (!path)
+        return 0;
+    FILE *f = std::fopen(path, "rb");
+    if (!f)
+        return 0;
+    size_t n = std::strlen(path);
+    int ig = n >= 4 && lstrcmpiA(path + n - 3, ".IG") == 0;
+    int result = ReadGradientFile(gc, f, ig);
+    std::fclose(f);
+    return result;
+}
