@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -19,73 +20,148 @@ struct Lcg {
 
 }  // namespace
 
+float Noise(const double c[4]) {
+    return noise4(Point3(float(c[0]), float(c[1]), float(c[2])), float(c[3]));
+}
+
+// The skewed coordinates of a point: their whole parts name its unit cube,
+// the order of their fractions its simplex.
+const double kF4 = (std::sqrt(5.0) - 1.0) / 4.0, kG4 = (5.0 - std::sqrt(5.0)) / 20.0;
+void Skew(const double c[4], double out[4]) {
+    double s = (c[0] + c[1] + c[2] + c[3]) * kF4;
+    for (int a = 0; a < 4; ++a)
+        out[a] = c[a] + s;
+}
+
 TEST(Noise4, ZeroAtLatticePoints) {
+    // Whole points whose coordinates sum to 0 are corners as they stand.
     for (int x = -3; x <= 3; ++x)
         for (int y = -2; y <= 2; ++y)
-            for (int w = -2; w <= 2; ++w)
-                EXPECT_EQ(noise4(Point3(x, y, x - y), float(w)), 0.0f) << x << " " << y << " " << w;
+            for (int z = -2; z <= 2; ++z)
+                EXPECT_EQ(noise4(Point3(x, y, z), float(-x - y - z)), 0.0f) << x << " " << y << " " << z;
+    // Any other corner is V - G4 (sum of V), rounded to floats.
+    Lcg g;
+    for (int i = 0; i < 200; ++i) {
+        double v[4], c[4];
+        for (double &a : v)
+            a = std::floor(g.Next(-50, 50));
+        double t = (v[0] + v[1] + v[2] + v[3]) * kG4;
+        for (int a = 0; a < 4; ++a)
+            c[a] = v[a] - t;
+        EXPECT_NEAR(Noise(c), 0.0f, 1e-4f) << i;
+    }
 }
 
 TEST(Noise4, StaysWithinRangeAndSpreadsAboutZero) {
     Lcg g;
-    double sum = 0.0, squares = 0.0;
-    const int count = 200000;
+    double sum = 0.0, squares = 0.0, largest = 0.0;
+    const int count = 400000;
     for (int i = 0; i < count; ++i) {
         float v = noise4(Point3(g.Next(-300, 300), g.Next(-300, 300), g.Next(-300, 300)), g.Next(-300, 300));
         ASSERT_GE(v, -1.0f);
         ASSERT_LE(v, 1.0f);
         sum += v, squares += double(v) * v;
+        largest = std::max(largest, std::fabs(double(v)));
     }
     double mean = sum / count, sd = std::sqrt(squares / count - mean * mean);
     EXPECT_NEAR(mean, 0.0, 0.01);
-    EXPECT_GT(sd, 0.12);
-    EXPECT_LT(sd, 0.25);
+    EXPECT_GT(sd, 0.2);
+    EXPECT_LT(sd, 0.3);
+    EXPECT_GT(largest, 0.9);  // the scale uses the range
 }
 
-TEST(Noise4, ContinuousAcrossCellFaces) {
-    // Steps of 1e-4 across whole coordinates of each axis in turn change the
-    // value by no more than a smooth function's slope allows.
+// Small steps change the value by no more than a smooth function's slope
+// allows, wherever they go: across the faces of the unit cubes (a skewed
+// coordinate passing a whole number), across the faces between the simplices
+// of a cube (two skewed fractions changing order), and from points exactly on
+// those faces.
+TEST(Noise4, ContinuousAcrossEveryFace) {
+    const double step = 1e-4, slope = 20.0;
     Lcg g;
-    const float step = 1e-4f;
-    for (int i = 0; i < 2000; ++i) {
-        float c[4] = {g.Next(-20, 20), g.Next(-20, 20), g.Next(-20, 20), g.Next(-20, 20)};
-        int axis = i % 4;
-        c[axis] = std::floor(c[axis]) - step / 2;
-        float before = noise4(Point3(c[0], c[1], c[2]), c[3]);
-        c[axis] += step;
-        float after = noise4(Point3(c[0], c[1], c[2]), c[3]);
-        ASSERT_LT(std::fabs(after - before), 20 * step) << i;
+    for (int i = 0; i < 3000; ++i) {
+        double c[4] = {g.Next(-20, 20), g.Next(-20, 20), g.Next(-20, 20), g.Next(-20, 20)}, s[4], dir[4] = {};
+        Skew(c, s);
+        int a = i % 4, b = (i / 4 + 1 + a) % 4;  // b != a
+        double to;                               // distance along dir to the face
+        if (i % 2) {
+            // Along e_a - e_b the skew stays and fraction a gains on b.
+            dir[a] = 1, dir[b] = -1;
+            double fa = s[a] - std::floor(s[a]), fb = s[b] - std::floor(s[b]);
+            to = (fb - fa) / 2;
+            if (std::floor(s[a] + to) != std::floor(s[a]) || std::floor(s[b] - to) != std::floor(s[b]))
+                continue;  // the walk leaves the cube first
+        } else {
+            // Along e_a - G4 (1, 1, 1, 1) only skewed coordinate a moves.
+            for (double &d : dir)
+                d = -kG4;
+            dir[a] += 1;
+            to = std::floor(s[a]) - s[a];
+        }
+        double before[4], at[4], after[4];
+        for (int k = 0; k < 4; ++k) {
+            at[k] = c[k] + to * dir[k];
+            before[k] = at[k] - step * dir[k];
+            after[k] = at[k] + step * dir[k];
+        }
+        float vb = Noise(before), va = Noise(at), vc = Noise(after);
+        ASSERT_LT(std::fabs(va - vb), slope * 2 * step) << i;
+        ASSERT_LT(std::fabs(vc - va), slope * 2 * step) << i;
     }
+    // Exact ties of the fractions, from points whose coordinates repeat.
+    const double ties[][4] = {{0.3, 0.3, 0.3, 0.3},   {1.7, 1.7, -2.2, 0.4}, {0.6, -3.1, 0.6, 0.6},
+                              {2.5, 2.5, -1.5, -1.5}, {0.0, 0.9, 0.0, 0.9},  {-4.2, 1.1, 1.1, -4.2}};
+    for (const auto &tie : ties)
+        for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < 4; ++b) {
+                if (a == b)
+                    continue;
+                double off[4] = {tie[0], tie[1], tie[2], tie[3]};
+                off[a] += step, off[b] -= step;
+                EXPECT_LT(std::fabs(Noise(off) - Noise(tie)), slope * 2 * step) << tie[0] << " " << a << " " << b;
+            }
 }
 
-TEST(Noise4, RepeatsEvery65536UnitsAndDependsOnEveryCoordinate) {
-    // Fractions of 1/8 stay exact at 65536 and beyond.
+// Moving by whole steps that sum to 0 moves between corners without changing
+// the skew, so only the hash of the corners could make the noise repeat.
+TEST(Noise4, DoesNotRepeatWithinTheLatticeAndDependsOnEveryCoordinate) {
+    // Eighths, summing to 0: the skew is 0 and stays exact far out.
+    const double points[][4] = {
+        {0.375, -0.25, 0.125, -0.25}, {0.625, 0.5, -0.875, -0.25}, {-0.125, 0.75, 0.25, -0.875}};
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b)
+            for (int shift = 1; shift <= 65536; ++shift) {
+                bool repeats = true;
+                for (const auto &p : points) {
+                    double q[4] = {p[0], p[1], p[2], p[3]};
+                    q[a] += shift, q[b] -= shift;
+                    repeats = repeats && Noise(q) == Noise(p);
+                }
+                ASSERT_FALSE(repeats) << a << " " << b << " " << shift;
+            }
     const Point3 p(0.375f, -2.625f, 5.125f);
     const float t = 1.75f, v = noise4(p, t);
     ASSERT_NE(v, 0.0f);
-    EXPECT_EQ(noise4(p + Point3(65536.0f, 0.0f, 0.0f), t), v);
-    EXPECT_EQ(noise4(p + Point3(0.0f, -65536.0f, 0.0f), t), v);
-    EXPECT_EQ(noise4(p + Point3(0.0f, 0.0f, 65536.0f), t), v);
-    EXPECT_EQ(noise4(p, t + 65536.0f), v);
-    EXPECT_NE(noise4(p + Point3(0.5f, 0.0f, 0.0f), t), v);
-    EXPECT_NE(noise4(p + Point3(0.0f, 0.5f, 0.0f), t), v);
-    EXPECT_NE(noise4(p + Point3(0.0f, 0.0f, 0.5f), t), v);
-    EXPECT_NE(noise4(p, t + 0.5f), v);
+    EXPECT_NE(noise4(p + Point3(0.25f, 0.0f, 0.0f), t), v);
+    EXPECT_NE(noise4(p + Point3(0.0f, 0.25f, 0.0f), t), v);
+    EXPECT_NE(noise4(p + Point3(0.0f, 0.0f, 0.25f), t), v);
+    EXPECT_NE(noise4(p, t + 0.25f), v);
 }
 
 TEST(Noise4, GoldenValues) {
-    EXPECT_NEAR(noise4(Point3(0.3f, -1.2f, 2.7f), 0.5f), -0.0292402f, 1e-6f);
-    EXPECT_NEAR(noise4(Point3(10.25f, 3.5f, -7.75f), 4.125f), 0.2575067f, 1e-6f);
-    EXPECT_NEAR(noise4(Point3(-0.5f, 0.5f, 0.5f), -0.5f), -0.15625f, 1e-6f);
+    EXPECT_NEAR(noise4(Point3(0.3f, -1.2f, 2.7f), 0.5f), 0.3211424f, 1e-6f);
+    EXPECT_NEAR(noise4(Point3(10.25f, 3.5f, -7.75f), 4.125f), 0.0672731f, 1e-6f);
+    EXPECT_NEAR(noise4(Point3(-0.5f, 0.5f, 0.5f), -0.5f), -0.4547545f, 1e-6f);
 }
 
 TEST(Noise4, OutsideInputAnswersWithinRange) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    const float cases[][4] = {{nan, 0.5f, 0.5f, 0.5f},
-                              {0.5f, 0.5f, 0.5f, nan},
-                              {3e9f, -3e9f, 1e30f, 0.5f},
-                              {inf, -inf, 0.5f, 0.5f},
-                              {-2.5e9f, 0.25f, 0.75f, 1e20f}};
+    for (int a = 0; a < 4; ++a) {
+        float c[4] = {0.5f, -1.25f, 2.0f, 0.75f};
+        c[a] = nan;
+        EXPECT_EQ(noise4(Point3(c[0], c[1], c[2]), c[3]), 0.0f) << a;
+    }
+    const float cases[][4] = {{3e9f, -3e9f, 1e30f, 0.5f},     {inf, -inf, 0.5f, 0.5f},  {inf, 0.5f, 0.5f, 0.5f},
+                              {-2.5e9f, 0.25f, 0.75f, 1e20f}, {-inf, 1.0f, 2.0f, 3.0f}, {3e38f, 3e38f, 3e38f, 3e38f}};
     for (const auto &c : cases) {
         float v = noise4(Point3(c[0], c[1], c[2]), c[3]);
         EXPECT_GE(v, -1.0f);

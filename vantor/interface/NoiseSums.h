@@ -38,16 +38,26 @@ inline void Schedule(Point3 q, float octaves, Term &&term) {
         term(q, f, r * w, false);
 }
 
-// FireNoise3D's sum s.
+// FireSum over the whole schedule, apart from the common case below.
 template <class Noise>
-inline float FireSum(const Noise &noise, Point3 p, float time, float octaves) {
+[[gnu::noinline]] float FireOctaves(const Noise &noise, Point3 p, float time, float octaves) {
     float s = 0.0f;
     Schedule(p, octaves, [&](const Point3 &q, float, float w, bool) { s += noise(q, time) * w; });
     return s;
 }
 
+// FireNoise3D's sum s. With one octave the sum is the schedule's first term
+// alone, worked out here so that the noise call has nothing else to keep alive
+// (the cost of the common single-octave fire is the noise's own).
 template <class Noise>
-inline float Fire(const Noise &noise, Point3 p, float time, float octaves, int invert) {
+inline float FireSum(const Noise &noise, const Point3 &p, float time, float octaves) {
+    if (octaves == 1.0f)
+        return 0.0f + noise(p, time) * 1.0f;
+    return FireOctaves(noise, p, time, octaves);
+}
+
+template <class Noise>
+inline float Fire(const Noise &noise, const Point3 &p, float time, float octaves, int invert) {
     float s = FireSum(noise, p, time, octaves);
     if (!invert)
         return s;

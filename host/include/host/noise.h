@@ -9,15 +9,21 @@
 #include "host/api.h"
 #include "host/maths.h"
 
-// Gradient noise in four dimensions at (p.x, p.y, p.z, t); the fourth
-// coordinate is usually a time. Every point with four whole coordinates is a
-// lattice point with a pseudo-random gradient (+-1, +-1, +-1, +-1) hashed from
-// its coordinates; the noise is 0 at lattice points and blends the gradient
-// products of a cell's 16 corners with the quintic fade 6u^5 - 15u^4 + 10u^3,
-// so it has continuous first and second derivatives. Values always lie within
-// [-1, 1] and spread about 0 (their standard deviation is about 0.17). The
-// lattice repeats every 65536 units along each axis. A coordinate that is not
-// a number, or lies beyond +-2^31, still gives a value within [-1, 1].
+// Simplex noise in four dimensions at (p.x, p.y, p.z, t); the fourth
+// coordinate is usually a time. Space is cut into simplices whose corners are
+// the points V - G4 (sum of V) for whole V, G4 = (5 - sqrt 5) / 20: skewing a
+// point by F4 (x + y + z + t) along (1, 1, 1, 1), F4 = (sqrt 5 - 1) / 4, turns
+// them into whole points, and the order of the skewed point's fractions picks
+// the simplex of its unit cube. Each corner carries one of the 32 gradients
+// (0, +-1, +-1, +-1) in any order, hashed from its whole coordinates; a point's
+// value sums, over its simplex's five corners, (1/2 - r^2)^4 times the
+// gradient's product with the offset r from the corner, scaled so that the
+// largest sum any gradients could make is 1. A corner's term dies out before
+// the faces of its simplices that do not touch it, so the noise has continuous
+// derivatives up to the third. Values lie within [-1, 1] and spread about 0
+// (standard deviation about 0.25); points with whole coordinates summing to 0
+// are corners, where the noise is 0. A coordinate that is not a number gives 0;
+// one beyond +-2^31 still gives a value within [-1, 1].
 HOST_API float noise4(Point3 p, float t);
 
 // The host's noise permutation, a hash of small integers: Perm(i) is entry

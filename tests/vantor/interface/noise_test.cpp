@@ -43,6 +43,7 @@ TEST(NoiseSchedule, FrequenciesAndWeights) {
     const Case cases[] = {
         {0.0f, {}, {}},
         {0.5f, {1}, {0.5f}},
+        {1.0f, {1}, {1}},
         {2.0f, {1, 2}, {1, 0.5f}},
         {2.5f, {1, 2, 4}, {1, 0.5f, 0.125f}},
     };
@@ -321,15 +322,27 @@ TEST(NoiseTurbulence, GoldenValues) {
     EXPECT_NEAR(GasousNoise(p, t, octaves, phase), 0.4951661f, 2e-5f);
 }
 
+// One octave takes a path of its own; it answers what the whole schedule does.
+TEST(NoiseSums, OneOctaveFireIsTheScheduleOverTheHostNoise) {
+    auto host = [](const Point3 &q, float t) { return noise4(q, t); };
+    const Point3 points[] = {Point3(0.3f, -1.2f, 0.7f), Point3(12.5f, 3.25f, -8.0f), Point3(0.0f, 0.0f, 0.0f)};
+    for (const Point3 &p : points) {
+        float s = NoiseSums::FireOctaves(host, p, 0.4f, 1.0f);
+        EXPECT_EQ(FireNoise3D(p, 0.4f, 1.0f, 0), s);
+        EXPECT_EQ(FireNoise3D(p, 0.4f, 1.0f, 0), noise4(p, 0.4f));
+        EXPECT_EQ(FireNoise3D(p, 0.4f, 1.0f, 1), 0.5f - s > 0.0f ? (0.5f - s) - 0.5f : -0.5f);
+    }
+}
+
 // The sums over the host's noise at one point; they change only when the
 // host's noise or the sums change.
 TEST(NoiseSums, GoldenValues) {
     const Point3 p(0.3f, -1.2f, 0.7f);
     const float t = 0.4f;
-    EXPECT_NEAR(FireNoise3D(p, t, 3.5f, 0), 0.0552933f, 1e-6f);
-    EXPECT_NEAR(NewFireNoise3D(p, t, 3.5f), 0.0546069f, 1e-6f);
-    EXPECT_NEAR(fBm1(p, 0.8f, 2.1f, 3.5f, t), 0.0295615f, 1e-6f);
-    EXPECT_NEAR(fBm2(p, 0.8f, 2.1f, 3.5f, 0.9f, t), 0.5963268f, 1e-6f);
-    EXPECT_NEAR(fBmTurbulence(p, 0.8f, 2.1f, 3.5f, t), 0.1074654f, 1e-6f);
-    EXPECT_NEAR(NoiseFunction(1, p, t, 3.5f, 0.8f, 0.9f, 0.6f, 0.4f, 0.1f, 0.9f, 0), 0.3862302f, 1e-6f);
+    EXPECT_NEAR(FireNoise3D(p, t, 3.5f, 0), -0.1487810f, 1e-6f);
+    EXPECT_NEAR(NewFireNoise3D(p, t, 3.5f), -0.1469341f, 1e-6f);
+    EXPECT_NEAR(fBm1(p, 0.8f, 2.1f, 3.5f, t), -0.1918423f, 1e-6f);
+    EXPECT_NEAR(fBm2(p, 0.8f, 2.1f, 3.5f, 0.9f, t), 0.3624226f, 1e-6f);
+    EXPECT_NEAR(fBmTurbulence(p, 0.8f, 2.1f, 3.5f, t), 0.2097236f, 1e-6f);
+    EXPECT_NEAR(NoiseFunction(1, p, t, 3.5f, 0.8f, 0.9f, 0.6f, 0.4f, 0.1f, 0.9f, 0), 0.2261718f, 1e-6f);
 }
