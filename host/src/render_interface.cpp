@@ -9,7 +9,7 @@
 #include "host/notify.h"
 #include "host/render.h"
 #include "host/scanline.h"
-#include "host/specialfx.h"
+#include "host/renderfx.h"
 #include "host/trackview.h"
 #include "host/viewexp.h"
 

@@ -14,7 +14,7 @@
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/renderinfo.h"
-#include "host/specialfx.h"
+#include "host/renderfx.h"
 
 namespace {
 

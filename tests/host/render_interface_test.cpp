@@ -11,7 +11,7 @@
 #include "host/interface.h"
 #include "host/notify.h"
 #include "host/scanline.h"
-#include "host/specialfx.h"
+#include "host/renderfx.h"
 #include "host/trackview.h"
 
 namespace {

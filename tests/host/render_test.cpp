@@ -11,7 +11,7 @@
 #include "host/light.h"
 #include "host/renderinfo.h"
 #include "host/scanline.h"
-#include "host/specialfx.h"
+#include "host/renderfx.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "host/interface.h"
 #include "host/mainwnd.h"
 #include "host/notify.h"
-#include "host/specialfx.h"
+#include "host/renderfx.h"
 #include "host/tab.h"
 #include "host/viewexp.h"
 #include "vantor/interface/ModifyPanel.h"

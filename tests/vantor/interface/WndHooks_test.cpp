@@ -8,7 +8,7 @@
 #include "host/custcont.h"
 #include "host/interface.h"
 #include "host/mainwnd.h"
-#include "host/specialfx.h"
+#include "host/renderfx.h"
 #include "vantor/interface/FilterManager.h"
 #include "vantor/interface/Parammap.h"
 #include "vantor/interface/ProxyRenderer.h"

@@ -1,4 +1,4 @@
-#include "host/specialfx.h"
+#include "host/renderfx.h"
 
 IOResult SpecialFX::Save(ISave *isave) {
     isave->BeginChunk(SFX_NAME_CHUNK);
