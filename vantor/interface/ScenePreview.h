@@ -20,6 +20,7 @@
 #include "host/bitmap.h"
 #include "host/interface.h"
 #include "host/render.h"
+#include "host/rollup.h"
 #include "host/viewexp.h"
 #include "vantor/core/MsgPort.h"
 #include "vantor/interface/PreviewImage.h"
@@ -93,6 +94,9 @@ public:
     // The DIB shown (valid while the worker does not run, or for inspection).
     BITMAPINFO *GetDib() const { return dib; }
     HWND GetViewportWindow() const { return vpWnd; }
+    // The rollup window of the options dialog, where the pages of the
+    // preview's parameter maps go; null while the dialog is closed.
+    IRollupWindow *GetIRollup() const { return optionsRollup; }
 
 private:
     static DWORD WINAPI WorkerMain(LPVOID self);
@@ -144,6 +148,7 @@ private:
     std::atomic<int> active{0};
     BMM_Color_64 *lineBuffer = nullptr;
     HDRAWDIB hdd = nullptr;
+    IRollupWindow *optionsRollup = nullptr;
 
     std::atomic<int> quality{1};
     std::atomic<int> renderAtmosphere{0};
