@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "host/control.h"
+#include "host/hostparamblock.h"
 #include "host/inode.h"
 #include "host/log.h"
 #include "host/mainwnd.h"
@@ -60,6 +61,8 @@ ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid) {
         return CreateDerivedObjectForLoad();
     if (sid == RENDERER_CLASS_ID && cid == SCANLINE_RENDERER_CLASS_ID)
         return new ScanlineRenderer;
+    if (sid == PARAMETER_BLOCK_CLASS_ID && cid == HOSTPARAMBLOCK_CLASS_ID)
+        return new HostParamBlock;
     if (cid == PLACEHOLDER_CLASS_ID)
         return CreatePlaceholder(sid);
     return CreateHostController(sid, cid);

@@ -1,11 +1,16 @@
 #include "vantor/core/ParamBlockConvert.h"
 
 #include <new>
-#include <vector>
+#include <string>
+#include <unordered_set>
 
+#include "host/control.h"
+#include "host/hostparamblock.h"
 #include "vantor/core/BitArray.h"
 #include "vantor/core/Gradient.h"
+#include "vantor/core/LegacyParamBlock.h"
 #include "vantor/core/ParamMapValues.h"
+#include "vantor/core/ParamValues.h"
 
 // ---- Pid tables
 
@@ -65,6 +70,14 @@ ParameterDesc *PIDConvert::GetParameterDesc(int pid) {
 
 namespace {
 
+// The new pid of pid: -2 from the converter means unchanged; no converter, unchanged.
+int MapPid(PIDConvert *convert, int pid) {
+    if (!convert)
+        return pid;
+    int n = convert->GetNewPID(pid);
+    return n == -2 ? pid : n;
+}
+
 // Copies parameter (pid, index) of old into (newPid, index) of block at time 0.
 void CopyParameter(ParameterBlock *old, ParameterBlock *block, int pid, int index, int newPid) {
     Interval valid = FOREVER;
@@ -73,6 +86,7 @@ void CopyParameter(ParameterBlock *old, ParameterBlock *block, int pid, int inde
     if (newType < 0)
         return;
     if (Control *c = old->GetController(pid, index)) {
+        // Both blocks hold the controller until the old one goes.
         block->SetController(newPid, index, c, 0);
         return;
     }
@@ -119,13 +133,18 @@ void CopyParameter(ParameterBlock *old, ParameterBlock *block, int pid, int inde
         }
         case PARAM_BLOCK:
             return;
+        case PARAM_GRADIENT: {
+            // The untyped read hands out the gradient itself; the new one copies it.
+            if (AColorGradient *g = old->GetAColorGradient(pid, index, 0))
+                block->SetValue(newPid, index, 0, g);
+            return;
+        }
         case PARAM_STRING: {
-            // The untyped read of a text fills a caller's buffer; the write takes the text.
-            std::vector<char> text(4096, 0);
-            ParamTextBuffer buf = {text.data(), int(text.size())};
-            int type = PARAM_STRING;
-            if (old->GetValue(pid, index, 0, &buf, type, valid))
-                block->SetValue(newPid, index, 0, text.data());
+            // The whole text, however long.
+            ReferenceTarget *v = old->GetParameter(pid, index);
+            if (v && v->ClassID() == STRINGPARAM_CLASS_ID)
+                if (const char *text = static_cast<StringParameter *>(v)->GetText())
+                    block->SetValue(newPid, index, 0, text);
             return;
         }
         case PARAM_FLAGS: {
@@ -145,6 +164,148 @@ void CopyParameter(ParameterBlock *old, ParameterBlock *block, int pid, int inde
     }
 }
 
+// Copies the parameters of one block into another, each once: a nested block
+// with the nested block that takes its pid in the new layout (made from the
+// converter's row when the layout lacks it), everything else by pid through
+// the new block.
+class BlockCopy {
+public:
+    void Copy(ParameterBlock *old, ParameterBlock *block, PIDConvert *convert) {
+        int nested = old->NumOwnParameterBlocks();
+        for (int i = 0; i < nested; ++i) {
+            int index = 0;
+            int pid = old->OwnParameterBlockNumToPID(i, &index);
+            ParameterBlock *from = old->GetParameterBlock(pid, index);
+            int newPid = MapPid(convert, pid);
+            if (!from || newPid < 0)
+                continue;
+            ParameterBlock *to = block->GetParameterBlock(newPid, index);
+            if (!to && convert)
+                if (ParameterDesc *row = convert->GetParameterDesc(newPid)) {
+                    ParameterDesc made = *row;
+                    std::string name = old->GetParameterName(pid, index);
+                    made.name = name.c_str();
+                    if (block->CreateParameter(made, -1)) {
+                        to = block->GetParameterBlock(newPid, index);
+                        if (to)
+                            old->NotifyDependents(FOREVER, PartID(to), REFMSG_BLOCK_REPLACED);
+                    }
+                }
+            if (!to)
+                continue;
+            PIDConvert own(static_cast<int *>(nullptr));
+            Copy(from, to, Nested(convert, pid, newPid, own));
+        }
+        int n = old->NumParams();
+        for (int i = 0; i < n; ++i) {
+            int index = 0;
+            int pid = old->ParamNumToPID(i, &index);
+            ParameterNode *node = old->FindNode(pid, index);
+            // A parameter of a nested block that was copied with its block is not copied again.
+            if (!node || !copied.insert(node->self).second)
+                continue;
+            int newPid = MapPid(convert, pid);
+            if (newPid < 0)
+                continue;
+            CopyParameter(old, block, pid, index, newPid);
+            if (old->IsStatic(pid, index))
+                block->SetStatic(newPid, index, old->GetStaticGroup(pid, index), 1);
+        }
+    }
+
+private:
+    // The converter of a nested block's own pids: a two-level converter
+    // hands over the pair table of that nested block, a flat one itself.
+    static PIDConvert *Nested(PIDConvert *convert, int pid, int newPid, PIDConvert &own) {
+        if (!convert || convert->mode != 1)
+            return convert;
+        own = PIDConvert(convert->GetPIDTable(pid));
+        ParameterDesc *row = convert->GetParameterDesc(newPid);
+        own.rows = row ? row->nested : nullptr;
+        return &own;
+    }
+
+    std::unordered_set<ParameterNode *> copied;
+};
+
+// Copies the values of a host parameter block into block; value i goes to
+// pid GetNewPID (i) (-2: i), a controller is shared.
+void CopyHostBlock(IParamBlock *old, ParameterBlock *block, PIDConvert *convert) {
+    int n = old->NumParams();
+    for (int i = 0; i < n; ++i) {
+        int newPid = MapPid(convert, i);
+        if (newPid < 0)
+            continue;
+        if (Control *c = old->GetController(i)) {
+            block->SetController(newPid, c, FALSE);
+            continue;
+        }
+        switch (old->GetParameterType(i)) {
+            case HOST_PARAM_FLOAT:
+                block->SetValue(newPid, 0, old->GetFloat(i, 0));
+                break;
+            case HOST_PARAM_INT:
+            case HOST_PARAM_BOOL:
+                block->SetValue(newPid, 0, old->GetInt(i, 0));
+                break;
+            case HOST_PARAM_RGBA: {
+                Color c = old->GetColor(i, 0);
+                block->SetValue(newPid, 0, c);
+                break;
+            }
+            case HOST_PARAM_POINT3: {
+                Point3 p = old->GetPoint3(i, 0);
+                block->SetValue(newPid, 0, p);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+// Copies a legacy block into block: its host block's values through the
+// converter's table for the legacy block's pid, each nested legacy block
+// into the nested block of its pid (and its place among consecutive
+// references of that pid).
+void CopyLegacyBlock(ParamBlock *old, ParameterBlock *block, PIDConvert *convert) {
+    int lastPid = -1, run = 0;
+    for (int i = 0; i < old->NumRefs(); ++i) {
+        ReferenceTarget *r = old->GetReference(i);
+        if (i == old->hostIndex) {
+            lastPid = -1;
+            if (r && r->ClassID() == HOSTPARAMBLOCK_CLASS_ID) {
+                PIDConvert table(convert ? convert->GetPIDTable(old->pid) : nullptr);
+                CopyHostBlock(static_cast<HostParamBlock *>(r), block, convert ? &table : nullptr);
+            }
+            continue;
+        }
+        if (!r || r->ClassID() != OLDPARAMBLOCK_CLASS_ID) {
+            lastPid = -1;
+            continue;
+        }
+        ParamBlock *nested = static_cast<ParamBlock *>(r);
+        run = nested->pid == lastPid ? run + 1 : 0;
+        lastPid = nested->pid;
+        int newPid = MapPid(convert, nested->pid);
+        if (newPid < 0)
+            continue;
+        ParameterBlock *to = block->GetParameterBlock(newPid, run);
+        if (!to && convert)
+            if (ParameterDesc *row = convert->GetParameterDesc(newPid)) {
+                ParameterDesc made = *row;
+                made.name = i < old->refNames.Count() ? old->refNames[i] : nullptr;
+                if (block->CreateParameter(made, -1)) {
+                    to = block->GetParameterBlock(newPid, run);
+                    if (to)
+                        old->NotifyDependents(FOREVER, PartID(to), REFMSG_BLOCK_REPLACED);
+                }
+            }
+        if (to)
+            CopyLegacyBlock(nested, to, convert);
+    }
+}
+
 }  // namespace
 
 ParameterBlock *UpdateParameterBlock(ParameterBlock *old, int pid, ParameterDesc *rows, ULONG version,
@@ -157,25 +318,31 @@ ParameterBlock *UpdateParameterBlock(ParameterBlock *old, int pid, ParameterDesc
     if (!block)
         return nullptr;
     old->NotifyDependents(FOREVER, PartID(block), REFMSG_BLOCK_REPLACED);
-    int n = old->NumParams();
-    for (int i = 0; i < n; ++i) {
-        int index = 0;
-        int oldPid = old->ParamNumToPID(i, &index);
-        // A nested block's own parameters come with the nested block, not one by one.
-        if (old->GetParameterParent(oldPid, index) != old)
-            continue;
-        int newPid = oldPid;
-        if (convert) {
-            newPid = convert->GetNewPID(oldPid);
-            if (newPid == -2)
-                newPid = oldPid;
-        }
-        if (newPid < 0)
-            continue;
-        CopyParameter(old, block, oldPid, index, newPid);
-        if (old->IsStatic(oldPid, index))
-            block->SetStatic(newPid, index, old->GetStaticGroup(oldPid, index), 1);
-    }
+    BlockCopy().Copy(old, block, convert);
+    return block;
+}
+
+ParameterBlock *UpdateParameterBlock(IParamBlock *old, int pid, ParameterDesc *rows, ULONG version,
+                                     PIDConvert *convert) {
+    if (!old || old->ClassID() != HOSTPARAMBLOCK_CLASS_ID)
+        return nullptr;
+    ParameterBlock *block = CreateParameterBlock(pid, rows, int(version));
+    if (!block)
+        return nullptr;
+    old->NotifyDependents(FOREVER, PartID(block), REFMSG_BLOCK_REPLACED);
+    CopyHostBlock(old, block, convert);
+    return block;
+}
+
+ParameterBlock *UpdateParameterBlock(ParamBlock *old, int pid, ParameterDesc *rows, ULONG version,
+                                     PIDConvert *convert) {
+    if (!old || old->ClassID() != OLDPARAMBLOCK_CLASS_ID)
+        return nullptr;
+    ParameterBlock *block = CreateParameterBlock(pid, rows, int(version));
+    if (!block)
+        return nullptr;
+    old->NotifyDependents(FOREVER, PartID(block), REFMSG_BLOCK_REPLACED);
+    CopyLegacyBlock(old, block, convert);
     return block;
 }
 
@@ -193,13 +360,29 @@ void ParameterBlockPLCB::proc(ILoad *iload) {
 
 ReferenceTarget *ParameterBlockPLCB::convert(ILoad *iload) {
     ReferenceTarget *held = owner ? owner->GetReference(refIndex) : nullptr;
-    if (!held || held->ClassID() != PARAMETERBLOCK_CLASS_ID)
+    if (!held)
+        return nullptr;
+    Class_ID cid = held->ClassID();
+    int version;
+    if (cid == OLDPARAMBLOCK_CLASS_ID)
+        version = static_cast<ParamBlock *>(held)->version;
+    else if (cid == HOSTPARAMBLOCK_CLASS_ID && held->SuperClassID() == PARAMETER_BLOCK_CLASS_ID)
+        version = int(static_cast<IParamBlock *>(held)->GetVersion());
+    else if (cid == PARAMETERBLOCK_CLASS_ID)
+        version = int(static_cast<ParameterBlock *>(held)->GetVersion());
+    else
         return held;
-    ParameterBlock *old = static_cast<ParameterBlock *>(held);
-    int version = int(old->GetVersion());
+
+    auto build = [&](PIDConvert *c) -> ParameterBlock * {
+        if (cid == OLDPARAMBLOCK_CLASS_ID)
+            return UpdateParameterBlock(static_cast<ParamBlock *>(held), newPid, rows, currentVersion, c);
+        if (cid == HOSTPARAMBLOCK_CLASS_ID)
+            return UpdateParameterBlock(static_cast<IParamBlock *>(held), newPid, rows, currentVersion, c);
+        return UpdateParameterBlock(static_cast<ParameterBlock *>(held), newPid, rows, currentVersion, c);
+    };
     auto replace = [&](ParameterBlock *block) {
         // A block that is already current is never replaced by itself.
-        if (!block || block == old)
+        if (!block || static_cast<ReferenceTarget *>(static_cast<IParamBlock *>(block)) == held)
             return;
         if (iload)
             iload->SetObsolete();
@@ -208,11 +391,10 @@ ReferenceTarget *ParameterBlockPLCB::convert(ILoad *iload) {
     if (versions)
         for (ParamBlockVersion *v = versions; v->version != -1; ++v)
             if (v->version == version) {
-                ParameterBlock *block = UpdateParameterBlock(old, newPid, rows, currentVersion, v->convert);
-                replace(block);
+                replace(build(v->convert));
                 return owner->GetReference(refIndex);
             }
     if (ULONG(version) < currentVersion)
-        replace(UpdateParameterBlock(old, newPid, rows, currentVersion, nullptr));
+        replace(build(nullptr));
     return owner->GetReference(refIndex);
 }

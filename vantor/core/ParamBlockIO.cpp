@@ -97,10 +97,13 @@ private:
     ULONG left;
 };
 
-// The repair of a block written before format 38.
+// The repair of a block written before format 38. It runs before every
+// other post-load callback: the conversions to a newer layout read the
+// values it wraps.
 class OldFormatFixup : public PostLoadCallback {
 public:
     explicit OldFormatFixup(ParameterBlock *block) : block(block) {}
+    int Priority() override { return 0; }
     void proc(ILoad *iload) override {
         if (Repair())
             iload->SetObsolete();

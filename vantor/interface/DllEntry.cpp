@@ -11,6 +11,7 @@
 #include "host/mainwnd.h"
 #include "resources/vantor/resource.h"
 #include "vantor/core/BOOLControl.h"
+#include "vantor/core/LegacyParamBlock.h"
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/core/ParamMapValues.h"
 #include "vantor/core/RefTargetParameter.h"
@@ -38,7 +39,7 @@ const ClassDescFn libraryClasses[] = {
     GetMaterialParameterClassDesc,     // 6 "Material-Parameter"
     GetRefTargetParameterClassDesc,  // 7 "RefTarget-Parameter"
     GetTexmapParameterClassDesc,  // 8 "Texmap-Parameter"
-    nullptr,  // 9 "ParamBlock"
+    GetOldParameterBlockClassDesc,  // 9 "ParamBlock"
 };
 
 bool EndsWithNoCase(const char *text, size_t n, const char *end) {

@@ -41,3 +41,15 @@ HOST_API extern ParamDimension *defaultDim;
 HOST_API extern ParamDimension *stdNormalizedDim;
 // A colour component in 0..1, shown as it is.
 HOST_API extern ParamDimension *stdColorDim;
+// Distances in world units, shown as they are.
+HOST_API extern ParamDimension *stdWorldDim;
+// Angles stored in radians, shown in degrees.
+HOST_API extern ParamDimension *stdAngleDim;
+// A colour component in 0..1, shown in 0..255.
+HOST_API extern ParamDimension *stdColor255Dim;
+// A fraction, shown as a percentage.
+HOST_API extern ParamDimension *stdPercentDim;
+// A count of segments, shown as it is.
+HOST_API extern ParamDimension *stdSegmentsDim;
+// A time in ticks, shown as it is.
+HOST_API extern ParamDimension *stdTimeDim;

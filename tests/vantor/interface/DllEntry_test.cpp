@@ -9,6 +9,7 @@
 
 #include "host/mainwnd.h"
 #include "resources/vantor/resource.h"
+#include "vantor/core/LegacyParamBlock.h"
 
 namespace {
 
@@ -78,6 +79,18 @@ TEST(LibraryEntry, PluginEntryFunctions) {
         EXPECT_NE(LibClassDesc(i), nullptr);
     EXPECT_EQ(LibClassDesc(count), nullptr);
     EXPECT_EQ(LibClassDesc(-1), nullptr);
+    // The legacy block class comes last, hidden, and makes legacy blocks for scene loads.
+    ASSERT_EQ(count, 9);
+    ClassDesc *legacy = LibClassDesc(8);
+    EXPECT_STREQ(legacy->ClassName(), "ParamBlock");
+    EXPECT_EQ(legacy->ClassID(), OLDPARAMBLOCK_CLASS_ID);
+    EXPECT_EQ(legacy->SuperClassID(), SClass_ID(REF_TARGET_CLASS_ID));
+    EXPECT_EQ(legacy->IsPublic(), 0);
+    EXPECT_STREQ(legacy->Category(), "Default");
+    ReferenceTarget *made = static_cast<ReferenceTarget *>(legacy->Create(1));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->ClassID(), OLDPARAMBLOCK_CLASS_ID);
+    made->DeleteThis();
     EXPECT_EQ(GetBrenmoorVersion(), 17u);
     EXPECT_EQ(GetBrenmoorRevision(), 5u);
 }
