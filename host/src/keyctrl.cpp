@@ -1,5 +1,6 @@
 // The host's keyframe controllers: one template over the value kind.
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -14,14 +15,52 @@ struct KeyTraits;
 template <>
 struct KeyTraits<float> {
     static constexpr SClass_ID super = CTRL_FLOAT_CLASS_ID;
+    static constexpr int floats = 1;
     static float Zero() { return 0.0f; }
+    static void Split(const float &v, float *f) { f[0] = v; }
+    static float Join(const float *f) { return f[0]; }
 };
 
 template <>
 struct KeyTraits<Point3> {
     static constexpr SClass_ID super = CTRL_POINT3_CLASS_ID;
+    static constexpr int floats = 3;
     static Point3 Zero() { return Point3(0.0f, 0.0f, 0.0f); }
+    static void Split(const Point3 &v, float *f) { f[0] = v.x, f[1] = v.y, f[2] = v.z; }
+    static Point3 Join(const float *f) { return Point3(f[0], f[1], f[2]); }
 };
+
+// Scene-file chunks of a keyframe controller (little-endian):
+//   0x0001 the value without keys: its floats
+//   0x0002 uint32 n, then n keys: int32 time, the value's floats, uint32 flags
+const USHORT kConstantChunk = 0x0001;
+const USHORT kKeysChunk = 0x0002;
+
+void PutWord(std::vector<BYTE> &out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(BYTE(v >> (8 * i)));
+}
+void PutFloat(std::vector<BYTE> &out, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    PutWord(out, v);
+}
+uint32_t GetWord(const BYTE *p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+float GetFloat(const BYTE *p) {
+    uint32_t v = GetWord(p);
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+IOResult WriteChunk(ISave *isave, USHORT id, const std::vector<BYTE> &bytes) {
+    ULONG written = 0;
+    isave->BeginChunk(id);
+    IOResult res = isave->Write(bytes.data(), ULONG(bytes.size()), &written);
+    isave->EndChunk();
+    return res == IO_OK && written == bytes.size() ? IO_OK : IO_ERROR;
+}
 
 template <class V>
 class KeyControl : public StdControl {
@@ -127,6 +166,61 @@ public:
         c->constant = constant;
         CloneControl(c, remap);
         return c;
+    }
+
+    IOResult Save(ISave *isave) override {
+        const int n = KeyTraits<V>::floats;
+        float f[3];
+        std::vector<BYTE> bytes;
+        KeyTraits<V>::Split(constant, f);
+        for (int i = 0; i < n; ++i)
+            PutFloat(bytes, f[i]);
+        IOResult res = WriteChunk(isave, kConstantChunk, bytes);
+        bytes.clear();
+        PutWord(bytes, uint32_t(keys.size()));
+        for (const Key &k : keys) {
+            PutWord(bytes, uint32_t(k.time));
+            KeyTraits<V>::Split(k.value, f);
+            for (int i = 0; i < n; ++i)
+                PutFloat(bytes, f[i]);
+            PutWord(bytes, uint32_t(k.flags));
+        }
+        return res == IO_OK ? WriteChunk(isave, kKeysChunk, bytes) : res;
+    }
+
+    IOResult Load(ILoad *iload) override {
+        const ULONG n = KeyTraits<V>::floats;
+        const ULONG keyBytes = 8 + 4 * n;
+        keys.clear();
+        IOResult res;
+        while ((res = iload->OpenChunk()) == IO_OK) {
+            std::vector<BYTE> body(iload->CurChunkLength());
+            ULONG got = 0;
+            bool ok = body.empty() || (iload->Read(body.data(), ULONG(body.size()), &got) == IO_OK && got == body.size());
+            float f[3] = {0.0f, 0.0f, 0.0f};
+            if (ok && iload->CurChunkID() == kConstantChunk) {
+                ok = body.size() == 4 * n;
+                for (ULONG i = 0; ok && i < n; ++i)
+                    f[i] = GetFloat(&body[4 * i]);
+                if (ok)
+                    constant = KeyTraits<V>::Join(f);
+            } else if (ok && iload->CurChunkID() == kKeysChunk) {
+                // The count must match the bytes that follow it.
+                ok = body.size() >= 4 && (body.size() - 4) % keyBytes == 0 &&
+                     GetWord(&body[0]) == (body.size() - 4) / keyBytes;
+                for (size_t at = 4; ok && at < body.size(); at += keyBytes) {
+                    for (ULONG i = 0; i < n; ++i)
+                        f[i] = GetFloat(&body[at + 4 + 4 * i]);
+                    InsertKey({TimeValue(GetWord(&body[at])), KeyTraits<V>::Join(f), DWORD(GetWord(&body[at + 4 + 4 * n]))});
+                }
+            }
+            IOResult closed = iload->CloseChunk();
+            if (!ok)
+                return IO_ERROR;
+            if (closed != IO_OK)
+                return closed;
+        }
+        return res == IO_END ? IO_OK : res;
     }
 
 private:

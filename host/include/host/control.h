@@ -7,10 +7,10 @@
 // arithmetic (CreateTempValue, ApplyValue).
 //
 // The host's own keyframe controllers hold real keys (time, value; linear
-// between keys, the nearest key's value outside them). A SetValue while the
-// host animates sets or adds the key at that time; otherwise it sets the
-// constant value of a controller without keys, or moves every key by the
-// change at that time.
+// between keys, the nearest key's value outside them) and keep them in the
+// scene file. A SetValue while the host animates sets or adds the key at that
+// time; otherwise it sets the constant value of a controller without keys, or
+// moves every key by the change at that time.
 #pragma once
 
 #include "host/api.h"
