@@ -60,9 +60,13 @@ HostParamBlock::HostParamBlock(const HostParamDesc *desc, int count, DWORD versi
     }
 }
 
-HostParamBlock::~HostParamBlock() { DeleteAllRefsFromMe(); }
+HostParamBlock::~HostParamBlock() {
+    DeleteAllRefsFromMe();
+}
 
-int HostParamBlock::GetParameterType(int i) { return Valid(i) ? params[size_t(i)].type : -1; }
+int HostParamBlock::GetParameterType(int i) {
+    return Valid(i) ? params[size_t(i)].type : -1;
+}
 
 bool HostParamBlock::PointValued(int i) const {
     int type = params[size_t(i)].type;
@@ -194,7 +198,9 @@ float HostParamBlock::GetFloat(int i, TimeValue t) {
     return v;
 }
 
-Control *HostParamBlock::GetController(int i) { return Valid(i) ? params[size_t(i)].ctrl : nullptr; }
+Control *HostParamBlock::GetController(int i) {
+    return Valid(i) ? params[size_t(i)].ctrl : nullptr;
+}
 
 void HostParamBlock::SetController(int i, Control *c, BOOL preserveAnim) {
     if (!Valid(i))
@@ -232,7 +238,9 @@ void HostParamBlock::RescaleParam(int paramNum, float f) {
         v *= f;
 }
 
-RefTargetHandle HostParamBlock::GetReference(int i) { return Valid(i) ? params[size_t(i)].ctrl : nullptr; }
+RefTargetHandle HostParamBlock::GetReference(int i) {
+    return Valid(i) ? params[size_t(i)].ctrl : nullptr;
+}
 
 void HostParamBlock::SetReference(int i, RefTargetHandle target) {
     if (!Valid(i))

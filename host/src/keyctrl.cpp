@@ -196,7 +196,8 @@ public:
         while ((res = iload->OpenChunk()) == IO_OK) {
             std::vector<BYTE> body(iload->CurChunkLength());
             ULONG got = 0;
-            bool ok = body.empty() || (iload->Read(body.data(), ULONG(body.size()), &got) == IO_OK && got == body.size());
+            bool ok =
+                body.empty() || (iload->Read(body.data(), ULONG(body.size()), &got) == IO_OK && got == body.size());
             float f[3] = {0.0f, 0.0f, 0.0f};
             if (ok && iload->CurChunkID() == kConstantChunk) {
                 ok = body.size() == 4 * n;
@@ -211,7 +212,8 @@ public:
                 for (size_t at = 4; ok && at < body.size(); at += keyBytes) {
                     for (ULONG i = 0; i < n; ++i)
                         f[i] = GetFloat(&body[at + 4 + 4 * i]);
-                    InsertKey({TimeValue(GetWord(&body[at])), KeyTraits<V>::Join(f), DWORD(GetWord(&body[at + 4 + 4 * n]))});
+                    InsertKey(
+                        {TimeValue(GetWord(&body[at])), KeyTraits<V>::Join(f), DWORD(GetWord(&body[at + 4 + 4 * n]))});
                 }
             }
             IOResult closed = iload->CloseChunk();

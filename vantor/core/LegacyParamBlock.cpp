@@ -118,9 +118,9 @@ void ParamBlock::FreeNames() {
 
 ParamDimension *ParamBlock::Dimension(int k) {
     ParamDimension *const table[] = {
-        defaultDim,     stdWorldDim,    stdAngleDim,    stdColorDim,    stdColor255Dim, stdPercentDim,
-        stdNormalizedDim, stdSegmentsDim, stdTimeDim,   qnvDefaultDim,  qnvBoolDim,     qnvDefaultDim1,
-        qnvDefaultDim2, qnvDefaultDim3, qnvDefaultDim4, qnvDefaultDim5,
+        defaultDim,       stdWorldDim,    stdAngleDim,    stdColorDim,    stdColor255Dim, stdPercentDim,
+        stdNormalizedDim, stdSegmentsDim, stdTimeDim,     qnvDefaultDim,  qnvBoolDim,     qnvDefaultDim1,
+        qnvDefaultDim2,   qnvDefaultDim3, qnvDefaultDim4, qnvDefaultDim5,
     };
     return k >= 0 && k < int(sizeof(table) / sizeof(table[0])) ? table[k] : defaultDim;
 }

@@ -350,7 +350,11 @@ ParameterBlock *UpdateParameterBlock(ParamBlock *old, int pid, ParameterDesc *ro
 
 ParameterBlockPLCB::ParameterBlockPLCB(ParamBlockVersion *versions, int newPid, ParameterDesc *rows,
                                        ULONG currentVersion, ReferenceTarget *owner, int refIndex)
-    : versions(versions), newPid(newPid), rows(rows), currentVersion(currentVersion), owner(owner),
+    : versions(versions),
+      newPid(newPid),
+      rows(rows),
+      currentVersion(currentVersion),
+      owner(owner),
       refIndex(refIndex) {}
 
 void ParameterBlockPLCB::proc(ILoad *iload) {

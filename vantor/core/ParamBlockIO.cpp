@@ -54,7 +54,9 @@ bool PutI32(ISave *isave, int32_t v) {
     BYTE b[4] = {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
     return Put(isave, b, 4);
 }
-bool PutF32(ISave *isave, float f) { return PutI32(isave, BitsOfFloat(f)); }
+bool PutF32(ISave *isave, float f) {
+    return PutI32(isave, BitsOfFloat(f));
+}
 
 // Reads the open chunk field by field, never past its end.
 class ChunkFields {

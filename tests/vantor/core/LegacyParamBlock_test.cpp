@@ -64,8 +64,12 @@ HostParamBlock *FilledHostBlock() {
 // The new layout of a host block's five values (pids 1 to 5) and a nested group of pid 10.
 ParameterDesc innerRows[] = {FloatRow(11, 1, "Inner Size"), EndRow()};
 ParameterDesc layout[] = {
-    FloatRow(1, 1, "Size"),       Row(PARAM_INT, 2, 0, "Count", -100, 100), Row(PARAM_COLOR, 3, 1, "Tint"),
-    Row(PARAM_POINT3, 4, 0, "At"), Row(PARAM_BOOL, 5, 0, "On", 0, 1),       GroupRow(10, "Inner", innerRows),
+    FloatRow(1, 1, "Size"),
+    Row(PARAM_INT, 2, 0, "Count", -100, 100),
+    Row(PARAM_COLOR, 3, 1, "Tint"),
+    Row(PARAM_POINT3, 4, 0, "At"),
+    Row(PARAM_BOOL, 5, 0, "On", 0, 1),
+    GroupRow(10, "Inner", innerRows),
     EndRow(),
 };
 
@@ -81,9 +85,9 @@ TEST(LegacyParamBlock, LoadsEachChunkFormat) {
     } cases[] = {
         {"1002", Chunk(1002, Cat({I32(9), I32(44), U32(2), U32(2), I32(0), names, dims})), 3, 44},
         {"1001", Chunk(1001, Cat({I32(9), U32(2), U32(2), I32(0), names, dims})), 3, 0},
-        {"1000", Chunk(1000, Cat({Bytes(6, 0xEE), I32(9), U32(2), U32(2), I32(0), Bytes(24, 0xAA), names, dims,
-                                  I32(-5)})),
-         9, 0},
+        {"1000",
+         Chunk(1000, Cat({Bytes(6, 0xEE), I32(9), U32(2), U32(2), I32(0), Bytes(24, 0xAA), names, dims, I32(-5)})), 9,
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,8 +123,8 @@ TEST(LegacyParamBlock, BadChunksAreLoadErrors) {
         {"counts that wrap", Chunk(1001, Cat({I32(3), U32(0xFFFFFFFF), U32(0xFFFFFFFF), I32(-1), two}))},
         {"fixed fields cut short", Chunk(1002, Cat({I32(3), I32(0), U32(1)}))},
         {"names cut short", Chunk(1002, Cat({I32(3), I32(0), U32(1), U32(1), I32(0), Name("a"), Bytes(10, 'x')}))},
-        {"oldest without its records", Chunk(1000, Cat({Bytes(6, 0), I32(3), U32(0), U32(1), I32(0), Name("p"),
-                                                        I32(0), I32(0)}))},
+        {"oldest without its records",
+         Chunk(1000, Cat({Bytes(6, 0), I32(3), U32(0), U32(1), I32(0), Name("p"), I32(0), I32(0)}))},
         {"chunk header past the end", Bytes{0xEA, 0x03, 0xFF, 0, 0, 0}},
     };
     for (const Case &c : cases) {
@@ -132,8 +136,7 @@ TEST(LegacyParamBlock, BadChunksAreLoadErrors) {
 }
 
 TEST(LegacyParamBlock, SavesChunk1002AndReadsItBack) {
-    MemoryILoad load(
-        Chunk(1002, Cat({I32(3), I32(12), U32(1), U32(1), I32(0), Name("Host"), Name("Speed"), I32(5)})));
+    MemoryILoad load(Chunk(1002, Cat({I32(3), I32(12), U32(1), U32(1), I32(0), Name("Host"), Name("Speed"), I32(5)})));
     ParamBlock *b = new ParamBlock;
     ASSERT_EQ(b->Load(&load), IO_OK);
     Bytes want = Chunk(1002, Cat({I32(3), I32(12), U32(1), U32(1), I32(0), Name("Host"), Name("Speed"), I32(5)}));

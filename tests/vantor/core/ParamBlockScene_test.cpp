@@ -53,27 +53,15 @@ public:
 
 ParameterDesc groupRows[] = {FloatRow(31, 0, "Depth", 0.0f, 10.0f), EndRow()};
 ParameterDesc rowsV5[] = {
-    FloatRow(1, 1, "Size", 0.0f, 100.0f),
-    Row(PARAM_INT, 2, 0, "Count", -10, 10),
-    Row(PARAM_COLOR, 3, 0, "Tint"),
-    Row(PARAM_GRADIENT, 4, 0, "Ramp"),
-    Row(PARAM_STRING, 5, 0, nullptr),
-    Row(PARAM_FLAGS, 6, 0, "Bits"),
-    Row(PARAM_TEXMAP, 7, 0, "Map"),
-    GroupRow(30, "Group", groupRows, 2),
-    EndRow(),
+    FloatRow(1, 1, "Size", 0.0f, 100.0f), Row(PARAM_INT, 2, 0, "Count", -10, 10), Row(PARAM_COLOR, 3, 0, "Tint"),
+    Row(PARAM_GRADIENT, 4, 0, "Ramp"),    Row(PARAM_STRING, 5, 0, nullptr),       Row(PARAM_FLAGS, 6, 0, "Bits"),
+    Row(PARAM_TEXMAP, 7, 0, "Map"),       GroupRow(30, "Group", groupRows, 2),    EndRow(),
 };
 // Version 6 turns the tint into a gradient under pid 8.
 ParameterDesc rowsV6[] = {
-    FloatRow(1, 1, "Size", 0.0f, 100.0f),
-    Row(PARAM_INT, 2, 0, "Count", -10, 10),
-    Row(PARAM_GRADIENT, 8, 0, "Tint"),
-    Row(PARAM_GRADIENT, 4, 0, "Ramp"),
-    Row(PARAM_STRING, 5, 0, nullptr),
-    Row(PARAM_FLAGS, 6, 0, "Bits"),
-    Row(PARAM_TEXMAP, 7, 0, "Map"),
-    GroupRow(30, "Group", groupRows, 2),
-    EndRow(),
+    FloatRow(1, 1, "Size", 0.0f, 100.0f), Row(PARAM_INT, 2, 0, "Count", -10, 10), Row(PARAM_GRADIENT, 8, 0, "Tint"),
+    Row(PARAM_GRADIENT, 4, 0, "Ramp"),    Row(PARAM_STRING, 5, 0, nullptr),       Row(PARAM_FLAGS, 6, 0, "Bits"),
+    Row(PARAM_TEXMAP, 7, 0, "Map"),       GroupRow(30, "Group", groupRows, 2),    EndRow(),
 };
 int v5to6[] = {1, 1, 2, 2, 3, 8, 4, 4, 5, 5, 6, 6, 7, 7, 30, 30, 31, 31, -1, 0};
 PIDConvert convert5(v5to6);
@@ -154,9 +142,9 @@ Bytes Saved(ParameterBlock *b) {
 class BlockFiles : public testing::Test {
 protected:
     void SetUp() override {
-        for (ClassDesc *cd : {GetParameterBlockRefClassDesc(), GetRefTargetParameterClassDesc(),
-                              GetTexmapParameterClassDesc(), static_cast<ClassDesc *>(&mapDesc),
-                              static_cast<ClassDesc *>(&carrierDesc)})
+        for (ClassDesc *cd :
+             {GetParameterBlockRefClassDesc(), GetRefTargetParameterClassDesc(), GetTexmapParameterClassDesc(),
+              static_cast<ClassDesc *>(&mapDesc), static_cast<ClassDesc *>(&carrierDesc)})
             GetClassDirectory().AddClass(cd);
         GetCOREInterface()->ResetScene();
         Carrier::rows = rowsV5;
@@ -266,8 +254,20 @@ TEST_F(BlockFiles, TheOldFormatRepairRunsBeforeTheConversion) {
     // A format 37 block whose map was referenced without its wrapper, held by
     // an owner whose conversion was registered first.
     Bytes header = Chunk(0x2001, Cat({U32(37), I32(1), I32(0), I32(1), U32(0), U32(0), I32(1)}));
-    Bytes mapChunk = Chunk(0x2002, Cat({I32(7), I32(PARAM_TEXMAP), I32(0), I32(0), I32(0), I32(0), I32(0), U32(0),
-                                        I32(0), F32(0.0f), F32(0.0f), U32(4), {'M', 'a', 'p', 0}, U32(0)}));
+    Bytes mapChunk = Chunk(0x2002, Cat({I32(7),
+                                        I32(PARAM_TEXMAP),
+                                        I32(0),
+                                        I32(0),
+                                        I32(0),
+                                        I32(0),
+                                        I32(0),
+                                        U32(0),
+                                        I32(0),
+                                        F32(0.0f),
+                                        F32(0.0f),
+                                        U32(4),
+                                        {'M', 'a', 'p', 0},
+                                        U32(0)}));
     Bytes image = Cat({header, mapChunk});
     path = TempPath("paramblock_old.bin");
     FILE *f = std::fopen(path.c_str(), "wb");
