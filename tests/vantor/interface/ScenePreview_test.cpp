@@ -346,6 +346,7 @@ TEST_F(ScenePreviewTest, OptionsDialogHoldsThePagesAndKeepsItsPlace) {
     EXPECT_EQ(rw->GetPanelDlg(1), filterPage);
     HWND activate = GetDlgItem(dlg, IDC_SP_ACTIVATE);
     EXPECT_EQ(TextOf(activate), "Activate");
+    EXPECT_TRUE(SaveWindowPng(dlg, "scene_preview_options.png"));
 
     // The page shows the block and writes it.
     EXPECT_EQ(IsDlgButtonChecked(page, IDC_SP_MEDIUM), BST_CHECKED);
