@@ -125,8 +125,7 @@ RefResult ScenePreview::SceneWatch::NotifyRefChanged(Interval, RefTargetHandle h
 
 // What the preview hears through its block and, while the scene watch is on,
 // from the whole scene.
-RefResult ScenePreview::SceneChanged(RefTargetHandle hTarget, PartID partID, RefMessage message,
-                                     bool ownReference) {
+RefResult ScenePreview::SceneChanged(RefTargetHandle hTarget, PartID partID, RefMessage message, bool ownReference) {
     if (message == REFMSG_BLOCK_REPLACED) {
         // Only a block that takes the place of the preview's own starts from the defaults.
         if (!ownReference)
@@ -187,7 +186,9 @@ BOOL ScenePreview::MakeBitmaps() {
     bi.SetAspect(aspect);
     bi.SetType(BMM_TRUE_64);
     bi.SetFlags(MAP_HAS_ALPHA | MAP_ALPHA_PREMULTIPLIED);
-    auto fits = [&](Bitmap *bm) { return bm && bm->Width() == width && bm->Height() == height && bm->Aspect() == aspect; };
+    auto fits = [&](Bitmap *bm) {
+        return bm && bm->Width() == width && bm->Height() == height && bm->Aspect() == aspect;
+    };
     if (!fits(renderBm)) {
         if (renderBm)
             renderBm->DeleteThis();
@@ -565,8 +566,7 @@ void ScenePreview::DrawRows(int r0, int r1) {
     // The band of the viewport these rows are stretched over (source rows
     // counted from the top of the image).
     int y0 = r0 * vpHeight / height, y1 = (r1 + 1) * vpHeight / height;
-    DrawDibDraw(hdd, vpDC, 0, y0, vpWidth, y1 - y0, &dib->bmiHeader, GetDibBitsAddr(dib), 0, r0, width, r1 - r0 + 1,
-                0);
+    DrawDibDraw(hdd, vpDC, 0, y0, vpWidth, y1 - y0, &dib->bmiHeader, GetDibBitsAddr(dib), 0, r0, width, r1 - r0 + 1, 0);
 }
 
 int ScenePreview::Progress(int done, int total) {

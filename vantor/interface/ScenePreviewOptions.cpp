@@ -4,9 +4,9 @@
 // image filters add their pages when the dialog opens and remove them when it
 // closes. The dialog's place on the screen is kept in the registry.
 #include <cstdint>
-#include <cstring>
 
 #include "host/custtoolbar.h"
+#include "host/mainwnd.h"
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/interface/DllEntry.h"
 #include "vantor/interface/FilterManager.h"
@@ -14,8 +14,6 @@
 #include "vantor/interface/ScenePreview.h"
 #include "vantor/interface/ScenePreviewResources.h"
 #include "vantor/interface/WndHooks.h"
-
-#include "host/mainwnd.h"
 
 namespace {
 
@@ -96,8 +94,8 @@ void SavePlace(HWND dlg) {
     PutInt(data + 8, rc.right);
     PutInt(data + 12, rc.bottom);
     HKEY key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRegistryKey, 0, const_cast<char *>(""), 0, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRegistryKey, 0, const_cast<char *>(""), 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
         return;
     RegSetValueExA(key, kPlaceValue, 0, REG_BINARY, data, sizeof data);
     RegCloseKey(key);
@@ -113,16 +111,15 @@ void RestorePlace(HWND dlg) {
     int found = FindRegKey(key, const_cast<char *>(kPlaceValue), type, data, length);
     RegCloseKey(key);
     if (found && length >= 16)
-        SetWindowPos(dlg, nullptr, TakeInt(data), TakeInt(data + 4), 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(dlg, nullptr, TakeInt(data), TakeInt(data + 4), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
 
 int ScenePreview::OpenOptions() {
     if (!optionsDlg) {
-        HWND dlg = CreateDialogParamA(GetVantorInstance(), MAKEINTRESOURCEA(IDD_SCENEPREVIEW_OPTIONS),
-                                      ip->GetMAXHWnd(), OptionsDlgProc, reinterpret_cast<LPARAM>(this));
+        HWND dlg = CreateDialogParamA(GetVantorInstance(), MAKEINTRESOURCEA(IDD_SCENEPREVIEW_OPTIONS), ip->GetMAXHWnd(),
+                                      OptionsDlgProc, reinterpret_cast<LPARAM>(this));
         if (dlg)
             ShowWindow(dlg, SW_SHOW);
     }
