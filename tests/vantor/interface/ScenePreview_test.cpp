@@ -18,6 +18,7 @@
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/interface/FilterManager.h"
 #include "vantor/interface/ScenePreviewResources.h"
+#include "vantor/interface/WndHooks.h"
 
 namespace {
 
@@ -124,6 +125,13 @@ bool WaitPumping(HANDLE ev) {
     }
 }
 
+int laterHookCalls = 0;
+LRESULT CALLBACK LaterHook(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT)
+        ++laterHookCalls;
+    return CallDefaultWndProc(w, LaterHook, msg, wp, lp);
+}
+
 COLORREF PixelAt(HWND w, int x, int y) {
     HDC dc = GetDC(w);
     COLORREF c = GetPixel(dc, x, y);
@@ -217,10 +225,18 @@ TEST_F(ScenePreviewTest, StartsWithItsParametersAndFollowsTheViewportSize) {
     EXPECT_EQ(renders, 2);
     EXPECT_EQ(attached, 1);
 
+    // A hook put on the viewport after the preview's stays in its chain when the preview stops.
+    ASSERT_EQ(RegisterWndProc(vp, LaterHook), 1);
     int completeRedraws = ip->CompleteRedrawCalls();
     preview->Stop();
     EXPECT_FALSE(preview->IsActive());
     EXPECT_FALSE(IsViewportPictureHidden(vp));
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(vp, GWLP_WNDPROC)), LaterHook);
+    laterHookCalls = 0;
+    InvalidateRect(vp, nullptr, FALSE);
+    UpdateWindow(vp);
+    EXPECT_EQ(laterHookCalls, 1);
+    ASSERT_EQ(UnRegisterWndProc(vp, LaterHook), 1);
     EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(vp, GWLP_WNDPROC)), own);
     EXPECT_EQ(ip->CompleteRedrawCalls(), completeRedraws + 1);
     EXPECT_EQ(FindPort("VRendParams Send"), nullptr);
