@@ -138,12 +138,10 @@ static HWND addPage(USHORT kind, void *host, HINSTANCE hInst, const char *dlgTem
     case PMK_REND:
         return static_cast<IRendParams *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
                                                                rollupFlags);
-    case PMK_PREVIEW: {
-        IRollupWindow *rw = static_cast<ScenePreview *>(host)->GetIRollup();
-        if (!rw) return nullptr;
-        int index = rw->AppendRollup(hInst, dlgTemplate, ParamMap::DlgProc, title, self, rollupFlags);
-        return index < 0 ? nullptr : rw->GetPanelDlg(index);
-    }
+    case PMK_PREVIEW:
+        // The preview keeps the indexes of its pages.
+        return static_cast<ScenePreview *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
+                                                                rollupFlags);
     }
     return nullptr;
 }
@@ -158,10 +156,7 @@ static void deletePage(USHORT kind, void *host, HWND page) {
         static_cast<IRendParams *>(host)->DeleteRollupPage(page);
         break;
     case PMK_PREVIEW:
-        if (IRollupWindow *rw = static_cast<ScenePreview *>(host)->GetIRollup()) {
-            int index = rw->GetPanelIndex(page);
-            if (index >= 0) rw->DeleteRollup(index, 1);
-        }
+        static_cast<ScenePreview *>(host)->DeleteRollupPage(page);
         break;
     default:
         static_cast<Interface *>(host)->DeleteRollupPage(page);

@@ -27,6 +27,11 @@ class ViewExp;
 #define IDM_ANIMATE 50024           // switches animate mode on or off
 #define IDM_RENDER_VIEW 50030       // renders the active viewport's whole view
 #define IDM_QUICK_RENDER 50031      // renders the active viewport as the render-type list says
+// The scene preview's buttons of the main toolbar: a custom check button that
+// switches the preview on and off, and one that opens its options. The host
+// itself does nothing with their commands.
+#define IDM_SCENEPREVIEW_ONOFF 64177
+#define IDM_SCENEPREVIEW_OPTIONS 64179
 
 // The main toolbar is the child with id 0 of the child with id 0 of the main
 // window (its frame); its render-type list is a combo box.
