@@ -153,9 +153,10 @@ TEST_F(CustButtonTest, ADragPastTheDragDistanceDropsWhatTheSourceOffersOnAButton
     HWND other = dlg.Item(IDC_PUSH_BUTTON);
     ICustButton *target = GetICustButton(other);
     ASSERT_NE(target, nullptr);
-    // The drop lands on the window under the pointer: this dialog stays above
-    // the windows of tests running beside this one.
-    SetWindowPos(dlg.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The drop lands on the window under the pointer: this dialog goes to a
+    // corner of the screen that the windows of tests running beside this one
+    // leave free, above them.
+    SetWindowPos(dlg.hwnd, HWND_TOPMOST, 1080, 840, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     POINT over = {ClientSize(other).cx / 2, ClientSize(other).cy / 2};
     ClientToScreen(other, &over);
     ScreenToClient(wnd, &over);

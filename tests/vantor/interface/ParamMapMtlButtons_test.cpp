@@ -17,7 +17,7 @@
 
 namespace {
 
-const int kPage = 9110;
+const int kPage = 9110, kDialog = 9111;
 enum { P_MAP = 10, P_MAP2, P_MTL, P_MTL2, P_FIRE };
 enum { B_MAP = 1101, B_MAP2 = 1102, B_MTL = 1103, B_MTL2 = 1104, S_FIRE = 1105, B_FIRE = 1106 };
 
@@ -114,6 +114,18 @@ protected:
             maps.push_back(m);
         return m;
     }
+    // A drop lands on the window under the pointer: the dialog for drags lies in
+    // a corner of the screen that the windows of tests running beside this one
+    // leave free, above them.
+    ParamMap *MakeDialog() {
+        ParamMap *m =
+            CreateParamMap(rows, block, GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kDialog), "Maps", PMW_DIALOG, 0);
+        if (!m)
+            return nullptr;
+        maps.push_back(m);
+        SetWindowPos(m->getHWnd(), HWND_TOPMOST, 1080, 840, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        return m;
+    }
     void Set(int pid, ReferenceTarget *object, int on) {
         if (pid == P_MTL || pid == P_MTL2)
             block->SetValue(pid, 0, static_cast<Mtl *>(object));
@@ -136,11 +148,7 @@ protected:
         SendMessageA(b, WM_LBUTTONUP, 0, Centre(b));
     }
     // Presses on one button, moves the pointer over another and lets go there.
-    // The drop lands on the window under the pointer: the rollup's window is
-    // kept above the windows of tests running beside this one.
     static void Drag(HWND from, HWND to) {
-        HWND top = GetAncestor(from, GA_ROOT);
-        SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         RECT r;
         GetClientRect(to, &r);
         POINT end = {r.right / 2, r.bottom / 2};
@@ -150,7 +158,6 @@ protected:
         SendMessageA(from, WM_LBUTTONDOWN, MK_LBUTTON, Centre(from));
         SendMessageA(from, WM_MOUSEMOVE, MK_LBUTTON, at);
         SendMessageA(from, WM_LBUTTONUP, 0, at);
-        SetWindowPos(top, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     // The browser's answer: the entry to choose and the button that ends it.
     static std::function<void(HWND)> Choose(const char *entry, int button) {
@@ -248,7 +255,12 @@ TEST_F(MtlButtonTest, TheBrowserPicksNoneAMapOrAMaterialAndACancelChangesNothing
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.entry) + (c.end == IDOK ? " picked" : " cancelled"));
         DialogAnswerer answerer;
-        answerer.Act(Choose(c.entry, c.end));
+        std::function<void(HWND)> choose = Choose(c.entry, c.end);
+        answerer.Act([&](HWND dlg) {
+            if (&c == cases)
+                EXPECT_TRUE(SaveWindowPng(dlg, "mtlbrowse.png"));
+            choose(dlg);
+        });
         Click(GetDlgItem(page, c.button));
         ASSERT_EQ(answerer.Dialogs().size(), 1u);
         const DialogAnswerer::Seen &seen = answerer.Dialogs()[0];
@@ -300,7 +312,8 @@ TEST_F(MtlButtonTest, MapsAndMaterialsAreDraggedOnlyOntoButtonsOfTheirKind) {
     Set(P_MTL, oak, 1);
     Point3 fire(1.5f, 0.25f, -0.5f);
     block->SetValue(P_FIRE, 0, fire);
-    ParamMap *m = Make(), *other = Make();
+    ParamMap *m = MakeDialog(), *other = Make();
+    ASSERT_NE(m, nullptr);
     ASSERT_NE(other, nullptr);
     HWND page = m->getHWnd();
     struct Case {
@@ -331,7 +344,8 @@ TEST_F(MtlButtonTest, MapsAndMaterialsAreDraggedOnlyOntoButtonsOfTheirKind) {
     Interval valid = FOREVER;
     block->GetValue(P_FIRE, 0, stored, valid);
     EXPECT_EQ(stored, fire);
-    EXPECT_TRUE(SaveWindowPng(page, "mtlbuttons_rollup.png"));
+    // The rollup of the block shows the same.
+    EXPECT_TRUE(SaveWindowPng(other->getHWnd(), "mtlbuttons_rollup.png"));
 }
 
 TEST_F(MtlButtonTest, TheColourSwatchShowsTheColourClampedAndWritesWhatTheUserSets) {
@@ -356,6 +370,29 @@ TEST_F(MtlButtonTest, TheColourSwatchShowsTheColourClampedAndWritesWhatTheUserSe
     EXPECT_FLOAT_EQ(stored.z, 1.0f);
     auto *shown = static_cast<ColorTexmapMap *>(other->getItem(4));
     EXPECT_EQ(shown->getSwatch()->GetColor(), RGB(0, 51, 255));
+}
+
+TEST_F(MtlButtonTest, AMapTakenOffADialogThatStaysLeavesItsButtonsWithoutManager) {
+    HWND dlg = CreateDialogParamA(
+        GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kPage), GetCOREInterface()->GetMAXHWnd(),
+        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    ASSERT_NE(dlg, nullptr);
+    ParamMap *m = CreateParamMap(rows, block, GetModuleHandleA(nullptr), dlg);
+    ASSERT_NE(m, nullptr);
+    const int buttons[] = {B_MAP, B_MTL, B_FIRE};
+    for (int id : buttons) {
+        ICustButton *b = GetICustButton(GetDlgItem(dlg, id));
+        EXPECT_NE(b->GetDADMgr(), nullptr);
+        ReleaseICustButton(b);
+    }
+    DestroyParamMap(m);
+    // The items' managers went with the map; the buttons stay.
+    for (int id : buttons) {
+        ICustButton *b = GetICustButton(GetDlgItem(dlg, id));
+        EXPECT_EQ(b->GetDADMgr(), nullptr) << id;
+        ReleaseICustButton(b);
+    }
+    DestroyWindow(dlg);
 }
 
 int procCalls = 0;
