@@ -4,12 +4,14 @@
 #include <cstring>
 #include <new>
 
+#include "host/imtlparams.h"
 #include "host/interface.h"
 #include "host/notify.h"
 #include "host/render.h"
 #include "host/rollup.h"
 #include "vantor/interface/DllEntry.h"
 #include "vantor/interface/Parammap.h"
+#include "vantor/interface/ScenePreview.h"
 
 // Hooks into the host: the time-change callback and the reset notification.
 class ParamMapManager::Hooks : public TimeChangeCallback {
@@ -122,6 +124,62 @@ void ParamMapManager::leaveMapping(mapNode *n) {
     }
 }
 
+// The page operations of each kind's host object. The scene preview has pages
+// only while its options dialog is open.
+static HWND addPage(USHORT kind, void *host, HINSTANCE hInst, const char *dlgTemplate, const char *title,
+                    LPARAM self, ULONG rollupFlags) {
+    switch (kind) {
+    case PMK_CORE:
+        return static_cast<Interface *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
+                                                             rollupFlags);
+    case PMK_MTL:
+        return static_cast<IMtlParams *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
+                                                              rollupFlags);
+    case PMK_REND:
+        return static_cast<IRendParams *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
+                                                               rollupFlags);
+    case PMK_PREVIEW: {
+        IRollupWindow *rw = static_cast<ScenePreview *>(host)->GetIRollup();
+        if (!rw) return nullptr;
+        int index = rw->AppendRollup(hInst, dlgTemplate, ParamMap::DlgProc, title, self, rollupFlags);
+        return index < 0 ? nullptr : rw->GetPanelDlg(index);
+    }
+    }
+    return nullptr;
+}
+
+static void deletePage(USHORT kind, void *host, HWND page) {
+    if (!host) return;
+    switch (kind) {
+    case PMK_MTL:
+        static_cast<IMtlParams *>(host)->DeleteRollupPage(page);
+        break;
+    case PMK_REND:
+        static_cast<IRendParams *>(host)->DeleteRollupPage(page);
+        break;
+    case PMK_PREVIEW:
+        if (IRollupWindow *rw = static_cast<ScenePreview *>(host)->GetIRollup()) {
+            int index = rw->GetPanelIndex(page);
+            if (index >= 0) rw->DeleteRollup(index, 1);
+        }
+        break;
+    default:
+        static_cast<Interface *>(host)->DeleteRollupPage(page);
+    }
+}
+
+static void registerDialog(USHORT kind, void *host, HWND dlg) {
+    if (!host) return;
+    if (kind == PMK_CORE) static_cast<Interface *>(host)->RegisterDlgWnd(dlg);
+    else if (kind == PMK_MTL) static_cast<IMtlParams *>(host)->RegisterDlgWnd(dlg);
+}
+
+static void unregisterDialog(USHORT kind, void *host, HWND dlg) {
+    if (!host) return;
+    if (kind == PMK_CORE) static_cast<Interface *>(host)->UnRegisterDlgWnd(dlg);
+    else if (kind == PMK_MTL) static_cast<IMtlParams *>(host)->UnRegisterDlgWnd(dlg);
+}
+
 ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, void *host,
                                           HINSTANCE hInst, const char *dlgTemplate, const char *title,
                                           int windowType, ULONG rollupFlags, USHORT kind, int pid, int index,
@@ -166,17 +224,12 @@ ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParam
     m->statePid = pid, m->stateIndex = index, m->stateBit = bit;
     m->initialising = 1;
     LPARAM self = reinterpret_cast<LPARAM>(m);
-    if (windowType == PMW_ROLLUP) {
-        if (kind == PMK_CORE && host)
-            m->hWnd = static_cast<Interface *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title,
-                                                                    self, rollupFlags);
-        else if (kind == PMK_REND && host)
-            m->hWnd = static_cast<IRendParams *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title,
-                                                                      self, rollupFlags);
+    if (windowType == PMW_ROLLUP && host) {
+        m->hWnd = addPage(kind, host, hInst, dlgTemplate, title, self, rollupFlags);
     } else if (windowType == PMW_DIALOG) {
         HWND owner = ip ? ip->GetMAXHWnd() : nullptr;
         m->hWnd = CreateDialogParamA(hInst, dlgTemplate, owner, ParamMap::DlgProc, self);
-        if (m->hWnd && kind == PMK_CORE && host) static_cast<Interface *>(host)->RegisterDlgWnd(m->hWnd);
+        if (m->hWnd) registerDialog(kind, host, m->hWnd);
     }
     m->initialising = 0;
     m->setTime(time);
@@ -197,7 +250,7 @@ ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParam
     SetWindowLongPtrA(hDlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(ParamMap::DlgProc));
     m->initialising = 1;
     ParamMap::DlgProc(hDlg, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(m));
-    if (kind == PMK_CORE && host) static_cast<Interface *>(host)->RegisterDlgWnd(hDlg);
+    registerDialog(kind, host, hDlg);
     m->initialising = 0;
     m->setTime(time);
     if (!pb) m->activate(0);
@@ -210,10 +263,9 @@ void ParamMapManager::DestroyParamMap(ParamMap *m) {
     if (m->hWnd) {
         HWND w = m->hWnd;
         if (m->windowType == PMW_ROLLUP) {
-            if (m->kind == PMK_REND && m->hostObject) static_cast<IRendParams *>(m->hostObject)->DeleteRollupPage(w);
-            else if (m->hostObject) static_cast<Interface *>(m->hostObject)->DeleteRollupPage(w);
+            deletePage(m->kind, m->hostObject, w);
         } else {
-            if (m->kind == PMK_CORE && m->hostObject) static_cast<Interface *>(m->hostObject)->UnRegisterDlgWnd(w);
+            unregisterDialog(m->kind, m->hostObject, w);
             if (m->windowType == PMW_HOOK) {
                 PMWindowLink *rec = m->link;
                 LONG_PTR current = GetWindowLongPtrA(w, GWLP_USERDATA);
@@ -745,5 +797,33 @@ ParamMap *CreateRPParamMap(ParamItemDesc *rows, IParamArray *pb, IRendParams *ip
                            const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
     return CreateRPParamMap(rows, ParamMapManager::CountRows(rows), pb, ip, hInst, dlgTemplate, title, windowType,
                             rollupFlags);
+}
+ParamMap *CreateMPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, IMtlParams *ip, HINSTANCE hInst,
+                           const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
+    return GetParamMapManager()->CreateParamMap(rows, count, pb, ip, hInst, dlgTemplate, title, windowType,
+                                                rollupFlags, PMK_MTL);
+}
+ParamMap *CreateMPParamMap(ParamItemDesc *rows, IParamArray *pb, IMtlParams *ip, HINSTANCE hInst,
+                           const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
+    return CreateMPParamMap(rows, ParamMapManager::CountRows(rows), pb, ip, hInst, dlgTemplate, title, windowType,
+                            rollupFlags);
+}
+ParamMap *CreateMPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, IMtlParams *ip, HINSTANCE hInst,
+                           HWND hDlg) {
+    return GetParamMapManager()->CreateParamMap(rows, count, pb, ip, hInst, hDlg, PMK_MTL);
+}
+ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
+                           const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
+    return GetParamMapManager()->CreateParamMap(rows, count, pb, sp, hInst, dlgTemplate, title, windowType,
+                                                rollupFlags, PMK_PREVIEW);
+}
+ParamMap *CreateSPParamMap(ParamItemDesc *rows, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
+                           const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
+    return CreateSPParamMap(rows, ParamMapManager::CountRows(rows), pb, sp, hInst, dlgTemplate, title, windowType,
+                            rollupFlags);
+}
+ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
+                           HWND hDlg) {
+    return GetParamMapManager()->CreateParamMap(rows, count, pb, sp, hInst, hDlg, PMK_PREVIEW);
 }
 void DestroyParamMap(ParamMap *m) { GetParamMapManager()->DestroyParamMap(m); }

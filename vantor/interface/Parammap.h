@@ -26,6 +26,8 @@ class ParamMapItem;
 class ParamMapManager;
 class Interface;
 class IRendParams;
+class IMtlParams;
+class ScenePreview;
 
 // Codes sent to the user procedures.
 enum : UINT {
@@ -756,4 +758,18 @@ VANTOR_API ParamMap *CreateRPParamMap(ParamItemDesc *rows, int count, IParamArra
                                       ULONG rollupFlags);
 VANTOR_API ParamMap *CreateRPParamMap(ParamItemDesc *rows, IParamArray *pb, IRendParams *ip, HINSTANCE hInst,
                                       const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags);
+VANTOR_API ParamMap *CreateMPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, IMtlParams *ip,
+                                      HINSTANCE hInst, const char *dlgTemplate, const char *title, int windowType,
+                                      ULONG rollupFlags);
+VANTOR_API ParamMap *CreateMPParamMap(ParamItemDesc *rows, IParamArray *pb, IMtlParams *ip, HINSTANCE hInst,
+                                      const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags);
+VANTOR_API ParamMap *CreateMPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, IMtlParams *ip,
+                                      HINSTANCE hInst, HWND hDlg);
+VANTOR_API ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp,
+                                      HINSTANCE hInst, const char *dlgTemplate, const char *title, int windowType,
+                                      ULONG rollupFlags);
+VANTOR_API ParamMap *CreateSPParamMap(ParamItemDesc *rows, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
+                                      const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags);
+VANTOR_API ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp,
+                                      HINSTANCE hInst, HWND hDlg);
 VANTOR_API void DestroyParamMap(ParamMap *m);
