@@ -354,7 +354,7 @@ ParamMapItem *ColorTexmapMap::Clone() {
 
 SClass_ID TexmapDADMgr::GetDragType(HWND, POINT) {
     MtlButtonItem *item = tmap ? static_cast<MtlButtonItem *>(tmap) : cmap;
-    return item && item->current() ? TEXMAP_CLASS_ID : 0;
+    return item && item->current() ? SClass_ID(TEXMAP_CLASS_ID) : SClass_ID(0);
 }
 
 BOOL TexmapDADMgr::OkToDrop(ReferenceTarget *, HWND, HWND, POINT, SClass_ID type, BOOL) {
