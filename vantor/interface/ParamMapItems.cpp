@@ -294,6 +294,15 @@ ParamItemDesc::ParamItemDesc(int kind, int pid, int anim, int c, int d, int e, c
     case PM_CUSTBUTTON:
         item = build<CustButtonMap>(4794, pid, anim, c, staticId, d, e, f, g, h, l, text);
         break;
+    case PM_TEXMAP:
+        item = build<TexmapMap>(4794, pid, anim, c, staticId, text, f);
+        break;
+    case PM_COLORTEXMAP:
+        item = build<ColorTexmapMap>(4794, pid, anim, c, f, staticId, text, g);
+        break;
+    case PM_MATERIAL:
+        item = build<MaterialMap>(4794, pid, anim, c, staticId, text, f);
+        break;
     default:
         refuse(4794);
     }
