@@ -9,6 +9,8 @@
 #include "host/notify.h"
 #include "host/render.h"
 #include "host/rollup.h"
+#include "resources/vantor/resource.h"
+#include "vantor/core/ParamBlock2.h"
 #include "vantor/interface/DllEntry.h"
 #include "vantor/interface/Parammap.h"
 #include "vantor/interface/ScenePreview.h"
@@ -69,7 +71,11 @@ void ParamMapManager::makeImages() {
     if (images) return;
     images = ImageList_Create(15, 14, ILC_COLOR24 | ILC_MASK, 4, 0);
     if (!images) return;
-    static const int pairs[4][2] = {{333, 336}, {335, 337}, {378, 380}, {379, 381}};
+    // Images 0 to 3: private, shared, private disabled, shared disabled.
+    static const int pairs[4][2] = {{IDB_PIN_PRIVATE, IDB_PIN_PRIVATE_MASK},
+                                    {IDB_PIN_SHARED, IDB_PIN_SHARED_MASK},
+                                    {IDB_PIN_PRIVATE_GREY, IDB_PIN_PRIVATE_GREY_MASK},
+                                    {IDB_PIN_SHARED_GREY, IDB_PIN_SHARED_GREY_MASK}};
     HINSTANCE lib = GetVantorInstance();
     for (auto &p : pairs) {
         HBITMAP image = LoadBitmapA(lib, MAKEINTRESOURCEA(p[0]));
@@ -223,6 +229,12 @@ ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParam
     m->kind = kind;
     m->statePid = pid, m->stateIndex = index, m->stateBit = bit;
     m->initialising = 1;
+    // A page whose open state is kept in a flags bit starts as the bit says,
+    // unless the caller chose its state.
+    if (rollupFlags == 0 && pid >= 0 && index >= 0 && bit >= 0 && pb) {
+        ParameterBlock *block = dynamic_cast<ParameterBlock *>(pb);
+        if (block && !block->GetFlag(pid, index, time, bit)) rollupFlags = APPENDROLL_CLOSED;
+    }
     LPARAM self = reinterpret_cast<LPARAM>(m);
     if (windowType == PMW_ROLLUP && host) {
         m->hWnd = addPage(kind, host, hInst, dlgTemplate, title, self, rollupFlags);
@@ -443,6 +455,8 @@ int ParamMap::tellUser(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void ParamMap::tellValue(int code) {
     if (userValProc) userValProc(this, code);
+    if (previewRender) ScenePreviewRenderProc(this, code);
+    if (previewPost) ScenePreviewRenderVPostProc(this, code);
 }
 
 void ParamMap::setUserDlgProc(ParamMapUserDlgProc p) {
@@ -545,6 +559,8 @@ void ParamMap::setAnimState(int state) {
     ReleaseDC(hWnd, dc);
 }
 
+// The open-state bit is read when the page is made; afterwards the page
+// keeps the state the user gives it, whatever the bit says.
 void ParamMap::map() {
     for (int i = 0; i < count; i++)
         if (!rows[i]->item->isBusy()) rows[i]->item->map();
@@ -563,7 +579,18 @@ void ParamMap::map(int pid) {
     }
 }
 
+void ParamMap::storeOpenState() {
+    if (statePid < 0 || stateIndex < 0 || stateBit < 0 || !hWnd) return;
+    ParameterBlock *block = dynamic_cast<ParameterBlock *>(getIPBlock());
+    if (!block) return;
+    int was = initialising;
+    initialising = 1;
+    block->SetValue(statePid, stateIndex, getTime(), stateBit, IsRollupPanelOpen(hWnd) != FALSE);
+    initialising = was;
+}
+
 void ParamMap::remap() {
+    if (!initialising) storeOpenState();
     for (int i = 0; i < count; i++) rows[i]->item->remap();
     tellUser(PMC_USER_CHANGE, 0, 0);
     tellValue(PMC_USER_CHANGE);
@@ -571,6 +598,7 @@ void ParamMap::remap() {
 }
 
 void ParamMap::remap(int pid) {
+    if (pid == statePid) storeOpenState();
     if (ParamMapItem *it = findItem(pid)) {
         it->remap();
         tellUser(PMC_USER_CHANGE, 0, 0);
