@@ -716,6 +716,8 @@ INT_PTR ParamMap::dispatch(HWND w, UINT msg, WPARAM wParam, LPARAM lParam, bool 
                 if (userValProc && userValProc(this, PMC_USER_CHANGE) == 2) redraw = 1;
                 redraw |= tellUser(msg, wParam, lParam);
                 if (redraw) GetParamMapManager()->RedrawViews(getTime());
+                if (previewRender) ScenePreviewRenderProc(this, PMC_USER_CHANGE);
+                if (previewPost) ScenePreviewRenderVPostProc(this, PMC_USER_CHANGE);
                 return 1;
             }
         break;

@@ -15,6 +15,7 @@
 #include "vantor/interface/CustButton.h"
 #include "vantor/interface/GradientControl.h"
 #include "vantor/interface/Parammap.h"
+#include "vantor/interface/ScenePreview.h"
 
 namespace {
 
@@ -351,6 +352,75 @@ TEST_F(BlockRollup, TheOpenStateBitSetsHowAPageStartsAndTakesItsState) {
     panel->SetPanelOpen(index, FALSE);
     m->remap(P_PAGES);
     EXPECT_FALSE(block->GetFlag(P_PAGES, 0, bit));
+}
+
+// The scene preview's passes, each signalled when it has run.
+HANDLE renderDone, filterDone;
+class FillRenderer : public Renderer {
+public:
+    int Open(INode *, INode *, ViewParams *, RendParams &, HWND, DefaultLight *, int) override { return 1; }
+    int Render(TimeValue, Bitmap *bm, FrameRendParams &, HWND, RendProgressCallback *, ViewParams *) override {
+        bm->Fill(0, 0, 65535, 65535);
+        SetEvent(renderDone);
+        return 1;
+    }
+    void Close(HWND) override {}
+    RendParamDlg *CreateParamDialog(IRendParams *, BOOL) override { return nullptr; }
+    void ResetParams() override {}
+};
+class SignallingFilters : public ScenePreviewFilters {
+public:
+    void ExecutePreviewFilters(TimeValue, Bitmap *, RendProgressCallback *) override { SetEvent(filterDone); }
+};
+
+// Waits for ev while this thread's windows are served; false after a long guard (a hang).
+bool WaitPumping(HANDLE ev) {
+    DWORD end = GetTickCount() + 20000;
+    for (;;) {
+        int left = int(end - GetTickCount());
+        if (left <= 0)
+            return false;
+        DWORD r = MsgWaitForMultipleObjects(1, &ev, FALSE, DWORD(left), QS_ALLINPUT);
+        if (r == WAIT_OBJECT_0)
+            return true;
+        if (r != WAIT_OBJECT_0 + 1)
+            return false;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+}
+
+// A finished change in a map with its preview flags set asks the scene
+// preview for a render (render flag) or for the filter pass (filter flag).
+TEST_F(BlockRollup, AFinishedChangeAsksTheScenePreviewForItsPasses) {
+    renderDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    filterDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    SignallingFilters filters;
+    GetCOREInterface()->SetUseDraftRenderer(FALSE);
+    GetCOREInterface()->AssignProductionRenderer(new FillRenderer);
+    ScenePreview *preview = GetScenePreview();
+    preview->SetFilters(&filters);
+    ASSERT_EQ(preview->Start(), 1);
+    ASSERT_TRUE(WaitPumping(filterDone));  // the first render and its filter pass
+    ParamMap *m = Page(block);
+    HWND page = m->getHWnd();
+    ResetEvent(renderDone);
+    ResetEvent(filterDone);
+
+    m->ScenePreviewRenderPost(1);
+    SendMessageA(page, CC_SPINNER_BUTTONUP, MAKEWPARAM(1202, 0), 0);
+    EXPECT_TRUE(WaitPumping(filterDone));
+    m->ScenePreviewRenderPost(0);
+    m->ScenePreviewRender(1);
+    SendMessageA(page, CC_SPINNER_BUTTONUP, MAKEWPARAM(1202, 0), 0);
+    EXPECT_TRUE(WaitPumping(renderDone));
+
+    preview->Stop();
+    preview->SetFilters(nullptr);
+    GetCOREInterface()->AssignProductionRenderer(nullptr);
+    CloseHandle(renderDone);
+    CloseHandle(filterDone);
 }
 
 }  // namespace
