@@ -281,18 +281,17 @@ void ParamMapManager::DestroyParamMap(ParamMap *m) {
             if (m->windowType == PMW_HOOK) {
                 PMWindowLink *rec = m->link;
                 LONG_PTR current = GetWindowLongPtrA(w, GWLP_USERDATA);
-                ParamMap *prevMap = nullptr;
-                // The record of a map hooked before this one, if the previous value is one.
-                eachMap([&](ParamMap *o) {
-                    if (reinterpret_cast<LONG_PTR>(o->link) == rec->prevUser) prevMap = o;
-                });
-                if (rec->outer) {
-                    rec->outer->prevUser = rec->prevUser;
-                    rec->outer->map->prevProc = m->prevProc;
+                // The maps hooked before and after this one, if their records
+                // still belong to listed maps.
+                ParamMap *prevMap = mapOfRecord(reinterpret_cast<PMWindowLink *>(rec->prevUser));
+                ParamMap *outerMap = mapOfRecord(rec->outer);
+                if (outerMap) {
+                    outerMap->link->prevUser = rec->prevUser;
+                    outerMap->prevProc = m->prevProc;
                 } else {
                     SetWindowLongPtrA(w, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(m->prevProc));
                 }
-                if (prevMap) prevMap->link->outer = rec->outer;
+                if (prevMap) prevMap->link->outer = outerMap ? outerMap->link : nullptr;
                 m->prevProc = nullptr;
                 SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(rec));
                 ParamMap::DlgProc(w, WM_DESTROY, 0, 0);
@@ -380,6 +379,15 @@ int ParamMapManager::helpRequest(HWND w) {
             if (GetParent(w) == m->hWnd) return m->helpRequest(int(GetWindowLongPtrA(w, GWLP_ID)));
         }
     return 0;
+}
+
+ParamMap *ParamMapManager::mapOfRecord(PMWindowLink *rec) {
+    ParamMap *found = nullptr;
+    if (rec)
+        eachMap([&](ParamMap *o) {
+            if (o->link == rec) found = o;
+        });
+    return found;
 }
 
 int ParamMapManager::checkPMPointer(ParamMap *m) {
@@ -751,25 +759,24 @@ INT_PTR CALLBACK ParamMap::DlgProc(HWND w, UINT msg, WPARAM wParam, LPARAM lPara
         if (!m->hWnd) m->hWnd = w;
         PMWindowLink *rec = m->link;
         LONG_PTR current = GetWindowLongPtrA(w, GWLP_USERDATA);
-        rec->prevUser = current;
-        rec->outer = nullptr;
-        GetParamMapManager()->eachMap([&](ParamMap *o) {
-            if (o != m && reinterpret_cast<LONG_PTR>(o->link) == current) o->link->outer = rec;
-        });
-        SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(rec));
+        // The record goes in front of the window's value, once: a map
+        // initialised again stays where it is in the chain.
+        if (current != reinterpret_cast<LONG_PTR>(rec)) {
+            rec->prevUser = current;
+            rec->outer = nullptr;
+            ParamMap *inner = GetParamMapManager()->mapOfRecord(reinterpret_cast<PMWindowLink *>(current));
+            if (inner && inner != m) inner->link->outer = rec;
+            SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(rec));
+        }
         for (int i = 0; i < m->count; i++)
             if (!m->rows[i]->item->proc(w, msg, wParam, lParam)) return 0;
         if (m->userDlgProc) return m->userDlgProc(m->getTime(), m, w, msg, wParam, lParam);
         return 1;
     }
-    PMWindowLink *rec = reinterpret_cast<PMWindowLink *>(GetWindowLongPtrA(w, GWLP_USERDATA));
-    ParamMap *m = nullptr;
-    if (rec) {
-        // Only a listed map's record is trusted: a value of the dialog's owner is not one.
-        GetParamMapManager()->eachMap([&](ParamMap *o) {
-            if (o->link == rec) m = o;
-        });
-    }
+    // Only a listed map's record is trusted: a value of the dialog's owner, or
+    // the record of a map destroyed meanwhile, is not one.
+    ParamMap *m =
+        GetParamMapManager()->mapOfRecord(reinterpret_cast<PMWindowLink *>(GetWindowLongPtrA(w, GWLP_USERDATA)));
     if (!m) return 0;
     bool handled;
     INT_PTR answer = m->dispatch(w, msg, wParam, lParam, handled);

@@ -596,6 +596,8 @@ public:
 private:
     friend class ParamMap;
     void leaveMapping(mapNode *n);
+    // The listed map whose window record rec is; null for none.
+    ParamMap *mapOfRecord(PMWindowLink *rec);
     void makeImages();
     template <class F>
     void eachMap(F f);
