@@ -170,6 +170,37 @@ TEST_F(BlockRollup, APageInTheCommandPanelShowsTheBlockAndWritesTheUsersEdits) {
     EXPECT_EQ(block->GetInt(P_SHAPE), 0);
 }
 
+// The host's time moves every item whose shown value no longer holds, and sets
+// the key state of the animatable ones.
+TEST_F(BlockRollup, TheHostsTimeRereadsOnlyValuesThatChangeWithIt) {
+    AnimateOn();
+    block->SetValue(P_SIZE, 1600, 100.0f);
+    AnimateOff();
+    ASSERT_EQ(block->KeyFrameAtTime(P_SIZE, 1600), 1);
+    ParamMap *m = Page(block);
+    EXPECT_FLOAT_EQ(Spinner(m, I_SIZE)->GetFVal(), 25.0f);
+    // Changes the maps are not told of: only a re-read shows them.
+    block->SetValue(P_START, 0, 960);
+    block->SetValue(P_DENSITY, 0, 0.75f);
+
+    struct Step {
+        TimeValue t;
+        int sizeKey;
+    } steps[] = {{800, 0}, {1600, 1}};
+    for (const Step &s : steps) {
+        GetCOREInterface()->SetTime(s.t, FALSE);
+        EXPECT_FLOAT_EQ(Spinner(m, I_SIZE)->GetFVal(), block->GetFloat(P_SIZE, s.t)) << s.t;
+        EXPECT_EQ(m->getItem(I_SIZE)->getKeyState(), s.sizeKey) << s.t;
+        EXPECT_EQ(m->getItem(I_START)->getKeyState(), -1) << s.t;
+        EXPECT_EQ(Spinner(m, I_START)->GetIVal(), 3) << s.t;
+        EXPECT_FLOAT_EQ(Spinner(m, I_DENSITY)->GetFVal(), 50.0f) << s.t;
+    }
+    EXPECT_FLOAT_EQ(Spinner(m, I_SIZE)->GetFVal(), 100.0f);
+    m->map();
+    EXPECT_EQ(Spinner(m, I_START)->GetIVal(), 6);
+    EXPECT_FLOAT_EQ(Spinner(m, I_DENSITY)->GetFVal(), 75.0f);
+}
+
 // What each spinner kind shows of the stored value, and stores of what the user enters.
 TEST_F(BlockRollup, SpinnerKindsConvertBetweenTheBlockAndWhatTheyShow) {
     ParamMap *m = Page(block);
@@ -271,6 +302,24 @@ TEST_F(BlockRollup, KeyEditsInTheGradientControlReachTheBlocksGradientAndTheOthe
     Edited(page, GCN_COLORDELETED, id);
     EXPECT_EQ(AColorGradient::FindKeyID(g->GetColorList(), id), nullptr);
     EXPECT_EQ(g->GetColorList()->count, 2);
+
+    // Alpha edits arrive the same way: a record of the key, or its id for a deletion.
+    GradientAlphaNode alpha = {};
+    alpha.position = 0.5f;
+    alpha.alpha = 0.25f;
+    Edited(page, GCN_ALPHACREATED, (LPARAM)&alpha);
+    GradientNode *made = AColorGradient::FindKey(g->GetAlphaList(), 0.5f);
+    ASSERT_NE(made, nullptr);
+    EXPECT_FLOAT_EQ(g->GetAlpha(made->id), 0.25f);
+    alpha.id = made->id;
+    alpha.alpha = 0.75f;
+    Edited(page, GCN_ALPHACHANGED, (LPARAM)&alpha);
+    EXPECT_FLOAT_EQ(g->GetAlpha(alpha.id), 0.75f);
+    alpha.position = 0.625f;
+    Edited(page, GCN_ALPHAMOVED, (LPARAM)&alpha);
+    EXPECT_FLOAT_EQ(AColorGradient::FindKeyID(g->GetAlphaList(), alpha.id)->position, 0.625f);
+    Edited(page, GCN_ALPHADELETED, alpha.id);
+    EXPECT_EQ(AColorGradient::FindKeyID(g->GetAlphaList(), alpha.id), nullptr);
 
     // Codes without an edit are claimed and change nothing.
     for (int code : {0, 3, 10, 15, 18}) {
