@@ -21,11 +21,9 @@
 #include "host/maths.h"
 #include "vantor/core/api.h"
 
-class AColorGradient;
 class ParamMap;
 class ParamMapItem;
 class ParamMapManager;
-class ParameterBlock;
 class Interface;
 class IRendParams;
 class IMtlParams;
@@ -80,6 +78,8 @@ protected:
 typedef int (*ParamMapValItemProc)(ParamMapItem *item);
 typedef int (*ParamMapUserDlgProc)(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 typedef int (*ParamMapUserValProc)(ParamMap *map, int code);
+
+class ParameterBlock;
 
 // One parameter bound to one control (and, optionally, a static button).
 class VANTOR_API ParamMapItem {
@@ -335,6 +335,8 @@ protected:
     int count;
     int *ids;
 };
+
+class AColorGradient;
 
 // A "GradientControl" showing a gradient parameter of a parameter block (kind
 // 9). Each key edit in the control is applied to the block's gradient one by
