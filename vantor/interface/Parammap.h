@@ -79,6 +79,8 @@ typedef int (*ParamMapValItemProc)(ParamMapItem *item);
 typedef int (*ParamMapUserDlgProc)(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 typedef int (*ParamMapUserValProc)(ParamMap *map, int code);
 
+class ParameterBlock;
+
 // One parameter bound to one control (and, optionally, a static button).
 class VANTOR_API ParamMapItem {
 public:
@@ -127,6 +129,9 @@ protected:
     // controls override it).
     virtual void enableControls(BOOL on);
     void measureFrame(const int *ids, int count);
+    // The bound array as the library's parameter block; null for another kind
+    // of array. Static membership lives only in parameter blocks.
+    ParameterBlock *getBlock();
     void setupStatic();
     void showStatic();
     int staticProc(WPARAM wParam);
@@ -329,6 +334,31 @@ protected:
     void enableControls(BOOL on) override;
     int count;
     int *ids;
+};
+
+class AColorGradient;
+
+// A "GradientControl" showing a gradient parameter of a parameter block (kind
+// 9). Each key edit in the control is applied to the block's gradient one by
+// one. The gradient is looked up in the block at every use, never kept: a
+// static switch gives the parameter another gradient and frees the old one.
+class VANTOR_API GradientMap : public ParamMapItem {
+public:
+    GradientMap(int pid, int animatable, int controlId, int staticId);
+    int create(HWND hDlg) override;
+    void destroy() override;
+    void map() override;
+    void remap() override;
+    int proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    ParamMapItem *Clone() override;
+    HWND getControl() { return hCtrl; }
+    // The block's gradient of the item's pid now; null without one.
+    AColorGradient *getGradient();
+
+protected:
+    // Applies one event of the control to the gradient; false for codes that change nothing.
+    bool applyKeyEvent(AColorGradient *g, int code, LPARAM lParam);
+    HWND hCtrl = nullptr;
 };
 
 // Host custom button with up to three images, a check button (kind 8). The
@@ -660,7 +690,9 @@ private:
     // Asks the user procedure and object; 1 when one of them asked for a redraw.
     int tellUser(UINT msg, WPARAM wParam, LPARAM lParam);
     void tellValue(int code);
-    void openState(bool store);
+    // Stores whether the page is open into the open-state bit, when one is
+    // configured and the map has a block and a window.
+    void storeOpenState();
 
     HINSTANCE hInst = nullptr;
     HWND hWnd = nullptr;
@@ -721,6 +753,8 @@ public:
 private:
     friend class ParamMap;
     void leaveMapping(mapNode *n);
+    // The listed map whose window record rec is; null for none.
+    ParamMap *mapOfRecord(PMWindowLink *rec);
     void makeImages();
     template <class F>
     void eachMap(F f);
