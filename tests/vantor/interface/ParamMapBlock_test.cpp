@@ -14,6 +14,7 @@
 #include "vantor/core/Gradient.h"
 #include "vantor/interface/CustButton.h"
 #include "vantor/interface/GradientControl.h"
+#include "vantor/interface/FilterManager.h"
 #include "vantor/interface/Parammap.h"
 #include "vantor/interface/ScenePreview.h"
 
@@ -417,9 +418,24 @@ public:
     RendParamDlg *CreateParamDialog(IRendParams *, BOOL) override { return nullptr; }
     void ResetParams() override {}
 };
-class SignallingFilters : public ScenePreviewFilters {
+// An image filter whose preview pass only says that it ran.
+const Class_ID kSignallingFilter(0x7E57F0A1, 9);
+class SignallingFilter : public NewImageFilter {
 public:
-    void ExecutePreviewFilters(TimeValue, Bitmap *, RendProgressCallback *) override { SetEvent(filterDone); }
+    const char *GetName() override { return "Signal"; }
+    int Execute(TimeValue, ScenePreview *) override {
+        SetEvent(filterDone);
+        return FILTER_DONE;
+    }
+};
+class SignallingFilterDesc : public ClassDesc {
+public:
+    int IsPublic() override { return 0; }
+    void *Create(int) override { return static_cast<NewImageFilter *>(new SignallingFilter); }
+    const char *ClassName() override { return "Signal"; }
+    SClass_ID SuperClassID() override { return IMAGE_FILTER_CLASS_ID; }
+    Class_ID ClassID() override { return kSignallingFilter; }
+    const char *Category() override { return ""; }
 };
 
 // Waits for ev while this thread's windows are served; false after a long guard (a hang).
@@ -445,11 +461,12 @@ bool WaitPumping(HANDLE ev) {
 TEST_F(BlockRollup, AFinishedChangeAsksTheScenePreviewForItsPasses) {
     renderDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     filterDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    SignallingFilters filters;
+    static SignallingFilterDesc filterClass;
+    GetClassDirectory().AddClass(&filterClass);
+    GetFilterParameterManager()->RegisterFilter(kSignallingFilter);
     GetCOREInterface()->SetUseDraftRenderer(FALSE);
     GetCOREInterface()->AssignProductionRenderer(new FillRenderer);
     ScenePreview *preview = GetScenePreview();
-    preview->SetFilters(&filters);
     ASSERT_EQ(preview->Start(), 1);
     ASSERT_TRUE(WaitPumping(filterDone));  // the first render and its filter pass
     ParamMap *m = Page(block);
@@ -466,7 +483,7 @@ TEST_F(BlockRollup, AFinishedChangeAsksTheScenePreviewForItsPasses) {
     EXPECT_TRUE(WaitPumping(renderDone));
 
     preview->Stop();
-    preview->SetFilters(nullptr);
+    GetFilterParameterManager()->UnRegisterFilter(kSignallingFilter);
     GetCOREInterface()->AssignProductionRenderer(nullptr);
     CloseHandle(renderDone);
     CloseHandle(filterDone);

@@ -257,8 +257,9 @@ TEST_F(MtlButtonTest, TheBrowserPicksNoneAMapOrAMaterialAndACancelChangesNothing
         DialogAnswerer answerer;
         std::function<void(HWND)> choose = Choose(c.entry, c.end);
         answerer.Act([&](HWND dlg) {
-            if (&c == cases)
+            if (&c == cases) {
                 EXPECT_TRUE(SaveWindowPng(dlg, "mtlbrowse.png"));
+            }
             choose(dlg);
         });
         Click(GetDlgItem(page, c.button));
