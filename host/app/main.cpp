@@ -51,25 +51,26 @@ ClassDesc *FindClassByName(const std::string &name) {
     return nullptr;
 }
 
-// Opens the main window, shows the command panel for an object of the class and
-// saves the panel as a picture. Objects do not open their rollups yet, so the
-// panel is saved empty.
+// Opens the main window, makes an object of the class, lets it open its
+// rollups in the command panel and saves the panel as a picture.
 bool SavePanel(const std::string &className, const std::string &out) {
     ClassDesc *cd = FindClassByName(className);
-    if (!cd)
-        std::fprintf(stderr, "hostapp: no loaded class is named \"%s\"; the panel stays empty\n", className.c_str());
+    if (!cd) {
+        std::fprintf(stderr, "hostapp: no loaded class is named \"%s\"\n", className.c_str());
+        return false;
+    }
     if (!CreateHostMainWindow()) {
         std::fprintf(stderr, "hostapp: the main window cannot be made (is there a display?)\n");
         return false;
     }
-    IRollupWindow *panel = GetCommandPanelRollup();
-    bool saved = panel && SaveWindowPng(panel->GetHwnd(), out.c_str());
+    std::string error;
+    bool saved = SaveEditPanelPng(cd, out.c_str(), &error);
     if (saved)
-        std::printf("command panel saved to %s\n", out.c_str());
+        std::printf("command panel of \"%s\" saved to %s\n", className.c_str(), out.c_str());
     else
-        std::fprintf(stderr, "hostapp: %s cannot be written\n", out.c_str());
+        std::fprintf(stderr, "hostapp: %s\n", error.c_str());
     DestroyHostMainWindow();
-    return saved && cd;
+    return saved;
 }
 
 // The renderer the render command opened, as the pre-render notification saw it.

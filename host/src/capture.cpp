@@ -1,70 +1,9 @@
 // Window pictures and pixel buffers written as PNG through the imaging component.
 #include "host/capture.h"
 
-#include <wincodec.h>
-
-#include <string>
-#include <vector>
+#include "pngfile.h"
 
 namespace {
-
-template <class T>
-void SafeRelease(T *&p) {
-    if (p)
-        p->Release();
-    p = nullptr;
-}
-
-std::wstring Widen(const char *path) {
-    int n = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
-    std::wstring w(n > 0 ? n : 1, L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_ACP, 0, path, -1, &w[0], n);
-    return w;
-}
-
-// COM for the calling thread while one file is written.
-class ComScope {
-public:
-    ComScope() : result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(result))
-            CoUninitialize();
-    }
-
-private:
-    HRESULT result;
-};
-
-bool EncodePng(const BYTE *pixels, int width, int height, int stride, const char *path) {
-    ComScope com;
-    IWICImagingFactory *factory = nullptr;
-    IWICStream *stream = nullptr;
-    IWICBitmapEncoder *encoder = nullptr;
-    IWICBitmapFrameEncode *frame = nullptr;
-    IPropertyBag2 *options = nullptr;
-    std::wstring wide = Widen(path);
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-    bool ok = SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                         reinterpret_cast<void **>(&factory))) &&
-              SUCCEEDED(factory->CreateStream(&stream)) &&
-              SUCCEEDED(stream->InitializeFromFilename(wide.c_str(), GENERIC_WRITE)) &&
-              SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
-              SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
-              SUCCEEDED(encoder->CreateNewFrame(&frame, &options)) && SUCCEEDED(frame->Initialize(options)) &&
-              SUCCEEDED(frame->SetSize(width, height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
-              IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA) &&
-              SUCCEEDED(frame->WritePixels(height, stride, UINT(stride) * UINT(height), const_cast<BYTE *>(pixels))) &&
-              SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
-    SafeRelease(options);
-    SafeRelease(frame);
-    SafeRelease(encoder);
-    SafeRelease(stream);
-    SafeRelease(factory);
-    if (!ok)
-        DeleteFileA(path);
-    return ok;
-}
 
 // Runs the messages waiting for this thread and lets the window and its children
 // paint everything they show.
@@ -94,7 +33,7 @@ void PaintNow(HWND hwnd) {
 bool SaveBitmapPng(const void *pixels, int width, int height, int stride, const char *path) {
     if (!pixels || !path || width <= 0 || height <= 0 || stride < width * 4)
         return false;
-    return EncodePng(static_cast<const BYTE *>(pixels), width, height, stride, path);
+    return EncodePngFile(static_cast<const BYTE *>(pixels), width, height, UINT(stride), true, path, nullptr);
 }
 
 bool SaveWindowPng(HWND hwnd, const char *path) {

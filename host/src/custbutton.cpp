@@ -1,8 +1,15 @@
 // The host's custom button: a push or check button showing a caption or images
 // from an image list, with a highlight colour for the checked look, an optional
 // tooltip, right-click notification and a drag-and-drop manager slot.
+//
+// Drag and drop: a left button pressed on a button whose manager offers
+// something to drag (GetDragType) and moved past the system's drag distance
+// starts a drag instead of a click. Released over another custom button whose
+// manager takes it (OkToDrop with the source's instance), the instance is
+// dropped there (Drop); released anywhere else nothing happens.
 #include <windowsx.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "custcont_internal.h"
@@ -24,6 +31,8 @@ struct CUSTBUTTON_INFO : ControlRecord, ICustButton {
     HWND tooltip = nullptr;
     std::string tooltipText;
     DADMgr *dad = nullptr;
+    POINT downAt = {0, 0};   // where the left button went down (client coordinates)
+    SClass_ID dragType = 0;  // what a drag under way carries; 0 while none is
     HFONT font = nullptr;
 
     void Redraw() {
@@ -188,19 +197,72 @@ bool CUSTBUTTON_Inside(CUSTBUTTON_INFO *info, LPARAM lParam) {
     return PtInRect(&rc, p) != FALSE;
 }
 
-LRESULT CUSTBUTTON_LButtonDown(CUSTBUTTON_INFO *info) {
+LRESULT CUSTBUTTON_LButtonDown(CUSTBUTTON_INFO *info, LPARAM lParam) {
     if (!IsWindowEnabled(info->self))
         return 0;
     info->down = true;
     info->hot = true;
+    info->downAt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    info->dragType = 0;
     SetCapture(info->self);
     info->Redraw();
     return 0;
 }
 
+// The custom button under a point of the source's client area that could take
+// a drop, with the point in its own client coordinates; null for none (the
+// source itself included).
+CUSTBUTTON_INFO *CUSTBUTTON_DropTarget(CUSTBUTTON_INFO *info, LPARAM lParam, POINT &at) {
+    POINT p = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(info->self, &p);
+    HWND under = WindowFromPoint(p);
+    if (!under || under == info->self)
+        return nullptr;
+    CUSTBUTTON_INFO *target = RecordOf<CUSTBUTTON_INFO>(under, CUSTBUTTONWINDOWCLASS);
+    if (!target || !target->dad)
+        return nullptr;
+    ScreenToClient(under, &p);
+    at = p;
+    return target;
+}
+
+// Whether the target's manager takes what a drag of that type carries.
+bool CUSTBUTTON_TakesDrop(CUSTBUTTON_INFO *info, CUSTBUTTON_INFO *target, POINT at, SClass_ID type,
+                          ReferenceTarget *&instance) {
+    instance = info->dad ? info->dad->GetInstance(info->self, info->downAt, type) : nullptr;
+    return target->dad->OkToDrop(instance, info->self, target->self, at, type, FALSE) != FALSE;
+}
+
+void CUSTBUTTON_DragCursor(CUSTBUTTON_INFO *info, LPARAM lParam) {
+    POINT at;
+    ReferenceTarget *instance;
+    CUSTBUTTON_INFO *target = CUSTBUTTON_DropTarget(info, lParam, at);
+    bool ok = target && CUSTBUTTON_TakesDrop(info, target, at, info->dragType, instance);
+    SetCursor(LoadCursor(nullptr, ok ? IDC_ARROW : IDC_NO));
+}
+
+// A drag starts once the pointer has moved far enough, when the manager offers something.
+bool CUSTBUTTON_StartDrag(CUSTBUTTON_INFO *info, LPARAM lParam) {
+    if (!info->dad)
+        return false;
+    int dx = GET_X_LPARAM(lParam) - info->downAt.x, dy = GET_Y_LPARAM(lParam) - info->downAt.y;
+    if (abs(dx) <= GetSystemMetrics(SM_CXDRAG) && abs(dy) <= GetSystemMetrics(SM_CYDRAG))
+        return false;
+    info->dragType = info->dad->GetDragType(info->self, info->downAt);
+    if (!info->dragType)
+        return false;
+    info->hot = false;
+    info->Redraw();
+    return true;
+}
+
 LRESULT CUSTBUTTON_MouseMove(CUSTBUTTON_INFO *info, LPARAM lParam) {
     if (!info->down)
         return 0;
+    if (info->dragType || CUSTBUTTON_StartDrag(info, lParam)) {
+        CUSTBUTTON_DragCursor(info, lParam);
+        return 0;
+    }
     bool hot = CUSTBUTTON_Inside(info, lParam);
     if (hot != info->hot) {
         info->hot = hot;
@@ -209,10 +271,31 @@ LRESULT CUSTBUTTON_MouseMove(CUSTBUTTON_INFO *info, LPARAM lParam) {
     return 0;
 }
 
+// The end of a drag: a drop on the button under the pointer when it takes it.
+void CUSTBUTTON_EndDrag(CUSTBUTTON_INFO *info, LPARAM lParam) {
+    POINT at;
+    ReferenceTarget *instance;
+    CUSTBUTTON_INFO *target = CUSTBUTTON_DropTarget(info, lParam, at);
+    SClass_ID type = info->dragType;
+    info->dragType = 0;
+    if (!target || !CUSTBUTTON_TakesDrop(info, target, at, type, instance))
+        return;
+    RecordGuard keep(target);
+    target->dad->Drop(instance, target->self, at, type);
+}
+
 // Released over the button: a click (a check button toggles first).
 LRESULT CUSTBUTTON_LButtonUp(CUSTBUTTON_INFO *info, LPARAM lParam) {
     if (!info->down)
         return 0;
+    if (info->dragType) {
+        info->down = false;
+        if (GetCapture() == info->self)
+            ReleaseCapture();
+        info->Redraw();
+        CUSTBUTTON_EndDrag(info, lParam);
+        return 0;
+    }
     bool click = CUSTBUTTON_Inside(info, lParam);
     info->down = false;
     info->hot = false;
@@ -235,6 +318,7 @@ LRESULT CUSTBUTTON_RButtonUp(CUSTBUTTON_INFO *info, LPARAM lParam) {
 LRESULT CUSTBUTTON_CaptureChanged(CUSTBUTTON_INFO *info) {
     if (info->down) {
         info->down = false;
+        info->dragType = 0;
         info->hot = false;
         info->Redraw();
     }
@@ -257,7 +341,7 @@ LRESULT CALLBACK CUSTBUTTON_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
             return 1;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-            return CUSTBUTTON_LButtonDown(info);
+            return CUSTBUTTON_LButtonDown(info, lParam);
         case WM_MOUSEMOVE:
             return CUSTBUTTON_MouseMove(info, lParam);
         case WM_LBUTTONUP:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "custcont_internal.h"
+#include "host/custcont.h"
 #include "host/control.h"
 #include "host/interface.h"
 #include "host/mainwnd.h"
@@ -95,6 +96,13 @@ void MakeToolbar(MAINWND_INFO *info) {
     AddToolbarControl(info->toolbar, "BUTTON", "Quick Render", BS_PUSHBUTTON, 198, 86, 22, IDM_QUICK_RENDER);
     info->animateButton =
         AddToolbarControl(info->toolbar, "BUTTON", "Animate", BS_CHECKBOX | BS_PUSHLIKE, 292, 70, 22, IDM_ANIMATE);
+    HWND onOff = AddToolbarControl(info->toolbar, CUSTBUTTONWINDOWCLASS, "Preview", 0, 366, 60, 22,
+                                   IDM_SCENEPREVIEW_ONOFF);
+    if (ICustButton *button = GetICustButton(onOff)) {
+        button->SetType(CBT_CHECK);
+        ReleaseICustButton(button);
+    }
+    AddToolbarControl(info->toolbar, CUSTBUTTONWINDOWCLASS, "Options...", 0, 430, 60, 22, IDM_SCENEPREVIEW_OPTIONS);
 }
 
 // ---- Command panel: the tab control, its page and the rollup window ---------------

@@ -2,29 +2,33 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "host/globalref.h"
 
 namespace {
 
-// True when from reaches to through references (from itself included).
-bool Reaches(ReferenceMaker *from, ReferenceMaker *to, std::unordered_set<ReferenceMaker *> &seen) {
-    if (from == to)
-        return true;
-    if (!seen.insert(from).second)
+// True when target reaches maker through references (target itself included).
+// Walked with a stack of its own: a chain of references read from a file can be
+// deeper than the thread's stack.
+bool WouldLoop(ReferenceMaker *maker, ReferenceTarget *target) {
+    if (!target)
         return false;
-    int n = from->NumRefs();
-    for (int i = 0; i < n; ++i) {
-        ReferenceTarget *t = from->GetReference(i);
-        if (t && Reaches(t, to, seen))
+    std::unordered_set<ReferenceMaker *> seen{target};
+    std::vector<ReferenceMaker *> pending{target};
+    while (!pending.empty()) {
+        ReferenceMaker *at = pending.back();
+        pending.pop_back();
+        if (at == maker)
             return true;
+        int n = at->NumRefs();
+        for (int i = 0; i < n; ++i) {
+            ReferenceTarget *t = at->GetReference(i);
+            if (t && seen.insert(t).second)
+                pending.push_back(t);
+        }
     }
     return false;
-}
-
-bool WouldLoop(ReferenceMaker *maker, ReferenceTarget *target) {
-    std::unordered_set<ReferenceMaker *> seen;
-    return target && Reaches(target, maker, seen);
 }
 
 // Gives up one reference of maker to old: the list entry, RefDeleted and

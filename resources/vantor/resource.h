@@ -24,3 +24,14 @@
 #define IDB_SEL_NEXT_GREY 390
 #define IDB_SEL_PREV_GREY_MASK 391
 #define IDB_SEL_NEXT_GREY_MASK 392
+
+// Push pins of the static buttons of parameter maps (15 x 14) and their masks:
+// lying on its side for a private value, pushed in for a shared one
+#define IDB_PIN_PRIVATE 333
+#define IDB_PIN_SHARED 335
+#define IDB_PIN_PRIVATE_MASK 336
+#define IDB_PIN_SHARED_MASK 337
+#define IDB_PIN_PRIVATE_GREY 378
+#define IDB_PIN_SHARED_GREY 379
+#define IDB_PIN_PRIVATE_GREY_MASK 380
+#define IDB_PIN_SHARED_GREY_MASK 381

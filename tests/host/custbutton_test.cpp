@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "host/custcont.h"
+#include "host/stdmaps.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -126,6 +127,87 @@ TEST_F(CustButtonTest, CaptionAndTooltip) {
     EXPECT_STREQ(tipText, "Pick an emitter");
     button->SetTooltip(FALSE, nullptr);
     EXPECT_FALSE(IsWindow(tip));
+}
+
+// A drag-and-drop manager that offers and takes what it is told, and records the drops.
+struct RecordingDAD : DADMgr {
+    SClass_ID offers = 0, takes = 0;
+    ReferenceTarget *instance = nullptr;
+    struct Dropped {
+        ReferenceTarget *what;
+        HWND on;
+        SClass_ID type;
+    };
+    std::vector<Dropped> drops;
+    HWND askedFrom = nullptr;
+    SClass_ID GetDragType(HWND, POINT) override { return offers; }
+    BOOL OkToDrop(ReferenceTarget *, HWND from, HWND, POINT, SClass_ID type, BOOL) override {
+        askedFrom = from;
+        return takes && type == takes;
+    }
+    ReferenceTarget *GetInstance(HWND, POINT, SClass_ID) override { return instance; }
+    void Drop(ReferenceTarget *what, HWND on, POINT, SClass_ID type) override { drops.push_back({what, on, type}); }
+};
+
+TEST_F(CustButtonTest, ADragPastTheDragDistanceDropsWhatTheSourceOffersOnAButtonThatTakesIt) {
+    HWND other = dlg.Item(IDC_PUSH_BUTTON);
+    ICustButton *target = GetICustButton(other);
+    ASSERT_NE(target, nullptr);
+    // The drop lands on the window under the pointer: this dialog goes to a
+    // corner of the screen that the windows of tests running beside this one
+    // leave free, above them.
+    SetWindowPos(dlg.hwnd, HWND_TOPMOST, 1080, 840, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    POINT over = {ClientSize(other).cx / 2, ClientSize(other).cy / 2};
+    ClientToScreen(other, &over);
+    ScreenToClient(wnd, &over);
+    SolidColorMap map;
+    RecordingDAD source, taker;
+    source.instance = &map;
+    button->SetDADMgr(&source);
+    struct Case {
+        SClass_ID offers, takes;
+        bool managed;      // the target has a manager
+        int x, y;          // where the pointer is let go, in the source's coordinates
+        size_t drops, clicks;
+    } cases[] = {
+        {TEXMAP_CLASS_ID, TEXMAP_CLASS_ID, true, over.x, over.y, 1, 0},
+        {TEXMAP_CLASS_ID, MATERIAL_CLASS_ID, true, over.x, over.y, 0, 0},
+        {TEXMAP_CLASS_ID, TEXMAP_CLASS_ID, false, over.x, over.y, 0, 0},
+        {TEXMAP_CLASS_ID, TEXMAP_CLASS_ID, true, cx, cy, 0, 0},  // dragged out and back: no click either
+        {0, TEXMAP_CLASS_ID, true, over.x, over.y, 0, 0},        // nothing offered: a release outside
+        {0, TEXMAP_CLASS_ID, true, cx, cy, 0, 1},                // ... or a click back on it
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "offers " << c.offers << " takes " << c.takes << " at " << c.x);
+        source.offers = c.offers;
+        taker.takes = c.takes;
+        taker.drops.clear();
+        dlg.got.clear();
+        target->SetDADMgr(c.managed ? &taker : nullptr);
+        LeftDown(wnd, cx, cy);
+        MoveTo(wnd, over.x, over.y);
+        MoveTo(wnd, c.x, c.y);
+        LeftUp(wnd, c.x, c.y);
+        ASSERT_EQ(taker.drops.size(), c.drops);
+        EXPECT_EQ(dlg.got.size(), c.clicks);
+        if (c.drops) {
+            EXPECT_EQ(taker.drops[0].what, &map);
+            EXPECT_EQ(taker.drops[0].on, other);
+            EXPECT_EQ(taker.drops[0].type, TEXMAP_CLASS_ID);
+            EXPECT_EQ(taker.askedFrom, wnd);
+        }
+    }
+    // A move within the drag distance is still a click.
+    source.offers = TEXMAP_CLASS_ID;
+    dlg.got.clear();
+    LeftDown(wnd, cx, cy);
+    MoveTo(wnd, cx + 1, cy);
+    LeftUp(wnd, cx + 1, cy);
+    EXPECT_EQ(dlg.got.size(), 1u);
+    EXPECT_TRUE(taker.drops.empty());
+    button->SetDADMgr(nullptr);
+    target->SetDADMgr(nullptr);
+    ReleaseICustButton(target);
 }
 
 }  // namespace

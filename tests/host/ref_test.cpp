@@ -204,6 +204,24 @@ TEST_F(ReferenceGraph, ReferencesThatCloseALoopAreRefused) {
     EXPECT_EQ(deleted.size(), 3u);
 }
 
+// A chain as deep as a crafted scene file can make it: the loop check at its
+// top walks the whole chain without running out of stack.
+TEST_F(ReferenceGraph, LoopCheckWalksAChainDeeperThanTheStack) {
+    const int depth = 100000;
+    std::vector<Node *> chain;
+    for (int i = 0; i < depth; ++i)
+        chain.push_back(new Node("n", 1));
+    for (int i = 0; i + 1 < depth; ++i)
+        ASSERT_EQ(chain[i]->MakeRefByID(FOREVER, 0, chain[i + 1]), REF_SUCCEED);
+    EXPECT_EQ(chain.back()->MakeRefByID(FOREVER, 0, chain.front()), REF_FAIL);
+    Node outside("outside", 1);
+    EXPECT_EQ(outside.MakeRefByID(FOREVER, 0, chain.front()), REF_SUCCEED);
+    for (int i = depth - 1; i >= 0; --i)
+        delete chain[i];
+    deleted.clear();
+    heard.clear();
+}
+
 // A dependent that lets go of the target while hearing its message: the
 // target goes once the message has been delivered to everyone.
 TEST_F(ReferenceGraph, TargetDroppedDuringItsOwnMessageGoesAfterIt) {

@@ -3,8 +3,10 @@
 #include <new>
 
 #include "host/debug.h"
+#include "vantor/core/ParamBlock2.h"
 #include "vantor/interface/CustButton.h"
 #include "vantor/interface/Parammap.h"
+#include "vantor/interface/ScenePreview.h"
 
 static const char *kSource = "Parammap";
 
@@ -66,19 +68,32 @@ void ParamMapItem::setupStatic() {
     showStatic();
 }
 
+ParameterBlock *ParamMapItem::getBlock() { return pblock ? dynamic_cast<ParameterBlock *>(pblock) : nullptr; }
+
+// Checked means shared; a parameter of an array that is no parameter block is
+// always private.
 void ParamMapItem::showStatic() {
-    // Shared values belong to the parameter block; the array face shows every
-    // parameter as private.
     if (!staticId || !hDlg || !pblock) return;
-    if (HWND b = GetDlgItem(hDlg, staticId)) SendMessageA(b, CUSTBUTTON_SETCHECK, 0, 0);
+    HWND b = GetDlgItem(hDlg, staticId);
+    if (!b) return;
+    ParameterBlock *block = getBlock();
+    SendMessageA(b, CUSTBUTTON_SETCHECK, block && block->IsStatic(pid, 0) ? 1 : 0, 0);
 }
 
+// A click on the static button switches the parameter between its private
+// value and the value shared by the owner class. The click is not claimed, so
+// every other item of the map behind the same button switches too.
 int ParamMapItem::staticProc(WPARAM wParam) {
-    if (!staticId || LOWORD(wParam) != staticId || HIWORD(wParam) != 2 || !pblock) return 0;
+    if (!staticId || LOWORD(wParam) != staticId || HIWORD(wParam) != CUSTBUTTON_LBUTTONUP || !pblock || !hDlg)
+        return 0;
     busy = 1;
+    int shared = SendDlgItemMessageA(hDlg, staticId, CUSTBUTTON_GETCHECK, 0, 0) ? 1 : 0;
+    if (ParameterBlock *block = getBlock()) block->SetStatic(pid, 0, shared);
     map();
     GetParamMapManager()->notifyRemap(pmap, pid);
     if (userDlg) userDlg->DlgProc(time, pmap, hDlg, PMC_USER_CHANGE, pid, 0);
+    if (pmap && pmap->IsScenePreviewRenderOn()) ScenePreviewRenderProc(pmap, PMC_USER_CHANGE);
+    if (pmap && pmap->IsScenePreviewRenderPostOn()) ScenePreviewRenderVPostProc(pmap, PMC_USER_CHANGE);
     busy = 0;
     return 0;
 }
@@ -200,6 +215,7 @@ ParamItemDesc::ParamItemDesc(int kind, int pid, int anim, int controlId) {
 ParamItemDesc::ParamItemDesc(int kind, int pid, int anim, int controlId, int staticId) {
     if (kind == PM_CHECKBOX) item = build<CheckBoxMap>(4776, pid, anim, controlId, staticId);
     else if (kind == PM_COLOR) item = build<ColorMap>(4776, pid, anim, controlId, staticId);
+    else if (kind == PM_GRADIENT) item = build<GradientMap>(4776, pid, anim, controlId, staticId);
     else refuse(4776);
 }
 
@@ -293,6 +309,15 @@ ParamItemDesc::ParamItemDesc(int kind, int pid, int anim, int c, int d, int e, c
         break;
     case PM_CUSTBUTTON:
         item = build<CustButtonMap>(4794, pid, anim, c, staticId, d, e, f, g, h, l, text);
+        break;
+    case PM_TEXMAP:
+        item = build<TexmapMap>(4794, pid, anim, c, staticId, text, f);
+        break;
+    case PM_COLORTEXMAP:
+        item = build<ColorTexmapMap>(4794, pid, anim, c, f, staticId, text, g);
+        break;
+    case PM_MATERIAL:
+        item = build<MaterialMap>(4794, pid, anim, c, staticId, text, f);
         break;
     default:
         refuse(4794);

@@ -4,12 +4,16 @@
 #include <cstring>
 #include <new>
 
+#include "host/imtlparams.h"
 #include "host/interface.h"
 #include "host/notify.h"
 #include "host/render.h"
 #include "host/rollup.h"
+#include "resources/vantor/resource.h"
+#include "vantor/core/ParamBlock2.h"
 #include "vantor/interface/DllEntry.h"
 #include "vantor/interface/Parammap.h"
+#include "vantor/interface/ScenePreview.h"
 
 // Hooks into the host: the time-change callback and the reset notification.
 class ParamMapManager::Hooks : public TimeChangeCallback {
@@ -67,7 +71,11 @@ void ParamMapManager::makeImages() {
     if (images) return;
     images = ImageList_Create(15, 14, ILC_COLOR24 | ILC_MASK, 4, 0);
     if (!images) return;
-    static const int pairs[4][2] = {{333, 336}, {335, 337}, {378, 380}, {379, 381}};
+    // Images 0 to 3: private, shared, private disabled, shared disabled.
+    static const int pairs[4][2] = {{IDB_PIN_PRIVATE, IDB_PIN_PRIVATE_MASK},
+                                    {IDB_PIN_SHARED, IDB_PIN_SHARED_MASK},
+                                    {IDB_PIN_PRIVATE_GREY, IDB_PIN_PRIVATE_GREY_MASK},
+                                    {IDB_PIN_SHARED_GREY, IDB_PIN_SHARED_GREY_MASK}};
     HINSTANCE lib = GetVantorInstance();
     for (auto &p : pairs) {
         HBITMAP image = LoadBitmapA(lib, MAKEINTRESOURCEA(p[0]));
@@ -122,6 +130,57 @@ void ParamMapManager::leaveMapping(mapNode *n) {
     }
 }
 
+// The page operations of each kind's host object. The scene preview has pages
+// only while its options dialog is open.
+static HWND addPage(USHORT kind, void *host, HINSTANCE hInst, const char *dlgTemplate, const char *title,
+                    LPARAM self, ULONG rollupFlags) {
+    switch (kind) {
+    case PMK_CORE:
+        return static_cast<Interface *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
+                                                             rollupFlags);
+    case PMK_MTL:
+        return static_cast<IMtlParams *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
+                                                              rollupFlags);
+    case PMK_REND:
+        return static_cast<IRendParams *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
+                                                               rollupFlags);
+    case PMK_PREVIEW:
+        // The preview keeps the indexes of its pages.
+        return static_cast<ScenePreview *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
+                                                                rollupFlags);
+    }
+    return nullptr;
+}
+
+static void deletePage(USHORT kind, void *host, HWND page) {
+    if (!host) return;
+    switch (kind) {
+    case PMK_MTL:
+        static_cast<IMtlParams *>(host)->DeleteRollupPage(page);
+        break;
+    case PMK_REND:
+        static_cast<IRendParams *>(host)->DeleteRollupPage(page);
+        break;
+    case PMK_PREVIEW:
+        static_cast<ScenePreview *>(host)->DeleteRollupPage(page);
+        break;
+    default:
+        static_cast<Interface *>(host)->DeleteRollupPage(page);
+    }
+}
+
+static void registerDialog(USHORT kind, void *host, HWND dlg) {
+    if (!host) return;
+    if (kind == PMK_CORE) static_cast<Interface *>(host)->RegisterDlgWnd(dlg);
+    else if (kind == PMK_MTL) static_cast<IMtlParams *>(host)->RegisterDlgWnd(dlg);
+}
+
+static void unregisterDialog(USHORT kind, void *host, HWND dlg) {
+    if (!host) return;
+    if (kind == PMK_CORE) static_cast<Interface *>(host)->UnRegisterDlgWnd(dlg);
+    else if (kind == PMK_MTL) static_cast<IMtlParams *>(host)->UnRegisterDlgWnd(dlg);
+}
+
 ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, void *host,
                                           HINSTANCE hInst, const char *dlgTemplate, const char *title,
                                           int windowType, ULONG rollupFlags, USHORT kind, int pid, int index,
@@ -165,18 +224,19 @@ ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParam
     m->kind = kind;
     m->statePid = pid, m->stateIndex = index, m->stateBit = bit;
     m->initialising = 1;
+    // A page whose open state is kept in a flags bit starts as the bit says,
+    // unless the caller chose its state.
+    if (rollupFlags == 0 && pid >= 0 && index >= 0 && bit >= 0 && pb) {
+        ParameterBlock *block = dynamic_cast<ParameterBlock *>(pb);
+        if (block && !block->GetFlag(pid, index, time, bit)) rollupFlags = APPENDROLL_CLOSED;
+    }
     LPARAM self = reinterpret_cast<LPARAM>(m);
-    if (windowType == PMW_ROLLUP) {
-        if (kind == PMK_CORE && host)
-            m->hWnd = static_cast<Interface *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title,
-                                                                    self, rollupFlags);
-        else if (kind == PMK_REND && host)
-            m->hWnd = static_cast<IRendParams *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title,
-                                                                      self, rollupFlags);
+    if (windowType == PMW_ROLLUP && host) {
+        m->hWnd = addPage(kind, host, hInst, dlgTemplate, title, self, rollupFlags);
     } else if (windowType == PMW_DIALOG) {
         HWND owner = ip ? ip->GetMAXHWnd() : nullptr;
         m->hWnd = CreateDialogParamA(hInst, dlgTemplate, owner, ParamMap::DlgProc, self);
-        if (m->hWnd && kind == PMK_CORE && host) static_cast<Interface *>(host)->RegisterDlgWnd(m->hWnd);
+        if (m->hWnd) registerDialog(kind, host, m->hWnd);
     }
     m->initialising = 0;
     m->setTime(time);
@@ -197,7 +257,7 @@ ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParam
     SetWindowLongPtrA(hDlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(ParamMap::DlgProc));
     m->initialising = 1;
     ParamMap::DlgProc(hDlg, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(m));
-    if (kind == PMK_CORE && host) static_cast<Interface *>(host)->RegisterDlgWnd(hDlg);
+    registerDialog(kind, host, hDlg);
     m->initialising = 0;
     m->setTime(time);
     if (!pb) m->activate(0);
@@ -210,25 +270,23 @@ void ParamMapManager::DestroyParamMap(ParamMap *m) {
     if (m->hWnd) {
         HWND w = m->hWnd;
         if (m->windowType == PMW_ROLLUP) {
-            if (m->kind == PMK_REND && m->hostObject) static_cast<IRendParams *>(m->hostObject)->DeleteRollupPage(w);
-            else if (m->hostObject) static_cast<Interface *>(m->hostObject)->DeleteRollupPage(w);
+            deletePage(m->kind, m->hostObject, w);
         } else {
-            if (m->kind == PMK_CORE && m->hostObject) static_cast<Interface *>(m->hostObject)->UnRegisterDlgWnd(w);
+            unregisterDialog(m->kind, m->hostObject, w);
             if (m->windowType == PMW_HOOK) {
                 PMWindowLink *rec = m->link;
                 LONG_PTR current = GetWindowLongPtrA(w, GWLP_USERDATA);
-                ParamMap *prevMap = nullptr;
-                // The record of a map hooked before this one, if the previous value is one.
-                eachMap([&](ParamMap *o) {
-                    if (reinterpret_cast<LONG_PTR>(o->link) == rec->prevUser) prevMap = o;
-                });
-                if (rec->outer) {
-                    rec->outer->prevUser = rec->prevUser;
-                    rec->outer->map->prevProc = m->prevProc;
+                // The maps hooked before and after this one, if their records
+                // still belong to listed maps.
+                ParamMap *prevMap = mapOfRecord(reinterpret_cast<PMWindowLink *>(rec->prevUser));
+                ParamMap *outerMap = mapOfRecord(rec->outer);
+                if (outerMap) {
+                    outerMap->link->prevUser = rec->prevUser;
+                    outerMap->prevProc = m->prevProc;
                 } else {
                     SetWindowLongPtrA(w, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(m->prevProc));
                 }
-                if (prevMap) prevMap->link->outer = rec->outer;
+                if (prevMap) prevMap->link->outer = outerMap ? outerMap->link : nullptr;
                 m->prevProc = nullptr;
                 SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(rec));
                 ParamMap::DlgProc(w, WM_DESTROY, 0, 0);
@@ -318,6 +376,15 @@ int ParamMapManager::helpRequest(HWND w) {
     return 0;
 }
 
+ParamMap *ParamMapManager::mapOfRecord(PMWindowLink *rec) {
+    ParamMap *found = nullptr;
+    if (rec)
+        eachMap([&](ParamMap *o) {
+            if (o->link == rec) found = o;
+        });
+    return found;
+}
+
 int ParamMapManager::checkPMPointer(ParamMap *m) {
     int found = 0;
     eachMap([&](ParamMap *o) { found |= o == m; });
@@ -391,6 +458,8 @@ int ParamMap::tellUser(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void ParamMap::tellValue(int code) {
     if (userValProc) userValProc(this, code);
+    if (previewRender) ScenePreviewRenderProc(this, code);
+    if (previewPost) ScenePreviewRenderVPostProc(this, code);
 }
 
 void ParamMap::setUserDlgProc(ParamMapUserDlgProc p) {
@@ -493,6 +562,8 @@ void ParamMap::setAnimState(int state) {
     ReleaseDC(hWnd, dc);
 }
 
+// The open-state bit is read when the page is made; afterwards the page
+// keeps the state the user gives it, whatever the bit says.
 void ParamMap::map() {
     for (int i = 0; i < count; i++)
         if (!rows[i]->item->isBusy()) rows[i]->item->map();
@@ -511,7 +582,18 @@ void ParamMap::map(int pid) {
     }
 }
 
+void ParamMap::storeOpenState() {
+    if (statePid < 0 || stateIndex < 0 || stateBit < 0 || !hWnd) return;
+    ParameterBlock *block = dynamic_cast<ParameterBlock *>(getIPBlock());
+    if (!block) return;
+    int was = initialising;
+    initialising = 1;
+    block->SetValue(statePid, stateIndex, getTime(), stateBit, IsRollupPanelOpen(hWnd) != FALSE);
+    initialising = was;
+}
+
 void ParamMap::remap() {
+    if (!initialising) storeOpenState();
     for (int i = 0; i < count; i++) rows[i]->item->remap();
     tellUser(PMC_USER_CHANGE, 0, 0);
     tellValue(PMC_USER_CHANGE);
@@ -519,6 +601,7 @@ void ParamMap::remap() {
 }
 
 void ParamMap::remap(int pid) {
+    if (pid == statePid) storeOpenState();
     if (ParamMapItem *it = findItem(pid)) {
         it->remap();
         tellUser(PMC_USER_CHANGE, 0, 0);
@@ -636,6 +719,8 @@ INT_PTR ParamMap::dispatch(HWND w, UINT msg, WPARAM wParam, LPARAM lParam, bool 
                 if (userValProc && userValProc(this, PMC_USER_CHANGE) == 2) redraw = 1;
                 redraw |= tellUser(msg, wParam, lParam);
                 if (redraw) GetParamMapManager()->RedrawViews(getTime());
+                if (previewRender) ScenePreviewRenderProc(this, PMC_USER_CHANGE);
+                if (previewPost) ScenePreviewRenderVPostProc(this, PMC_USER_CHANGE);
                 return 1;
             }
         break;
@@ -669,25 +754,24 @@ INT_PTR CALLBACK ParamMap::DlgProc(HWND w, UINT msg, WPARAM wParam, LPARAM lPara
         if (!m->hWnd) m->hWnd = w;
         PMWindowLink *rec = m->link;
         LONG_PTR current = GetWindowLongPtrA(w, GWLP_USERDATA);
-        rec->prevUser = current;
-        rec->outer = nullptr;
-        GetParamMapManager()->eachMap([&](ParamMap *o) {
-            if (o != m && reinterpret_cast<LONG_PTR>(o->link) == current) o->link->outer = rec;
-        });
-        SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(rec));
+        // The record goes in front of the window's value, once: a map
+        // initialised again stays where it is in the chain.
+        if (current != reinterpret_cast<LONG_PTR>(rec)) {
+            rec->prevUser = current;
+            rec->outer = nullptr;
+            ParamMap *inner = GetParamMapManager()->mapOfRecord(reinterpret_cast<PMWindowLink *>(current));
+            if (inner && inner != m) inner->link->outer = rec;
+            SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(rec));
+        }
         for (int i = 0; i < m->count; i++)
             if (!m->rows[i]->item->proc(w, msg, wParam, lParam)) return 0;
         if (m->userDlgProc) return m->userDlgProc(m->getTime(), m, w, msg, wParam, lParam);
         return 1;
     }
-    PMWindowLink *rec = reinterpret_cast<PMWindowLink *>(GetWindowLongPtrA(w, GWLP_USERDATA));
-    ParamMap *m = nullptr;
-    if (rec) {
-        // Only a listed map's record is trusted: a value of the dialog's owner is not one.
-        GetParamMapManager()->eachMap([&](ParamMap *o) {
-            if (o->link == rec) m = o;
-        });
-    }
+    // Only a listed map's record is trusted: a value of the dialog's owner, or
+    // the record of a map destroyed meanwhile, is not one.
+    ParamMap *m =
+        GetParamMapManager()->mapOfRecord(reinterpret_cast<PMWindowLink *>(GetWindowLongPtrA(w, GWLP_USERDATA)));
     if (!m) return 0;
     bool handled;
     INT_PTR answer = m->dispatch(w, msg, wParam, lParam, handled);
@@ -745,5 +829,33 @@ ParamMap *CreateRPParamMap(ParamItemDesc *rows, IParamArray *pb, IRendParams *ip
                            const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
     return CreateRPParamMap(rows, ParamMapManager::CountRows(rows), pb, ip, hInst, dlgTemplate, title, windowType,
                             rollupFlags);
+}
+ParamMap *CreateMPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, IMtlParams *ip, HINSTANCE hInst,
+                           const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
+    return GetParamMapManager()->CreateParamMap(rows, count, pb, ip, hInst, dlgTemplate, title, windowType,
+                                                rollupFlags, PMK_MTL);
+}
+ParamMap *CreateMPParamMap(ParamItemDesc *rows, IParamArray *pb, IMtlParams *ip, HINSTANCE hInst,
+                           const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
+    return CreateMPParamMap(rows, ParamMapManager::CountRows(rows), pb, ip, hInst, dlgTemplate, title, windowType,
+                            rollupFlags);
+}
+ParamMap *CreateMPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, IMtlParams *ip, HINSTANCE hInst,
+                           HWND hDlg) {
+    return GetParamMapManager()->CreateParamMap(rows, count, pb, ip, hInst, hDlg, PMK_MTL);
+}
+ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
+                           const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
+    return GetParamMapManager()->CreateParamMap(rows, count, pb, sp, hInst, dlgTemplate, title, windowType,
+                                                rollupFlags, PMK_PREVIEW);
+}
+ParamMap *CreateSPParamMap(ParamItemDesc *rows, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
+                           const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
+    return CreateSPParamMap(rows, ParamMapManager::CountRows(rows), pb, sp, hInst, dlgTemplate, title, windowType,
+                            rollupFlags);
+}
+ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
+                           HWND hDlg) {
+    return GetParamMapManager()->CreateParamMap(rows, count, pb, sp, hInst, hDlg, PMK_PREVIEW);
 }
 void DestroyParamMap(ParamMap *m) { GetParamMapManager()->DestroyParamMap(m); }

@@ -26,6 +26,8 @@ class ParamMapItem;
 class ParamMapManager;
 class Interface;
 class IRendParams;
+class IMtlParams;
+class ScenePreview;
 
 // Codes sent to the user procedures.
 enum : UINT {
@@ -77,6 +79,8 @@ typedef int (*ParamMapValItemProc)(ParamMapItem *item);
 typedef int (*ParamMapUserDlgProc)(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 typedef int (*ParamMapUserValProc)(ParamMap *map, int code);
 
+class ParameterBlock;
+
 // One parameter bound to one control (and, optionally, a static button).
 class VANTOR_API ParamMapItem {
 public:
@@ -125,6 +129,9 @@ protected:
     // controls override it).
     virtual void enableControls(BOOL on);
     void measureFrame(const int *ids, int count);
+    // The bound array as the library's parameter block; null for another kind
+    // of array. Static membership lives only in parameter blocks.
+    ParameterBlock *getBlock();
     void setupStatic();
     void showStatic();
     int staticProc(WPARAM wParam);
@@ -329,6 +336,31 @@ protected:
     int *ids;
 };
 
+class AColorGradient;
+
+// A "GradientControl" showing a gradient parameter of a parameter block (kind
+// 9). Each key edit in the control is applied to the block's gradient one by
+// one. The gradient is looked up in the block at every use, never kept: a
+// static switch gives the parameter another gradient and frees the old one.
+class VANTOR_API GradientMap : public ParamMapItem {
+public:
+    GradientMap(int pid, int animatable, int controlId, int staticId);
+    int create(HWND hDlg) override;
+    void destroy() override;
+    void map() override;
+    void remap() override;
+    int proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    ParamMapItem *Clone() override;
+    HWND getControl() { return hCtrl; }
+    // The block's gradient of the item's pid now; null without one.
+    AColorGradient *getGradient();
+
+protected:
+    // Applies one event of the control to the gradient; false for codes that change nothing.
+    bool applyKeyEvent(AColorGradient *g, int code, LPARAM lParam);
+    HWND hCtrl = nullptr;
+};
+
 // Host custom button with up to three images, a check button (kind 8). The
 // image list is made at construction; its bitmaps are loaded from the map's
 // module on the first create.
@@ -375,6 +407,161 @@ protected:
     char *text;
     HIMAGELIST images = nullptr;
     int unloaded = 1;
+};
+
+// ---- Map and material buttons
+// A button showing the map or material of a parameter (its name, "NONE", or one
+// letter), opening the host's browser on a click and switching the parameter's
+// on flag on a right click; maps and materials are dragged between buttons
+// through the buttons' drag-and-drop managers. Each item keeps a snapshot of
+// what it shows, holding its own reference.
+#include "vantor/core/ParamAccess.h"
+
+class ParameterBlock;
+class TexmapMap;
+class ColorTexmapMap;
+class MaterialMap;
+
+// Drags the map of a TexmapMap or ColorTexmapMap (the one attached) and takes maps.
+class VANTOR_API TexmapDADMgr : public DADMgr {
+public:
+    void SetTexmapMap(TexmapMap *m) { tmap = m, cmap = nullptr; }
+    void SetTexmapMap(ColorTexmapMap *m) { cmap = m, tmap = nullptr; }
+    SClass_ID GetDragType(HWND hwnd, POINT p) override;
+    BOOL OkToDrop(ReferenceTarget *dropThis, HWND hfrom, HWND hto, POINT p, SClass_ID type,
+                  BOOL isNew = FALSE) override;
+    ReferenceTarget *GetInstance(HWND hwnd, POINT p, SClass_ID type) override;
+    void Drop(ReferenceTarget *dropThis, HWND hwnd, POINT p, SClass_ID type) override;
+
+private:
+    TexmapMap *tmap = nullptr;
+    ColorTexmapMap *cmap = nullptr;
+};
+
+// Drags the material of its MaterialMap (even none) and takes materials.
+class VANTOR_API MaterialDADMgr : public DADMgr {
+public:
+    void SetMaterialMap(MaterialMap *m) { mmap = m; }
+    SClass_ID GetDragType(HWND hwnd, POINT p) override;
+    BOOL OkToDrop(ReferenceTarget *dropThis, HWND hfrom, HWND hto, POINT p, SClass_ID type,
+                  BOOL isNew = FALSE) override;
+    ReferenceTarget *GetInstance(HWND hwnd, POINT p, SClass_ID type) override;
+    void Drop(ReferenceTarget *dropThis, HWND hwnd, POINT p, SClass_ID type) override;
+
+private:
+    MaterialMap *mmap = nullptr;
+};
+
+// What the three button kinds share: the host button, its label and tooltip text.
+class VANTOR_API MtlButtonItem : public ParamMapItem {
+public:
+    MtlButtonItem(int pid, int animatable, int controlId, int buttonId, int staticId, const char *text,
+                  int labelFlag);
+    ~MtlButtonItem() override;
+    void destroy() override;
+    void UpdateName() override { showLabel(); }
+    ICustButton *getButton() { return button; }
+    int getButtonId() const { return buttonId; }
+    // What the button shows and whether it is on.
+    virtual MtlBase *current() = 0;
+    virtual int isOn() = 0;
+
+protected:
+    // Host controls of create: the button with the manager; the swatch of kind 13.
+    int createButton(HWND dlg, DADMgr *dad, const int *frameIds, int frameCount);
+    void enableControls(BOOL on) override;
+    void showLabel();
+    // The button's clicks: browse, and toggle the on flag. 1 when claimed.
+    int buttonCommand(WPARAM wParam);
+    // The snapshot takes an object; the flag stays as it is.
+    virtual void setObject(MtlBase *m) = 0;
+    virtual void setOn(int on) = 0;
+    // Whether picking an object in the browser also turns the flag on.
+    virtual bool pickTurnsOn() = 0;
+    virtual DWORD browseFlags() = 0;
+    // A drop of a manager: the snapshot takes it, the block and the other maps follow.
+    void dropped(MtlBase *m);
+    friend class TexmapDADMgr;
+    friend class MaterialDADMgr;
+    ParameterBlock *block();
+
+    int buttonId;
+    char *text;
+    int labelFlag;
+    ICustButton *button = nullptr;
+};
+
+// A texture map (parameter type 5) on a button (kind 10).
+class VANTOR_API TexmapMap : public MtlButtonItem {
+public:
+    TexmapMap(int pid, int animatable, int buttonId, int staticId, const char *text, int labelFlag);
+    int create(HWND hDlg) override;
+    void map() override;
+    void remap() override;
+    int proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    ParamMapItem *Clone() override;
+    MtlBase *current() override { return access.GetTexmap(); }
+    int isOn() override { return access.IsMapOn(); }
+    TexmapAccess &getAccess() { return access; }
+
+protected:
+    void setObject(MtlBase *m) override { access.SetTexmap(static_cast<Texmap *>(m)); }
+    void setOn(int on) override { access.SetMapOn(on); }
+    bool pickTurnsOn() override { return true; }
+    DWORD browseFlags() override { return 6; }
+    TexmapAccess access;
+    TexmapDADMgr dad;
+};
+
+// A material (parameter type 11) on a button (kind 15).
+class VANTOR_API MaterialMap : public MtlButtonItem {
+public:
+    MaterialMap(int pid, int animatable, int buttonId, int staticId, const char *text, int labelFlag);
+    int create(HWND hDlg) override;
+    void map() override;
+    void remap() override;
+    int proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    ParamMapItem *Clone() override;
+    MtlBase *current() override { return access.GetMaterial(); }
+    int isOn() override { return access.IsMtlOn(); }
+    MaterialAccess &getAccess() { return access; }
+
+protected:
+    void setObject(MtlBase *m) override { access.SetMaterial(static_cast<Mtl *>(m)); }
+    void setOn(int on) override { access.SetMtlOn(on); }
+    bool pickTurnsOn() override { return false; }
+    DWORD browseFlags() override { return 5; }
+    MaterialAccess access;
+    MaterialDADMgr dad;
+};
+
+// A colour with a texture map (parameter type 10): a swatch (the item's
+// control) beside a map button (kind 13).
+class VANTOR_API ColorTexmapMap : public MtlButtonItem {
+public:
+    ColorTexmapMap(int pid, int animatable, int swatchId, int buttonId, int staticId, const char *text,
+                   int labelFlag);
+    int create(HWND hDlg) override;
+    void destroy() override;
+    void map() override;
+    void remap() override;
+    int proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    ParamMapItem *Clone() override;
+    MtlBase *current() override { return access.GetTexmap(); }
+    int isOn() override { return access.IsMapOn(); }
+    ColorTexmapAccess &getAccess() { return access; }
+    IColorSwatch *getSwatch() { return swatch; }
+    COLORREF shown = 0;
+
+protected:
+    void enableControls(BOOL on) override;
+    void setObject(MtlBase *m) override { access.SetTexmap(static_cast<Texmap *>(m)); }
+    void setOn(int on) override { access.SetMapOn(on); }
+    bool pickTurnsOn() override { return true; }
+    DWORD browseFlags() override { return 6; }
+    IColorSwatch *swatch = nullptr;
+    ColorTexmapAccess access;
+    TexmapDADMgr dad;
 };
 
 // A row of a control table: owns one item, or none (a null row ends a table).
@@ -503,7 +690,9 @@ private:
     // Asks the user procedure and object; 1 when one of them asked for a redraw.
     int tellUser(UINT msg, WPARAM wParam, LPARAM lParam);
     void tellValue(int code);
-    void openState(bool store);
+    // Stores whether the page is open into the open-state bit, when one is
+    // configured and the map has a block and a window.
+    void storeOpenState();
 
     HINSTANCE hInst = nullptr;
     HWND hWnd = nullptr;
@@ -564,6 +753,8 @@ public:
 private:
     friend class ParamMap;
     void leaveMapping(mapNode *n);
+    // The listed map whose window record rec is; null for none.
+    ParamMap *mapOfRecord(PMWindowLink *rec);
     void makeImages();
     template <class F>
     void eachMap(F f);
@@ -601,4 +792,18 @@ VANTOR_API ParamMap *CreateRPParamMap(ParamItemDesc *rows, int count, IParamArra
                                       ULONG rollupFlags);
 VANTOR_API ParamMap *CreateRPParamMap(ParamItemDesc *rows, IParamArray *pb, IRendParams *ip, HINSTANCE hInst,
                                       const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags);
+VANTOR_API ParamMap *CreateMPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, IMtlParams *ip,
+                                      HINSTANCE hInst, const char *dlgTemplate, const char *title, int windowType,
+                                      ULONG rollupFlags);
+VANTOR_API ParamMap *CreateMPParamMap(ParamItemDesc *rows, IParamArray *pb, IMtlParams *ip, HINSTANCE hInst,
+                                      const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags);
+VANTOR_API ParamMap *CreateMPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, IMtlParams *ip,
+                                      HINSTANCE hInst, HWND hDlg);
+VANTOR_API ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp,
+                                      HINSTANCE hInst, const char *dlgTemplate, const char *title, int windowType,
+                                      ULONG rollupFlags);
+VANTOR_API ParamMap *CreateSPParamMap(ParamItemDesc *rows, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
+                                      const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags);
+VANTOR_API ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp,
+                                      HINSTANCE hInst, HWND hDlg);
 VANTOR_API void DestroyParamMap(ParamMap *m);

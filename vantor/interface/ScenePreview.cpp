@@ -1,16 +1,37 @@
 #include "vantor/interface/ScenePreview.h"
 
 #include "host/debug.h"
+#include "host/inode.h"
 #include "host/notify.h"
 #include "host/rollup.h"
 #include "vantor/core/Dib.h"
+#include "vantor/core/ParamBlock2.h"
+#include "vantor/interface/FilterManager.h"
+#include "vantor/interface/Parammap.h"
 #include "vantor/interface/PreviewImage.h"
+#include "vantor/interface/WndHooks.h"
 
 namespace {
 
 const char kErrorText[] = "Could not open activ Viewport !";
 const char kHookProp[] = "ScenePreview";
 const int kParamChangedCode = 2026;
+
+ParameterDesc kPreviewParams[] = {
+    ParameterDesc(PARAM_INT, SP_QUALITY, 0, "Render Quality", 0, 2),
+    ParameterDesc(PARAM_BOOL, SP_ATMOSPHERE, 0, "Render Atmosphere", 0, 1),
+    ParameterDesc(PARAM_BOOL, SP_TIMECHANGE, 0, "Update on time change", 0, 1),
+    ParameterDesc(PARAM_BOOL, SP_SCENECHANGE, 0, "Update on Scene change", 0, 1),
+    ParameterDesc(-1, 0, 0, nullptr, 0, 0),
+};
+
+void PumpMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
 
 // Waits until port holds a message, dispatching this thread's window messages
 // meanwhile, so that a worker which sends to one of this thread's windows is
@@ -27,23 +48,14 @@ BOOL WaitPortPumping(MsgPort *port, HANDLE worker) {
         }
         if (r != WAIT_OBJECT_0 + count)
             return FALSE;
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
+        PumpMessages();
     }
 }
 
 // Waits for a thread to end, dispatching window messages meanwhile.
 void WaitThreadPumping(HANDLE thread) {
-    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
+        PumpMessages();
 }
 
 void DeactivateNotify(void *param, NotifyInfo *) {
@@ -52,8 +64,9 @@ void DeactivateNotify(void *param, NotifyInfo *) {
 
 }  // namespace
 
-ScenePreview::ScenePreview() : ip(GetCOREInterface()) {
+ScenePreview::ScenePreview() : ip(GetCOREInterface()), fpm(GetFilterParameterManager()) {
     InitializeCriticalSection(&lock);
+    MakeParamBlock();
     RegisterNotification(DeactivateNotify, this, NOTIFY_SYSTEM_PRE_RESET);
     RegisterNotification(DeactivateNotify, this, NOTIFY_FILE_PRE_OPEN);
     ip->RegisterExitMAXCallback(this);
@@ -61,17 +74,103 @@ ScenePreview::ScenePreview() : ip(GetCOREInterface()) {
 
 ScenePreview::~ScenePreview() {
     Stop();
+    CloseOptions();
     ReleaseImages();
     UnRegisterNotification(DeactivateNotify, this);
     ip->UnRegisterExitMAXCallback(this);
+    DeleteAllRefsFromMe();
     DeleteCriticalSection(&lock);
 }
 
-void ScenePreview::SetQuality(int q) {
-    quality = q < 0 ? 0 : q > 2 ? 2 : q;
+// ---- The parameters -------------------------------------------------------------
+
+void ScenePreview::MakeParamBlock() {
+    ParameterBlock *b = CreateParameterBlock(0, kPreviewParams, SCENEPREVIEW_BLOCK_VERSION);
+    if (!b) {
+        assert1(__LINE__, "ScenePreview");
+        return;
+    }
+    MakeRefByID(FOREVER, 0, b);
+    SetDefaults(b);
 }
 
+void ScenePreview::SetDefaults(ParameterBlock *b) {
+    b->SetValue(SP_QUALITY, 0, 1);
+    b->SetValue(SP_ATMOSPHERE, 0, 0);
+    b->SetValue(SP_TIMECHANGE, 0, 1);
+    b->SetValue(SP_SCENECHANGE, 0, 0);
+}
+
+int ScenePreview::Param(int pid) {
+    return pblock ? pblock->GetInt(pid, 0) : 0;
+}
+
+RefTargetHandle ScenePreview::GetReference(int i) {
+    return i == 0 ? pblock : nullptr;
+}
+
+void ScenePreview::SetReference(int i, RefTargetHandle rtarg) {
+    if (i == 0)
+        pblock = static_cast<ParameterBlock *>(rtarg);
+}
+
+RefResult ScenePreview::NotifyRefChanged(Interval, RefTargetHandle hTarget, PartID &partID, RefMessage message) {
+    return SceneChanged(hTarget, partID, message, true);
+}
+
+RefResult ScenePreview::SceneWatch::NotifyRefChanged(Interval, RefTargetHandle hTarget, PartID &partID,
+                                                     RefMessage message) {
+    return sp->SceneChanged(hTarget, partID, message, false);
+}
+
+// What the preview hears through its block and, while the scene watch is on,
+// from the whole scene.
+RefResult ScenePreview::SceneChanged(RefTargetHandle hTarget, PartID partID, RefMessage message, bool ownReference) {
+    if (message == REFMSG_BLOCK_REPLACED) {
+        // Only a block that takes the place of the preview's own starts from the defaults.
+        if (!ownReference)
+            return REF_SUCCEED;
+        if (ParameterBlock *b = reinterpret_cast<ParameterBlock *>(partID))
+            SetDefaults(b);
+        return REF_STOP;
+    }
+    if (message != REFMSG_CHANGE || !hTarget)
+        return REF_SUCCEED;
+    if (hTarget == pblock) {
+        // The block's own messages come through the reference; the watcher
+        // hears them too and leaves them.
+        if (ownReference && optionsMap)
+            optionsMap->map(int(partID));
+        return REF_SUCCEED;
+    }
+    if (ownReference)
+        return REF_SUCCEED;
+    switch (hTarget->SuperClassID()) {
+        case GEOMOBJECT_CLASS_ID:
+        case OSM_CLASS_ID:
+        case MATERIAL_CLASS_ID:
+            RequestRender();
+            break;
+        case BASENODE_CLASS_ID:
+            if (partID == PART_TM)
+                RequestRender();
+            break;
+    }
+    return REF_SUCCEED;
+}
+
+void ScenePreview::SetSceneWatch(BOOL on) {
+    if (on && !sceneWatchOn)
+        RegisterGlobalReference(&watch);
+    else if (!on && sceneWatchOn)
+        UnRegisterGlobalReference(&watch);
+    sceneWatchOn = on ? TRUE : FALSE;
+}
+
+// ---- Sizes and images -----------------------------------------------------------
+
 void ScenePreview::ComputeSizes() {
+    int quality = Param(SP_QUALITY);
     divisor = PreviewDivisor(quality);
     GraphicsWindow *gw = viewport->getGW();
     vpWidth = gw ? gw->getWinSizeX() : 0;
@@ -87,7 +186,9 @@ BOOL ScenePreview::MakeBitmaps() {
     bi.SetAspect(aspect);
     bi.SetType(BMM_TRUE_64);
     bi.SetFlags(MAP_HAS_ALPHA | MAP_ALPHA_PREMULTIPLIED);
-    auto fits = [&](Bitmap *bm) { return bm && bm->Width() == width && bm->Height() == height && bm->Aspect() == aspect; };
+    auto fits = [&](Bitmap *bm) {
+        return bm && bm->Width() == width && bm->Height() == height && bm->Aspect() == aspect;
+    };
     if (!fits(renderBm)) {
         if (renderBm)
             renderBm->DeleteThis();
@@ -127,6 +228,15 @@ void ScenePreview::ReleaseImages() {
     lineBuffer = nullptr;
 }
 
+void ScenePreview::AttachFilters() {
+    fpm->MakePreviewSet();
+    fpm->SetBitmap(filterBm, 1);
+    fpm->AttachPreview(this);
+    filtersAttached = TRUE;
+}
+
+// ---- Start and stop -------------------------------------------------------------
+
 int ScenePreview::Start() {
     if (active)
         return 1;
@@ -146,15 +256,13 @@ int ScenePreview::Start() {
     if (vp->getGW())
         vp->getGW()->setVisible(FALSE);
     if (vpWnd) {
-        // The viewport window is subclassed here; its paint and size messages
-        // reach the preview before the window's own procedure.
+        // Paint and size messages of the viewport reach the preview first.
         SetPropA(vpWnd, kHookProp, this);
-        vpPrevProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(vpWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ViewportHookProc)));
+        RegisterWndProc(vpWnd, ViewportHookProc);
     }
 
     renderFinished = 0;
-    abort = 0;
+    SetAbort(0);
     if (!MakeBitmaps()) {
         Stop();
         return 0;
@@ -171,14 +279,22 @@ int ScenePreview::Start() {
     SetThreadPriority(thread, THREAD_PRIORITY_LOWEST);
     redrawOnStop = TRUE;
     active = 1;
+    SetActivateText("Deactivate");
+
     ip->RegisterTimeChangeCallback(this);
+    SetSceneWatch(Param(SP_SCENECHANGE));
+
+    fpm->SetProgressCallback(this, 1);
+    AttachFilters();
     RequestFilterPass();
     return 1;
 }
 
 void ScenePreview::Stop() {
     active = 0;
+    SetActivateText("Activate");
     ip->UnRegisterTimeChangeCallback(this);
+    SetSceneWatch(FALSE);
     if (thread) {
         SetAbort(1);
         SendRequest(kPreviewStop, 0);
@@ -201,12 +317,15 @@ void ScenePreview::Stop() {
         vpDC = nullptr;
         if (viewport && viewport->getGW())
             viewport->getGW()->setVisible(TRUE);
-        if (vpPrevProc)
-            SetWindowLongPtrA(vpWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(vpPrevProc));
+        UnRegisterWndProc(vpWnd, ViewportHookProc);
         RemovePropA(vpWnd, kHookProp);
-        vpPrevProc = nullptr;
         EnableWindow(vpWnd, TRUE);
         vpWnd = nullptr;
+    }
+    if (filtersAttached) {
+        fpm->DetachPreview(this);
+        fpm->SetProgressCallback(nullptr, 1);
+        filtersAttached = FALSE;
     }
     if (redrawOnStop) {
         ip->ForceCompleteRedraw();
@@ -218,10 +337,12 @@ void ScenePreview::Stop() {
     cameraNode = nullptr;
 }
 
-void ScenePreview::Deactivate() {
-    if (active)
+void ScenePreview::StopIfWorkerEnded() {
+    if (thread && !active)
         Stop();
 }
+
+// ---- Requests -------------------------------------------------------------------
 
 void ScenePreview::SetAbort(int value) {
     EnterCriticalSection(&lock);
@@ -245,12 +366,18 @@ BOOL ScenePreview::RequestFilterPass() {
     return active ? TRUE : FALSE;
 }
 
-BOOL ScenePreview::RequestResize() {
+BOOL ScenePreview::SendResize() {
     if (active) {
         SetAbort(1);
         SendRequest(kPreviewResize, 0);
     }
     return active ? TRUE : FALSE;
+}
+
+BOOL ScenePreview::RequestResize() {
+    BOOL running = SendResize();
+    StopIfWorkerEnded();
+    return running;
 }
 
 void ScenePreview::TimeChanged(TimeValue t) {
@@ -267,7 +394,8 @@ BOOL ScenePreview::Exit(HWND) {
 
 int ScenePreview::SendRequest(unsigned long type, long value) {
     MsgPort *send = sendPort, *reply = replyPort;
-    if (!send || !reply)
+    // The worker never waits for itself (a change its own render causes, say).
+    if (!send || !reply || GetCurrentThreadId() == threadId)
         return 0;
     Message *msg = AllocMsg(type, value, nullptr);
     if (!msg)
@@ -284,19 +412,24 @@ int ScenePreview::SendRequest(unsigned long type, long value) {
 
 LRESULT CALLBACK ScenePreview::ViewportHookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ScenePreview *self = static_cast<ScenePreview *>(GetPropA(hwnd, kHookProp));
-    if (!self)
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    if (msg == WM_PAINT && self->sendPort) {
+    if (self && msg == WM_PAINT && self->sendPort) {
         if (Message *m = AllocMsg(kPreviewRepaint, 0, nullptr))
             if (!PutMsg(self->sendPort, m))
                 ReplyMsg(m);
-    } else if (msg == WM_SIZE) {
-        self->RequestResize();
+    } else if (self && msg == WM_SIZE) {
+        self->SendResize();
+        if (self->thread && !self->active) {
+            // The bitmaps could not be made for the new size: the window
+            // hears its message, then the preview ends.
+            LRESULT result = CallDefaultWndProc(hwnd, ViewportHookProc, msg, wParam, lParam);
+            self->Stop();
+            return result;
+        }
     }
-    return CallWindowProcA(self->vpPrevProc, hwnd, msg, wParam, lParam);
+    return CallDefaultWndProc(hwnd, ViewportHookProc, msg, wParam, lParam);
 }
 
-// ---- The worker ----------------------------------------------------------------
+// ---- The worker -----------------------------------------------------------------
 
 DWORD WINAPI ScenePreview::WorkerMain(LPVOID self) {
     static_cast<ScenePreview *>(self)->WorkerLoop();
@@ -319,7 +452,7 @@ void ScenePreview::WorkerLoop() {
             switch (msg->type) {
                 case kPreviewTimeChange:
                     t = msg->value;
-                    if (updateOnTime) {
+                    if (Param(SP_TIMECHANGE)) {
                         RenderPath(t);
                     } else {
                         Answer();
@@ -344,12 +477,14 @@ void ScenePreview::WorkerLoop() {
                     }
                     ComputeSizes();
                     if (!MakeBitmaps()) {
-                        // Nothing to draw into: the preview ends and the
+                        // Nothing to draw into: the preview ends, and the
                         // sender's wait ends with the thread.
                         active = 0;
                         running = FALSE;
                         break;
                     }
+                    fpm->DetachPreview(this);
+                    AttachFilters();
                     RenderPath(t);
                     break;
                 case kPreviewRepaint:
@@ -382,16 +517,21 @@ void ScenePreview::RenderPath(TimeValue t) {
     ip->DisableSceneRedraw();
     Sleep(200);
     BOOL atmosphere = ip->GetRendAtmosphere();
-    if (!renderAtmosphere)
+    if (!Param(SP_ATMOSPHERE))
         ip->SetRendAtmosphere(FALSE);
     IRollupWindow *panel = ip->GetCommandPanelRollup();
     if (panel)
         panel->Disable();
     int ok = 0;
-    if (ip->OpenCurRenderer(cameraNode, view, RENDTYPE_NORMAL, 0, 0))
+    // The renderer is opened at the render settings' size and renders into the
+    // preview bitmap at the bitmap's size.
+    if (ip->OpenCurRenderer(cameraNode, view, RENDTYPE_NORMAL, 0, 0)) {
+        fpm->SetBitmap(renderBm, 1);
         ok = ip->CurRendererRenderFrame(t, renderBm, this, 1.0f, nullptr, nullptr);
+    }
     if (panel)
         panel->Enable();
+    fpm->SetBitmap(filterBm, 1);
     ip->CloseCurRenderer();
     ip->SetRendAtmosphere(atmosphere);
     ip->EnableSceneRedraw();
@@ -411,8 +551,7 @@ void ScenePreview::FilterPass(TimeValue t) {
     LeaveCriticalSection(&lock);
     BMM_Color_64 black = {0, 0, 0, 0};
     filterBm->CopyImage(renderBm, COPY_IMAGE_CROP, black);
-    if (filters)
-        filters->ExecutePreviewFilters(t, filterBm, this);
+    fpm->ExecutePreviewFilters(t, this);
     ConvertPreviewRows(filterBm, 0, height - 1, dib, lineBuffer, gammaMgr.disp_gamtab);
     Draw();
 }
@@ -427,8 +566,7 @@ void ScenePreview::DrawRows(int r0, int r1) {
     // The band of the viewport these rows are stretched over (source rows
     // counted from the top of the image).
     int y0 = r0 * vpHeight / height, y1 = (r1 + 1) * vpHeight / height;
-    DrawDibDraw(hdd, vpDC, 0, y0, vpWidth, y1 - y0, &dib->bmiHeader, GetDibBitsAddr(dib), 0, r0, width, r1 - r0 + 1,
-                0);
+    DrawDibDraw(hdd, vpDC, 0, y0, vpWidth, y1 - y0, &dib->bmiHeader, GetDibBitsAddr(dib), 0, r0, width, r1 - r0 + 1, 0);
 }
 
 int ScenePreview::Progress(int done, int total) {
@@ -455,6 +593,18 @@ ScenePreview *GetScenePreview() {
     static ScenePreview *preview = new ScenePreview;
     return preview;
 }
+
+namespace {
+
+// The main window's preview commands reach the process's preview.
+struct HookProcs {
+    HookProcs() {
+        SetHookScenePreviewProcs([] { GetScenePreview()->Start(); }, [] { GetScenePreview()->Stop(); },
+                                 [] { GetScenePreview()->OpenOptions(); });
+    }
+} hookProcs;
+
+}  // namespace
 
 BOOL ScenePreviewRenderProc(ParamMap *, int code) {
     if (code == kParamChangedCode)

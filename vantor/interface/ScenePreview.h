@@ -2,7 +2,8 @@
 // active viewport's view through the host's current renderer at a reduced
 // size, and draws the image stretched over the viewport row by row as the
 // render goes; after each render, and on request without one, the image
-// filters' preview pass runs on a copy and the filtered image is shown.
+// filters' preview pass (FilterParameterManager) runs on a copy and the
+// filtered image is shown.
 //
 // The user-interface thread drives the worker through two message ports: it
 // puts a request on the send port and waits (still dispatching its own window
@@ -10,6 +11,12 @@
 // request it raises the abort flag, which stops a render in progress at its
 // next progress report. Only the worker touches the bitmaps, the DIB and the
 // DrawDib handle while the preview runs.
+//
+// The preview is a reference target holding its parameters in its own
+// ParameterBlock (reference 0). It follows the time slider, and, while
+// "Update on Scene change" is on, the scene through a global reference
+// watcher. Its options dialog holds a rollup window where the preview's own
+// page and the image filters' pages (parameter maps of the preview kind) go.
 #pragma once
 
 #include <windows.h>
@@ -18,16 +25,32 @@
 #include <atomic>
 
 #include "host/bitmap.h"
+#include "host/globalref.h"
 #include "host/interface.h"
+#include "host/ref.h"
 #include "host/render.h"
 #include "host/rollup.h"
+#include "host/tab.h"
 #include "host/viewexp.h"
 #include "vantor/core/MsgPort.h"
-#include "vantor/interface/PreviewImage.h"
 #include "vantor/core/api.h"
+#include "vantor/interface/PreviewImage.h"
 
 class ParamMap;
 class ParamMapItem;
+class ParameterBlock;
+class FilterParameterManager;
+
+#define SCENEPREVIEW_CLASS_ID Class_ID(0x1DF54B4B, 0x3BE53177)
+#define SCENEPREVIEW_BLOCK_VERSION 16
+
+// The preview's parameters (pids of its block).
+enum ScenePreviewParam {
+    SP_QUALITY = 1,      // "Render Quality": 0 Low, 1 Medium, 2 High
+    SP_ATMOSPHERE = 2,   // "Render Atmosphere"
+    SP_TIMECHANGE = 3,   // "Update on time change"
+    SP_SCENECHANGE = 4,  // "Update on Scene change"
+};
 
 // Requests on the send port (message type; the value is 0 unless noted).
 enum ScenePreviewRequest : unsigned long {
@@ -39,16 +62,10 @@ enum ScenePreviewRequest : unsigned long {
     kPreviewRepaint = 6,  // only posted, never answered
 };
 
-// The image filters' preview pass over the filter bitmap. The preview runs
-// whatever is attached here; with nothing attached the pass shows the render
-// as it is.
-class ScenePreviewFilters {
-public:
-    virtual ~ScenePreviewFilters() {}
-    virtual void ExecutePreviewFilters(TimeValue t, Bitmap *bm, RendProgressCallback *prog) = 0;
-};
-
-class VANTOR_API ScenePreview : public RendProgressCallback, public TimeChangeCallback, public ExitMAXCallback {
+class VANTOR_API ScenePreview : public RendProgressCallback,
+                                public ReferenceTarget,
+                                public TimeChangeCallback,
+                                public ExitMAXCallback {
 public:
     ScenePreview();
     ~ScenePreview() override;
@@ -59,7 +76,8 @@ public:
     // 0 without an active viewport or when memory runs out.
     int Start();
     void Stop();
-    // Stop, for a host reset or a file being opened.
+    // For a host reset or a file being opened: stops a running preview,
+    // unchecks the toolbar button and closes the options dialog.
     void Deactivate();
     // Ask for a new render / for the filter pass (a render until one has
     // finished). Both answer whether the preview is running.
@@ -69,6 +87,21 @@ public:
     // for the new size, then the view is rendered.
     BOOL RequestResize();
 
+    // The options dialog, modeless over the host's main window (made unless
+    // it is open). 1.
+    int OpenOptions();
+    // Closes the open options dialog as its Close button does.
+    void CloseOptions();
+    HWND GetOptionsDialog() const { return optionsDlg; }
+    // Pages of the options dialog's rollup window. AddRollupPage answers the
+    // page's dialog, null while the options dialog is closed.
+    HWND AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title, LPARAM param = 0,
+                       DWORD flags = 0);
+    void DeleteRollupPage(HWND page);
+    void ShowOptionsPages();
+    // The rollup window of the options dialog; null while the dialog is closed.
+    IRollupWindow *GetIRollup() const { return optionsRollup; }
+
     // Progress of the preview's renders and filter passes: shows the rows
     // reached; answers RENDPROG_ABORT when Escape is pressed or abort is raised.
     int Progress(int done, int total) override;
@@ -77,16 +110,12 @@ public:
     // The host is closing.
     BOOL Exit(HWND hWnd) override;
 
-    // The preview's parameters: "Render Quality" 0 to 2, "Render Atmosphere",
-    // "Update on time change", "Update on Scene change".
-    int GetQuality() const { return quality; }
-    void SetQuality(int q);
-    void SetRenderAtmosphere(BOOL on) { renderAtmosphere = on ? 1 : 0; }
-    void SetUpdateOnTimeChange(BOOL on) { updateOnTime = on ? 1 : 0; }
-    void SetUpdateOnSceneChange(BOOL on) { updateOnScene = on ? 1 : 0; }
-
-    // The filter pass's filters; null for none.
-    void SetFilters(ScenePreviewFilters *f) { filters = f; }
+    // The preview's parameters.
+    ParameterBlock *GetParamBlock() const { return pblock; }
+    // Whether the global reference watcher is registered.
+    BOOL IsSceneWatchOn() const { return sceneWatchOn; }
+    // Registers or unregisters the global reference watcher.
+    void SetSceneWatch(BOOL on);
 
     BOOL IsActive() const { return active; }
     int Width() const { return width; }
@@ -94,22 +123,50 @@ public:
     // The DIB shown (valid while the worker does not run, or for inspection).
     BITMAPINFO *GetDib() const { return dib; }
     HWND GetViewportWindow() const { return vpWnd; }
-    // The rollup window of the options dialog, where the pages of the
-    // preview's parameter maps go; null while the dialog is closed.
-    IRollupWindow *GetIRollup() const { return optionsRollup; }
+
+    // Reference target: the block is reference 0.
+    Class_ID ClassID() override { return SCENEPREVIEW_CLASS_ID; }
+    std::string GetClassName() override { return "ScenePreview"; }
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int i) override;
+    void SetReference(int i, RefTargetHandle rtarg) override;
+    RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID &partID,
+                               RefMessage message) override;
+    // The preview's lifetime is the library's, never its dependents'.
+    int AutoDelete() override { return REF_STOP; }
 
 private:
+    static INT_PTR CALLBACK OptionsDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
+    void OptionsInit(HWND hDlg);
+    void OptionsDestroy();
+    // Hears every message of the scene while "Update on Scene change" is on.
+    class SceneWatch : public GlobalReferenceMaker {
+    public:
+        explicit SceneWatch(ScenePreview *sp) : sp(sp) {}
+        RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID &partID,
+                                   RefMessage message) override;
+
+    private:
+        ScenePreview *sp;
+    };
+    RefResult SceneChanged(RefTargetHandle hTarget, PartID partID, RefMessage message, bool ownReference);
+    void MakeParamBlock();
+    static void SetDefaults(ParameterBlock *b);
+    int Param(int pid);
+
     static DWORD WINAPI WorkerMain(LPVOID self);
     void WorkerLoop();
-    void HandleRequest(Message *msg, BOOL *running);
     void Answer();
     void RenderPath(TimeValue t);
     void FilterPass(TimeValue t);
-    void Rebuild();
     void Draw();
     // Draws image rows r0 to r1 (from the top) over their band of the viewport.
     void DrawRows(int r0, int r1);
     void SetAbort(int value);
+    // Sends the rebuild request; the public form also ends the preview when
+    // the worker ended on it (no memory for the new size).
+    BOOL SendResize();
+    void StopIfWorkerEnded();
     // Puts a request on the send port and waits for its answer. 0 when a port
     // is missing or the message cannot be made or queued.
     int SendRequest(unsigned long type, long value);
@@ -118,10 +175,13 @@ private:
     BOOL MakeBitmaps();
     void ComputeSizes();
     void ReleaseImages();
+    // The filters' preview set follows the filter bitmap.
+    void AttachFilters();
+    void SetActivateText(const char *text);
     static LRESULT CALLBACK ViewportHookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
     Interface *ip;
-    ScenePreviewFilters *filters = nullptr;
+    FilterParameterManager *fpm;
     Bitmap *renderBm = nullptr;
     Bitmap *filterBm = nullptr;
     MsgPort *sendPort = nullptr;
@@ -135,7 +195,6 @@ private:
     float aspect = 1.0f;
     HDC vpDC = nullptr;
     HWND vpWnd = nullptr;
-    WNDPROC vpPrevProc = nullptr;
     ViewExp *viewport = nullptr;
     INode *cameraNode = nullptr;
     ViewExp *view = nullptr;
@@ -144,16 +203,19 @@ private:
     int rowsShown = 0;
     BOOL redrawOnStop = FALSE;
     std::atomic<int> renderFinished{0};
+    BOOL sceneWatchOn = FALSE;
+    BOOL filtersAttached = FALSE;
+    BOOL filterPagesOn = FALSE;
     int abort = 0;
     std::atomic<int> active{0};
     BMM_Color_64 *lineBuffer = nullptr;
     HDRAWDIB hdd = nullptr;
+    HWND optionsDlg = nullptr;
     IRollupWindow *optionsRollup = nullptr;
-
-    std::atomic<int> quality{1};
-    std::atomic<int> renderAtmosphere{0};
-    std::atomic<int> updateOnTime{1};
-    std::atomic<int> updateOnScene{0};
+    Tab<int> pageIndexes;
+    ParameterBlock *pblock = nullptr;
+    ParamMap *optionsMap = nullptr;
+    SceneWatch watch{this};
 };
 
 // The preview of the process, made when first asked for.

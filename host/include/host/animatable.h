@@ -20,6 +20,12 @@
 
 class TrackClipObject;
 class ParamDimension;
+class IObjParam;
+
+// Flags of BeginEditParams: the object is being created (not modified).
+#define BEGIN_EDIT_CREATE 1
+// Flags of EndEditParams: the object's rollups are to be removed.
+#define END_EDIT_REMOVEUI 1
 
 class HOST_API Animatable {
 public:
@@ -37,6 +43,12 @@ public:
     // Another face of the object by interface id; null when it has none.
     virtual void *GetInterface(ULONG id) { return nullptr; }
     virtual void ReleaseInterface(ULONG id, void *i) {}
+
+    // The object is now edited in the command panel: it opens its rollups
+    // there. prev is the object edited before it, when it was of the same class.
+    virtual void BeginEditParams(IObjParam *ip, ULONG flags, Animatable *prev = nullptr) {}
+    // Editing ends; next is the object edited after it, when it is of the same class.
+    virtual void EndEditParams(IObjParam *ip, ULONG flags, Animatable *next = nullptr) {}
 
     // Track view: a track that bypasses the tree shows its sub-anims in its
     // own place; HasSubElements answers whether it has parts of a kind to show.

@@ -21,6 +21,7 @@ class ReferenceTarget;
 class Interface;
 class Atmospheric;
 class LogSys;
+class MtlBase;
 class Bitmap;
 class Effect;
 class ITrackViewNode;
@@ -207,6 +208,13 @@ public:
     virtual void SetEffect(int i, Effect *e);
     virtual void AddEffect(Effect *e);
     virtual void DeleteEffect(int i);
+
+    // The material and map browser (host/mtlbrowse.h), a modal dialog over
+    // hParent offering what flags ask for. Answers the chosen object, null for
+    // "NONE"; newMat tells that the browser made the object answered, cancel
+    // that the user chose nothing (an object answered then is still the
+    // caller's to delete).
+    virtual MtlBase *DoMaterialBrowseDlg(HWND hParent, DWORD flags, BOOL &newMat, BOOL &cancel);
 
     // The root of the track view's tree.
     virtual ITrackViewNode *GetTrackViewRootNode();

@@ -10,7 +10,10 @@
 #include "host/api.h"
 #include "host/rollup.h"
 
+#include <string>
+
 class Bitmap;
+class ClassDesc;
 class INode;
 class ViewExp;
 
@@ -24,6 +27,11 @@ class ViewExp;
 #define IDM_ANIMATE 50024           // switches animate mode on or off
 #define IDM_RENDER_VIEW 50030       // renders the active viewport's whole view
 #define IDM_QUICK_RENDER 50031      // renders the active viewport as the render-type list says
+// The scene preview's buttons of the main toolbar: a custom check button that
+// switches the preview on and off, and one that opens its options. The host
+// itself does nothing with their commands.
+#define IDM_SCENEPREVIEW_ONOFF 64177
+#define IDM_SCENEPREVIEW_OPTIONS 64179
 
 // The main toolbar is the child with id 0 of the child with id 0 of the main
 // window (its frame); its render-type list is a combo box.
@@ -83,6 +91,11 @@ HOST_API Bitmap *GetHostRenderOutput();
 // The command panel's rollup window; null without main window. The host keeps it:
 // callers do not release it.
 HOST_API IRollupWindow *GetCommandPanelRollup();
+// Makes an object of the class, lets it open its rollups in the command panel
+// as at its creation, saves the panel as a PNG picture at path, then ends the
+// editing and deletes the object. Needs the main window. false, with the
+// reason in error, when the class makes no object or the picture cannot be saved.
+HOST_API bool SaveEditPanelPng(ClassDesc *cd, const char *path, std::string *error);
 // Adds a page to the command panel's rollup window and answers its dialog, null
 // when there is no main window or the dialog cannot be made.
 HOST_API HWND CommandPanelAddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title,

@@ -11,7 +11,7 @@ struct NotifyInfo {
 
 typedef void (*NOTIFYPROC)(void *param, NotifyInfo *info);
 
-#define NOTIFY_SYSTEM_PRE_RESET 0x01
+#define NOTIFY_SYSTEM_PRE_RESET 0x05
 #define NOTIFY_SYSTEM_POST_RESET 0x02
 #define NOTIFY_SYSTEM_SHUTDOWN 0x03  // the host program ends
 #define NOTIFY_FILE_PRE_OPEN 0x09

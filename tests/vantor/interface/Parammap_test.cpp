@@ -8,6 +8,7 @@
 #include "host/capture.h"
 #include "host/custcont.h"
 #include "host/interface.h"
+#include "host/notify.h"
 #include "vantor/interface/CustButton.h"
 #include "vantor/interface/Parammap.h"
 
@@ -188,30 +189,73 @@ TEST_F(ParamMapTest, MessagesReachTheItemsTheValueProcedureAndTheUserProcedure) 
         UINT msg;
         WPARAM wParam;
         bool write, valueHears;
+        INT_PTR answer;
     } cases[] = {
-        {CC_SPINNER_CHANGE, MAKEWPARAM(1002, 1), true, false},
-        {CC_SPINNER_BUTTONDOWN, MAKEWPARAM(1002, 0), false, false},
-        {CC_SPINNER_BUTTONUP, MAKEWPARAM(1002, 1), false, true},
-        {WM_CUSTEDIT_ENTER, 1001, false, true},
-        {WM_COMMAND, MAKEWPARAM(1010, BN_CLICKED), true, true},
-        {WM_COMMAND, MAKEWPARAM(4242, BN_CLICKED), false, false},
+        {CC_SPINNER_CHANGE, MAKEWPARAM(1002, 1), true, false, 1},
+        {CC_SPINNER_BUTTONDOWN, MAKEWPARAM(1002, 0), false, false, 1},
+        {CC_SPINNER_BUTTONUP, MAKEWPARAM(1002, 1), false, true, 1},
+        {WM_CUSTEDIT_ENTER, 1001, false, true, 1},
+        {CC_SPINNER_CHANGE, MAKEWPARAM(4242, 1), false, false, 0},
+        {WM_COMMAND, MAKEWPARAM(1010, BN_CLICKED), true, true, 1},
+        {WM_COMMAND, MAKEWPARAM(4242, BN_CLICKED), false, false, 0},
     };
-    for (const Case &c : cases) {
-        seen.value.clear();
-        seen.user.clear();
-        int writes = block.writes;
-        SendMessageA(dlg, c.msg, c.wParam, 0);
-        EXPECT_EQ(block.writes - writes, c.write ? 1 : 0) << c.msg;
-        EXPECT_EQ(seen.value == std::vector<int>{PMC_USER_CHANGE}, c.valueHears) << c.msg;
-        EXPECT_EQ(seen.user, std::vector<int>{int(c.msg)}) << c.msg;
+    // A user procedure answering 2 asks for one redraw, whoever claims the message.
+    for (int userAnswer : {1, 2}) {
+        seen.userAnswer = userAnswer;
+        for (const Case &c : cases) {
+            seen.value.clear();
+            seen.user.clear();
+            int writes = block.writes;
+            int redraws = GetCOREInterface()->RedrawViewsCalls();
+            EXPECT_EQ(ParamMap::DlgProc(dlg, c.msg, c.wParam, 0), c.answer) << c.msg;
+            EXPECT_EQ(block.writes - writes, c.write ? 1 : 0) << c.msg;
+            EXPECT_EQ(seen.value == std::vector<int>{PMC_USER_CHANGE}, c.valueHears) << c.msg;
+            EXPECT_EQ(seen.user, std::vector<int>{int(c.msg)}) << c.msg;
+            EXPECT_EQ(GetCOREInterface()->RedrawViewsCalls() - redraws, userAnswer == 2 ? 1 : 0) << c.msg;
+        }
     }
-    // The user procedure asks for a redraw.
-    int redraws = GetCOREInterface()->RedrawViewsCalls();
-    seen.userAnswer = 2;
-    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(4242, BN_CLICKED), 0);
-    EXPECT_EQ(GetCOREInterface()->RedrawViewsCalls(), redraws + 1);
     seen.userAnswer = 1;
     m->unsetUserDlgProc();
+}
+
+// WM_INITDIALOG answers what the user procedure answers, 1 without one, and
+// never redraws.
+TEST_F(ParamMapTest, InitialisingADialogAnswersForTheUserProcedure) {
+    ParamItemDesc one[] = {ParamItemDesc(PM_CHECKBOX, P_VISIBLE, 0, 1010), ParamItemDesc()};
+    ParamMap *m = CreateParamMap(one, &block, GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kHook), "Hooked",
+                                 PMW_DIALOG, 0);
+    ASSERT_NE(m, nullptr);
+    maps.push_back(m);
+    HWND dlg = m->getHWnd();
+    EXPECT_EQ(ParamMap::DlgProc(dlg, WM_INITDIALOG, 0, 0), 0);
+    EXPECT_EQ(ParamMap::DlgProc(dlg, WM_INITDIALOG, 0, (LPARAM)m), 1);
+    m->setUserDlgProc(UserProc);
+    int redraws = GetCOREInterface()->RedrawViewsCalls();
+    for (int answer : {0, 2}) {
+        seen.userAnswer = answer;
+        seen.user.clear();
+        EXPECT_EQ(ParamMap::DlgProc(dlg, WM_INITDIALOG, 0, (LPARAM)m), answer);
+        EXPECT_EQ(seen.user, std::vector<int>{WM_INITDIALOG});
+    }
+    EXPECT_EQ(GetCOREInterface()->RedrawViewsCalls(), redraws);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 1010), BST_CHECKED);
+    seen.userAnswer = 1;
+    m->unsetUserDlgProc();
+}
+
+TEST_F(ParamMapTest, TheHostsTimeAndResetReachEveryMap) {
+    ParamMap *a = Make(&block);
+    ParamMap *b = Make(&block);
+    a->setUserDlgProc(UserProc);
+    seen.user.clear();
+    GetCOREInterface()->SetTime(320, FALSE);
+    EXPECT_EQ(a->getTime(), 320);
+    EXPECT_EQ(b->getItem(0)->getTime(), 320);
+    EXPECT_NE(std::find(seen.user.begin(), seen.user.end(), int(PMC_TIME_SET)), seen.user.end());
+    GetParamMapManager()->setAnimState(1);
+    BroadcastNotification(NOTIFY_SYSTEM_PRE_RESET);
+    EXPECT_EQ(GetParamMapManager()->getAnimState(), 0);
+    a->unsetUserDlgProc();
 }
 
 TEST_F(ParamMapTest, TwoMapsOfOneBlockStayInStepWithoutEcho) {
@@ -293,6 +337,47 @@ TEST_F(ParamMapTest, TwoMapsHookedOnOneDialogGoInEitherOrder) {
     }
 }
 
+// The dialog's own procedure destroys one of the two maps hooked on it while
+// a message is passed down the chain.
+ParamMap *doomed = nullptr;
+INT_PTR CALLBACK DestroyingProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_USER + 8 && doomed) {
+        DestroyParamMap(doomed);
+        doomed = nullptr;
+        SetWindowLongPtrA(w, DWLP_MSGRESULT, 5);
+        return TRUE;
+    }
+    return OwnProc(w, msg, wParam, lParam);
+}
+
+TEST_F(ParamMapTest, AMapDestroyedInsideTheChainLeavesTheOtherWorking) {
+    ParamItemDesc on[] = {ParamItemDesc(PM_CHECKBOX, P_VISIBLE, 0, 1010), ParamItemDesc()};
+    ParamItemDesc off[] = {ParamItemDesc(PM_CHECKBOX, P_SHAPE, 0, 1020), ParamItemDesc()};
+    for (int order = 0; order < 2; order++) {
+        HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kHook), nullptr, DestroyingProc, 0);
+        ASSERT_NE(dlg, nullptr);
+        block.n[P_VISIBLE] = block.n[P_SHAPE] = 1;
+        ParamMap *first = CreateParamMap(on, &block, GetModuleHandleA(nullptr), dlg);
+        ParamMap *second = CreateParamMap(off, &block, GetModuleHandleA(nullptr), dlg);
+        ASSERT_NE(second, nullptr);
+        doomed = order ? second : first;
+        EXPECT_EQ(SendMessageA(dlg, WM_USER + 8, 0, 0), 5);
+        EXPECT_FALSE(GetParamMapManager()->checkPMPointer(order ? second : first));
+        ParamMap *left = order ? first : second;
+        int item = order ? 1010 : 1020;
+        CheckDlgButton(dlg, item, BST_UNCHECKED);
+        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(item, BN_CLICKED), 0);
+        EXPECT_EQ(order ? block.n[P_VISIBLE] : block.n[P_SHAPE], 0);
+        ownCalls = 0;
+        EXPECT_EQ(SendMessageA(dlg, WM_USER + 7, 0, 0), 77);
+        EXPECT_EQ(ownCalls, 1);
+        DestroyParamMap(left);
+        EXPECT_EQ(GetWindowLongPtrA(dlg, GWLP_USERDATA), ownerValue);
+        EXPECT_EQ(GetWindowLongPtrA(dlg, DWLP_DLGPROC), (LONG_PTR)DestroyingProc);
+        DestroyWindow(dlg);
+    }
+}
+
 TEST_F(ParamMapTest, HelpAnswersOnlyWithAFileOrAnAnsweringProcedure) {
     ParamMap *m = Make(&block);
     EXPECT_EQ(m->helpRequest(1001), 0);
@@ -301,6 +386,15 @@ TEST_F(ParamMapTest, HelpAnswersOnlyWithAFileOrAnAnsweringProcedure) {
     EXPECT_EQ(m->helpRequest(1001), 1);
     EXPECT_EQ(seen.user, std::vector<int>{PMC_HELP});
     EXPECT_EQ(GetParamMapManager()->helpRequest(GetDlgItem(m->getHWnd(), 1001)), 1);
+    // A help file answers even when the procedure does not; a file the viewer
+    // cannot open shows nothing.
+    seen.userAnswer = 0;
+    EXPECT_EQ(m->helpRequest(1001), 0);
+    m->setHelpFile("Missing.chm");
+    EXPECT_EQ(m->helpRequest(1001), 1);
+    m->unsetHelpFile();
+    EXPECT_EQ(m->helpRequest(1001), 0);
+    seen.userAnswer = 1;
     m->unsetUserDlgProc();
 }
 
