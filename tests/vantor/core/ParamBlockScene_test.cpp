@@ -13,10 +13,12 @@
 #include "host/classdesc.h"
 #include "host/control.h"
 #include "host/filestream.h"
+#include "host/hostparamblock.h"
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/object.h"
 #include "vantor/core/Gradient.h"
+#include "vantor/core/LegacyParamBlock.h"
 #include "vantor/core/ObjFile.h"
 #include "vantor/core/ParamBlockConvert.h"
 #include "vantor/core/ParamMapValues.h"
@@ -69,7 +71,8 @@ ParamBlockVersion versions[] = {{&convert5, 5}, {nullptr, -1}};
 
 // What the carrier's conversion saw, once the scene was loaded.
 struct Seen {
-    ReferenceTarget *before = nullptr, *after = nullptr;
+    ReferenceTarget *before = nullptr, *after = nullptr;  // before may be gone by the end of the load
+    Class_ID beforeClass;
     bool obsolete = false;
     int runs = 0;
 } seen;
@@ -79,6 +82,8 @@ public:
     using ParameterBlockPLCB::ParameterBlockPLCB;
     void proc(ILoad *iload) override {
         seen.before = owner->GetReference(refIndex);
+        if (seen.before)
+            seen.beforeClass = seen.before->ClassID();
         seen.after = convert(iload);
         seen.obsolete = static_cast<FileLoad *>(iload)->Obsolete();
         ++seen.runs;
@@ -92,6 +97,7 @@ class Carrier : public Object {
 public:
     static ParameterDesc *rows;
     static ULONG version;
+    static ParamBlockVersion *table;
     Class_ID ClassID() override { return Class_ID(0x7E10, 0x0003); }
     SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
     std::string GetClassName() override { return "Carrier"; }
@@ -100,7 +106,7 @@ public:
     RefTargetHandle GetReference(int) override { return block; }
     void SetReference(int, RefTargetHandle t) override { block = t; }
     IOResult Load(ILoad *iload) override {
-        iload->RegisterPostLoadCallback(new RecordingPLCB(versions, 0, rows, version, this, 0));
+        iload->RegisterPostLoadCallback(new RecordingPLCB(table, 0, rows, version, this, 0));
         return IO_OK;
     }
     ParameterBlock *Block() { return static_cast<ParameterBlock *>(block); }
@@ -108,6 +114,7 @@ public:
 };
 ParameterDesc *Carrier::rows = rowsV5;
 ULONG Carrier::version = 5;
+ParamBlockVersion *Carrier::table = versions;
 
 template <class T>
 class Desc : public ClassDesc {
@@ -142,13 +149,14 @@ Bytes Saved(ParameterBlock *b) {
 class BlockFiles : public testing::Test {
 protected:
     void SetUp() override {
-        for (ClassDesc *cd :
-             {GetParameterBlockRefClassDesc(), GetRefTargetParameterClassDesc(), GetTexmapParameterClassDesc(),
-              static_cast<ClassDesc *>(&mapDesc), static_cast<ClassDesc *>(&carrierDesc)})
+        for (ClassDesc *cd : {GetParameterBlockRefClassDesc(), GetRefTargetParameterClassDesc(),
+                              GetTexmapParameterClassDesc(), GetOldParameterBlockClassDesc(),
+                              static_cast<ClassDesc *>(&mapDesc), static_cast<ClassDesc *>(&carrierDesc)})
             GetClassDirectory().AddClass(cd);
         GetCOREInterface()->ResetScene();
         Carrier::rows = rowsV5;
         Carrier::version = 5;
+        Carrier::table = versions;
         seen = Seen();
     }
     void TearDown() override {
@@ -193,12 +201,14 @@ protected:
             EXPECT_NEAR(b->GetColor(3).g, 0.5f, 1e-6f);
     }
 
-    INode *SaveAndReload(ParameterBlock *b, Bytes *image) {
+    // Saves a scene of one node whose carrier holds b, loads it back and
+    // answers the node; image, when given, gets b's chunks as they were saved.
+    INode *SaveAndReload(ReferenceTarget *b, Bytes *image = nullptr) {
         Carrier *carrier = new Carrier;
         carrier->ReplaceReference(0, b);
         GetCOREInterface()->CreateObjectNode(carrier)->SetName("carrier");
         if (image)
-            *image = Saved(b);
+            *image = Saved(static_cast<ParameterBlock *>(b));
         path = TempPath("paramblock_scene.qsc");
         EXPECT_TRUE(GetCOREInterface()->SaveToFile(path.c_str()));
         GetCOREInterface()->ResetScene();
@@ -233,7 +243,7 @@ TEST_F(BlockFiles, AnOlderBlockInASceneIsConvertedAfterTheLoad) {
     Control *size = old->GetController(1, 0);
     Carrier::rows = rowsV6;  // what the plug-in is now
     Carrier::version = 6;
-    INode *node = SaveAndReload(old, nullptr);
+    INode *node = SaveAndReload(old);
     ASSERT_NE(node, nullptr);
     ParameterBlock *b = static_cast<Carrier *>(node->GetObjectRef())->Block();
     ASSERT_NE(b, nullptr);
@@ -320,4 +330,53 @@ TEST_F(BlockFiles, AnObjectGraphFileWithABlockAsRootComesBackEqual) {
     Owner hold(Class_ID(0x7E10, 0x0004), c);
     EXPECT_EQ(Saved(c), image);
     ExpectFilled(c, 3);
+}
+
+TEST_F(BlockFiles, ALegacyBlockInASceneIsConvertedAfterTheLoad) {
+    // A legacy block: its host block (a keyed size and a count) at reference
+    // 0, a nested legacy block of pid 30 with a depth at reference 1.
+    const HostParamDesc two[] = {{HOST_PARAM_FLOAT, 1}, {HOST_PARAM_INT, 0}};
+    const HostParamDesc one[] = {{HOST_PARAM_FLOAT, 0}};
+    HostParamBlock *host = new HostParamBlock(two, 2, 1), *nestedHost = new HostParamBlock(one, 1, 1);
+    Control *c = NewDefaultFloatController();
+    host->SetController(0, c, FALSE);
+    AnimateOn();
+    host->SetValue(0, 0, 10.0f);
+    host->SetValue(0, 4800, 30.0f);
+    AnimateOff();
+    host->SetValue(1, 0, -4);
+    nestedHost->SetValue(0, 0, 2.5f);
+    ParamBlock *legacy = new ParamBlock, *nested = new ParamBlock;
+    nested->pid = 30;
+    nested->hostIndex = 0;
+    nested->SetReference(0, nullptr);
+    nested->MakeRefByID(FOREVER, 0, nestedHost);
+    legacy->hostIndex = 0;
+    legacy->SetReference(1, nullptr);
+    legacy->MakeRefByID(FOREVER, 0, host);
+    legacy->MakeRefByID(FOREVER, 1, nested);
+
+    // Pid 0 is the legacy block's own: the table of its host block's values.
+    int list[] = {0, 0, 30, 30, -1, 0};
+    int own[] = {0, 1, 1, 2, -1, 0};
+    int depth[] = {0, 31, -1, 0};
+    int *tables[] = {own, depth};
+    PIDConvert legacyConvert(list, tables);
+    ParamBlockVersion legacyVersions[] = {{&legacyConvert, 3}, {nullptr, -1}};
+    Carrier::table = legacyVersions;
+    Carrier::rows = rowsV6;
+    Carrier::version = 6;
+    INode *node = SaveAndReload(legacy);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(seen.runs, 1);
+    EXPECT_EQ(seen.beforeClass, OLDPARAMBLOCK_CLASS_ID) << "the scene held a legacy block";
+    EXPECT_TRUE(seen.obsolete);
+    ParameterBlock *b = static_cast<Carrier *>(node->GetObjectRef())->Block();
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->ClassID(), PARAMETERBLOCK_CLASS_ID);
+    EXPECT_EQ(int(b->GetVersion()), 6);
+    ASSERT_NE(b->GetController(1, 0), nullptr) << "the host block's controller, restored by the scene";
+    EXPECT_FLOAT_EQ(b->GetFloat(1, 0, 2400), 20.0f);
+    EXPECT_EQ(b->GetInt(2), -4);
+    EXPECT_EQ(b->GetFloat(31), 2.5f) << "the nested legacy block's value, in the layout's group";
 }
