@@ -409,9 +409,17 @@ ReferenceTarget *IObjLoad::Load(char *path) {
     }
     made.clear();
     madeSet.clear();
-    while (ListNode *n = RemHead(&callbacks)) {
-        PostLoadCallback *cb = Entry<CallbackRecord>(n)->cb;
-        delete Entry<CallbackRecord>(n);
+    // In registration order within one priority, lower priorities first: the
+    // repair of old chunk formats (priority 0) runs before the conversions that
+    // read what it repaired.
+    while (callbacks.head->succ) {
+        ListNode *first = callbacks.head;
+        for (ListNode *n = first->succ; n->succ; n = n->succ)
+            if (Entry<CallbackRecord>(n)->cb->Priority() < Entry<CallbackRecord>(first)->cb->Priority())
+                first = n;
+        Remove(first);
+        PostLoadCallback *cb = Entry<CallbackRecord>(first)->cb;
+        delete Entry<CallbackRecord>(first);
         cb->proc(this);
     }
     if (obsolete && (flags & 1))

@@ -133,6 +133,8 @@ public:
         return res == IO_END ? IO_OK : res;
     }
     void proc(ILoad *) override { calls.push_back(name + (refs[0] ? " linked" : " unlinked")); }
+    // A name that starts with '!' marks a repair, which runs before the others.
+    int Priority() override { return !name.empty() && name[0] == '!' ? 0 : 5; }
 };
 
 // An object of a class the directory does not know: a value and one reference.
@@ -501,6 +503,32 @@ TEST_F(ObjFileTest, LoadRelinksSharedObjectsAndRunsCallbacksInOrder) {
     EXPECT_EQ(s->GetDependents().size(), 2u);
     EXPECT_EQ(calls, (std::vector<std::string>{"inner linked", "root linked"}));
     r->DeleteMe();
+    EXPECT_EQ(live, 0);
+}
+
+// Callbacks run by priority, registration order within one: the root's repair
+// (registered last) runs before the callbacks registered before it.
+TEST_F(ObjFileTest, CallbacksOfLowerPriorityRunFirst) {
+    Leaf *leaf = NewLeaf(1);
+    Node *a = NewNode("a", leaf, nullptr);
+    Node *b = NewNode("b", leaf, nullptr);
+    Node *root = NewNode("!root", a, b);
+    char *path = Path();
+    {
+        IObjSave save;
+        ASSERT_EQ(save.Open(path, 0x9010), IO_OK);
+        ASSERT_EQ(save.Save(root, nullptr), IO_OK);
+        save.Close();
+    }
+    root->DeleteMe();
+    IObjLoad load;
+    unsigned long type = 0;
+    ASSERT_EQ(load.Open(path, 0x9010, &type), IO_OK);
+    ReferenceTarget *got = load.Load(nullptr);
+    load.Close();
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"!root linked", "a linked", "b linked"}));
+    got->DeleteMe();
     EXPECT_EQ(live, 0);
 }
 
