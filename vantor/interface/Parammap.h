@@ -458,7 +458,12 @@ public:
     MtlButtonItem(int pid, int animatable, int controlId, int buttonId, int staticId, const char *text,
                   int labelFlag);
     ~MtlButtonItem() override;
+    // The kinds with the button alone (10 and 15); kind 13 adds its swatch.
+    int create(HWND hDlg) override;
     void destroy() override;
+    void map() override;
+    void remap() override;
+    int proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
     void UpdateName() override { showLabel(); }
     ICustButton *getButton() { return button; }
     int getButtonId() const { return buttonId; }
@@ -479,6 +484,12 @@ protected:
     // Whether picking an object in the browser also turns the flag on.
     virtual bool pickTurnsOn() = 0;
     virtual DWORD browseFlags() = 0;
+    // The snapshot taken from the block, and its object and on flag written
+    // into it; reread sets the validity to FOREVER and takes it, if b is not null.
+    virtual void snapshotFrom(ParameterBlock *b) = 0;
+    virtual void snapshotTo(ParameterBlock *b) = 0;
+    void reread(ParameterBlock *b);
+    virtual DADMgr *manager() = 0;
     // A drop of a manager: the snapshot takes it, the block and the other maps follow.
     void dropped(MtlBase *m);
     friend class TexmapDADMgr;
@@ -495,10 +506,6 @@ protected:
 class VANTOR_API TexmapMap : public MtlButtonItem {
 public:
     TexmapMap(int pid, int animatable, int buttonId, int staticId, const char *text, int labelFlag);
-    int create(HWND hDlg) override;
-    void map() override;
-    void remap() override;
-    int proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
     ParamMapItem *Clone() override;
     MtlBase *current() override { return access.GetTexmap(); }
     int isOn() override { return access.IsMapOn(); }
@@ -509,6 +516,9 @@ protected:
     void setOn(int on) override { access.SetMapOn(on); }
     bool pickTurnsOn() override { return true; }
     DWORD browseFlags() override { return 6; }
+    void snapshotFrom(ParameterBlock *b) override;
+    void snapshotTo(ParameterBlock *b) override;
+    DADMgr *manager() override { return &dad; }
     TexmapAccess access;
     TexmapDADMgr dad;
 };
@@ -517,10 +527,6 @@ protected:
 class VANTOR_API MaterialMap : public MtlButtonItem {
 public:
     MaterialMap(int pid, int animatable, int buttonId, int staticId, const char *text, int labelFlag);
-    int create(HWND hDlg) override;
-    void map() override;
-    void remap() override;
-    int proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
     ParamMapItem *Clone() override;
     MtlBase *current() override { return access.GetMaterial(); }
     int isOn() override { return access.IsMtlOn(); }
@@ -531,6 +537,9 @@ protected:
     void setOn(int on) override { access.SetMtlOn(on); }
     bool pickTurnsOn() override { return false; }
     DWORD browseFlags() override { return 5; }
+    void snapshotFrom(ParameterBlock *b) override;
+    void snapshotTo(ParameterBlock *b) override;
+    DADMgr *manager() override { return &dad; }
     MaterialAccess access;
     MaterialDADMgr dad;
 };
@@ -559,6 +568,9 @@ protected:
     void setOn(int on) override { access.SetMapOn(on); }
     bool pickTurnsOn() override { return true; }
     DWORD browseFlags() override { return 6; }
+    void snapshotFrom(ParameterBlock *b) override;
+    void snapshotTo(ParameterBlock *b) override;
+    DADMgr *manager() override { return &dad; }
     IColorSwatch *swatch = nullptr;
     ColorTexmapAccess access;
     TexmapDADMgr dad;
