@@ -124,6 +124,13 @@ void MapParameterBase::CopyReference(int i, ReferenceTarget *from) {
     ReplaceReference(i, CloneOf(from), TRUE);
 }
 
+void MapParameterBase::CopyTargetAndOn(MapParameterBase *from) {
+    int32_t o = from->on;
+    CopyReference(0, from->refs[0]);
+    CopyReference(1, from->refs[1]);
+    on = o;
+}
+
 void MapParameterBase::AnimateOn(TimeValue t) {
     if (!Animating())
         return;
@@ -197,11 +204,7 @@ int TexmapParameter::SetValue(int type, TimeValue t, void *v) {
             AnimateOn(t);
             return 1;
         case PARAM_TEXMAP: {
-            auto *from = static_cast<TexmapParameter *>(v);
-            int32_t o = from->on;
-            CopyReference(0, from->refs[0]);
-            CopyReference(1, from->refs[1]);
-            on = o;
+            CopyTargetAndOn(static_cast<TexmapParameter *>(v));
             AnnounceTarget();
             return 1;
         }
@@ -223,11 +226,8 @@ int TexmapParameter::SetValue(int type, TimeValue t, void *v) {
 
 Parameter *TexmapParameter::Clone() {
     auto *p = new (std::nothrow) TexmapParameter();
-    if (!p)
-        return nullptr;
-    p->CopyReference(0, refs[0]);
-    p->CopyReference(1, refs[1]);
-    p->on = on;
+    if (p)
+        p->CopyTargetAndOn(this);
     return p;
 }
 
@@ -306,11 +306,7 @@ int MaterialParameter::SetValue(int type, TimeValue t, void *v) {
             AnimateOn(t);
             return 1;
         case PARAM_MATERIAL: {
-            auto *from = static_cast<MaterialParameter *>(v);
-            int32_t o = from->on;
-            CopyReference(0, from->refs[0]);
-            CopyReference(1, from->refs[1]);
-            on = o;
+            CopyTargetAndOn(static_cast<MaterialParameter *>(v));
             AnnounceTarget();
             return 1;
         }
@@ -321,11 +317,8 @@ int MaterialParameter::SetValue(int type, TimeValue t, void *v) {
 
 Parameter *MaterialParameter::Clone() {
     auto *p = new (std::nothrow) MaterialParameter();
-    if (!p)
-        return nullptr;
-    p->CopyReference(0, refs[0]);
-    p->CopyReference(1, refs[1]);
-    p->on = on;
+    if (p)
+        p->CopyTargetAndOn(this);
     return p;
 }
 

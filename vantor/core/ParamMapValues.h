@@ -67,6 +67,9 @@ protected:
     void AnimateOn(TimeValue t);
     // Tells the dependents that the map or material may have been exchanged.
     void AnnounceTarget();
+    // References 0 and 1 made clones of those of from (a map or material
+    // value, its switch at 1), and the switch taken.
+    void CopyTargetAndOn(MapParameterBase *from);
     int PaintTarget(HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll, DWORD flags, const char *none,
                     ParamDimension *dim);
     std::string TargetName(const char *prefix);
