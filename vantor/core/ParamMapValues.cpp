@@ -131,6 +131,22 @@ void MapParameterBase::CopyTargetAndOn(MapParameterBase *from) {
     on = o;
 }
 
+void MapParameterBase::GiveMapAndOn(MapParameterBase *to, TimeValue t) {
+    int32_t o = on;
+    to->CopyReference(0, refs[0]);
+    to->CopyReference(to->onRef, refs[onRef]);
+    to->SetValue(PARAM_BOOL, t, &o);
+}
+
+void MapParameterBase::TakeMapAndOn(MapParameterBase *from, TimeValue t) {
+    int32_t o = 0;
+    Interval valid = FOREVER;
+    from->GetValue(PARAM_BOOL, t, &o, valid);
+    CopyReference(0, from->GetReference(0));
+    CopyReference(onRef, from->GetReference(from->onRef));
+    on = o;
+}
+
 void MapParameterBase::AnimateOn(TimeValue t) {
     if (!Animating())
         return;
@@ -184,15 +200,9 @@ int TexmapParameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
             to->CopyReference(1, refs[1]);
             return 1;
         }
-        default: {
-            // The map goes over first: a switch is only kept where there is a map.
-            auto *to = static_cast<ColorTexmapParameter *>(v);
-            int32_t o = on;
-            to->CopyReference(0, refs[0]);
-            to->CopyReference(2, refs[1]);
-            to->SetValue(PARAM_BOOL, t, &o);
+        default:
+            GiveMapAndOn(static_cast<ColorTexmapParameter *>(v), t);
             return 1;
-        }
     }
 }
 
@@ -208,17 +218,10 @@ int TexmapParameter::SetValue(int type, TimeValue t, void *v) {
             AnnounceTarget();
             return 1;
         }
-        case PARAM_COLORTEXMAP: {
-            auto *from = static_cast<ColorTexmapParameter *>(v);
-            int32_t o = 0;
-            Interval valid = FOREVER;
-            from->GetValue(PARAM_BOOL, t, &o, valid);
-            CopyReference(0, from->GetReference(0));
-            CopyReference(1, from->GetReference(2));
-            on = o;
+        case PARAM_COLORTEXMAP:
+            TakeMapAndOn(static_cast<ColorTexmapParameter *>(v), t);
             AnnounceTarget();
             return 1;
-        }
         default:
             return 0;
     }
@@ -385,15 +388,9 @@ int ColorTexmapParameter::GetValue(int type, TimeValue t, void *v, Interval &val
         case PARAM_BOOL:
             PutInt(v, 0, on);
             return 1;
-        case PARAM_TEXMAP: {
-            // The map goes over first: a switch is only kept where there is a map.
-            auto *to = static_cast<TexmapParameter *>(v);
-            int32_t o = on;
-            to->CopyReference(0, refs[0]);
-            to->CopyReference(1, refs[2]);
-            to->SetValue(PARAM_BOOL, t, &o);
+        case PARAM_TEXMAP:
+            GiveMapAndOn(static_cast<TexmapParameter *>(v), t);
             return 1;
-        }
         case PARAM_COLORTEXMAP: {
             auto *to = static_cast<ColorTexmapParameter *>(v);
             to->r = r, to->g = g, to->b = b;
@@ -427,17 +424,10 @@ int ColorTexmapParameter::SetValue(int type, TimeValue t, void *v) {
             r = FloatAt(v, 0), g = FloatAt(v, 1), b = FloatAt(v, 2);
             color = true;
             break;
-        case PARAM_TEXMAP: {
-            auto *from = static_cast<TexmapParameter *>(v);
-            int32_t o = 0;
-            Interval valid = FOREVER;
-            from->GetValue(PARAM_BOOL, t, &o, valid);
-            CopyReference(0, from->GetReference(0));
-            CopyReference(2, from->GetReference(1));
-            on = o;
+        case PARAM_TEXMAP:
+            TakeMapAndOn(static_cast<TexmapParameter *>(v), t);
             AnnounceTarget();
             return 1;
-        }
         case PARAM_COLORTEXMAP: {
             auto *from = static_cast<ColorTexmapParameter *>(v);
             float c[3] = {from->r, from->g, from->b};
