@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -142,6 +143,28 @@ int SetComponents(float *components, int count, int type, void *value) {
     }
 }
 
+// A chunk of floats (up to four), written one by one from where they are; a
+// chunk read whole is handed to take.
+IOResult SaveFloats(AppSave *s, USHORT id, std::initializer_list<const float *> fields) {
+    return valuechunks::SaveChunk(s, id, [&](AppSave *s) {
+        for (const float *f : fields)
+            if (!Write(s, *f))
+                return false;
+        return true;
+    });
+}
+template <class F>
+IOResult LoadFloats(AppLoad *l, USHORT id, int n, F take) {
+    return valuechunks::LoadChunks(l, id, [&](AppLoad *l) {
+        float c[4];
+        for (int i = 0; i < n; ++i)
+            if (!Read(l, c[i]))
+                return false;
+        take(c);
+        return true;
+    });
+}
+
 float Scaled(float v, float origin, float scale, ParamDimension *dim) {
     if (!dim)
         return origin + scale * (v - origin);
@@ -246,17 +269,11 @@ Control *FloatParameter::CreateController() {
 }
 
 IOResult FloatParameter::Save(AppSave *s) {
-    return valuechunks::SaveChunk(s, 0x2010, [&](AppSave *s) { return Write(s, value); });
+    return SaveFloats(s, 0x2010, {&value});
 }
 
 IOResult FloatParameter::Load(AppLoad *l) {
-    return valuechunks::LoadChunks(l, 0x2010, [&](AppLoad *l) {
-        float v = 0.0f;
-        if (!Read(l, v))
-            return false;
-        value = v;
-        return true;
-    });
+    return LoadFloats(l, 0x2010, 1, [&](const float *c) { value = c[0]; });
 }
 
 int FloatParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
@@ -407,18 +424,11 @@ Control *AColorParameter::CreateController() {
 }
 
 IOResult AColorParameter::Save(AppSave *s) {
-    return valuechunks::SaveChunk(s, 0x2012,
-                                  [&](AppSave *s) { return Write(s, r) && Write(s, g) && Write(s, b) && Write(s, a); });
+    return SaveFloats(s, 0x2012, {&r, &g, &b, &a});
 }
 
 IOResult AColorParameter::Load(AppLoad *l) {
-    return valuechunks::LoadChunks(l, 0x2012, [&](AppLoad *l) {
-        float c[4];
-        if (!(Read(l, c[0]) && Read(l, c[1]) && Read(l, c[2]) && Read(l, c[3])))
-            return false;
-        r = c[0], g = c[1], b = c[2], a = c[3];
-        return true;
-    });
+    return LoadFloats(l, 0x2012, 4, [&](const float *c) { r = c[0], g = c[1], b = c[2], a = c[3]; });
 }
 
 int AColorParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
@@ -467,17 +477,11 @@ Control *Point3Parameter::CreateController() {
 }
 
 IOResult Point3Parameter::Save(AppSave *s) {
-    return valuechunks::SaveChunk(s, 0x2013, [&](AppSave *s) { return Write(s, x) && Write(s, y) && Write(s, z); });
+    return SaveFloats(s, 0x2013, {&x, &y, &z});
 }
 
 IOResult Point3Parameter::Load(AppLoad *l) {
-    return valuechunks::LoadChunks(l, 0x2013, [&](AppLoad *l) {
-        float c[3];
-        if (!(Read(l, c[0]) && Read(l, c[1]) && Read(l, c[2])))
-            return false;
-        x = c[0], y = c[1], z = c[2];
-        return true;
-    });
+    return LoadFloats(l, 0x2013, 3, [&](const float *c) { x = c[0], y = c[1], z = c[2]; });
 }
 
 int Point3Parameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
@@ -522,17 +526,11 @@ Control *ColorParameter::CreateController() {
 }
 
 IOResult ColorParameter::Save(AppSave *s) {
-    return valuechunks::SaveChunk(s, 0x2016, [&](AppSave *s) { return Write(s, r) && Write(s, g) && Write(s, b); });
+    return SaveFloats(s, 0x2016, {&r, &g, &b});
 }
 
 IOResult ColorParameter::Load(AppLoad *l) {
-    return valuechunks::LoadChunks(l, 0x2016, [&](AppLoad *l) {
-        float c[3];
-        if (!(Read(l, c[0]) && Read(l, c[1]) && Read(l, c[2])))
-            return false;
-        r = c[0], g = c[1], b = c[2];
-        return true;
-    });
+    return LoadFloats(l, 0x2016, 3, [&](const float *c) { r = c[0], g = c[1], b = c[2]; });
 }
 
 int ColorParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
