@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "host/control.h"
 #include "host/pointshade.h"
@@ -538,26 +539,27 @@ int ParameterBlock::GetValue(int findPid, int index, TimeValue t, MaterialAccess
     return *a ? 1 : 0;
 }
 
-int ParameterBlock::GetValue(int findPid, int index, TimeValue t, AColorGradientAccess **a, Interval &valid) {
+namespace {
+// A new snapshot A of the object of type X the block holds there.
+template <class A, class X>
+int NewSnapshot(ParameterBlock *b, int findPid, int index, TimeValue t, A **a, Interval &valid) {
     if (!a)
         return 0;
     *a = nullptr;
-    AColorGradient *g = nullptr;
-    if (!GetValue(findPid, index, t, &g, valid))
+    X *x = nullptr;
+    if (!b->GetValue(findPid, index, t, &x, valid))
         return 0;
-    *a = new (std::nothrow) AColorGradientAccess(g);
+    *a = new (std::nothrow) A(x);
     return *a ? 1 : 0;
+}
+}  // namespace
+
+int ParameterBlock::GetValue(int findPid, int index, TimeValue t, AColorGradientAccess **a, Interval &valid) {
+    return NewSnapshot<AColorGradientAccess, AColorGradient>(this, findPid, index, t, a, valid);
 }
 
 int ParameterBlock::GetValue(int findPid, int index, TimeValue t, ParameterBlockAccess **a, Interval &valid) {
-    if (!a)
-        return 0;
-    *a = nullptr;
-    ParameterBlock *b = nullptr;
-    if (!GetValue(findPid, index, t, &b, valid))
-        return 0;
-    *a = new (std::nothrow) ParameterBlockAccess(b);
-    return *a ? 1 : 0;
+    return NewSnapshot<ParameterBlockAccess, ParameterBlock>(this, findPid, index, t, a, valid);
 }
 
 // ---- Maps at a point
@@ -624,60 +626,50 @@ int ParameterBlock::GetValue(int findPid, int index, TimeValue t, Point3 &p, flo
 
 // ---- Convenience getters
 
-Color ParameterBlock::GetColor(int findPid, int index, TimeValue t) {
-    Color c(0.0f, 0.0f, 0.0f);
+namespace {
+// What a read gives, or v as it was where the read fails. A pointer is read
+// through its address, a value in place.
+template <class T>
+T ReadOr(ParameterBlock *b, int findPid, int index, TimeValue t, T v) {
     Interval valid;
-    GetValue(findPid, index, t, c, valid);
-    return c;
+    if constexpr (std::is_pointer<T>::value)
+        b->GetValue(findPid, index, t, &v, valid);
+    else
+        b->GetValue(findPid, index, t, v, valid);
+    return v;
+}
+}  // namespace
+
+Color ParameterBlock::GetColor(int findPid, int index, TimeValue t) {
+    return ReadOr(this, findPid, index, t, Color(0.0f, 0.0f, 0.0f));
 }
 
 Point3 ParameterBlock::GetPoint3(int findPid, int index, TimeValue t) {
-    Point3 p(0.0f, 0.0f, 0.0f);
-    Interval valid;
-    GetValue(findPid, index, t, p, valid);
-    return p;
+    return ReadOr(this, findPid, index, t, Point3(0.0f, 0.0f, 0.0f));
 }
 
 int ParameterBlock::GetInt(int findPid, int index, TimeValue t) {
-    int v = 0;
-    Interval valid;
-    GetValue(findPid, index, t, v, valid);
-    return v;
+    return ReadOr(this, findPid, index, t, 0);
 }
 
 float ParameterBlock::GetFloat(int findPid, int index, TimeValue t) {
-    float v = 0.0f;
-    Interval valid;
-    GetValue(findPid, index, t, v, valid);
-    return v;
+    return ReadOr(this, findPid, index, t, 0.0f);
 }
 
 Texmap *ParameterBlock::GetTexmap(int findPid, int index, TimeValue t) {
-    Texmap *map = nullptr;
-    Interval valid;
-    GetValue(findPid, index, t, &map, valid);
-    return map;
+    return ReadOr<Texmap *>(this, findPid, index, t, nullptr);
 }
 
 Mtl *ParameterBlock::GetMaterial(int findPid, int index, TimeValue t) {
-    Mtl *mtl = nullptr;
-    Interval valid;
-    GetValue(findPid, index, t, &mtl, valid);
-    return mtl;
+    return ReadOr<Mtl *>(this, findPid, index, t, nullptr);
 }
 
 AColorGradient *ParameterBlock::GetAColorGradient(int findPid, int index, TimeValue t) {
-    AColorGradient *g = nullptr;
-    Interval valid;
-    GetValue(findPid, index, t, &g, valid);
-    return g;
+    return ReadOr<AColorGradient *>(this, findPid, index, t, nullptr);
 }
 
 ParameterBlock *ParameterBlock::GetParameterBlock(int findPid, int index) {
-    ParameterBlock *b = nullptr;
-    Interval valid;
-    GetValue(findPid, index, 0, &b, valid);
-    return b;
+    return ReadOr<ParameterBlock *>(this, findPid, index, 0, nullptr);
 }
 
 bool ParameterBlock::GetFlag(int findPid, int index, TimeValue t, int bit) {
@@ -688,38 +680,23 @@ bool ParameterBlock::GetFlag(int findPid, int index, TimeValue t, int bit) {
 }
 
 TexmapAccess *ParameterBlock::GetTexmapAccess(int findPid, int index, TimeValue t) {
-    TexmapAccess *a = nullptr;
-    Interval valid;
-    GetValue(findPid, index, t, &a, valid);
-    return a;
+    return ReadOr<TexmapAccess *>(this, findPid, index, t, nullptr);
 }
 
 ColorTexmapAccess *ParameterBlock::GetColorTexmapAccess(int findPid, int index, TimeValue t) {
-    ColorTexmapAccess *a = nullptr;
-    Interval valid;
-    GetValue(findPid, index, t, &a, valid);
-    return a;
+    return ReadOr<ColorTexmapAccess *>(this, findPid, index, t, nullptr);
 }
 
 MaterialAccess *ParameterBlock::GetMaterialAccess(int findPid, int index, TimeValue t) {
-    MaterialAccess *a = nullptr;
-    Interval valid;
-    GetValue(findPid, index, t, &a, valid);
-    return a;
+    return ReadOr<MaterialAccess *>(this, findPid, index, t, nullptr);
 }
 
 AColorGradientAccess *ParameterBlock::GetAColorGradientAccess(int findPid, int index, TimeValue t) {
-    AColorGradientAccess *a = nullptr;
-    Interval valid;
-    GetValue(findPid, index, t, &a, valid);
-    return a;
+    return ReadOr<AColorGradientAccess *>(this, findPid, index, t, nullptr);
 }
 
 ParameterBlockAccess *ParameterBlock::GetParameterBlockAccess(int findPid, int index) {
-    ParameterBlockAccess *a = nullptr;
-    Interval valid;
-    GetValue(findPid, index, 0, &a, valid);
-    return a;
+    return ReadOr<ParameterBlockAccess *>(this, findPid, index, 0, nullptr);
 }
 
 // ---- Controllers

@@ -124,6 +124,29 @@ void MapParameterBase::CopyReference(int i, ReferenceTarget *from) {
     ReplaceReference(i, CloneOf(from), TRUE);
 }
 
+void MapParameterBase::CopyTargetAndOn(MapParameterBase *from) {
+    int32_t o = from->on;
+    CopyReference(0, from->refs[0]);
+    CopyReference(1, from->refs[1]);
+    on = o;
+}
+
+void MapParameterBase::GiveMapAndOn(MapParameterBase *to, TimeValue t) {
+    int32_t o = on;
+    to->CopyReference(0, refs[0]);
+    to->CopyReference(to->onRef, refs[onRef]);
+    to->SetValue(PARAM_BOOL, t, &o);
+}
+
+void MapParameterBase::TakeMapAndOn(MapParameterBase *from, TimeValue t) {
+    int32_t o = 0;
+    Interval valid = FOREVER;
+    from->GetValue(PARAM_BOOL, t, &o, valid);
+    CopyReference(0, from->GetReference(0));
+    CopyReference(onRef, from->GetReference(from->onRef));
+    on = o;
+}
+
 void MapParameterBase::AnimateOn(TimeValue t) {
     if (!Animating())
         return;
@@ -177,15 +200,9 @@ int TexmapParameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
             to->CopyReference(1, refs[1]);
             return 1;
         }
-        default: {
-            // The map goes over first: a switch is only kept where there is a map.
-            auto *to = static_cast<ColorTexmapParameter *>(v);
-            int32_t o = on;
-            to->CopyReference(0, refs[0]);
-            to->CopyReference(2, refs[1]);
-            to->SetValue(PARAM_BOOL, t, &o);
+        default:
+            GiveMapAndOn(static_cast<ColorTexmapParameter *>(v), t);
             return 1;
-        }
     }
 }
 
@@ -197,25 +214,14 @@ int TexmapParameter::SetValue(int type, TimeValue t, void *v) {
             AnimateOn(t);
             return 1;
         case PARAM_TEXMAP: {
-            auto *from = static_cast<TexmapParameter *>(v);
-            int32_t o = from->on;
-            CopyReference(0, from->refs[0]);
-            CopyReference(1, from->refs[1]);
-            on = o;
+            CopyTargetAndOn(static_cast<TexmapParameter *>(v));
             AnnounceTarget();
             return 1;
         }
-        case PARAM_COLORTEXMAP: {
-            auto *from = static_cast<ColorTexmapParameter *>(v);
-            int32_t o = 0;
-            Interval valid = FOREVER;
-            from->GetValue(PARAM_BOOL, t, &o, valid);
-            CopyReference(0, from->GetReference(0));
-            CopyReference(1, from->GetReference(2));
-            on = o;
+        case PARAM_COLORTEXMAP:
+            TakeMapAndOn(static_cast<ColorTexmapParameter *>(v), t);
             AnnounceTarget();
             return 1;
-        }
         default:
             return 0;
     }
@@ -223,11 +229,8 @@ int TexmapParameter::SetValue(int type, TimeValue t, void *v) {
 
 Parameter *TexmapParameter::Clone() {
     auto *p = new (std::nothrow) TexmapParameter();
-    if (!p)
-        return nullptr;
-    p->CopyReference(0, refs[0]);
-    p->CopyReference(1, refs[1]);
-    p->on = on;
+    if (p)
+        p->CopyTargetAndOn(this);
     return p;
 }
 
@@ -306,11 +309,7 @@ int MaterialParameter::SetValue(int type, TimeValue t, void *v) {
             AnimateOn(t);
             return 1;
         case PARAM_MATERIAL: {
-            auto *from = static_cast<MaterialParameter *>(v);
-            int32_t o = from->on;
-            CopyReference(0, from->refs[0]);
-            CopyReference(1, from->refs[1]);
-            on = o;
+            CopyTargetAndOn(static_cast<MaterialParameter *>(v));
             AnnounceTarget();
             return 1;
         }
@@ -321,11 +320,8 @@ int MaterialParameter::SetValue(int type, TimeValue t, void *v) {
 
 Parameter *MaterialParameter::Clone() {
     auto *p = new (std::nothrow) MaterialParameter();
-    if (!p)
-        return nullptr;
-    p->CopyReference(0, refs[0]);
-    p->CopyReference(1, refs[1]);
-    p->on = on;
+    if (p)
+        p->CopyTargetAndOn(this);
     return p;
 }
 
@@ -392,15 +388,9 @@ int ColorTexmapParameter::GetValue(int type, TimeValue t, void *v, Interval &val
         case PARAM_BOOL:
             PutInt(v, 0, on);
             return 1;
-        case PARAM_TEXMAP: {
-            // The map goes over first: a switch is only kept where there is a map.
-            auto *to = static_cast<TexmapParameter *>(v);
-            int32_t o = on;
-            to->CopyReference(0, refs[0]);
-            to->CopyReference(1, refs[2]);
-            to->SetValue(PARAM_BOOL, t, &o);
+        case PARAM_TEXMAP:
+            GiveMapAndOn(static_cast<TexmapParameter *>(v), t);
             return 1;
-        }
         case PARAM_COLORTEXMAP: {
             auto *to = static_cast<ColorTexmapParameter *>(v);
             to->r = r, to->g = g, to->b = b;
@@ -434,17 +424,10 @@ int ColorTexmapParameter::SetValue(int type, TimeValue t, void *v) {
             r = FloatAt(v, 0), g = FloatAt(v, 1), b = FloatAt(v, 2);
             color = true;
             break;
-        case PARAM_TEXMAP: {
-            auto *from = static_cast<TexmapParameter *>(v);
-            int32_t o = 0;
-            Interval valid = FOREVER;
-            from->GetValue(PARAM_BOOL, t, &o, valid);
-            CopyReference(0, from->GetReference(0));
-            CopyReference(2, from->GetReference(1));
-            on = o;
+        case PARAM_TEXMAP:
+            TakeMapAndOn(static_cast<TexmapParameter *>(v), t);
             AnnounceTarget();
             return 1;
-        }
         case PARAM_COLORTEXMAP: {
             auto *from = static_cast<ColorTexmapParameter *>(v);
             float c[3] = {from->r, from->g, from->b};

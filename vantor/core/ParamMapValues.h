@@ -67,6 +67,15 @@ protected:
     void AnimateOn(TimeValue t);
     // Tells the dependents that the map or material may have been exchanged.
     void AnnounceTarget();
+    // References 0 and 1 made clones of those of from (a map or material
+    // value, its switch at 1), and the switch taken.
+    void CopyTargetAndOn(MapParameterBase *from);
+    // Between a map value and a colour map value: the map and the switch
+    // controller go to and come from the other's places, and the switch as
+    // evaluated at t follows. Giving, the map goes over first: a switch is
+    // only kept where there is a map.
+    void GiveMapAndOn(MapParameterBase *to, TimeValue t);
+    void TakeMapAndOn(MapParameterBase *from, TimeValue t);
     int PaintTarget(HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll, DWORD flags, const char *none,
                     ParamDimension *dim);
     std::string TargetName(const char *prefix);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -77,6 +78,91 @@ int ComponentBit(float *components, int count, void *value, bool set) {
         std::memcpy(value, &req, sizeof(req));
     }
     return 1;
+}
+
+// The colour and point kinds: a scalar form (read as one float, written from
+// one) for 0 1 4, and count components for 2 3 8 12. A fourth component goes
+// only with type 2 to and from a kind that has four.
+int GetVector(float scalar, const float *components, int count, int type, void *value) {
+    switch (type) {
+        case PARAM_FLOAT:
+            PutFloat(value, 0, scalar);
+            return 1;
+        case PARAM_INT:
+        case PARAM_BOOL:
+            PutInt(value, 0, TruncateToInt(scalar));
+            return 1;
+        case PARAM_ACOLOR:
+        case PARAM_POINT3:
+        case PARAM_COLOR: {
+            int n = type == PARAM_ACOLOR && count == 4 ? 4 : 3;
+            for (int i = 0; i < n; ++i)
+                PutFloat(value, i, components[i]);
+            return 1;
+        }
+        case PARAM_FLAGS: {
+            float c[4];
+            std::memcpy(c, components, sizeof(float) * count);
+            return ComponentBit(c, count, value, false);
+        }
+        default:
+            return 0;
+    }
+}
+
+// The scalar of a write of type 0 1 4; false for the other types.
+bool ScalarOf(int type, const void *value, float &scalar) {
+    switch (type) {
+        case PARAM_FLOAT:
+            scalar = FloatAt(value, 0);
+            return true;
+        case PARAM_INT:
+        case PARAM_BOOL:
+            scalar = float(IntAt(value, 0));
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The components of a write of type 2 3 8 12; 0 for the other types.
+int SetComponents(float *components, int count, int type, void *value) {
+    switch (type) {
+        case PARAM_ACOLOR:
+        case PARAM_POINT3:
+        case PARAM_COLOR: {
+            int n = type == PARAM_ACOLOR && count == 4 ? 4 : 3;
+            for (int i = 0; i < n; ++i)
+                components[i] = FloatAt(value, i);
+            return 1;
+        }
+        case PARAM_FLAGS:
+            return ComponentBit(components, count, value, true);
+        default:
+            return 0;
+    }
+}
+
+// A chunk of floats (up to four), written one by one from where they are; a
+// chunk read whole is handed to take.
+IOResult SaveFloats(AppSave *s, USHORT id, std::initializer_list<const float *> fields) {
+    return valuechunks::SaveChunk(s, id, [&](AppSave *s) {
+        for (const float *f : fields)
+            if (!Write(s, *f))
+                return false;
+        return true;
+    });
+}
+template <class F>
+IOResult LoadFloats(AppLoad *l, USHORT id, int n, F take) {
+    return valuechunks::LoadChunks(l, id, [&](AppLoad *l) {
+        float c[4];
+        for (int i = 0; i < n; ++i)
+            if (!Read(l, c[i]))
+                return false;
+        take(c);
+        return true;
+    });
 }
 
 float Scaled(float v, float origin, float scale, ParamDimension *dim) {
@@ -183,17 +269,11 @@ Control *FloatParameter::CreateController() {
 }
 
 IOResult FloatParameter::Save(AppSave *s) {
-    return valuechunks::SaveChunk(s, 0x2010, [&](AppSave *s) { return Write(s, value); });
+    return SaveFloats(s, 0x2010, {&value});
 }
 
 IOResult FloatParameter::Load(AppLoad *l) {
-    return valuechunks::LoadChunks(l, 0x2010, [&](AppLoad *l) {
-        float v = 0.0f;
-        if (!Read(l, v))
-            return false;
-        value = v;
-        return true;
-    });
+    return LoadFloats(l, 0x2010, 1, [&](const float *c) { value = c[0]; });
 }
 
 int FloatParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
@@ -310,55 +390,21 @@ int BoolParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect 
 // ---- AColorParameter
 
 int AColorParameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
-    switch (type) {
-        case PARAM_FLOAT:
-            PutFloat(v, 0, a);
-            return 1;
-        case PARAM_INT:
-        case PARAM_BOOL:
-            PutInt(v, 0, TruncateToInt(a));
-            return 1;
-        case PARAM_ACOLOR:
-            PutFloat(v, 3, a);
-            [[fallthrough]];
-        case PARAM_POINT3:
-        case PARAM_COLOR:
-            PutFloat(v, 0, r), PutFloat(v, 1, g), PutFloat(v, 2, b);
-            return 1;
-        case PARAM_FLAGS: {
-            float c[4] = {r, g, b, a};
-            return ComponentBit(c, 4, v, false);
-        }
-        default:
-            return 0;
-    }
+    float c[4] = {r, g, b, a};
+    return GetVector(a, c, 4, type, v);
 }
 
 int AColorParameter::SetValue(int type, TimeValue t, void *v) {
-    switch (type) {
-        case PARAM_FLOAT:
-            a = FloatAt(v, 0);
-            return 1;
-        case PARAM_INT:
-        case PARAM_BOOL:
-            a = float(IntAt(v, 0));
-            return 1;
-        case PARAM_ACOLOR:
-            a = FloatAt(v, 3);
-            [[fallthrough]];
-        case PARAM_POINT3:
-        case PARAM_COLOR:
-            r = FloatAt(v, 0), g = FloatAt(v, 1), b = FloatAt(v, 2);
-            return 1;
-        case PARAM_FLAGS: {
-            float c[4] = {r, g, b, a};
-            int done = ComponentBit(c, 4, v, true);
-            r = c[0], g = c[1], b = c[2], a = c[3];
-            return done;
-        }
-        default:
-            return 0;
+    float scalar;
+    if (ScalarOf(type, v, scalar)) {
+        a = scalar;
+        return 1;
     }
+    float c[4] = {r, g, b, a};
+    int done = SetComponents(c, 4, type, v);
+    if (done)
+        r = c[0], g = c[1], b = c[2], a = c[3];
+    return done;
 }
 
 void AColorParameter::ScaleValue(float origin, float scale, ParamDimension *dim) {
@@ -378,18 +424,11 @@ Control *AColorParameter::CreateController() {
 }
 
 IOResult AColorParameter::Save(AppSave *s) {
-    return valuechunks::SaveChunk(s, 0x2012,
-                                  [&](AppSave *s) { return Write(s, r) && Write(s, g) && Write(s, b) && Write(s, a); });
+    return SaveFloats(s, 0x2012, {&r, &g, &b, &a});
 }
 
 IOResult AColorParameter::Load(AppLoad *l) {
-    return valuechunks::LoadChunks(l, 0x2012, [&](AppLoad *l) {
-        float c[4];
-        if (!(Read(l, c[0]) && Read(l, c[1]) && Read(l, c[2]) && Read(l, c[3])))
-            return false;
-        r = c[0], g = c[1], b = c[2], a = c[3];
-        return true;
-    });
+    return LoadFloats(l, 0x2012, 4, [&](const float *c) { r = c[0], g = c[1], b = c[2], a = c[3]; });
 }
 
 int AColorParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
@@ -405,51 +444,21 @@ int AColorParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rec
 // ---- Point3Parameter
 
 int Point3Parameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
-    switch (type) {
-        case PARAM_FLOAT:
-            PutFloat(v, 0, x);
-            return 1;
-        case PARAM_INT:
-        case PARAM_BOOL:
-            PutInt(v, 0, TruncateToInt(x));
-            return 1;
-        case PARAM_ACOLOR:
-        case PARAM_POINT3:
-        case PARAM_COLOR:
-            PutFloat(v, 0, x), PutFloat(v, 1, y), PutFloat(v, 2, z);
-            return 1;
-        case PARAM_FLAGS: {
-            float c[3] = {x, y, z};
-            return ComponentBit(c, 3, v, false);
-        }
-        default:
-            return 0;
-    }
+    float c[3] = {x, y, z};
+    return GetVector(x, c, 3, type, v);
 }
 
 int Point3Parameter::SetValue(int type, TimeValue t, void *v) {
-    switch (type) {
-        case PARAM_FLOAT:
-            x = FloatAt(v, 0);
-            return 1;
-        case PARAM_INT:
-        case PARAM_BOOL:
-            x = float(IntAt(v, 0));
-            return 1;
-        case PARAM_ACOLOR:
-        case PARAM_POINT3:
-        case PARAM_COLOR:
-            x = FloatAt(v, 0), y = FloatAt(v, 1), z = FloatAt(v, 2);
-            return 1;
-        case PARAM_FLAGS: {
-            float c[3] = {x, y, z};
-            int done = ComponentBit(c, 3, v, true);
-            x = c[0], y = c[1], z = c[2];
-            return done;
-        }
-        default:
-            return 0;
+    float scalar;
+    if (ScalarOf(type, v, scalar)) {
+        x = scalar;
+        return 1;
     }
+    float c[3] = {x, y, z};
+    int done = SetComponents(c, 3, type, v);
+    if (done)
+        x = c[0], y = c[1], z = c[2];
+    return done;
 }
 
 void Point3Parameter::ScaleValue(float origin, float scale, ParamDimension *dim) {
@@ -468,17 +477,11 @@ Control *Point3Parameter::CreateController() {
 }
 
 IOResult Point3Parameter::Save(AppSave *s) {
-    return valuechunks::SaveChunk(s, 0x2013, [&](AppSave *s) { return Write(s, x) && Write(s, y) && Write(s, z); });
+    return SaveFloats(s, 0x2013, {&x, &y, &z});
 }
 
 IOResult Point3Parameter::Load(AppLoad *l) {
-    return valuechunks::LoadChunks(l, 0x2013, [&](AppLoad *l) {
-        float c[3];
-        if (!(Read(l, c[0]) && Read(l, c[1]) && Read(l, c[2])))
-            return false;
-        x = c[0], y = c[1], z = c[2];
-        return true;
-    });
+    return LoadFloats(l, 0x2013, 3, [&](const float *c) { x = c[0], y = c[1], z = c[2]; });
 }
 
 int Point3Parameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
@@ -490,51 +493,21 @@ int Point3Parameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rec
 // ---- ColorParameter
 
 int ColorParameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
-    switch (type) {
-        case PARAM_FLOAT:
-            PutFloat(v, 0, Largest(r, g, b));
-            return 1;
-        case PARAM_INT:
-        case PARAM_BOOL:
-            PutInt(v, 0, TruncateToInt(Largest(r, g, b)));
-            return 1;
-        case PARAM_ACOLOR:
-        case PARAM_POINT3:
-        case PARAM_COLOR:
-            PutFloat(v, 0, r), PutFloat(v, 1, g), PutFloat(v, 2, b);
-            return 1;
-        case PARAM_FLAGS: {
-            float c[3] = {r, g, b};
-            return ComponentBit(c, 3, v, false);
-        }
-        default:
-            return 0;
-    }
+    float c[3] = {r, g, b};
+    return GetVector(Largest(r, g, b), c, 3, type, v);
 }
 
 int ColorParameter::SetValue(int type, TimeValue t, void *v) {
-    switch (type) {
-        case PARAM_FLOAT:
-            r = g = b = FloatAt(v, 0);
-            return 1;
-        case PARAM_INT:
-        case PARAM_BOOL:
-            r = g = b = float(IntAt(v, 0));
-            return 1;
-        case PARAM_ACOLOR:
-        case PARAM_POINT3:
-        case PARAM_COLOR:
-            r = FloatAt(v, 0), g = FloatAt(v, 1), b = FloatAt(v, 2);
-            return 1;
-        case PARAM_FLAGS: {
-            float c[3] = {r, g, b};
-            int done = ComponentBit(c, 3, v, true);
-            r = c[0], g = c[1], b = c[2];
-            return done;
-        }
-        default:
-            return 0;
+    float scalar;
+    if (ScalarOf(type, v, scalar)) {
+        r = g = b = scalar;
+        return 1;
     }
+    float c[3] = {r, g, b};
+    int done = SetComponents(c, 3, type, v);
+    if (done)
+        r = c[0], g = c[1], b = c[2];
+    return done;
 }
 
 void ColorParameter::ScaleValue(float origin, float scale, ParamDimension *dim) {
@@ -553,17 +526,11 @@ Control *ColorParameter::CreateController() {
 }
 
 IOResult ColorParameter::Save(AppSave *s) {
-    return valuechunks::SaveChunk(s, 0x2016, [&](AppSave *s) { return Write(s, r) && Write(s, g) && Write(s, b); });
+    return SaveFloats(s, 0x2016, {&r, &g, &b});
 }
 
 IOResult ColorParameter::Load(AppLoad *l) {
-    return valuechunks::LoadChunks(l, 0x2016, [&](AppLoad *l) {
-        float c[3];
-        if (!(Read(l, c[0]) && Read(l, c[1]) && Read(l, c[2])))
-            return false;
-        r = c[0], g = c[1], b = c[2];
-        return true;
-    });
+    return LoadFloats(l, 0x2016, 3, [&](const float *c) { r = c[0], g = c[1], b = c[2]; });
 }
 
 int ColorParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,

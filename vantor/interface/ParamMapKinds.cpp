@@ -20,6 +20,24 @@ static int spinnerClaim(UINT msg, WPARAM wParam, const int *spins, const int *ed
     return 0;
 }
 
+int ParamMapItem::spinnerProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam, const int *spins, const int *edits,
+                              int n) {
+    switch (msg) {
+    case WM_COMMAND:
+        return staticProc(wParam);
+    case CC_SPINNER_CHANGE:
+    case CC_SPINNER_BUTTONDOWN:
+    case CC_SPINNER_BUTTONUP:
+    case WM_CUSTEDIT_ENTER: {
+        bool write;
+        if (!spinnerClaim(msg, wParam, spins, edits, n, write)) return 0;
+        if (write) userRemap();
+        return 1;
+    }
+    }
+    return ParamMapItem::proc(dlg, msg, wParam, lParam);
+}
+
 static BYTE toByte(float v) { return BYTE(int(v * 255.0f + 0.5f)); }
 
 // Check box.
@@ -35,8 +53,7 @@ int CheckBoxMap::create(HWND dlg) {
 void CheckBoxMap::map() {
     if (!hDlg || !pblock) return;
     if (pid != -1) {
-        validity = FOREVER;
-        pblock->GetValue(pid, time, value, validity);
+        readValue(value);
         CheckDlgButton(hDlg, controlId, value ? BST_CHECKED : BST_UNCHECKED);
         showStatic();
     }
@@ -47,11 +64,7 @@ void CheckBoxMap::remap() {
     if (!hDlg || !pblock) return;
     value = IsDlgButtonChecked(hDlg, controlId) == BST_CHECKED;
     if (pid != -1) {
-        pblock->SetValue(pid, time, value);
-        if (GetParamMapManager()->getAnimState()) {
-            validity = FOREVER;
-            pblock->GetValue(pid, time, value, validity);
-        }
+        writeValue(value);
     }
     remapTail();
 }
@@ -104,8 +117,7 @@ void ListBoxMap::destroy() {
 void ListBoxMap::map() {
     if (!hDlg || !pblock) return;
     if (pid != -1) {
-        validity = FOREVER;
-        pblock->GetValue(pid, time, value, validity);
+        readValue(value);
         if (hList) SendMessageA(hList, combo() ? CB_SETCURSEL : LB_SETCURSEL, value, 0);
         showStatic();
     }
@@ -118,11 +130,7 @@ void ListBoxMap::remap() {
     if (sel != -1) {
         value = sel;
         if (pid != -1) {
-            pblock->SetValue(pid, time, value);
-            if (GetParamMapManager()->getAnimState()) {
-                validity = FOREVER;
-                pblock->GetValue(pid, time, value, validity);
-            }
+            writeValue(value);
         }
     }
     remapTail();
@@ -150,39 +158,51 @@ ParamMapItem *ComboBoxMap::Clone() {
     return new (std::nothrow) ComboBoxMap(pid, animatable, controlId, staticId, count, strings);
 }
 
-// Float spinners.
+// An edit field with its spinner.
 
-EditFloatMap::EditFloatMap(int pid, int anim, int editId, int spinnerId, int staticId, float min, float max,
-                           float scale)
-    : ParamMapItem(pid, anim, editId, staticId), spinnerId(spinnerId), min(min), max(max), scale(scale) {}
+SpinnerMapItem::SpinnerMapItem(int pid, int anim, int editId, int spinnerId, int staticId)
+    : ParamMapItem(pid, anim, editId, staticId), spinnerId(spinnerId) {}
 
-int EditFloatMap::create(HWND dlg) {
+int SpinnerMapItem::create(HWND dlg) {
     if (!dlg) return 1;
     hDlg = dlg;
     enabled = 1;
     int ids[2] = {controlId, spinnerId};
     measureFrame(ids, 2);
-    if (!spin) spin = SetupFloatSpinner(dlg, spinnerId, controlId, min, max, 0.0f, scale);
+    if (!spin) spin = makeSpinner(dlg);
     enableControls(active);
     setupStatic();
     return spin ? 1 : 0;
 }
 
-void EditFloatMap::enableControls(BOOL on) {
+void SpinnerMapItem::enableControls(BOOL on) {
     if (spin) spin->Enable(on);
 }
 
-void EditFloatMap::destroy() {
+void SpinnerMapItem::destroy() {
     if (spin) ReleaseISpinner(spin);
     spin = nullptr;
     ParamMapItem::destroy();
 }
 
+int SpinnerMapItem::proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return spinnerProc(dlg, msg, wParam, lParam, &spinnerId, &controlId, 1);
+}
+
+// Float spinners.
+
+EditFloatMap::EditFloatMap(int pid, int anim, int editId, int spinnerId, int staticId, float min, float max,
+                           float scale)
+    : SpinnerMapItem(pid, anim, editId, spinnerId, staticId), min(min), max(max), scale(scale) {}
+
+ISpinnerControl *EditFloatMap::makeSpinner(HWND dlg) {
+    return SetupFloatSpinner(dlg, spinnerId, controlId, min, max, 0.0f, scale);
+}
+
 void EditFloatMap::map() {
     if (!spin || !pblock) return;
     if (pid != -1) {
-        validity = FOREVER;
-        pblock->GetValue(pid, time, value, validity);
+        readValue(value);
         spin->SetValue(value * toShown(), FALSE);
         showStatic();
     }
@@ -193,30 +213,9 @@ void EditFloatMap::remap() {
     if (!spin || !pblock) return;
     value = spin->GetFVal() * toStored();
     if (pid != -1) {
-        pblock->SetValue(pid, time, value);
-        if (GetParamMapManager()->getAnimState()) {
-            validity = FOREVER;
-            pblock->GetValue(pid, time, value, validity);
-        }
+        writeValue(value);
     }
     remapTail();
-}
-
-int EditFloatMap::proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_COMMAND:
-        return staticProc(wParam);
-    case CC_SPINNER_CHANGE:
-    case CC_SPINNER_BUTTONDOWN:
-    case CC_SPINNER_BUTTONUP:
-    case WM_CUSTEDIT_ENTER: {
-        bool write;
-        if (!spinnerClaim(msg, wParam, &spinnerId, &controlId, 1, write)) return 0;
-        if (write) userRemap();
-        return 1;
-    }
-    }
-    return ParamMapItem::proc(dlg, msg, wParam, lParam);
 }
 
 ParamMapItem *EditFloatMap::Clone() {
@@ -232,35 +231,16 @@ ParamMapItem *EditAngleMap::Clone() {
 // Int and time spinners.
 
 EditIntMap::EditIntMap(int pid, int anim, int editId, int spinnerId, int staticId, int min, int max)
-    : ParamMapItem(pid, anim, editId, staticId), spinnerId(spinnerId), min(min), max(max) {}
+    : SpinnerMapItem(pid, anim, editId, spinnerId, staticId), min(min), max(max) {}
 
-int EditIntMap::create(HWND dlg) {
-    if (!dlg) return 1;
-    hDlg = dlg;
-    enabled = 1;
-    int ids[2] = {controlId, spinnerId};
-    measureFrame(ids, 2);
-    if (!spin) spin = SetupIntSpinner(dlg, spinnerId, controlId, min, max, 0);
-    enableControls(active);
-    setupStatic();
-    return spin ? 1 : 0;
-}
-
-void EditIntMap::enableControls(BOOL on) {
-    if (spin) spin->Enable(on);
-}
-
-void EditIntMap::destroy() {
-    if (spin) ReleaseISpinner(spin);
-    spin = nullptr;
-    ParamMapItem::destroy();
+ISpinnerControl *EditIntMap::makeSpinner(HWND dlg) {
+    return SetupIntSpinner(dlg, spinnerId, controlId, min, max, 0);
 }
 
 void EditIntMap::map() {
     if (!spin || !pblock) return;
     if (pid != -1) {
-        validity = FOREVER;
-        pblock->GetValue(pid, time, value, validity);
+        readValue(value);
         spin->SetValue(value / unit(), FALSE);
         showStatic();
     }
@@ -271,30 +251,9 @@ void EditIntMap::remap() {
     if (!spin || !pblock) return;
     value = spin->GetIVal() * unit();
     if (pid != -1) {
-        pblock->SetValue(pid, time, value);
-        if (GetParamMapManager()->getAnimState()) {
-            validity = FOREVER;
-            pblock->GetValue(pid, time, value, validity);
-        }
+        writeValue(value);
     }
     remapTail();
-}
-
-int EditIntMap::proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_COMMAND:
-        return staticProc(wParam);
-    case CC_SPINNER_CHANGE:
-    case CC_SPINNER_BUTTONDOWN:
-    case CC_SPINNER_BUTTONUP:
-    case WM_CUSTEDIT_ENTER: {
-        bool write;
-        if (!spinnerClaim(msg, wParam, &spinnerId, &controlId, 1, write)) return 0;
-        if (write) userRemap();
-        return 1;
-    }
-    }
-    return ParamMapItem::proc(dlg, msg, wParam, lParam);
 }
 
 ParamMapItem *EditIntMap::Clone() {
@@ -346,8 +305,7 @@ void EditPoint3Map::destroy() {
 void EditPoint3Map::map() {
     if (!spin[0] || !spin[1] || !spin[2] || !pblock) return;
     if (pid != -1) {
-        validity = FOREVER;
-        pblock->GetValue(pid, time, value, validity);
+        readValue(value);
         for (int i = 0; i < 3; i++) spin[i]->SetValue(value[i], FALSE);
         showStatic();
     }
@@ -358,30 +316,13 @@ void EditPoint3Map::remap() {
     if (!spin[0] || !spin[1] || !spin[2] || !pblock) return;
     value = Point3(spin[0]->GetFVal(), spin[1]->GetFVal(), spin[2]->GetFVal());
     if (pid != -1) {
-        pblock->SetValue(pid, time, value);
-        if (GetParamMapManager()->getAnimState()) {
-            validity = FOREVER;
-            pblock->GetValue(pid, time, value, validity);
-        }
+        writeValue(value);
     }
     remapTail();
 }
 
 int EditPoint3Map::proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_COMMAND:
-        return staticProc(wParam);
-    case CC_SPINNER_CHANGE:
-    case CC_SPINNER_BUTTONDOWN:
-    case CC_SPINNER_BUTTONUP:
-    case WM_CUSTEDIT_ENTER: {
-        bool write;
-        if (!spinnerClaim(msg, wParam, spins, edits, 3, write)) return 0;
-        if (write) userRemap();
-        return 1;
-    }
-    }
-    return ParamMapItem::proc(dlg, msg, wParam, lParam);
+    return spinnerProc(dlg, msg, wParam, lParam, spins, edits, 3);
 }
 
 ParamMapItem *EditPoint3Map::Clone() {
@@ -420,8 +361,7 @@ void ColorMap::map() {
     if (!swatch || !pblock) return;
     if (pid != -1) {
         Point3 c(0, 0, 0);
-        validity = FOREVER;
-        pblock->GetValue(pid, time, c, validity);
+        readValue(c);
         r = c.x, g = c.y, b = c.z;
         // Only the picture is clamped: a colour outside 0..1 stays as stored.
         auto clamp = [](float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; };
@@ -438,12 +378,8 @@ void ColorMap::remap() {
     r = GetRValue(shown) / 255.0f, g = GetGValue(shown) / 255.0f, b = GetBValue(shown) / 255.0f;
     if (pid != -1) {
         Point3 c(r, g, b);
-        pblock->SetValue(pid, time, c);
-        if (GetParamMapManager()->getAnimState()) {
-            validity = FOREVER;
-            pblock->GetValue(pid, time, c, validity);
-            r = c.x, g = c.y, b = c.z;
-        }
+        writeValue(c);
+        r = c.x, g = c.y, b = c.z;
     }
     remapTail();
 }
@@ -511,8 +447,7 @@ void RadioMap::enableControls(BOOL on) {
 void RadioMap::map() {
     if (!hDlg || !pblock) return;
     if (pid != -1) {
-        validity = FOREVER;
-        pblock->GetValue(pid, time, value, validity);
+        readValue(value);
         for (int i = 0; i < count; i++) CheckDlgButton(hDlg, ids[i], i == value ? BST_CHECKED : BST_UNCHECKED);
         showStatic();
     }
@@ -522,11 +457,7 @@ void RadioMap::map() {
 void RadioMap::remap() {
     if (!hDlg || !pblock) return;
     if (pid != -1) {
-        pblock->SetValue(pid, time, value);
-        if (GetParamMapManager()->getAnimState()) {
-            validity = FOREVER;
-            pblock->GetValue(pid, time, value, validity);
-        }
+        writeValue(value);
     }
     for (int i = 0; i < count; i++) CheckDlgButton(hDlg, ids[i], i == value ? BST_CHECKED : BST_UNCHECKED);
     remapTail();

@@ -133,6 +133,52 @@ int MtlButtonItem::buttonCommand(WPARAM wParam) {
     return 0;
 }
 
+void MtlButtonItem::reread(ParameterBlock *b) {
+    validity = FOREVER;
+    if (b)
+        snapshotFrom(b);
+}
+
+int MtlButtonItem::create(HWND dlg) {
+    if (!dlg || !pmap)
+        return 1;
+    createButton(dlg, manager(), &controlId, 1);
+    enableControls(active);
+    setupStatic();
+    return 1;
+}
+
+void MtlButtonItem::map() {
+    if (!button || !pblock)
+        return;
+    if (pid != -1) {
+        reread(block());
+        showLabel();
+        showStatic();
+    }
+    mapTail();
+}
+
+void MtlButtonItem::remap() {
+    if (!button || !pblock)
+        return;
+    if (pid != -1) {
+        if (ParameterBlock *b = block()) {
+            snapshotTo(b);
+            if (GetParamMapManager()->getAnimState())
+                reread(b);
+        }
+        showLabel();
+    }
+    remapTail();
+}
+
+int MtlButtonItem::proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND)
+        return buttonCommand(wParam) ? 1 : staticProc(wParam);
+    return ParamMapItem::proc(dlg, msg, wParam, lParam);
+}
+
 void MtlButtonItem::dropped(MtlBase *m) {
     setObject(m);
     userRemap();
@@ -145,49 +191,13 @@ TexmapMap::TexmapMap(int pid, int anim, int buttonId, int staticId, const char *
     dad.SetTexmapMap(this);
 }
 
-int TexmapMap::create(HWND dlg) {
-    if (!dlg || !pmap)
-        return 1;
-    createButton(dlg, &dad, &controlId, 1);
-    enableControls(active);
-    setupStatic();
-    return 1;
+void TexmapMap::snapshotFrom(ParameterBlock *b) {
+    b->GetValue(pid, time, &access, validity);
 }
 
-void TexmapMap::map() {
-    if (!button || !pblock)
-        return;
-    if (pid != -1) {
-        validity = FOREVER;
-        if (ParameterBlock *b = block())
-            b->GetValue(pid, time, &access, validity);
-        showLabel();
-        showStatic();
-    }
-    mapTail();
-}
-
-void TexmapMap::remap() {
-    if (!button || !pblock)
-        return;
-    if (pid != -1) {
-        if (ParameterBlock *b = block()) {
-            b->SetValue(pid, time, access.GetTexmap());
-            b->SetValue(pid, time, access.IsMapOn());
-            if (GetParamMapManager()->getAnimState()) {
-                validity = FOREVER;
-                b->GetValue(pid, time, &access, validity);
-            }
-        }
-        showLabel();
-    }
-    remapTail();
-}
-
-int TexmapMap::proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_COMMAND)
-        return buttonCommand(wParam) ? 1 : staticProc(wParam);
-    return ParamMapItem::proc(dlg, msg, wParam, lParam);
+void TexmapMap::snapshotTo(ParameterBlock *b) {
+    b->SetValue(pid, time, access.GetTexmap());
+    b->SetValue(pid, time, access.IsMapOn());
 }
 
 ParamMapItem *TexmapMap::Clone() {
@@ -201,49 +211,13 @@ MaterialMap::MaterialMap(int pid, int anim, int buttonId, int staticId, const ch
     dad.SetMaterialMap(this);
 }
 
-int MaterialMap::create(HWND dlg) {
-    if (!dlg || !pmap)
-        return 1;
-    createButton(dlg, &dad, &controlId, 1);
-    enableControls(active);
-    setupStatic();
-    return 1;
+void MaterialMap::snapshotFrom(ParameterBlock *b) {
+    b->GetValue(pid, time, &access, validity);
 }
 
-void MaterialMap::map() {
-    if (!button || !pblock)
-        return;
-    if (pid != -1) {
-        validity = FOREVER;
-        if (ParameterBlock *b = block())
-            b->GetValue(pid, time, &access, validity);
-        showLabel();
-        showStatic();
-    }
-    mapTail();
-}
-
-void MaterialMap::remap() {
-    if (!button || !pblock)
-        return;
-    if (pid != -1) {
-        if (ParameterBlock *b = block()) {
-            b->SetValue(pid, time, access.GetMaterial());
-            b->SetValue(pid, time, access.IsMtlOn());
-            if (GetParamMapManager()->getAnimState()) {
-                validity = FOREVER;
-                b->GetValue(pid, time, &access, validity);
-            }
-        }
-        showLabel();
-    }
-    remapTail();
-}
-
-int MaterialMap::proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_COMMAND)
-        return buttonCommand(wParam) ? 1 : staticProc(wParam);
-    return ParamMapItem::proc(dlg, msg, wParam, lParam);
+void MaterialMap::snapshotTo(ParameterBlock *b) {
+    b->SetValue(pid, time, access.GetMaterial());
+    b->SetValue(pid, time, access.IsMtlOn());
 }
 
 ParamMapItem *MaterialMap::Clone() {
@@ -262,7 +236,7 @@ int ColorTexmapMap::create(HWND dlg) {
     if (!dlg || !pmap)
         return 1;
     int ids[2] = {controlId, buttonId};
-    createButton(dlg, &dad, ids, 2);
+    createButton(dlg, manager(), ids, 2);
     if (!swatch) {
         if (HWND c = GetDlgItem(dlg, controlId))
             swatch = GetIColorSwatch(c, 0, "Color");
@@ -288,9 +262,7 @@ void ColorTexmapMap::destroy() {
 void ColorTexmapMap::map() {
     if (!hDlg || !pblock || pid == -1)
         return;
-    validity = FOREVER;
-    if (ParameterBlock *b = block())
-        b->GetValue(pid, time, &access, validity);
+    reread(block());
     showLabel();
     if (swatch) {
         shown = shownColor(access.GetColor());
@@ -304,10 +276,8 @@ void ColorTexmapMap::remap() {
     if (!hDlg || !pblock || pid == -1)
         return;
     ParameterBlock *b = block();
-    if (button && b) {
-        b->SetValue(pid, time, access.GetTexmap());
-        b->SetValue(pid, time, access.IsMapOn());
-    }
+    if (button && b)
+        snapshotTo(b);
     // The swatch shows the colour clamped and in bytes: written back only when
     // the user changed it, so a map picked or dropped leaves the colour exact.
     if (swatch && swatch->GetColor() != shown) {
@@ -317,10 +287,8 @@ void ColorTexmapMap::remap() {
         if (b)
             b->SetValue(pid, time, c);
     }
-    if (b && GetParamMapManager()->getAnimState()) {
-        validity = FOREVER;
-        b->GetValue(pid, time, &access, validity);
-    }
+    if (b && GetParamMapManager()->getAnimState())
+        reread(b);
     showLabel();
     remapTail();
 }
@@ -341,9 +309,16 @@ int ColorTexmapMap::proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         busy = 0;
         return 1;
     }
-    if (msg == WM_COMMAND)
-        return buttonCommand(wParam) ? 1 : staticProc(wParam);
-    return ParamMapItem::proc(dlg, msg, wParam, lParam);
+    return MtlButtonItem::proc(dlg, msg, wParam, lParam);
+}
+
+void ColorTexmapMap::snapshotFrom(ParameterBlock *b) {
+    b->GetValue(pid, time, &access, validity);
+}
+
+void ColorTexmapMap::snapshotTo(ParameterBlock *b) {
+    b->SetValue(pid, time, access.GetTexmap());
+    b->SetValue(pid, time, access.IsMapOn());
 }
 
 ParamMapItem *ColorTexmapMap::Clone() {

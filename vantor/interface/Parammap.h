@@ -141,6 +141,14 @@ protected:
     void remapTail();
     // remap, told to the other maps of the block, with the busy flag set.
     void userRemap();
+    // The parameter into v, valid from FOREVER on; v into the parameter, read
+    // back while animating (the stored value is the one at the time).
+    template <class T>
+    void readValue(T &v);
+    template <class T>
+    void writeValue(T &v);
+    // The messages of the spinner kinds: n spinners with their edit fields.
+    int spinnerProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam, const int *spins, const int *edits, int n);
 
     RECT frame;
     int redraw = 0;
@@ -201,28 +209,40 @@ protected:
     bool combo() const override { return true; }
 };
 
-// Edit field with a float spinner (kind 4); the percent (16) and angle (17)
-// kinds show the value scaled and write it back unscaled.
-class VANTOR_API EditFloatMap : public ParamMapItem {
+// What the kinds with one edit field and its host spinner share: the
+// spinner's making, enabling, release and messages.
+class VANTOR_API SpinnerMapItem : public ParamMapItem {
 public:
-    EditFloatMap(int pid, int animatable, int editId, int spinnerId, int staticId, float min, float max, float scale);
+    SpinnerMapItem(int pid, int animatable, int editId, int spinnerId, int staticId);
     int create(HWND hDlg) override;
     void destroy() override;
-    void map() override;
-    void remap() override;
     int proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
-    ParamMapItem *Clone() override;
     ISpinnerControl *getSpinner() { return spin; }
-    float value = 0.0f;
 
 protected:
     void enableControls(BOOL on) override;
+    // The spinner of the kind on the dialog's edit field and spinner.
+    virtual ISpinnerControl *makeSpinner(HWND hDlg) = 0;
+    int spinnerId;
+    ISpinnerControl *spin = nullptr;
+};
+
+// Edit field with a float spinner (kind 4); the percent (16) and angle (17)
+// kinds show the value scaled and write it back unscaled.
+class VANTOR_API EditFloatMap : public SpinnerMapItem {
+public:
+    EditFloatMap(int pid, int animatable, int editId, int spinnerId, int staticId, float min, float max, float scale);
+    void map() override;
+    void remap() override;
+    ParamMapItem *Clone() override;
+    float value = 0.0f;
+
+protected:
+    ISpinnerControl *makeSpinner(HWND hDlg) override;
     // Factors from the stored value to the shown one and back.
     virtual float toShown() const { return 1.0f; }
     virtual float toStored() const { return 1.0f; }
-    int spinnerId;
     float min, max, scale;
-    ISpinnerControl *spin = nullptr;
 };
 
 class VANTOR_API EditPercentMap : public EditFloatMap {
@@ -247,24 +267,18 @@ protected:
 
 // Edit field with an integer spinner (kind 5); the time kind (11) shows frames
 // of a parameter held in ticks.
-class VANTOR_API EditIntMap : public ParamMapItem {
+class VANTOR_API EditIntMap : public SpinnerMapItem {
 public:
     EditIntMap(int pid, int animatable, int editId, int spinnerId, int staticId, int min, int max);
-    int create(HWND hDlg) override;
-    void destroy() override;
     void map() override;
     void remap() override;
-    int proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
     ParamMapItem *Clone() override;
-    ISpinnerControl *getSpinner() { return spin; }
     int value = 0;
 
 protected:
-    void enableControls(BOOL on) override;
+    ISpinnerControl *makeSpinner(HWND hDlg) override;
     virtual int unit() const { return 1; }
-    int spinnerId;
     int min, max;
-    ISpinnerControl *spin = nullptr;
 };
 
 class VANTOR_API EditTimeMap : public EditIntMap {
@@ -458,7 +472,12 @@ public:
     MtlButtonItem(int pid, int animatable, int controlId, int buttonId, int staticId, const char *text,
                   int labelFlag);
     ~MtlButtonItem() override;
+    // The kinds with the button alone (10 and 15); kind 13 adds its swatch.
+    int create(HWND hDlg) override;
     void destroy() override;
+    void map() override;
+    void remap() override;
+    int proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
     void UpdateName() override { showLabel(); }
     ICustButton *getButton() { return button; }
     int getButtonId() const { return buttonId; }
@@ -479,6 +498,12 @@ protected:
     // Whether picking an object in the browser also turns the flag on.
     virtual bool pickTurnsOn() = 0;
     virtual DWORD browseFlags() = 0;
+    // The snapshot taken from the block, and its object and on flag written
+    // into it; reread sets the validity to FOREVER and takes it, if b is not null.
+    virtual void snapshotFrom(ParameterBlock *b) = 0;
+    virtual void snapshotTo(ParameterBlock *b) = 0;
+    void reread(ParameterBlock *b);
+    virtual DADMgr *manager() = 0;
     // A drop of a manager: the snapshot takes it, the block and the other maps follow.
     void dropped(MtlBase *m);
     friend class TexmapDADMgr;
@@ -495,10 +520,6 @@ protected:
 class VANTOR_API TexmapMap : public MtlButtonItem {
 public:
     TexmapMap(int pid, int animatable, int buttonId, int staticId, const char *text, int labelFlag);
-    int create(HWND hDlg) override;
-    void map() override;
-    void remap() override;
-    int proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
     ParamMapItem *Clone() override;
     MtlBase *current() override { return access.GetTexmap(); }
     int isOn() override { return access.IsMapOn(); }
@@ -509,6 +530,9 @@ protected:
     void setOn(int on) override { access.SetMapOn(on); }
     bool pickTurnsOn() override { return true; }
     DWORD browseFlags() override { return 6; }
+    void snapshotFrom(ParameterBlock *b) override;
+    void snapshotTo(ParameterBlock *b) override;
+    DADMgr *manager() override { return &dad; }
     TexmapAccess access;
     TexmapDADMgr dad;
 };
@@ -517,10 +541,6 @@ protected:
 class VANTOR_API MaterialMap : public MtlButtonItem {
 public:
     MaterialMap(int pid, int animatable, int buttonId, int staticId, const char *text, int labelFlag);
-    int create(HWND hDlg) override;
-    void map() override;
-    void remap() override;
-    int proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
     ParamMapItem *Clone() override;
     MtlBase *current() override { return access.GetMaterial(); }
     int isOn() override { return access.IsMtlOn(); }
@@ -531,6 +551,9 @@ protected:
     void setOn(int on) override { access.SetMtlOn(on); }
     bool pickTurnsOn() override { return false; }
     DWORD browseFlags() override { return 5; }
+    void snapshotFrom(ParameterBlock *b) override;
+    void snapshotTo(ParameterBlock *b) override;
+    DADMgr *manager() override { return &dad; }
     MaterialAccess access;
     MaterialDADMgr dad;
 };
@@ -559,6 +582,9 @@ protected:
     void setOn(int on) override { access.SetMapOn(on); }
     bool pickTurnsOn() override { return true; }
     DWORD browseFlags() override { return 6; }
+    void snapshotFrom(ParameterBlock *b) override;
+    void snapshotTo(ParameterBlock *b) override;
+    DADMgr *manager() override { return &dad; }
     IColorSwatch *swatch = nullptr;
     ColorTexmapAccess access;
     TexmapDADMgr dad;
@@ -770,6 +796,19 @@ private:
 };
 
 VANTOR_API ParamMapManager *GetParamMapManager();
+
+template <class T>
+void ParamMapItem::readValue(T &v) {
+    validity = FOREVER;
+    pblock->GetValue(pid, time, v, validity);
+}
+
+template <class T>
+void ParamMapItem::writeValue(T &v) {
+    pblock->SetValue(pid, time, v);
+    if (GetParamMapManager()->getAnimState())
+        readValue(v);
+}
 
 VANTOR_API ParamMap *CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, HINSTANCE hInst,
                                     const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags);
