@@ -6,7 +6,7 @@
 
 namespace {
 
-class CustToolbar : public ICustToolbar {
+class CustToolbar final : public ICustToolbar {
 public:
     explicit CustToolbar(HWND hwnd) : hwnd(hwnd) {}
     ICustButton *GetICustButton(int id) override {

@@ -11,6 +11,6 @@ ReferenceTarget *CreateDerivedObjectForLoad();
 ReferenceTarget *CreatePlaceholder(SClass_ID sid);
 // One of the host's keyframe controllers, or null for other ids.
 ReferenceTarget *CreateHostController(SClass_ID sid, const Class_ID &cid);
-// A node, a derived object, a placeholder, a controller, or null for ids the
-// host does not own.
+// A node, a derived object, a placeholder, a controller, the host's parameter
+// block, or null for ids the host does not own.
 ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid);
