@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/screen_lock.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -155,7 +156,8 @@ TEST_F(CustButtonTest, ADragPastTheDragDistanceDropsWhatTheSourceOffersOnAButton
     ASSERT_NE(target, nullptr);
     // The drop lands on the window under the pointer: this dialog goes to a
     // corner of the screen that the windows of tests running beside this one
-    // leave free, above them.
+    // leave free, above them, while no other test uses the screen.
+    ScreenLock screen;
     SetWindowPos(dlg.hwnd, HWND_TOPMOST, 1080, 840, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     POINT over = {ClientSize(other).cx / 2, ClientSize(other).cy / 2};
     ClientToScreen(other, &over);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include "support/screen_lock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -393,6 +394,7 @@ protected:
         EXPECT_EQ(SendMessageA(target, GC_GETHIGHLIGHT, 0, 0), 0);
         return lit;
     }
+    ScreenLock screen;  // taken before the parent shows, given up after it goes
     GradientParent parent;
     HWND source = nullptr, target = nullptr;
 };

@@ -2,6 +2,7 @@
 // template, bound to a real parameter block: labels, the host's browser (answered
 // from outside), the on flag's right click and drag and drop between buttons.
 #include <gtest/gtest.h>
+#include "support/screen_lock.h"
 
 #include <functional>
 #include <string>
@@ -307,6 +308,7 @@ TEST_F(MtlButtonTest, ARightClickSwitchesTheOnFlag) {
 }
 
 TEST_F(MtlButtonTest, MapsAndMaterialsAreDraggedOnlyOntoButtonsOfTheirKind) {
+    ScreenLock screen;
     Stripes *pine = new Stripes(Class_ID(0x5E1D0001, 1), "Pine");
     Set(P_MAP, wood, 1);
     Set(P_MAP2, pine, 0);

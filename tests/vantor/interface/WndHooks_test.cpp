@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/screen_lock.h"
 
 #include <string>
 #include <vector>
@@ -263,6 +264,7 @@ TEST_F(HostHooks, AnimateHelpAndScenePreviewCommands) {
     EXPECT_FALSE(Animating());
 
     // Help over a parameter map's window goes to that map.
+    ScreenLock screen;
     HWND dlg = EmptyDialogAt(700, 500);
     ParamMap *map = CreateParamMap(nullptr, 0, nullptr, GetModuleHandleA(nullptr), dlg);
     ASSERT_NE(map, nullptr);
