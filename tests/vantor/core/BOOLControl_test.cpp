@@ -109,8 +109,9 @@ TEST_F(BoolControlTest, OutputsTheToggledStateWithTheStretchItHoldsOver) {
         Value(c, r.t + 1000);
         Interval valid = FOREVER;
         EXPECT_EQ(Value(c, r.t, &valid), r.value);
-        if (r.t != TIME_NegInfinity)
+        if (r.t != TIME_NegInfinity) {
             EXPECT_EQ(valid, r.valid);
+        }
     }
 
     // The caller's interval is narrowed, not replaced.

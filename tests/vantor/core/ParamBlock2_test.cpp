@@ -110,10 +110,12 @@ TEST(ParamBlockCore, AttachingValuesMovesReferencesSubAnimsAndMessages) {
             EXPECT_EQ(b->GetAnimNum(b->AnimNumToParamNum(i)), i);
         }
         EXPECT_EQ(subs, s.subs);
-        if (s.sent1)
+        if (s.sent1) {
             EXPECT_GE(owner.Heard(s.sent1), 1);
-        if (s.sent2)
+        }
+        if (s.sent2) {
             EXPECT_GE(owner.Heard(s.sent2), 1);
+        }
         // Every reference number below NumRefs names a wrapper.
         for (int r = 0; r < b->NumRefs(); ++r)
             EXPECT_NE(b->GetReference(r), nullptr);

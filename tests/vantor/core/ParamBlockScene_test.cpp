@@ -197,8 +197,9 @@ protected:
         EXPECT_EQ(b->GetFloat(31), 2.5f);
         EXPECT_TRUE(b->GetFlag(6, 0, 0, 33));
         EXPECT_NEAR(b->GetAColorGradient(4)->GetColor(0.5f).r, 1.0f, 1e-6f);
-        if (tintPid == 3)
+        if (tintPid == 3) {
             EXPECT_NEAR(b->GetColor(3).g, 0.5f, 1e-6f);
+        }
     }
 
     // Saves a scene of one node whose carrier holds b, loads it back and

@@ -446,8 +446,9 @@ TEST(ParamValues, ControllersMatchTheKindOfValue) {
         Control *c = p->CreateController();
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->SuperClassID(), r.super);
-        if (r.cid != Class_ID(0, 0))
+        if (r.cid != Class_ID(0, 0)) {
             EXPECT_EQ(c->ClassID(), r.cid);
+        }
         c->DeleteThis();
     }
     for (const char *name : {"String", "Flags", "Texmap", "Material", "Gradient"})

@@ -273,7 +273,8 @@ TEST_F(HostHooks, AnimateHelpAndScenePreviewCommands) {
             helpAsked.push_back(wp);
         return msg == PMC_HELP ? 1 : 0;
     });
-    HELPINFO help = {sizeof help};
+    HELPINFO help = {};
+    help.cbSize = sizeof help;
     help.MousePos = {720, 520};
     ASSERT_EQ(WindowFromPoint(help.MousePos), dlg);
     EXPECT_EQ(SendMessageA(main, WM_HELP, 0, reinterpret_cast<LPARAM>(&help)), 0);
@@ -299,7 +300,7 @@ TEST_F(HostHooks, AnimateHelpAndScenePreviewCommands) {
 }
 
 TEST_F(HostHooks, ViewportHookFollowsTheActiveViewport) {
-    auto ownProc = [](HWND w) { return GetClassLongPtrA(w, GCLP_WNDPROC) == GetWindowLongPtrA(w, GWLP_WNDPROC); };
+    auto ownProc = [](HWND w) { return GetClassLongPtrA(w, GCLP_WNDPROC) == ULONG_PTR(GetWindowLongPtrA(w, GWLP_WNDPROC)); };
     EXPECT_FALSE(ownProc(GetHostViewportWindow(3)));
     SetHostActiveViewport(1);
     EXPECT_TRUE(ownProc(GetHostViewportWindow(3)));
