@@ -4,7 +4,12 @@
 #include <cstring>
 #include <new>
 
+#include "vantor/core/ChunkFields.h"
 #include "vantor/core/ParamBlockDims.h"
+#include "vantor/core/ParamBlockInternal.h"
+
+using namespace chunkfields;
+using paramblock::CopyText;
 
 namespace {
 
@@ -13,24 +18,6 @@ const USHORT kOldChunk = 1001;
 const USHORT kChunk = 1002;
 const ULONG kNameField = 64;
 
-char *CopyName(const char *s) {
-    if (!s)
-        return nullptr;
-    size_t n = std::strlen(s) + 1;
-    char *c = static_cast<char *>(std::malloc(n));
-    if (c)
-        std::memcpy(c, s, n);
-    return c;
-}
-
-bool Put(ISave *isave, const void *p, ULONG n) {
-    ULONG written = 0;
-    return isave->Write(p, n, &written) == IO_OK && written == n;
-}
-bool PutI32(ISave *isave, int32_t v) {
-    BYTE b[4] = {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
-    return Put(isave, b, 4);
-}
 // A name in its 64-byte field: at most 63 characters and the zero, the rest zeros.
 bool PutName(ISave *isave, const char *name) {
     char field[kNameField] = {};
@@ -39,47 +26,19 @@ bool PutName(ISave *isave, const char *name) {
     return Put(isave, field, kNameField);
 }
 
-// The open chunk's fields, never read past its end.
-class Fields {
+// The open chunk's fields, never read past its end, with the 64-byte name fields.
+class Fields : public ChunkFields {
 public:
-    explicit Fields(ILoad *iload) : iload(iload), left(iload->CurChunkLength()) {}
-    bool Bytes(void *p, ULONG n) {
-        if (n > left)
-            return false;
-        ULONG got = 0;
-        if (n && (iload->Read(p, n, &got) != IO_OK || got != n))
-            return false;
-        left -= n;
-        return true;
-    }
-    bool I32(int32_t &v) {
-        BYTE b[4];
-        if (!Bytes(b, 4))
-            return false;
-        v = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-        return true;
-    }
-    bool U32(uint32_t &v) {
-        int32_t i;
-        if (!I32(i))
-            return false;
-        v = uint32_t(i);
-        return true;
-    }
+    using ChunkFields::ChunkFields;
     // A malloc'ed copy of the text of a name field (always terminated); false when the field is not there.
     bool Name(char *&out) {
         char field[kNameField];
         if (!Bytes(field, kNameField))
             return false;
         field[kNameField - 1] = 0;
-        out = CopyName(field);
+        out = CopyText(field);
         return out != nullptr;
     }
-    ULONG Left() const { return left; }
-
-private:
-    ILoad *iload;
-    ULONG left;
 };
 
 class OldParameterBlockClassDesc : public ClassDesc {
@@ -167,10 +126,10 @@ RefTargetHandle ParamBlock::Clone(RemapDir &remap) {
     b->dims = dims;
     b->refNames.SetCount(refNames.Count());
     for (int i = 0; i < refNames.Count(); ++i)
-        b->refNames[i] = CopyName(refNames[i]);
+        b->refNames[i] = CopyText(refNames[i]);
     b->paramNames.SetCount(paramNames.Count());
     for (int i = 0; i < paramNames.Count(); ++i)
-        b->paramNames[i] = CopyName(paramNames[i]);
+        b->paramNames[i] = CopyText(paramNames[i]);
     b->refs.SetCount(refs.Count());
     for (int i = 0; i < refs.Count(); ++i)
         if (refs[i])
