@@ -327,34 +327,25 @@ BOOL GradientKeyDialog::Command(WPARAM wParam, LPARAM lParam) {
 BOOL GradientKeyDialog::HandOn(UINT msg, WPARAM wParam, LPARAM lParam) {
     GradientControlState *current = CurrentControl();
     switch (msg) {
-        case CC_SPINNER_CHANGE:
-            switch (LOWORD(wParam)) {
-                case IDC_GRADIENT_POS_SPIN:
-                    lParam = reinterpret_cast<LPARAM>(posSpin);
-                    break;
-                case IDC_GRADIENT_MULT_SPIN:
-                    lParam = reinterpret_cast<LPARAM>(multSpin);
-                    break;
-                case IDC_GRADIENT_INTAN_SPIN:
-                    lParam = reinterpret_cast<LPARAM>(inSpin);
-                    break;
-                case IDC_GRADIENT_OUTTAN_SPIN:
-                    lParam = reinterpret_cast<LPARAM>(outSpin);
-                    break;
-            }
-            break;
         case WM_CUSTEDIT_ENTER:
             msg = CC_SPINNER_CHANGE;
+            [[fallthrough]];
+        case CC_SPINNER_CHANGE:
+            // A spinner or its edit names the spinner the control hears from.
             switch (LOWORD(wParam)) {
+                case IDC_GRADIENT_POS_SPIN:
                 case IDC_GRADIENT_POS_EDIT:
                     lParam = reinterpret_cast<LPARAM>(posSpin);
                     break;
+                case IDC_GRADIENT_MULT_SPIN:
                 case IDC_GRADIENT_MULT_EDIT:
                     lParam = reinterpret_cast<LPARAM>(multSpin);
                     break;
+                case IDC_GRADIENT_INTAN_SPIN:
                 case IDC_GRADIENT_INTAN_EDIT:
                     lParam = reinterpret_cast<LPARAM>(inSpin);
                     break;
+                case IDC_GRADIENT_OUTTAN_SPIN:
                 case IDC_GRADIENT_OUTTAN_EDIT:
                     lParam = reinterpret_cast<LPARAM>(outSpin);
                     break;

@@ -3,6 +3,8 @@
 // kind and the open-state bit.
 #include <gtest/gtest.h>
 
+#include "support/wait_pumping.h"
+
 #include <vector>
 
 #include "host/capture.h"
@@ -437,24 +439,6 @@ public:
     Class_ID ClassID() override { return kSignallingFilter; }
     const char *Category() override { return ""; }
 };
-
-// Waits for ev while this thread's windows are served; false after a long guard (a hang).
-bool WaitPumping(HANDLE ev) {
-    DWORD end = GetTickCount() + 20000;
-    for (;;) {
-        int left = int(end - GetTickCount());
-        if (left <= 0)
-            return false;
-        DWORD r = MsgWaitForMultipleObjects(1, &ev, FALSE, DWORD(left), QS_ALLINPUT);
-        if (r == WAIT_OBJECT_0)
-            return true;
-        if (r != WAIT_OBJECT_0 + 1)
-            return false;
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-    }
-}
 
 // A finished change in a map with its preview flags set asks the scene
 // preview for a render (render flag) or for the filter pass (filter flag).

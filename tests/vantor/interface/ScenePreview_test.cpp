@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/wait_pumping.h"
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -105,25 +107,6 @@ public:
     Class_ID ClassID() override { return kGreenFilter; }
     const char *Category() override { return ""; }
 };
-
-// Waits for ev while this thread's windows keep being served; false after a
-// long guard (a hang).
-bool WaitPumping(HANDLE ev) {
-    DWORD end = GetTickCount() + 20000;
-    for (;;) {
-        DWORD left = end - GetTickCount();
-        if (static_cast<int>(left) <= 0)
-            return false;
-        DWORD r = MsgWaitForMultipleObjects(1, &ev, FALSE, left, QS_ALLINPUT);
-        if (r == WAIT_OBJECT_0)
-            return true;
-        if (r != WAIT_OBJECT_0 + 1)
-            return false;
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-    }
-}
 
 int laterHookCalls = 0;
 LRESULT CALLBACK LaterHook(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
