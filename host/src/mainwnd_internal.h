@@ -13,6 +13,11 @@ void ViewportWaitForArea(HWND hwnd, int renderType);
 // The viewport window that waits, null when none does.
 HWND ViewportWaiting();
 
+// Draws every shown object of the scene into a viewport at time t through the
+// view's graphics window, into hdc (viewport_draw.cpp).
+class ViewExp;
+void DrawViewportObjects(ViewExp *view, HDC hdc, int t);
+
 // The main toolbar (mainwnd.cpp).
 bool RegisterToolbarClasses();
 

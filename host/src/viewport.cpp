@@ -83,7 +83,13 @@ public:
         VIEWPORT_INFO *info = IsWindow(gw.getHWnd()) ? InfoOf(gw.getHWnd()) : nullptr;
         return info ? info->holder.camera : nullptr;
     }
-    GraphicsWindow *getGW() override { return &gw; }
+    // The graphics window, set to the view as it is now.
+    GraphicsWindow *getGW() override {
+        Matrix3 tm;
+        GetAffineTM(tm);
+        gw.SetView(tm, IsPerspView(), GetFOV(), GetOrthoZoom());
+        return &gw;
+    }
     HWND GetHWnd() override { return gw.getHWnd(); }
 
 private:
@@ -120,6 +126,8 @@ LRESULT VIEWPORT_Paint(HWND hwnd) {
         FrameRect(hdc, &rc, frame);
         DeleteObject(frame);
     }
+    HostViewport view(hwnd);
+    DrawViewportObjects(&view, hdc, GetCOREInterface()->GetTime());
     char name[64];
     GetWindowTextA(hwnd, name, sizeof name);
     HGDIOBJ oldFont = SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
@@ -257,18 +265,6 @@ int GetHostPendingRenderViewport() {
 }
 
 // ---- Graphics windows and the interface's viewport services -------------------------
-
-int GraphicsWindow::getWinSizeX() {
-    RECT rc = {};
-    GetClientRect(hwnd, &rc);
-    return rc.right - rc.left;
-}
-
-int GraphicsWindow::getWinSizeY() {
-    RECT rc = {};
-    GetClientRect(hwnd, &rc);
-    return rc.bottom - rc.top;
-}
 
 void GraphicsWindow::setVisible(BOOL on) {
     visible = on ? TRUE : FALSE;

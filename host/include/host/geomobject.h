@@ -53,6 +53,10 @@ public:
         return &mesh;
     }
     Mesh &GetMesh() { return mesh; }
+    // In the viewports: the mesh's visible edges, in the colour set for the node.
+    int Display(TimeValue t, INode *inode, ViewExp *vpt, int flags) override;
+    void GetLocalBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) override;
+    void GetWorldBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) override;
 
     Mesh mesh;
 };

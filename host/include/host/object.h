@@ -8,9 +8,14 @@
 #include <vector>
 
 #include "host/api.h"
+#include "host/maths.h"
 #include "host/ref.h"
 
 class Object;
+class INode;
+class IPoint2;
+class ViewExp;
+struct SnapInfo;
 
 // What the evaluation of an object's pipeline answers: the object to use.
 class ObjectState {
@@ -22,6 +27,24 @@ public:
 
 class HOST_API Object : public ReferenceTarget {
 public:
+    // The viewport face of an object: it draws itself through the viewport's
+    // graphics window (answer 0), tells whether the hit region set from p hits
+    // it, offers snap points and its bounds in its own space (the object
+    // transform's) and in world space. The defaults draw and offer nothing.
+    virtual int Display(TimeValue t, INode *inode, ViewExp *vpt, int flags) { return 0; }
+    virtual int HitTest(TimeValue t, INode *inode, int type, int crossing, int flags, IPoint2 *p, ViewExp *vpt) {
+        return 0;
+    }
+    virtual void Snap(TimeValue t, INode *inode, SnapInfo *snap, IPoint2 *p, ViewExp *vpt) {}
+    virtual void GetWorldBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) {}
+    virtual void GetLocalBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) {}
+    // The name the host shows for the object, and the base of new node names.
+    virtual const char *GetObjectName() { return ""; }
+    virtual void InitNodeName(std::string &s) { s = GetObjectName(); }
+    // Conversion to an object of another class: none by default.
+    virtual int CanConvertToType(Class_ID obtype) { return 0; }
+    virtual Object *ConvertToType(TimeValue t, Class_ID obtype) { return nullptr; }
+
     // The state of the object at t; a base object answers itself.
     virtual ObjectState Eval(TimeValue t) { return ObjectState(this); }
     virtual Object *FindBaseObject() { return this; }

@@ -5,36 +5,10 @@
 #include <windows.h>
 
 #include "host/api.h"
+#include "host/graphicswindow.h"
 #include "host/maths.h"
 
 class INode;
-
-// Render limits of a graphics window.
-#define GW_WIREFRAME 0x02
-#define GW_ILLUM 0x04
-#define GW_Z_BUFFER 0x80
-
-// Where a viewport draws: its window's client area. While hidden the viewport
-// no longer paints its own picture there, so another can draw over it.
-class HOST_API GraphicsWindow {
-public:
-    explicit GraphicsWindow(HWND hwnd) : hwnd(hwnd) {}
-    virtual ~GraphicsWindow() {}
-    virtual HWND getHWnd() { return hwnd; }
-    // The client size of the window, in pixels.
-    virtual int getWinSizeX();
-    virtual int getWinSizeY();
-    virtual void setRndLimits(DWORD limits) { rndLimits = limits; }
-    virtual DWORD getRndLimits() { return rndLimits; }
-    // Hides or shows the viewport's own picture (the window itself stays).
-    virtual void setVisible(BOOL on);
-    virtual BOOL isVisible() { return visible; }
-
-private:
-    HWND hwnd;
-    DWORD rndLimits = GW_ILLUM | GW_Z_BUFFER;
-    BOOL visible = TRUE;
-};
 
 class ViewExp {
 public:
