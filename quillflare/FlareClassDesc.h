@@ -11,8 +11,7 @@ template <class T>
 class FlareClassDesc : public ClassDesc {
 public:
     // category: a text, or null for string-table entry categoryId.
-    FlareClassDesc(SClass_ID sid, Class_ID cid, int nameId, const char *category, int categoryId = 0,
-                   int isPublic = 1)
+    FlareClassDesc(SClass_ID sid, Class_ID cid, int nameId, const char *category, int categoryId = 0, int isPublic = 1)
         : sid(sid), cid(cid), nameId(nameId), category(category), categoryId(categoryId), isPublic(isPublic) {}
     int IsPublic() override { return isPublic; }
     void *Create(int loading) override { return new (std::nothrow) T; }

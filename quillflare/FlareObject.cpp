@@ -220,8 +220,8 @@ IOResult FlareObject::Load(ILoad *iload) {
             ULONG read = 0;
             res = iload->Read(bytes, 4, &read);
             if (res == IO_OK)
-                rollupMask = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                             uint32_t(bytes[3]) << 24;
+                rollupMask =
+                    uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
         }
         iload->CloseChunk();
         if (res != IO_OK)
@@ -229,8 +229,8 @@ IOResult FlareObject::Load(ILoad *iload) {
     }
     if (res == IO_ERROR)
         return res;
-    if (auto *cb = new (std::nothrow)
-            ParameterBlockPLCB(nullptr, 0, GetFlareGroupTable(), FLARE_BLOCK_VERSION, this, 0))
+    if (auto *cb =
+            new (std::nothrow) ParameterBlockPLCB(nullptr, 0, GetFlareGroupTable(), FLARE_BLOCK_VERSION, this, 0))
         iload->RegisterPostLoadCallback(cb);
     return IO_OK;
 }

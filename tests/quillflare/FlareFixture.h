@@ -17,11 +17,21 @@
 #include "quillflare/FlareIds.h"
 #include "quillflare/FlareObject.h"
 #include "quillflare/FlareParams.h"
+#include "vantor/core/BOOLControl.h"
+#include "vantor/core/LegacyParamBlock.h"
+#include "vantor/core/ParamMapValues.h"
+#include "vantor/core/RefTargetParameter.h"
 
 class FlareScene : public testing::Test {
 protected:
     void SetUp() override {
         GetClassDirectory().Clear();
+        // The library's classes, which a scene file with parameter blocks names.
+        for (ClassDesc *cd :
+             {GetParameterBlockRefClassDesc(), GetParameterBlockClassDesc(), GetRefTargetParameterClassDesc(),
+              GetTexmapParameterClassDesc(), GetColorTexmapParameterClassDesc(), GetMaterialParameterClassDesc(),
+              GetOldParameterBlockClassDesc(), GetKTZBoolClassDesc()})
+            GetClassDirectory().AddClass(cd);
         int n = RebuildFlareClassTable();
         for (int i = 0; i < n; ++i)
             GetClassDirectory().AddClass(FlareClassTableEntry(i));

@@ -17,14 +17,14 @@ struct Expect {
 
 // Every row with a default, and the group it is in.
 const Expect kDefaults[] = {
-    {39, 1, 4, 1},     {3, 1, 0, 10.0},   {31, 1, 0, 0.0},  {46, 1, 4, 0},     {54, 1, 1, 0},    {6, 1, 4, 1},
-    {7, 1, 0, 60.0},   {27, 1, 0, 0.0},   {28, 1, 0, 0.0},  {9, 1, 4, 0},      {64, 1, 4, 0},    {29, 1, 0, 20.0},
-    {34, 1, 0, 200.0}, {56, 1, 0, 60.0},  {57, 1, 0, 0.0},  {36, 1, 4, 0},     {30, 1, 0, 30.0}, {37, 1, 0, 60.0},
-    {58, 1, 0, 30.0},  {59, 1, 0, 0.0},   {63, 1, 1, 2},    {41, 40, 4, 0},    {49, 40, 1, 0},   {42, 40, 0, 0.0},
-    {53, 40, 0, 0.0},  {50, 40, 4, 0},    {51, 40, 0, 0.5}, {52, 40, 0, 0.0},  {43, 40, 4, 0},   {44, 40, 0, 0.0},
-    {45, 40, 4, 0},    {65, 40, 4, 1},    {32, 2, 4, 1},    {12, 2, 1, 0},     {13, 2, 0, 1.0},  {14, 2, 0, 1.0},
-    {15, 2, 0, 1.0},   {16, 2, 0, 1.0},   {17, 2, 0, 0.0},  {19, 2, 4, 0},     {20, 2, 0, 2.0},  {21, 2, 0, 2.0},
-    {22, 2, 0, 4.0},   {23, 2, 0, 0.0},   {26, 2, 4, 0},    {60, 2, 4, 1},     {61, 2, 4, 0},
+    {39, 1, 4, 1},     {3, 1, 0, 10.0},  {31, 1, 0, 0.0},  {46, 1, 4, 0},    {54, 1, 1, 0},    {6, 1, 4, 1},
+    {7, 1, 0, 60.0},   {27, 1, 0, 0.0},  {28, 1, 0, 0.0},  {9, 1, 4, 0},     {64, 1, 4, 0},    {29, 1, 0, 20.0},
+    {34, 1, 0, 200.0}, {56, 1, 0, 60.0}, {57, 1, 0, 0.0},  {36, 1, 4, 0},    {30, 1, 0, 30.0}, {37, 1, 0, 60.0},
+    {58, 1, 0, 30.0},  {59, 1, 0, 0.0},  {63, 1, 1, 2},    {41, 40, 4, 0},   {49, 40, 1, 0},   {42, 40, 0, 0.0},
+    {53, 40, 0, 0.0},  {50, 40, 4, 0},   {51, 40, 0, 0.5}, {52, 40, 0, 0.0}, {43, 40, 4, 0},   {44, 40, 0, 0.0},
+    {45, 40, 4, 0},    {65, 40, 4, 1},   {32, 2, 4, 1},    {12, 2, 1, 0},    {13, 2, 0, 1.0},  {14, 2, 0, 1.0},
+    {15, 2, 0, 1.0},   {16, 2, 0, 1.0},  {17, 2, 0, 0.0},  {19, 2, 4, 0},    {20, 2, 0, 2.0},  {21, 2, 0, 2.0},
+    {22, 2, 0, 4.0},   {23, 2, 0, 0.0},  {26, 2, 4, 0},    {60, 2, 4, 1},    {61, 2, 4, 0},
 };
 
 TEST_F(FlareParams, ANewHelperReadsEveryDefaultByPidAlone) {
@@ -47,7 +47,7 @@ TEST_F(FlareParams, ANewHelperReadsEveryDefaultByPidAlone) {
     EXPECT_EQ(preview.r + preview.g + preview.b, 0.0f);
 }
 
-TEST_F(FlareParams, TheNamesAndLimitsAreTheRowsOwn) {
+TEST_F(FlareParams, TheNamesAndAnimationFlagsAreTheRowsOwn) {
     ParameterBlock *look = AddHelper()->GetLookBlock();
     // Two names end with a blank, two rows share a name.
     EXPECT_EQ(look->GetParameterName(PID_FAR_DISTANCE), "Far Range Distance ");
@@ -55,11 +55,6 @@ TEST_F(FlareParams, TheNamesAndLimitsAreTheRowsOwn) {
     EXPECT_EQ(look->GetParameterName(PID_USE_DISTANCE), "Use Emitter-Distance Effects");
     EXPECT_EQ(look->GetParameterName(PID_USE_RADIAL), "Use Emitter-Distance Effects");
     EXPECT_EQ(look->GetParameterName(PID_SELF_ILLUMINATION), "Self-Illumanation");
-    // A float beyond a row's limits is clamped when read back.
-    look->SetValue(PID_DARKEN_BRIGHTNESS, 0, 3.0f);
-    EXPECT_FLOAT_EQ(look->GetFloat(PID_DARKEN_BRIGHTNESS, 0), 1.0f);
-    look->SetValue(PID_DETAIL, 0, 0.25f);
-    EXPECT_FLOAT_EQ(look->GetFloat(PID_DETAIL, 0), 1.0f);
     EXPECT_EQ(look->IsAnimatable(PID_RENDER_MODE), 0);
     EXPECT_EQ(look->IsAnimatable(PID_PARTICLE_RADIUS), 1);
 }

@@ -18,7 +18,7 @@ bool IsTextType(DWORD type) {
 ClassDesc *IsClassPlugged(ULONG superClassID, Class_ID cid) {
     ClassDirectory &directory = GetClassDirectory();
     int at = directory.FindClassIndex(superClassID, cid);
-    if (at <= 0)
+    if (at < 0)
         return nullptr;
     return directory.ClassesOf(superClassID)[at];
 }
@@ -27,7 +27,12 @@ int RegisterUnpluggedClasses(Tab<ClassDesc *> &list, ClassDesc *const *descs, in
     list.ZeroCount();
     for (int i = 0; i < count; ++i) {
         ClassDesc *cd = descs[i];
-        if (cd && !IsClassPlugged(cd->SuperClassID(), cd->ClassID()))
+        if (!cd)
+            continue;
+        // A class the host lists with this very descriptor is the module's own,
+        // entered at an earlier registration: it stays.
+        ClassDesc *plugged = IsClassPlugged(cd->SuperClassID(), cd->ClassID());
+        if (!plugged || plugged == cd)
             list.Append(1, &cd);
     }
     return list.Count();

@@ -16,12 +16,12 @@
 VANTOR_API HINSTANCE GetVantorInstance();
 
 // The host's descriptor of a class its class directory already lists under
-// superClassID, or null. A class at the first position of its super class's list
-// counts as absent.
+// superClassID, or null.
 VANTOR_API ClassDesc *IsClassPlugged(ULONG superClassID, Class_ID cid);
 
 // Empties list, then appends each of the count descriptors, in their order, for
-// which IsClassPlugged answers null (null descriptors are left out). Answers the
+// which IsClassPlugged answers null or that very descriptor (the module's own,
+// entered at an earlier registration); null descriptors are left out. Answers the
 // list's count. A module's LibNumberClasses is this over its own descriptors.
 VANTOR_API int RegisterUnpluggedClasses(Tab<ClassDesc *> &list, ClassDesc *const *descs, int count);
 

@@ -31,7 +31,7 @@ private:
 
 const SClass_ID kSuper = 0x9003, kOther = 0x0C10;
 
-TEST(LibraryServices, RegistersOnlyClassesTheHostDoesNotListAboveTheFirstPosition) {
+TEST(LibraryServices, RegistersOnlyClassesTheHostDoesNotListYet) {
     // The host already lists two classes of kSuper: first (position 0) and second (position 1).
     FakeClassDesc hostFirst(kSuper, Class_ID(1, 1), "host first"), hostSecond(kSuper, Class_ID(2, 2), "host second");
     ClassDirectory &directory = GetClassDirectory();
@@ -44,7 +44,7 @@ TEST(LibraryServices, RegistersOnlyClassesTheHostDoesNotListAboveTheFirstPositio
         Class_ID cid;
         ClassDesc *plugged;  // what IsClassPlugged answers
     } cases[] = {
-        {kSuper, Class_ID(1, 1), nullptr},      // at the first position: counts as absent
+        {kSuper, Class_ID(1, 1), &hostFirst},   // at the first position: already there too
         {kSuper, Class_ID(2, 2), &hostSecond},  // above it: already there
         {kOther, Class_ID(2, 2), nullptr},      // same Class_ID under another super class
         {kSuper, Class_ID(2, 3), nullptr},      // unknown
@@ -59,12 +59,15 @@ TEST(LibraryServices, RegistersOnlyClassesTheHostDoesNotListAboveTheFirstPositio
         descs.push_back(&d);
 
     Tab<ClassDesc *> list;
-    // Rebuilding gives the same list, not a longer one.
-    for (int round = 0; round < 2; ++round) {
-        ASSERT_EQ(RegisterUnpluggedClasses(list, descs.data(), (int)descs.size()), 3);
-        EXPECT_EQ(list[0], descs[0]);
-        EXPECT_EQ(list[1], descs[2]);
-        EXPECT_EQ(list[2], descs[3]);
+    // Rebuilding gives the same list, not a longer one, also once the host has
+    // entered the classes it was given: a class listed with the very descriptor
+    // offered is the module's own.
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(RegisterUnpluggedClasses(list, descs.data(), (int)descs.size()), 2) << round;
+        EXPECT_EQ(list[0], descs[2]);
+        EXPECT_EQ(list[1], descs[3]);
+        for (int i = 0; i < list.Count(); ++i)
+            directory.AddClass(list[i]);
     }
     directory.Clear();
 }

@@ -1,0 +1,3 @@
+#include "host/helperobj.h"
+
+HelperObject::~HelperObject() {}
