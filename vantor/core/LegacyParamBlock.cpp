@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "vantor/core/ChunkFields.h"
+#include "host/chunkfields.h"
 #include "vantor/core/ParamBlockDims.h"
 #include "vantor/core/ParamBlockInternal.h"
 

@@ -20,8 +20,8 @@
 #include <cstring>
 #include <new>
 
+#include "host/chunkfields.h"
 #include "host/debug.h"
-#include "vantor/core/ChunkFields.h"
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/core/ParamBlockInternal.h"
 #include "vantor/core/ParamMapValues.h"

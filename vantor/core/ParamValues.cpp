@@ -13,8 +13,8 @@
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/ValueChunks.h"
 
-using valuechunks::Read;
-using valuechunks::Write;
+using lefields::Get;
+using lefields::Put;
 
 namespace {
 
@@ -148,7 +148,7 @@ int SetComponents(float *components, int count, int type, void *value) {
 IOResult SaveFloats(AppSave *s, USHORT id, std::initializer_list<const float *> fields) {
     return valuechunks::SaveChunk(s, id, [&](AppSave *s) {
         for (const float *f : fields)
-            if (!Write(s, *f))
+            if (!Put(s, *f))
                 return false;
         return true;
     });
@@ -158,7 +158,7 @@ IOResult LoadFloats(AppLoad *l, USHORT id, int n, F take) {
     return valuechunks::LoadChunks(l, id, [&](AppLoad *l) {
         float c[4];
         for (int i = 0; i < n; ++i)
-            if (!Read(l, c[i]))
+            if (!Get(l, c[i]))
                 return false;
         take(c);
         return true;
@@ -351,13 +351,13 @@ Control *IntParameter::CreateController() {
 }
 
 IOResult IntParameter::Save(AppSave *s) {
-    return valuechunks::SaveChunk(s, chunkID, [&](AppSave *s) { return Write(s, value); });
+    return valuechunks::SaveChunk(s, chunkID, [&](AppSave *s) { return Put(s, value); });
 }
 
 IOResult IntParameter::Load(AppLoad *l) {
     return valuechunks::LoadChunks(l, chunkID, [&](AppLoad *l) {
         int32_t v = 0;
-        if (!Read(l, v))
+        if (!Get(l, v))
             return false;
         value = v;
         return true;
@@ -620,14 +620,14 @@ IOResult StringParameter::Save(AppSave *s) {
     uint32_t n = uint32_t(std::strlen(text) + 1);
     return valuechunks::SaveChunk(s, 0x2015, [&](AppSave *s) {
         ULONG written = 0;
-        return Write(s, n) && s->Write(text, n, &written) == IO_OK && written == n;
+        return Put(s, n) && s->Write(text, n, &written) == IO_OK && written == n;
     });
 }
 
 IOResult StringParameter::Load(AppLoad *l) {
     return valuechunks::LoadChunks(l, 0x2015, [&](AppLoad *l) {
         uint32_t n = 0;
-        if (!Read(l, n))
+        if (!Get(l, n))
             return false;
         if (n == 0)
             return true;
