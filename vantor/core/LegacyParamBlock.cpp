@@ -9,7 +9,6 @@
 #include "vantor/core/ParamBlockInternal.h"
 
 using namespace chunkfields;
-using paramblock::CopyText;
 
 namespace {
 

@@ -36,17 +36,6 @@ void PutInt(void *value, int i, int32_t n) {
     std::memcpy(static_cast<char *>(value) + 4 * i, &n, 4);
 }
 
-uint32_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-float FromBits(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
 // Bit (index % 32) of a 32-bit word, set or read through a request.
 void SetWordBit(uint32_t &word, const ParamBitRequest &req) {
     uint32_t mask = 1u << (uint32_t(req.index) & 31);
@@ -70,11 +59,11 @@ int ComponentBit(float *components, int count, void *value, bool set) {
     if (!c)
         return 0;
     if (set) {
-        uint32_t word = Bits(*c);
+        uint32_t word = lefields::FloatBits(*c);
         SetWordBit(word, req);
-        *c = FromBits(word);
+        *c = lefields::FloatFromBits(word);
     } else {
-        req.on = WordBit(Bits(*c), req.index);
+        req.on = WordBit(lefields::FloatBits(*c), req.index);
         std::memcpy(value, &req, sizeof(req));
     }
     return 1;
@@ -219,7 +208,7 @@ int FloatParameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
         case PARAM_FLAGS: {
             ParamBitRequest req;
             std::memcpy(&req, v, sizeof(req));
-            req.on = WordBit(Bits(value), req.index);
+            req.on = WordBit(lefields::FloatBits(value), req.index);
             std::memcpy(v, &req, sizeof(req));
             return 1;
         }
@@ -243,9 +232,9 @@ int FloatParameter::SetValue(int type, TimeValue t, void *v) {
         case PARAM_FLAGS: {
             ParamBitRequest req;
             std::memcpy(&req, v, sizeof(req));
-            uint32_t word = Bits(value);
+            uint32_t word = lefields::FloatBits(value);
             SetWordBit(word, req);
-            value = FromBits(word);
+            value = lefields::FloatFromBits(word);
             return 1;
         }
         default:
@@ -663,7 +652,7 @@ int StringParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rec
 int FlagsParameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
     switch (type) {
         case PARAM_FLOAT:
-            PutFloat(v, 0, FromBits(GetWord(bits, 0)));
+            PutFloat(v, 0, lefields::FloatFromBits(GetWord(bits, 0)));
             return 1;
         case PARAM_INT:
         case PARAM_BOOL:
@@ -674,7 +663,7 @@ int FlagsParameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
         case PARAM_COLOR: {
             int words = type == PARAM_ACOLOR ? 4 : 3;
             for (int k = 0; k < words; ++k)
-                PutFloat(v, k, FromBits(GetWord(bits, k)));
+                PutFloat(v, k, lefields::FloatFromBits(GetWord(bits, k)));
             return 1;
         }
         case PARAM_FLAGS: {
