@@ -1,5 +1,7 @@
 // The module's entry point, its plug-in entry functions and the descriptor of
 // the particle object's class.
+#include <windows.h>
+
 #include <commctrl.h>
 
 #include "host/custcont.h"

@@ -9,6 +9,7 @@
 #include "quillstorms/Quillstorms.h"
 #include "quillstorms/QuillstormsParams.h"
 #include "quillstorms/QuillstormsRollups.h"
+#include "vantor/core/ParamAccess.h"
 
 HWND QuillstormsRollups::pages[ROLLUP_COUNT] = {};
 ParamMap *QuillstormsRollups::maps[ROLLUP_COUNT] = {};
