@@ -48,23 +48,23 @@ RefResult DynamicMaster::NotifyRefChanged(Interval changeInt, RefTargetHandle ta
     if (!owner)
         return REF_SUCCEED;
     switch (message) {
-    case REFMSG_TARGET_DELETED: {
-        int i = IndexOf(AsNode(target));
-        if (!target || i < 0)
+        case REFMSG_TARGET_DELETED: {
+            int i = IndexOf(AsNode(target));
+            if (!target || i < 0)
+                break;
+            nodes.Delete(i, 1);
+            if (i < objects.Count())
+                objects.Delete(i, 1);
+            owner->InvalidateSimulation(1);
+            owner->UpdateMasterListUI();
             break;
-        nodes.Delete(i, 1);
-        if (i < objects.Count())
-            objects.Delete(i, 1);
-        owner->InvalidateSimulation(1);
-        owner->UpdateMasterListUI();
-        break;
-    }
-    case REFMSG_CHANGE:
-        if (owner->notifying || part == PART_LINKED_TM)
+        }
+        case REFMSG_CHANGE:
+            if (owner->notifying || part == PART_LINKED_TM)
+                break;
+            owner->InvalidateSimulation(1);
+            owner->UpdateMasterListUI();
             break;
-        owner->InvalidateSimulation(1);
-        owner->UpdateMasterListUI();
-        break;
     }
     return REF_SUCCEED;
 }

@@ -28,12 +28,12 @@ RefTargetHandle EmitterNodeHolder::GetReference(int i) {
     if (!owner)
         return nullptr;
     switch (i) {
-    case 0:
-        return owner->emitterNode;
-    case 1:
-        return owner->emitterObject;
-    case 2:
-        return owner->emitterMaterial;
+        case 0:
+            return owner->emitterNode;
+        case 1:
+            return owner->emitterObject;
+        case 2:
+            return owner->emitterMaterial;
     }
     return nullptr;
 }
@@ -42,15 +42,15 @@ void EmitterNodeHolder::SetReference(int i, RefTargetHandle target) {
     if (!owner)
         return;
     switch (i) {
-    case 0:
-        owner->emitterNode = AsNode(target);
-        break;
-    case 1:
-        owner->emitterObject = AsObject(target);
-        break;
-    case 2:
-        owner->emitterMaterial = AsMaterial(target);
-        break;
+        case 0:
+            owner->emitterNode = AsNode(target);
+            break;
+        case 1:
+            owner->emitterObject = AsObject(target);
+            break;
+        case 2:
+            owner->emitterMaterial = AsMaterial(target);
+            break;
     }
 }
 
@@ -115,40 +115,40 @@ RefResult EmitterNodeHolder::NotifyRefChanged(Interval changeInt, RefTargetHandl
         return REF_SUCCEED;
     INode *emitter = owner->emitterNode;
     switch (message) {
-    case REFMSG_TARGET_DELETED:
-        if (target == emitter) {
-            owner->emitterNode = nullptr;
-            DeleteReference(1);
-            DeleteReference(2);
-            owner->InvalidateSamples(1);
-        }
-        break;
-    case REFMSG_CHANGE:
-        if (target == owner->emitterObject && (part & (PART_TOPO | PART_GEOM)))
-            owner->InvalidateSamples(1);
-        else if (target == owner->emitterMaterial && owner->usesEmitterMaterial)
-            owner->InvalidateMaterial(1);
-        break;
-    case REFMSG_NODE_NAMECHANGE:
-        if (target == emitter)
-            owner->UpdateEmitterNameUI();
-        else if (target == owner->emitterMaterial)
-            owner->UpdateEmitterMaterialUI();
-        break;
-    case REFMSG_SUBANIM_STRUCTURE_CHANGED:
-        if (target == emitter) {
-            if (emitter->GetObjectRef() != owner->emitterObject) {
-                ReplaceReference(1, emitter->GetObjectRef());
+        case REFMSG_TARGET_DELETED:
+            if (target == emitter) {
+                owner->emitterNode = nullptr;
+                DeleteReference(1);
+                DeleteReference(2);
                 owner->InvalidateSamples(1);
             }
-            if (emitter->GetMtl() != owner->emitterMaterial) {
-                ReplaceReference(2, emitter->GetMtl());
-                if (owner->usesEmitterMaterial)
-                    owner->InvalidateMaterial(1);
+            break;
+        case REFMSG_CHANGE:
+            if (target == owner->emitterObject && (part & (PART_TOPO | PART_GEOM)))
+                owner->InvalidateSamples(1);
+            else if (target == owner->emitterMaterial && owner->usesEmitterMaterial)
+                owner->InvalidateMaterial(1);
+            break;
+        case REFMSG_NODE_NAMECHANGE:
+            if (target == emitter)
+                owner->UpdateEmitterNameUI();
+            else if (target == owner->emitterMaterial)
                 owner->UpdateEmitterMaterialUI();
+            break;
+        case REFMSG_SUBANIM_STRUCTURE_CHANGED:
+            if (target == emitter) {
+                if (emitter->GetObjectRef() != owner->emitterObject) {
+                    ReplaceReference(1, emitter->GetObjectRef());
+                    owner->InvalidateSamples(1);
+                }
+                if (emitter->GetMtl() != owner->emitterMaterial) {
+                    ReplaceReference(2, emitter->GetMtl());
+                    if (owner->usesEmitterMaterial)
+                        owner->InvalidateMaterial(1);
+                    owner->UpdateEmitterMaterialUI();
+                }
             }
-        }
-        break;
+            break;
     }
     return REF_SUCCEED;
 }

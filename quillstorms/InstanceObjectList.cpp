@@ -99,30 +99,30 @@ RefResult InstanceObjectList::NotifyRefChanged(Interval changeInt, RefTargetHand
     if (!owner || !target)
         return REF_SUCCEED;
     switch (message) {
-    case REFMSG_TARGET_DELETED: {
-        int r = FindReference(target);
-        if (r >= 0)
-            refs.Delete(r, 1);
-        int i = IndexOf(AsNode(target));
-        if (i >= 0) {
-            nodes.Delete(i, 1);
-            owner->UpdateInstanceListUI();
+        case REFMSG_TARGET_DELETED: {
+            int r = FindReference(target);
+            if (r >= 0)
+                refs.Delete(r, 1);
+            int i = IndexOf(AsNode(target));
+            if (i >= 0) {
+                nodes.Delete(i, 1);
+                owner->UpdateInstanceListUI();
+            }
+            SyncReferences();
+            owner->InvalidateDisplayMesh(1);
+            break;
         }
-        SyncReferences();
-        owner->InvalidateDisplayMesh(1);
-        break;
-    }
-    case REFMSG_CHANGE:
-        owner->InvalidateDisplayMesh(1);
-        break;
-    case REFMSG_NODE_NAMECHANGE:
-        if (IndexOf(AsNode(target)) >= 0)
-            owner->UpdateInstanceListUI();
-        break;
-    case REFMSG_SUBANIM_STRUCTURE_CHANGED:
-        SyncReferences();
-        owner->InvalidateDisplayMesh(1);
-        break;
+        case REFMSG_CHANGE:
+            owner->InvalidateDisplayMesh(1);
+            break;
+        case REFMSG_NODE_NAMECHANGE:
+            if (IndexOf(AsNode(target)) >= 0)
+                owner->UpdateInstanceListUI();
+            break;
+        case REFMSG_SUBANIM_STRUCTURE_CHANGED:
+            SyncReferences();
+            owner->InvalidateDisplayMesh(1);
+            break;
     }
     return REF_SUCCEED;
 }

@@ -37,15 +37,15 @@
 
 // One record per particle slot, parallel to the host's particle tables.
 struct ParticleRecord {
-    int life = 0;                 // ticks
-    float size = 0.0f;            // for a fragment its largest extent
-    Matrix3 tm;                   // rotation and scale; the position is added where it is drawn
+    int life = 0;       // ticks
+    float size = 0.0f;  // for a fragment its largest extent
+    Matrix3 tm;         // rotation and scale; the position is added where it is drawn
     float spinRate = 0.0f;
     float birthSpinRate = 0.0f;
     Point3 spinAxis;
     int reserved[3] = {0, 0, 0};
-    int birthFrame = 0;           // whole frames from the start of emission, 16 bits
-    int frameOffset = 0;          // ticks, a whole number of frames
+    int birthFrame = 0;   // whole frames from the start of emission, 16 bits
+    int frameOffset = 0;  // ticks, a whole number of frames
     int instanceIndex = 0;
     Mesh *fragmentMesh = nullptr;  // owned by the record
     Box3 fragmentBox;
@@ -54,10 +54,10 @@ struct ParticleRecord {
 
 // The cache stages, each valid at the times its interval holds.
 enum CacheStage {
-    STAGE_EMITTER,         // the instant of the last emitter update
-    STAGE_SAMPLES,         // the emitter sample table
-    STAGE_GEOMETRY,        // the emitter's render mesh
-    STAGE_MATERIAL,        // colour, lights and colour test of the samples
+    STAGE_EMITTER,   // the instant of the last emitter update
+    STAGE_SAMPLES,   // the emitter sample table
+    STAGE_GEOMETRY,  // the emitter's render mesh
+    STAGE_MATERIAL,  // colour, lights and colour test of the samples
     STAGE_LIGHTS,
     STAGE_DIRECTION,
     STAGE_COLOR_TEST,
@@ -195,16 +195,16 @@ public:
     int createState[4] = {1, 0, 0, 1};  // the create callback's; [2]: linked below the emitter
     BOOL creating = FALSE;
     INode *ownNode = nullptr;
-    INode *emitterNode = nullptr;   // references of the emitter holder
+    INode *emitterNode = nullptr;  // references of the emitter holder
     Object *emitterObject = nullptr;
     Mtl *emitterMaterial = nullptr;
-    BOOL notifying = FALSE;         // the re-entry guard of the object's own notifications
+    BOOL notifying = FALSE;  // the re-entry guard of the object's own notifications
     int ticksPerFrame = 0;
 
-    Tab<ParticleRecord> records;    // one per slot of parts
+    Tab<ParticleRecord> records;  // one per slot of parts
     int liveCount = 0;
     int fragmentCount = 0;
-    Matrix3 emitterTM;              // the emitter's object transform at the current birth
+    Matrix3 emitterTM;  // the emitter's object transform at the current birth
 
     // What the last emitter sampling saw.
     int sampledCoordinateSource = 0;
@@ -214,18 +214,18 @@ public:
     BOOL usesEmitterMaterial = FALSE;  // the surface shading uses a material
 
     Interval stageValid[STAGE_COUNT];
-    Interval activeValid;           // the samples that may emit
-    BOOL manualUpdate = FALSE;      // "Manuel Update On" as last read
+    Interval activeValid;       // the samples that may emit
+    BOOL manualUpdate = FALSE;  // "Manuel Update On" as last read
     TimeValue manualUpdateTime = 0;
-    Interval previewValid;          // the viewport mask preview
-    int previewMask = 0;            // "Witch" as the preview read it
+    Interval previewValid;  // the viewport mask preview
+    int previewMask = 0;    // "Witch" as the preview read it
     BOOL previewShown = FALSE;
     float previewSelfIllum = 1.0f;  // "Selfillumination" × 0.01, for the preview
     Mesh *displayMesh = nullptr;
     TimeValue displayMeshTime = TIME_NegInfinity;
-    int viewportDisplayType = 3;    // "Viewport Display Type" as last seen
-    BOOL perEmitter = FALSE;        // "Per Emitter" as last seen
-    Mesh restMesh;                  // what fragmentation leaves of the emitter
+    int viewportDisplayType = 3;  // "Viewport Display Type" as last seen
+    BOOL perEmitter = FALSE;      // "Per Emitter" as last seen
+    Mesh restMesh;                // what fragmentation leaves of the emitter
     Box3 restBox;
     Interval restValid;
     int emitterMaterialCount = -1, instanceMaterialCount = -1;

@@ -13,23 +13,123 @@ namespace {
 // The rollups whose maps re-read a changed parameter (not "Master System",
 // whose table is empty, nor "Load & Save", which has none).
 const QuillstormsRollup remappedRollups[] = {
-    ROLLUP_MAIN,          ROLLUP_EMITTER,  ROLLUP_EMITTER_DISTANCE, ROLLUP_MASKS_CONTROL,  ROLLUP_TYPE_MAPPING,
-    ROLLUP_ROTATION,      ROLLUP_SIZE,     ROLLUP_DYNAMICS,         ROLLUP_FRAGMENTATION,
+    ROLLUP_MAIN,     ROLLUP_EMITTER, ROLLUP_EMITTER_DISTANCE, ROLLUP_MASKS_CONTROL, ROLLUP_TYPE_MAPPING,
+    ROLLUP_ROTATION, ROLLUP_SIZE,    ROLLUP_DYNAMICS,         ROLLUP_FRAGMENTATION,
 };
 
-bool In(int pid, int lo, int hi) {
-    return pid >= lo && pid <= hi;
-}
+// What a change of a parameter does, by pid ranges; a pid in no row only redraws.
+enum Reaction {
+    REDRAW_ONLY,
+    RESTART,
+    SIZE_COARSENESS,
+    DISPLAY_TYPE,
+    PER_EMITTER,
+    DISPLAY_IF_MESH_OR_BOX,
+    DISPLAY_IF_MESH,
+    NOTHING,
+    SAMPLES,
+    COORDINATE_SOURCE,
+    RANDOM_SEED,
+    MANUAL_MODE,
+    MATERIAL,
+    COLOR_TEST,
+    LIGHTS,
+    DIRECTION,
+    DIRECTION_IF_MASKED,
+    LIFE_MASK,
+    LIFE_GRADIENT,
+    SPEED_MASK,
+    SPEED_GRADIENT,
+    SIZE_MASK,
+    SIZE_GRADIENT,
+    DISTANCE_MASK,
+    DISTANCE_GRADIENT,
+    INSTANCE_MASK,
+    INSTANCE_VARIATION,
+    FRAGMENT_MASK,
+    REST_MESH,
+    PREVIEW,
+    SELF_ILLUMINATION,
+    NOTIFY,
+};
 
-// The parameters whose change only restarts the simulation.
-bool RestartsSimulation(int pid) {
-    switch (pid) {
-    case 51: case 53: case 54: case 57: case 59: case 71: case 96: case 110: case 111: case 120: case 121:
-    case 143: case 149: case 151: case 152: case 169: case 172: case 173:
-        return true;
-    }
-    return In(pid, 61, 68) || In(pid, 76, 79) || In(pid, 102, 104) || In(pid, 132, 140) || In(pid, 144, 146) ||
-           In(pid, 154, 164) || In(pid, 175, 180) || In(pid, 187, 191);
+struct ReactionRow {
+    int lo, hi;
+    Reaction reaction;
+};
+
+const ReactionRow reactions[] = {
+    {50, 50, PREVIEW},
+    {51, 51, RESTART},
+    {52, 52, SIZE_COARSENESS},
+    {53, 54, RESTART},
+    {55, 55, DISPLAY_TYPE},
+    {56, 56, PER_EMITTER},
+    {57, 57, RESTART},
+    {59, 59, RESTART},
+    {60, 60, DISPLAY_IF_MESH_OR_BOX},
+    {61, 68, RESTART},
+    {71, 71, RESTART},
+    {76, 79, RESTART},
+    {80, 84, SAMPLES},
+    {85, 85, COLOR_TEST},
+    {86, 86, COORDINATE_SOURCE},
+    {87, 88, SAMPLES},
+    {89, 89, NOTIFY},
+    {90, 92, COLOR_TEST},
+    {93, 93, MATERIAL},
+    {94, 94, LIGHTS},
+    {95, 95, DIRECTION},
+    {96, 96, RESTART},
+    {97, 97, DIRECTION},
+    {98, 98, LIFE_GRADIENT},
+    {99, 99, LIFE_MASK},
+    {100, 100, SPEED_GRADIENT},
+    {101, 101, SPEED_MASK},
+    {102, 104, RESTART},
+    {105, 105, MATERIAL},
+    {106, 107, DIRECTION_IF_MASKED},
+    {108, 109, SAMPLES},
+    {110, 111, RESTART},
+    {112, 112, MANUAL_MODE},
+    {113, 115, PREVIEW},
+    {116, 116, SELF_ILLUMINATION},
+    {117, 117, PREVIEW},
+    {118, 118, DISPLAY_IF_MESH_OR_BOX},
+    {120, 121, RESTART},
+    {122, 122, NOTHING},
+    {123, 123, DISPLAY_IF_MESH_OR_BOX},
+    {124, 124, NOTHING},
+    {125, 130, DISPLAY_IF_MESH_OR_BOX},
+    {131, 131, DISPLAY_IF_MESH},
+    {132, 140, RESTART},
+    {141, 141, SIZE_MASK},
+    {142, 142, SIZE_GRADIENT},
+    {143, 146, RESTART},
+    {147, 147, DISTANCE_MASK},
+    {148, 148, DISTANCE_GRADIENT},
+    {149, 149, RESTART},
+    {150, 150, RANDOM_SEED},
+    {151, 152, RESTART},
+    {153, 153, PREVIEW},
+    {154, 164, RESTART},
+    {165, 165, DISPLAY_IF_MESH_OR_BOX},
+    {166, 166, INSTANCE_VARIATION},
+    {167, 168, INSTANCE_MASK},
+    {169, 169, RESTART},
+    {170, 171, FRAGMENT_MASK},
+    {172, 173, RESTART},
+    {174, 174, LIGHTS},
+    {175, 180, RESTART},
+    {181, 185, REST_MESH},
+    {187, 191, RESTART},
+};
+
+Reaction ReactionOf(int pid) {
+    for (const ReactionRow &r : reactions)
+        if (pid >= r.lo && pid <= r.hi)
+            return r.reaction;
+    return REDRAW_ONLY;
 }
 
 void RedrawViews() {
@@ -86,11 +186,13 @@ RefResult QuillstormsObject::NotifyRefChanged(Interval changeInt, RefTargetHandl
 
 void QuillstormsObject::DispatchChange(int pid) {
     bool redraw = true;
-    if (RestartsSimulation(pid)) {
-        InvalidateSimulation(1);
-    } else {
-        switch (pid) {
-        case PID_SIZE:
+    switch (ReactionOf(pid)) {
+        case REDRAW_ONLY:
+            break;
+        case RESTART:
+            InvalidateSimulation(1);
+            break;
+        case SIZE_COARSENESS:
             if (block->GetInt(PID_AUTO_COARSENESS, 0)) {
                 float size = block->GetFloat(PID_SIZE, 0);
                 WriteOwn(PID_COARSENESS_RENDER, size * 0.16666667f);
@@ -98,11 +200,11 @@ void QuillstormsObject::DispatchChange(int pid) {
             }
             InvalidateSimulation(1);
             break;
-        case PID_VIEWPORT_DISPLAY_TYPE:
+        case DISPLAY_TYPE:
             viewportDisplayType = block->GetInt(PID_VIEWPORT_DISPLAY_TYPE, 0);
             InvalidateDisplayMesh(1);
             break;
-        case PID_PER_EMITTER:
+        case PER_EMITTER:
             perEmitter = block->GetInt(PID_PER_EMITTER, 0);
             if (perEmitter) {
                 WriteOwn(PID_COUNT, 1);
@@ -111,39 +213,34 @@ void QuillstormsObject::DispatchChange(int pid) {
             }
             InvalidateSimulation(1);
             break;
-        case 60: case 118: case 123: case 125: case 126: case 127: case 128: case 129: case 130: case 165:
-            if (viewportDisplayType == 4 || viewportDisplayType == 5)
+        case DISPLAY_IF_MESH_OR_BOX:
+            if ((redraw = viewportDisplayType == 4 || viewportDisplayType == 5))
                 InvalidateDisplayMesh(1);
-            else
-                redraw = false;
             break;
-        case PID_MATERIAL_SOURCE:
-            if (viewportDisplayType == 4)
+        case DISPLAY_IF_MESH:
+            if ((redraw = viewportDisplayType == 4))
                 InvalidateDisplayMesh(1);
-            else
-                redraw = false;
             break;
-        case PID_COARSENESS_RENDER:
-        case PID_AUTO_COARSENESS:
+        case NOTHING:
             redraw = false;
             break;
-        case 80: case 81: case 82: case 83: case 84: case 87: case 88: case 108: case 109:
+        case SAMPLES:
             InvalidateSamples(1);
             break;
-        case PID_COORDINATE_SOURCE:
+        case COORDINATE_SOURCE:
             if (sampledCoordinateSource != 0 && block->GetInt(PID_COORDINATE_SOURCE, 0) == 0) {
                 WriteOwn(PID_U_EMITTER, 1);
                 WriteOwn(PID_V_EMITTER, 1);
             }
             InvalidateSamples(1);
             break;
-        case PID_RANDOM_SEED:
+        case RANDOM_SEED:
             if (block->GetInt(PID_RANDOM_DISTRIBUTION, 0))
                 InvalidateSamples(1);
             else
                 InvalidateSimulation(1);
             break;
-        case PID_MANUAL_UPDATE:
+        case MANUAL_MODE:
             // Read from the value: a message that repeats the state changes nothing.
             if (block->GetInt(PID_MANUAL_UPDATE, 0)) {
                 manualUpdate = TRUE;
@@ -152,97 +249,75 @@ void QuillstormsObject::DispatchChange(int pid) {
                 InvalidateSamples(1);
             }
             break;
-        case PID_USE_MATERIAL:
-        case PID_EMITTER_MAP:
+        case MATERIAL:
             InvalidateMaterial(1);
             break;
-        case 85: case 90: case 91: case 92:
+        case COLOR_TEST:
             InvalidateColorTest(1);
             break;
-        case PID_USE_LIGHTS:
-        case PID_FRAGMENT_USE_LIGHTS:
+        case LIGHTS:
             InvalidateLights(1);
             break;
-        case PID_EMIT_DIRECTION:
-        case PID_MAX_EMIT_ANGLE:
+        case DIRECTION:
             InvalidateDirection(1);
             break;
-        case PID_DIRECTION_MASK:
-        case PID_DIR_MASK_INTENSITY:
-            if (sampledEmitDirection == 8)
+        case DIRECTION_IF_MASKED:
+            if ((redraw = sampledEmitDirection == 8))
                 InvalidateDirection(1);
-            else
-                redraw = false;
             break;
-        case PID_LIFE_MASK:
+        case LIFE_MASK:
             InvalidateLifeMask(1);
             break;
-        case PID_LIFE_MASK_GRADIENT:
-            if (lifeMaskPresent)
+        case LIFE_GRADIENT:
+            if ((redraw = lifeMaskPresent))
                 InvalidateLifeMask(1);
-            else
-                redraw = false;
             break;
-        case PID_SPEED_MASK:
+        case SPEED_MASK:
             InvalidateSpeedMask(1);
             break;
-        case PID_SPEED_MASK_GRADIENT:
-            if (speedMaskPresent)
+        case SPEED_GRADIENT:
+            if ((redraw = speedMaskPresent))
                 InvalidateSpeedMask(1);
-            else
-                redraw = false;
             break;
-        case PID_SIZE_MASK:
+        case SIZE_MASK:
             InvalidateSizeMask(1);
             break;
-        case PID_SIZE_MASK_GRADIENT:
-            if (sizeMaskPresent)
+        case SIZE_GRADIENT:
+            if ((redraw = sizeMaskPresent))
                 InvalidateSizeMask(1);
-            else
-                redraw = false;
             break;
-        case PID_DISTANCE_MASK:
+        case DISTANCE_MASK:
             InvalidateDistanceMask(1);
             break;
-        case PID_DISTANCE_MASK_GRADIENT:
-            if (distanceMaskPresent)
+        case DISTANCE_GRADIENT:
+            if ((redraw = distanceMaskPresent))
                 InvalidateDistanceMask(1);
-            else
-                redraw = false;
             break;
-        case PID_INSTANCE_MASK:
-        case PID_INSTANCE_MASK_GRADIENT:
+        case INSTANCE_MASK:
             InvalidateInstanceMask(1);
             break;
-        case PID_INSTANCE_VARIATION:
-            if (instanceMaskPresent)
+        case INSTANCE_VARIATION:
+            if ((redraw = instanceMaskPresent))
                 InvalidateInstanceMask(1);
-            else
-                redraw = false;
             break;
-        case PID_FRAGMENT_MASK:
-        case PID_FRAGMENT_MASK_GRADIENT:
+        case FRAGMENT_MASK:
             InvalidateFragmentMask(1);
             break;
-        case 181: case 182: case 183: case 184: case 185:
+        case REST_MESH:
             restValid.SetEmpty();
             InvalidateDisplayMesh(1);
             break;
-        case PID_SHOW_MASKS: case PID_WITCH: case PID_PREVIEW_WIDTH: case PID_PREVIEW_HEIGHT:
-        case PID_PREVIEW_USE_LIGHTS: case PID_UVW_SOURCE:
+        case PREVIEW:
             previewValid.SetEmpty();
             NotifyParticleChange();
             break;
-        case PID_SELFILLUMINATION:
+        case SELF_ILLUMINATION:
             previewSelfIllum = float(block->GetInt(PID_SELFILLUMINATION, 0)) * 0.01f;
             NotifyParticleChange();
             break;
-        case PID_SHOW_EMITTER:
+        case NOTIFY:
             NotifyParticleChange();
             break;
-        default:
-            break;
-        }
     }
     if (redraw)
         RedrawViews();

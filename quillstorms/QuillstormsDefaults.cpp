@@ -156,14 +156,10 @@ struct GradientDefault {
     int count;
 };
 const GradientDefault defaultGradients[] = {
-    {PID_ATTACK_SUSTAIN_GRADIENT, attackKeys, 3},
-    {PID_FREEZE_GRADIENT, attackKeys, 3},
-    {PID_LIFE_MASK_GRADIENT, maskKeys, 2},
-    {PID_SPEED_MASK_GRADIENT, maskKeys, 2},
-    {PID_SIZE_MASK_GRADIENT, maskKeys, 2},
-    {PID_DISTANCE_MASK_GRADIENT, maskKeys, 2},
-    {PID_INSTANCE_MASK_GRADIENT, maskKeys, 2},
-    {PID_FRAGMENT_MASK_GRADIENT, maskKeys, 2},
+    {PID_ATTACK_SUSTAIN_GRADIENT, attackKeys, 3}, {PID_FREEZE_GRADIENT, attackKeys, 3},
+    {PID_LIFE_MASK_GRADIENT, maskKeys, 2},        {PID_SPEED_MASK_GRADIENT, maskKeys, 2},
+    {PID_SIZE_MASK_GRADIENT, maskKeys, 2},        {PID_DISTANCE_MASK_GRADIENT, maskKeys, 2},
+    {PID_INSTANCE_MASK_GRADIENT, maskKeys, 2},    {PID_FRAGMENT_MASK_GRADIENT, maskKeys, 2},
     {PID_SIZE_AGES_GRADIENT, agesKeys, 2},
 };
 

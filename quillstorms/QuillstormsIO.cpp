@@ -127,27 +127,27 @@ IOResult QuillstormsObject::Load(ILoad *iload) {
     IOResult r;
     while ((r = iload->OpenChunk()) == IO_OK) {
         switch (iload->CurChunkID()) {
-        case CHUNK_LIGHTS:
-            r = ReadNodeTable(iload, lights.nodes);
-            break;
-        case CHUNK_REFERENCE_OBJECT:
-            r = ReadOneNode(iload, &referenceHolder.node);
-            break;
-        case CHUNK_INSTANCES:
-            r = ReadNodeTable(iload, instances.nodes);
-            break;
-        case CHUNK_MASTER:
-            dynamicMaster.relinkPending = TRUE;
-            r = ReadNodeTable(iload, dynamicMaster.nodes);
-            dynamicMaster.objects.SetCount(dynamicMaster.nodes.Count());
-            for (int i = 0; i < dynamicMaster.objects.Count(); ++i)
-                dynamicMaster.objects[i] = nullptr;
-            break;
-        case CHUNK_EMITTER:
-            r = ReadOneNode(iload, &emitterNode);
-            break;
-        default:
-            r = IO_ERROR;
+            case CHUNK_LIGHTS:
+                r = ReadNodeTable(iload, lights.nodes);
+                break;
+            case CHUNK_REFERENCE_OBJECT:
+                r = ReadOneNode(iload, &referenceHolder.node);
+                break;
+            case CHUNK_INSTANCES:
+                r = ReadNodeTable(iload, instances.nodes);
+                break;
+            case CHUNK_MASTER:
+                dynamicMaster.relinkPending = TRUE;
+                r = ReadNodeTable(iload, dynamicMaster.nodes);
+                dynamicMaster.objects.SetCount(dynamicMaster.nodes.Count());
+                for (int i = 0; i < dynamicMaster.objects.Count(); ++i)
+                    dynamicMaster.objects[i] = nullptr;
+                break;
+            case CHUNK_EMITTER:
+                r = ReadOneNode(iload, &emitterNode);
+                break;
+            default:
+                r = IO_ERROR;
         }
         if (r != IO_OK)
             return r;
@@ -156,8 +156,8 @@ IOResult QuillstormsObject::Load(ILoad *iload) {
     }
     if (r != IO_END)
         return r;
-    if (PostLoadCallback *cb = new (std::nothrow)
-            ParameterBlockPLCB(nullptr, 0, QuillstormsParamDescs, kQuillstormsBlockVersion, this, 0))
+    if (PostLoadCallback *cb =
+            new (std::nothrow) ParameterBlockPLCB(nullptr, 0, QuillstormsParamDescs, kQuillstormsBlockVersion, this, 0))
         iload->RegisterPostLoadCallback(cb);
     if (PostLoadCallback *cb = new (std::nothrow) QuillstormsPostLoad(this))
         iload->RegisterPostLoadCallback(cb);

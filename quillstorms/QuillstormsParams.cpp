@@ -6,7 +6,7 @@
 
 namespace {
 
-const int kNoLimit = ftoi(1e30f);       // 1900671690
+const int kNoLimit = ftoi(1e30f);  // 1900671690
 const int kNoLowerLimit = ftoi(-1e30f);
 
 ParameterDesc Float(int pid, int anim, const char *name, float min, float max) {

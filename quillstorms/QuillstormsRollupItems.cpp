@@ -8,10 +8,9 @@ namespace {
 
 const float kMax = 1e30f;
 
-char *displayTypes[] = {(char *)"None", (char *)"Flakes", (char *)"Dots",
-                        (char *)"Ticks", (char *)"Mesh", (char *)"Boundbox"};
-char *coordinateSources[] = {(char *)"MESH", (char *)"UVW1", (char *)"UVW2", (char *)"Clip UVW1",
-                             (char *)"Clip UVW2"};
+char *displayTypes[] = {(char *)"None",  (char *)"Flakes", (char *)"Dots",
+                        (char *)"Ticks", (char *)"Mesh",   (char *)"Boundbox"};
+char *coordinateSources[] = {(char *)"MESH", (char *)"UVW1", (char *)"UVW2", (char *)"Clip UVW1", (char *)"Clip UVW2"};
 char *emitDirections[] = {(char *)"Face Normal",       (char *)"Helper Z-Direction", (char *)"Cylinder Helper",
                           (char *)"Sphere Helper",     (char *)"To Helper Point",    (char *)"Helper Move Dir.",
                           (char *)"Helper Reflection", (char *)"Light Reflection",   (char *)"MASK"};
@@ -22,10 +21,9 @@ char *standardShapes[] = {(char *)"Triangle", (char *)"Cube",  (char *)"Special"
 char *offsetKeyings[] = {(char *)"None", (char *)"Birth"};
 char *materialSources[] = {(char *)"Particles", (char *)"Instanced Geometry", (char *)"Fragment & Particles",
                            (char *)"Fragment & Instanced"};
-char *alignmentTypes[] = {(char *)"None",        (char *)"World X",       (char *)"World Y", (char *)"World Z",
-                          (char *)"Face Normal", (char *)"Emit Direction", (char *)"Random", (char *)"User Defined"};
-char *spinAxisTypes[] = {(char *)"Random", (char *)"Direction of Travel/MBlur", (char *)"Roll",
-                         (char *)"User Defined"};
+char *alignmentTypes[] = {(char *)"None",        (char *)"World X",        (char *)"World Y", (char *)"World Z",
+                          (char *)"Face Normal", (char *)"Emit Direction", (char *)"Random",  (char *)"User Defined"};
+char *spinAxisTypes[] = {(char *)"Random", (char *)"Direction of Travel/MBlur", (char *)"Roll", (char *)"User Defined"};
 char *restMeshTypes[] = {(char *)"None", (char *)"Hollow", (char *)"Solid"};
 
 int birthTypeButtons[] = {1083, 1082, 1084};

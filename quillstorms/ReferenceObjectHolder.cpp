@@ -32,19 +32,19 @@ RefResult ReferenceObjectHolder::NotifyRefChanged(Interval changeInt, RefTargetH
     if (!owner)
         return REF_SUCCEED;
     switch (message) {
-    case REFMSG_TARGET_DELETED:
-        if (target && target == node) {
-            node = nullptr;
+        case REFMSG_TARGET_DELETED:
+            if (target && target == node) {
+                node = nullptr;
+                owner->InvalidateDirection(1);
+                owner->UpdateRefObjectUI();
+            }
+            break;
+        case REFMSG_CHANGE:
             owner->InvalidateDirection(1);
+            break;
+        case REFMSG_NODE_NAMECHANGE:
             owner->UpdateRefObjectUI();
-        }
-        break;
-    case REFMSG_CHANGE:
-        owner->InvalidateDirection(1);
-        break;
-    case REFMSG_NODE_NAMECHANGE:
-        owner->UpdateRefObjectUI();
-        break;
+            break;
     }
     return REF_SUCCEED;
 }

@@ -139,25 +139,25 @@ RefResult SceneLightList::NotifyRefChanged(Interval changeInt, RefTargetHandle t
     if (!owner)
         return REF_SUCCEED;
     switch (message) {
-    case REFMSG_TARGET_DELETED: {
-        int i = IndexOf(AsNode(target));
-        if (!target || i < 0)
+        case REFMSG_TARGET_DELETED: {
+            int i = IndexOf(AsNode(target));
+            if (!target || i < 0)
+                break;
+            INode *n = nodes[i];
+            nodes.Delete(i, 1);
+            owner->UpdateLightListUI();
+            if (FindLightDesc(n) >= 0) {
+                DropDescOf(n);
+                owner->InvalidateLights(1);
+            }
             break;
-        INode *n = nodes[i];
-        nodes.Delete(i, 1);
-        owner->UpdateLightListUI();
-        if (FindLightDesc(n) >= 0) {
-            DropDescOf(n);
-            owner->InvalidateLights(1);
         }
-        break;
-    }
-    case REFMSG_CHANGE:
-        owner->InvalidateLights(1);
-        break;
-    case REFMSG_NODE_NAMECHANGE:
-        owner->UpdateLightListUI();
-        break;
+        case REFMSG_CHANGE:
+            owner->InvalidateLights(1);
+            break;
+        case REFMSG_NODE_NAMECHANGE:
+            owner->UpdateLightListUI();
+            break;
     }
     return REF_SUCCEED;
 }

@@ -337,39 +337,39 @@ void ExpectDefaults(ParameterBlock *block) {
     for (const DefaultRow &d : defaults) {
         SCOPED_TRACE(std::string(d.name) + " (pid " + std::to_string(d.pid) + ")");
         switch (d.kind) {
-        case T_INT:
-        case T_BOOL:
-            EXPECT_EQ(block->GetInt(d.pid), d.value == UNWRITTEN ? 0 : int(d.value));
-            break;
-        case T_FLOAT:
-            EXPECT_FLOAT_EQ(block->GetFloat(d.pid), d.value);
-            break;
-        case T_MAP:
-            EXPECT_EQ(block->GetTexmap(d.pid), nullptr);
-            break;
-        case T_COLOR: {
-            Color c = block->GetColor(d.pid);
-            EXPECT_EQ(c.r, 1.0f);
-            EXPECT_EQ(c.g, 1.0f);
-            EXPECT_EQ(c.b, 1.0f);
-            break;
-        }
-        case T_POINT3:
-            EXPECT_EQ(block->GetPoint3(d.pid), Point3(0.0f, 0.0f, 1.0f));
-            break;
-        case T_GRADIENT: {
-            AColorGradient *g = block->GetAColorGradient(d.pid);
-            ASSERT_NE(g, nullptr);
-            std::vector<Key> got = AlphaKeys(g), want = ExpectedKeys(int(d.value));
-            ASSERT_EQ(got.size(), want.size());
-            for (size_t i = 0; i < got.size(); ++i) {
-                EXPECT_EQ(got[i].position, want[i].position) << "key " << i;
-                EXPECT_EQ(got[i].alpha, want[i].alpha) << "key " << i;
-                EXPECT_EQ(got[i].type, want[i].type) << "key " << i;
+            case T_INT:
+            case T_BOOL:
+                EXPECT_EQ(block->GetInt(d.pid), d.value == UNWRITTEN ? 0 : int(d.value));
+                break;
+            case T_FLOAT:
+                EXPECT_FLOAT_EQ(block->GetFloat(d.pid), d.value);
+                break;
+            case T_MAP:
+                EXPECT_EQ(block->GetTexmap(d.pid), nullptr);
+                break;
+            case T_COLOR: {
+                Color c = block->GetColor(d.pid);
+                EXPECT_EQ(c.r, 1.0f);
+                EXPECT_EQ(c.g, 1.0f);
+                EXPECT_EQ(c.b, 1.0f);
+                break;
             }
-            EXPECT_EQ(FirstKey(g->GetColorList()), nullptr) << "no colour keys";
-            break;
-        }
+            case T_POINT3:
+                EXPECT_EQ(block->GetPoint3(d.pid), Point3(0.0f, 0.0f, 1.0f));
+                break;
+            case T_GRADIENT: {
+                AColorGradient *g = block->GetAColorGradient(d.pid);
+                ASSERT_NE(g, nullptr);
+                std::vector<Key> got = AlphaKeys(g), want = ExpectedKeys(int(d.value));
+                ASSERT_EQ(got.size(), want.size());
+                for (size_t i = 0; i < got.size(); ++i) {
+                    EXPECT_EQ(got[i].position, want[i].position) << "key " << i;
+                    EXPECT_EQ(got[i].alpha, want[i].alpha) << "key " << i;
+                    EXPECT_EQ(got[i].type, want[i].type) << "key " << i;
+                }
+                EXPECT_EQ(FirstKey(g->GetColorList()), nullptr) << "no colour keys";
+                break;
+            }
         }
     }
 }

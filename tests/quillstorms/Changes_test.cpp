@@ -42,12 +42,12 @@ Before EmitDirection(int mode) {
 
 // What a change did.
 struct Reaction {
-    int stages;      // emptied stages
-    bool restart;    // the simulation valid flag cleared
-    bool display;    // the display mesh dropped
-    bool preview;    // the mask preview dropped
-    bool rest;       // the rest mesh's validity emptied
-    int notices;     // change notifications of the object
+    int stages;    // emptied stages
+    bool restart;  // the simulation valid flag cleared
+    bool display;  // the display mesh dropped
+    bool preview;  // the mask preview dropped
+    bool rest;     // the rest mesh's validity emptied
+    int notices;   // change notifications of the object
     bool redraw;
 };
 bool operator==(const Reaction &a, const Reaction &b) {
@@ -111,13 +111,8 @@ protected:
         int redraws = Redraws();
         // What the block tells its owner when a value, a map or a controller of pid changed.
         block()->NotifyDependents(FOREVER, PartID(pid), REFMSG_CHANGE);
-        return {EmptyStages(),
-                !obj->valid,
-                obj->displayMesh == nullptr,
-                obj->previewValid.Empty(),
-                obj->restValid.Empty(),
-                listener->changes,
-                Redraws() > redraws};
+        return {EmptyStages(),          !obj->valid,       obj->displayMesh == nullptr, obj->previewValid.Empty(),
+                obj->restValid.Empty(), listener->changes, Redraws() > redraws};
     }
 };
 

@@ -43,10 +43,7 @@ TEST_F(Holders, TheEmitterNamesTheParticleNode) {
     } cases[] = {
         {"Teapot07", "Teapot_QSTM07"},  // as it stands, even where the name is taken
         {"Teapot", "Teapot_QSTM01"},    // made unique
-        {nullptr, "NONE_QSTM"},
-        {"A", "A_QSTM"},
-        {"7", "7_QSTM"},
-        {"Box001", "Box0_QSTM01"},
+        {nullptr, "NONE_QSTM"},        {"A", "A_QSTM"}, {"7", "7_QSTM"}, {"Box001", "Box0_QSTM01"},
     };
     for (const Case &c : cases) {
         if (c.emitter) {

@@ -115,8 +115,7 @@ public:
     explicit FakePage(std::initializer_list<std::pair<const char *, int>> children) {
         page = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
         for (auto &c : children)
-            CreateWindowExA(0, c.first, "", WS_CHILD, 0, 0, 100, 100, page, (HMENU)(INT_PTR)c.second, nullptr,
-                            nullptr);
+            CreateWindowExA(0, c.first, "", WS_CHILD, 0, 0, 100, 100, page, (HMENU)(INT_PTR)c.second, nullptr, nullptr);
     }
     ~FakePage() { DestroyWindow(page); }
     std::string Text(int id) {
