@@ -167,8 +167,8 @@ TEST_F(CustButtonTest, ADragPastTheDragDistanceDropsWhatTheSourceOffersOnAButton
     button->SetDADMgr(&source);
     struct Case {
         SClass_ID offers, takes;
-        bool managed;      // the target has a manager
-        int x, y;          // where the pointer is let go, in the source's coordinates
+        bool managed;  // the target has a manager
+        int x, y;      // where the pointer is let go, in the source's coordinates
         size_t drops, clicks;
     } cases[] = {
         {TEXMAP_CLASS_ID, TEXMAP_CLASS_ID, true, over.x, over.y, 1, 0},

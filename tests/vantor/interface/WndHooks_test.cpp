@@ -13,6 +13,7 @@
 #include "vantor/interface/FilterManager.h"
 #include "vantor/interface/Parammap.h"
 #include "vantor/interface/ProxyRenderer.h"
+#include "vantor/interface/ScenePreview.h"
 #include "vantor/interface/WndHooks.h"
 
 using namespace recording;
@@ -296,11 +297,15 @@ TEST_F(HostHooks, AnimateHelpAndScenePreviewCommands) {
     Command(64179);
     ReleaseICustButton(cb);
     EXPECT_EQ(previewCalls, (std::vector<std::string>{"start", "stop", "options"}));
-    SetHookScenePreviewProcs(nullptr, nullptr, nullptr);
+    // The commands go to the process's preview again, as the library set them up.
+    SetHookScenePreviewProcs([] { GetScenePreview()->Start(); }, [] { GetScenePreview()->Stop(); },
+                             [] { GetScenePreview()->OpenOptions(); });
 }
 
 TEST_F(HostHooks, ViewportHookFollowsTheActiveViewport) {
-    auto ownProc = [](HWND w) { return GetClassLongPtrA(w, GCLP_WNDPROC) == ULONG_PTR(GetWindowLongPtrA(w, GWLP_WNDPROC)); };
+    auto ownProc = [](HWND w) {
+        return GetClassLongPtrA(w, GCLP_WNDPROC) == ULONG_PTR(GetWindowLongPtrA(w, GWLP_WNDPROC));
+    };
     EXPECT_FALSE(ownProc(GetHostViewportWindow(3)));
     SetHostActiveViewport(1);
     EXPECT_TRUE(ownProc(GetHostViewportWindow(3)));
