@@ -6,6 +6,7 @@
 #include "host/interface.h"
 #include "host/mtl.h"
 #include "host/particle.h"
+#include "host/spacewarp.h"
 
 namespace {
 
@@ -120,8 +121,11 @@ ObjectState INode::EvalWorldState(TimeValue t, BOOL evalHidden) {
     if (!object || (!evalHidden && hidden))
         return ObjectState();
     // A particle system is brought to t for this node before its pipeline runs.
-    if (SimpleParticle *sp = GetSimpleParticle(GetParticleInterface(object)))
+    // Its tables hold the space warps bound to this node.
+    if (SimpleParticle *sp = GetSimpleParticle(GetParticleInterface(object))) {
+        ApplySpaceWarps(this, sp);
         sp->Update(t, this);
+    }
     return object->Eval(t);
 }
 
