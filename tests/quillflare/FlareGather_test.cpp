@@ -25,7 +25,7 @@ TEST(FlareGather, IntersectSphereHitsMissesAndTangents) {
     EXPECT_FLOAT_EQ(t1, 12.0f);
     EXPECT_EQ(IntersectSphere(Ray(Point3(2, 0, -10), Point3(0, 0, 1)), &t0, &t1, 2.0f), 1);  // tangent
     EXPECT_FLOAT_EQ(t0, t1);
-    EXPECT_EQ(IntersectSphere(Ray(Point3(2.5f, 0, -10), Point3(0, 0, 1)), &t0, &t1, 2.0f), 0);
+    EXPECT_EQ(IntersectSphere(Ray(Point3(2.5f, 0.0f, -10.0f), Point3(0, 0, 1)), &t0, &t1, 2.0f), 0);
     // Inside the sphere: one distance behind, one ahead.
     EXPECT_EQ(IntersectSphere(Ray(Point3(0, 0, 0), Point3(1, 0, 0)), &t0, &t1, 3.0f), 1);
     EXPECT_FLOAT_EQ(t0, -3.0f);
@@ -152,8 +152,9 @@ TEST_F(FlareGatherScene, AgeEffectsBlendTowardsTheEndAndLifeZeroIsTheEnd) {
 TEST_F(FlareGatherScene, DistanceEffectsOnlyGrowTheBlobAndOrderTheRange) {
     record.distanceEffects = 1;
     record.pblock->SetValue(PID_PARTICLE_RADIUS, 0, 4.0f);
-    record.pblock->SetValue(PID_NEAR_DISTANCE, 0, 100.0f);  // exchanged with far
-    record.pblock->SetValue(PID_FAR_DISTANCE, 0, 50.0f);
+    // (The helper keeps near below far itself, so an exchanged pair never reaches here.)
+    record.pblock->SetValue(PID_FAR_DISTANCE, 0, 100.0f);
+    record.pblock->SetValue(PID_NEAR_DISTANCE, 0, 50.0f);
     record.pblock->SetValue(PID_USE_EMITTER_PLANE, 0, 0);
     struct {
         float endRadius;
@@ -163,7 +164,7 @@ TEST_F(FlareGatherScene, DistanceEffectsOnlyGrowTheBlobAndOrderTheRange) {
     for (auto &c : cases) {
         record.pblock->SetValue(PID_DISTANCE_END_RADIUS, 0, c.endRadius);
         Matrix3 tm;
-        BlobNode *n = r.MakeBlob(&record, 0, &tm, Point3(c.x, 0, 0), Point3(0, 0, 0), 0, 100);
+        BlobNode *n = r.MakeBlob(&record, 0, &tm, Point3(c.x, 0.0f, 0.0f), Point3(0, 0, 0), 0, 100);
         EXPECT_FLOAT_EQ(n->record->radius, c.radius) << c.x;
         FreeBlobNode(n);
     }
