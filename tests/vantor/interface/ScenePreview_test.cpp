@@ -230,12 +230,28 @@ TEST_F(ScenePreviewTest, StartsWithItsParametersAndFollowsTheViewportSize) {
 }
 
 TEST_F(ScenePreviewTest, TwoRequestsWithinTheSettlingTimeRenderOnce) {
-    ASSERT_EQ(preview->Start(), 1);  // asks for a render
-    EXPECT_TRUE(preview->RequestRender());
-    ASSERT_TRUE(WaitPumping(filterDone));
-    preview->Stop();
-    EXPECT_EQ(started, 1);
-    EXPECT_EQ(renders, 1);
+    // The worker waits 100 ms after a request for a newer one. On a busy machine
+    // this thread may be held up longer than that between the two requests; such
+    // a round says nothing, and the pair is asked again.
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    for (int round = 0; round < 20; ++round) {
+        renders = started = 0;
+        ResetEvent(filterDone);
+        LARGE_INTEGER before, after;
+        QueryPerformanceCounter(&before);
+        ASSERT_EQ(preview->Start(), 1);  // asks for a render
+        EXPECT_TRUE(preview->RequestRender());
+        QueryPerformanceCounter(&after);
+        ASSERT_TRUE(WaitPumping(filterDone));
+        preview->Stop();
+        if ((after.QuadPart - before.QuadPart) * 1000 < 90 * frequency.QuadPart) {
+            EXPECT_EQ(started, 1);
+            EXPECT_EQ(renders, 1);
+            return;
+        }
+    }
+    FAIL() << "the two requests never came within the settling time";
 }
 
 TEST_F(ScenePreviewTest, TimeChangeWithUpdatingOffRunsOnlyTheFilters) {
