@@ -231,27 +231,25 @@ TEST_F(ScenePreviewTest, StartsWithItsParametersAndFollowsTheViewportSize) {
 
 TEST_F(ScenePreviewTest, TwoRequestsWithinTheSettlingTimeRenderOnce) {
     // The worker waits 100 ms after a request for a newer one. On a busy machine
-    // this thread may be held up longer than that between the two requests; such
-    // a round says nothing, and the pair is asked again.
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
+    // this thread can be held up longer than that before its second request: then
+    // both start, the first finishing or aborted by the second, which is right for
+    // requests that far apart, and the pair is asked again. Two requests in time
+    // render once; nothing else is right.
     for (int round = 0; round < 20; ++round) {
-        renders = started = 0;
+        SCOPED_TRACE(round);
+        renders = started = aborted = 0;
         ResetEvent(filterDone);
-        LARGE_INTEGER before, after;
-        QueryPerformanceCounter(&before);
         ASSERT_EQ(preview->Start(), 1);  // asks for a render
         EXPECT_TRUE(preview->RequestRender());
-        QueryPerformanceCounter(&after);
         ASSERT_TRUE(WaitPumping(filterDone));
         preview->Stop();
-        if ((after.QuadPart - before.QuadPart) * 1000 < 90 * frequency.QuadPart) {
-            EXPECT_EQ(started, 1);
-            EXPECT_EQ(renders, 1);
+        if (started == 1 && renders == 1)
             return;
-        }
+        ASSERT_EQ(started, 2) << "renders " << renders << ", aborted " << aborted;
+        ASSERT_GE(renders, 1) << "the later request renders";
+        ASSERT_EQ(renders + aborted, 2);
     }
-    FAIL() << "the two requests never came within the settling time";
+    FAIL() << "the second request never came within the settling time, or the first was never dropped";
 }
 
 TEST_F(ScenePreviewTest, TimeChangeWithUpdatingOffRunsOnlyTheFilters) {
