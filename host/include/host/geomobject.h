@@ -57,6 +57,10 @@ public:
     int Display(TimeValue t, INode *inode, ViewExp *vpt, int flags) override;
     void GetLocalBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) override;
     void GetWorldBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) override;
+    // The mesh in scene files (host/meshio.h); a copy clones it.
+    IOResult Save(ISave *isave) override;
+    IOResult Load(ILoad *iload) override;
+    RefTargetHandle Clone(RemapDir &remap) override;
 
     Mesh mesh;
 };
