@@ -5,6 +5,7 @@
 
 #include "host/interface.h"
 #include "host/mtl.h"
+#include "host/particle.h"
 
 namespace {
 
@@ -118,7 +119,17 @@ void INode::SetObjectRef(Object *o) {
 ObjectState INode::EvalWorldState(TimeValue t, BOOL evalHidden) {
     if (!object || (!evalHidden && hidden))
         return ObjectState();
+    // A particle system is brought to t for this node before its pipeline runs.
+    if (SimpleParticle *sp = GetSimpleParticle(GetParticleInterface(object)))
+        sp->Update(t, this);
     return object->Eval(t);
+}
+
+void INode::SetProperty(ULONG id, void *data) { properties[id] = data; }
+
+void *INode::GetProperty(ULONG id) {
+    auto it = properties.find(id);
+    return it == properties.end() ? nullptr : it->second;
 }
 
 void INode::SetMtl(Mtl *m) {
