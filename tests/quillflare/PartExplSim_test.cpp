@@ -395,4 +395,17 @@ TEST_F(ABombSim, ReadersSeeTheLifeAndTheFadingSize) {
     EXPECT_TRUE(At(32 * kFrame).empty());
 }
 
+// The host's evaluation of the node brings the particles to the frame and
+// builds the emitter icon; a reader finds the particles through the state.
+TEST_F(ABombSim, TheHostsEvaluationBringsTheParticlesToTheFrame) {
+    FireOn();
+    ObjectState os = node->EvalWorldState(20 * kFrame + 50);
+    ParticleObject *po = GetParticleInterface(os.obj);
+    ASSERT_EQ(po, static_cast<ParticleObject *>(bomb));
+    EXPECT_EQ(bomb->tvalid, 20 * kFrame);
+    EXPECT_GT(bomb->LiveCount(), 0);
+    EXPECT_EQ(bomb->mesh.getNumVerts(), 7);
+    EXPECT_TRUE(bomb->mvalid.InInterval(20 * kFrame + 50));
+}
+
 }  // namespace
