@@ -11,7 +11,7 @@
 #include "host/rollup.h"
 #include "resources/vantor/resource.h"
 #include "vantor/core/ParamBlock2.h"
-#include "vantor/interface/DllEntry.h"
+#include "vantor/interface/LibServices.h"
 #include "vantor/interface/Parammap.h"
 #include "vantor/interface/ScenePreview.h"
 

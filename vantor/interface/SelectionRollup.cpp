@@ -12,8 +12,8 @@
 #include "host/interface.h"
 #include "resources/vantor/resource.h"
 #include "vantor/core/ScanTree.h"
-#include "vantor/interface/DllEntry.h"
 #include "vantor/interface/INodeProvider.h"
+#include "vantor/interface/LibServices.h"
 
 namespace {
 
