@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "quillflare/PartExpl.h"
-#include "vantor/interface/DllEntry.h"  // TEMP
+#include "vantor/interface/LibServices.h"
 
 namespace {
 
