@@ -6,6 +6,7 @@
 #include "PartExplScene.h"
 #include "host/debug.h"
 #include "host/forcefield.h"
+#include "host/spacewarp.h"
 #include "quillflare/PartExplEmission.h"
 #include "quillflare/PartExplState.h"
 
@@ -240,6 +241,42 @@ TEST_F(ABombSim, ForceFieldsDisplaceAndDeflectorsStopParticles) {
     for (const LiveParticle &p : held) {
         EXPECT_FLOAT_EQ(p.pos.z, -1.0f);
         EXPECT_EQ(p.vel, Point3::Origin);
+    }
+}
+
+// The host's own space warps bound to the system's node act through its evaluation.
+TEST_F(ABombSim, BoundGravityAndDeflectorAct) {
+    Burst();
+    pb->SetValue(ABOMB_LIFE_TIME, 0, 5.0f);
+    pb->SetValue(ABOMB_SPEED, 0, 0.0f);
+    GravityObject *gravity = new GravityObject;
+    gravity->SetStrength(1000.0f);
+    INode *gravityNode = GetCOREInterface()->CreateObjectNode(gravity);
+    ASSERT_TRUE(BindToSpaceWarp(node, gravityNode));
+    node->EvalWorldState(kFrame);
+    Slots born = SlotsAt(kFrame);
+    ASSERT_GT(bomb->LiveCount(), 50);
+    node->EvalWorldState(4 * kFrame);
+    // Three frame steps, each displacing by the force times dt times 100 (the velocity stays).
+    float drop = 3.0f * 1000.0f * kWarpStrengthScale * 160.0f * 100.0f;
+    for (int i = 0; i < bomb->parts.Count(); ++i) {
+        EXPECT_NEAR(bomb->parts.points[i].z, born.pos[i].z - drop, 1e-4f) << i;
+        EXPECT_EQ(bomb->parts.vels[i], Point3::Origin) << i;
+    }
+    ASSERT_TRUE(UnbindSpaceWarp(node, gravityNode));
+
+    // Emitted downwards at 20 units a frame: a deflector 10 below bounces them up.
+    pb->SetValue(ABOMB_SPEED, 0, 50.0f);
+    DeflectorObject *deflector = new DeflectorObject;
+    INode *deflectorNode = GetCOREInterface()->CreateObjectNode(deflector);
+    deflectorNode->SetNodeTM(0, TransMatrix(Point3(0.0f, 0.0f, -10.0f)));
+    ASSERT_TRUE(BindToSpaceWarp(node, deflectorNode));
+    node->EvalWorldState(3 * kFrame);
+    std::vector<LiveParticle> bounced = Live(bomb, 3 * kFrame);
+    ASSERT_GT(bounced.size(), 50u);
+    for (const LiveParticle &p : bounced) {
+        EXPECT_GT(p.pos.z, -10.0f);
+        EXPECT_GT(p.vel.z, 0.0f);
     }
 }
 
