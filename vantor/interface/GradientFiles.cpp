@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/lefields.h"
+#include "vantor/core/SafeFile.h"
 #include "vantor/interface/GradientControlState.h"
 #include "vantor/interface/GradientKeys.h"
 
@@ -184,6 +185,9 @@ int ReadGradientFile(GradientControlState *gc, FILE *file, int igFormat) {
     if (!(igFormat ? ReadIG(gc, file) : ReadGrd(gc, file, parts)))
         return 0;
     int result = int(parts);
+    // A file without parts is refused: it leaves the control as it was.
+    if (!(parts & 3))
+        return 0;
     // A file read: the control starts afresh with it.
     gc->selection.ZeroCount();
     UpdateAttached(gc);
@@ -200,13 +204,16 @@ int ReadGradientFile(GradientControlState *gc, FILE *file, int igFormat) {
 int SaveGradientFile(GradientControlState *gc, const char *path) {
     if (!path)
         return 0;
-    FILE *f = std::fopen(path, "wb");
+    // The old file stays until the new one is whole.
+    SafeFile out;
+    FILE *f = out.Open(path);
     if (!f)
         return 0;
-    int ok = WriteGradientFile(gc, f);
-    if (std::fclose(f) != 0)
-        ok = 0;
-    return ok;
+    if (!WriteGradientFile(gc, f) || std::fflush(f) != 0) {
+        out.Abandon();
+        return 0;
+    }
+    return out.Commit() ? 1 : 0;
 }
 
 int LoadGradientFile(GradientControlState *gc, const char *path) {
