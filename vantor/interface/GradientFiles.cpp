@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "host/lefields.h"
@@ -59,6 +60,17 @@ bool InUnitRange(float p) {
     return p >= 0.0f && p <= 1.0f;
 }
 
+// Sizes a list for n records without throwing; false when memory runs out.
+template <class T>
+bool Reserve(std::vector<T> &list, size_t n) {
+    try {
+        list.resize(n);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
 bool ReadPart(FILE *f, uint32_t bit, int values, FilePart &part) {
     uint32_t tag;
     if (!lefields::Get(f, tag))
@@ -71,7 +83,8 @@ bool ReadPart(FILE *f, uint32_t bit, int values, FilePart &part) {
     if (count > kMaxGradientFileKeys || !Finite(part.factor))
         return false;
     part.present = true;
-    part.keys.resize(count);
+    if (!Reserve(part.keys, count))
+        return false;
     for (FileKey &k : part.keys) {
         if (!lefields::Get(f, k.position) || !lefields::Get(f, k.type) || !lefields::Get(f, k.id) ||
             !lefields::Get(f, k.inTan) || !lefields::Get(f, k.outTan) || !lefields::Get(f, k.multiplier))
@@ -145,7 +158,9 @@ bool ReadIG(GradientControlState *gc, FILE *f) {
     struct Record {
         uint32_t p, r, g, b;
     };
-    std::vector<Record> records(count);
+    std::vector<Record> records;
+    if (!Reserve(records, size_t(count)))
+        return false;
     for (Record &rec : records)
         if (!lefields::Get(f, rec.p) || !lefields::Get(f, rec.r) || !lefields::Get(f, rec.g) ||
             !lefields::Get(f, rec.b))
