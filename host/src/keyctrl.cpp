@@ -65,10 +65,11 @@ IOResult WriteChunk(ISave *isave, USHORT id, const std::vector<BYTE> &bytes) {
 template <class V>
 class KeyControl : public StdControl {
 public:
-    KeyControl(Class_ID cid, const char *name) : cid(cid), name(name) {}
+    KeyControl(Class_ID cid, const char *name, SClass_ID super = KeyTraits<V>::super, V start = KeyTraits<V>::Zero())
+        : cid(cid), name(name), super(super), constant(start) {}
 
     Class_ID ClassID() override { return cid; }
-    SClass_ID SuperClassID() override { return KeyTraits<V>::super; }
+    SClass_ID SuperClassID() override { return super; }
     std::string GetClassName() override { return name; }
     BOOL IsKeyable() override { return TRUE; }
     BOOL IsAnimated() override { return !keys.empty(); }
@@ -159,7 +160,7 @@ public:
     }
 
     RefTargetHandle Clone(RemapDir &remap) override {
-        auto *c = new (std::nothrow) KeyControl(cid, name);
+        auto *c = new (std::nothrow) KeyControl(cid, name, super);
         if (!c)
             return nullptr;
         c->keys = keys;
@@ -266,8 +267,9 @@ private:
 
     Class_ID cid;
     const char *name;
+    SClass_ID super;
     std::vector<Key> keys;
-    V constant = KeyTraits<V>::Zero();
+    V constant;
     BOOL curveSelected = FALSE;
 };
 
@@ -278,6 +280,14 @@ ReferenceTarget *CreateHostController(SClass_ID sid, const Class_ID &cid) {
         return new (std::nothrow) KeyControl<float>(cid, cid == KEY_FLOAT_CLASS_ID ? "Key Float" : "Linear Float");
     if (sid == CTRL_POINT3_CLASS_ID && (cid == KEY_POINT3_CLASS_ID || cid == KEY_COLOR_CLASS_ID))
         return new (std::nothrow) KeyControl<Point3>(cid, cid == KEY_COLOR_CLASS_ID ? "Key Color" : "Key Point3");
+    if (sid == CTRL_POSITION_CLASS_ID && cid == KEY_POSITION_CLASS_ID)
+        return new (std::nothrow) KeyControl<Point3>(cid, "Key Position", sid);
+    if (sid == CTRL_ROTATION_CLASS_ID && cid == EULER_XYZ_CLASS_ID)
+        return new (std::nothrow) KeyControl<Point3>(cid, "Euler XYZ", sid);
+    if (sid == CTRL_SCALE_CLASS_ID && cid == KEY_SCALE_CLASS_ID)
+        return new (std::nothrow) KeyControl<Point3>(cid, "Key Scale", sid, Point3(1.0f, 1.0f, 1.0f));
+    if (sid == CTRL_MATRIX3_CLASS_ID && cid == PRS_CONTROL_CLASS_ID)
+        return CreatePRSControl();
     return nullptr;
 }
 

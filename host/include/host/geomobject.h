@@ -53,6 +53,10 @@ public:
         return &mesh;
     }
     Mesh &GetMesh() { return mesh; }
+    BOOL HasUVW() override { return mesh.HasTVerts(); }
+    // On: a mesh without texture coordinates gets generated ones (box
+    // projection) and the dependents hear of the change. Off keeps what is there.
+    void SetGenUVW(BOOL sw) override;
 
     Mesh mesh;
 };

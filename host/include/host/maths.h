@@ -13,8 +13,12 @@
 #define TWOPI (2.0f * PI)
 #define HALFPI (0.5f * PI)
 
-inline float DegToRad(float d) { return d * (PI / 180.0f); }
-inline float RadToDeg(float r) { return r * (180.0f / PI); }
+inline float DegToRad(float d) {
+    return d * (PI / 180.0f);
+}
+inline float RadToDeg(float r) {
+    return r * (180.0f / PI);
+}
 
 class Point2 {
 public:
@@ -35,7 +39,9 @@ public:
     bool operator!=(const Point2 &p) const { return !(*this == p); }
     float Length() const { return std::sqrt(x * x + y * y); }
 };
-inline Point2 operator*(float f, const Point2 &p) { return p * f; }
+inline Point2 operator*(float f, const Point2 &p) {
+    return p * f;
+}
 
 class Point3 {
 public:
@@ -98,15 +104,33 @@ inline const Point3 Point3::XAxis(1.0f, 0.0f, 0.0f);
 inline const Point3 Point3::YAxis(0.0f, 1.0f, 0.0f);
 inline const Point3 Point3::ZAxis(0.0f, 0.0f, 1.0f);
 
-inline Point3 operator*(float f, const Point3 &p) { return p * f; }
-inline float DotProd(const Point3 &a, const Point3 &b) { return a % b; }
-inline Point3 CrossProd(const Point3 &a, const Point3 &b) { return a ^ b; }
-inline float Length(const Point3 &p) { return p.Length(); }
-inline float FLength(const Point3 &p) { return p.Length(); }
-inline float LengthSquared(const Point3 &p) { return p.LengthSquared(); }
-inline Point3 Normalize(const Point3 &p) { return p.Normalize(); }
-inline Point3 FNormalize(const Point3 &p) { return p.Normalize(); }
-inline int MaxComponent(const Point3 &p) { return p.MaxComponent(); }
+inline Point3 operator*(float f, const Point3 &p) {
+    return p * f;
+}
+inline float DotProd(const Point3 &a, const Point3 &b) {
+    return a % b;
+}
+inline Point3 CrossProd(const Point3 &a, const Point3 &b) {
+    return a ^ b;
+}
+inline float Length(const Point3 &p) {
+    return p.Length();
+}
+inline float FLength(const Point3 &p) {
+    return p.Length();
+}
+inline float LengthSquared(const Point3 &p) {
+    return p.LengthSquared();
+}
+inline Point3 Normalize(const Point3 &p) {
+    return p.Normalize();
+}
+inline Point3 FNormalize(const Point3 &p) {
+    return p.Normalize();
+}
+inline int MaxComponent(const Point3 &p) {
+    return p.MaxComponent();
+}
 
 class Point4 {
 public:
@@ -232,7 +256,9 @@ private:
     Point3 m[4];
 };
 
-inline Matrix3 Inverse(const Matrix3 &m) { return m.Inverse(); }
+inline Matrix3 Inverse(const Matrix3 &m) {
+    return m.Inverse();
+}
 inline Matrix3 TransMatrix(const Point3 &p) {
     Matrix3 r;
     r.SetTrans(p);
@@ -243,9 +269,15 @@ inline Matrix3 ScaleMatrix(const Point3 &s) {
     r.Scale(s);
     return r;
 }
-inline Matrix3 RotateXMatrix(float a) { return Matrix3::RotateXMatrix(a); }
-inline Matrix3 RotateYMatrix(float a) { return Matrix3::RotateYMatrix(a); }
-inline Matrix3 RotateZMatrix(float a) { return Matrix3::RotateZMatrix(a); }
+inline Matrix3 RotateXMatrix(float a) {
+    return Matrix3::RotateXMatrix(a);
+}
+inline Matrix3 RotateYMatrix(float a) {
+    return Matrix3::RotateYMatrix(a);
+}
+inline Matrix3 RotateZMatrix(float a) {
+    return Matrix3::RotateZMatrix(a);
+}
 
 // A rotation as a unit quaternion (x, y, z vector part, w scalar part).
 class Quat {
@@ -409,8 +441,7 @@ public:
     Color(double R, double G, double B) : r(float(R)), g(float(G)), b(float(B)) {}
     Color(int R, int G, int B) : r(float(R)), g(float(G)), b(float(B)) {}
     // From a Windows colour value (red in the low byte), scaled to 0..1.
-    explicit Color(DWORD rgb)
-        : r(GetRValue(rgb) / 255.0f), g(GetGValue(rgb) / 255.0f), b(GetBValue(rgb) / 255.0f) {}
+    explicit Color(DWORD rgb) : r(GetRValue(rgb) / 255.0f), g(GetGValue(rgb) / 255.0f), b(GetBValue(rgb) / 255.0f) {}
     explicit Color(const Point3 &p) : r(p.x), g(p.y), b(p.z) {}
     float &operator[](int i) { return (&r)[i]; }
     const float &operator[](int i) const { return (&r)[i]; }
@@ -442,7 +473,9 @@ public:
     }
     operator DWORD() const { return toRGB(); }
 };
-inline Color operator*(float f, const Color &c) { return c * f; }
+inline Color operator*(float f, const Color &c) {
+    return c * f;
+}
 
 class AColor {
 public:
@@ -472,7 +505,42 @@ public:
     }
     DWORD toRGB() const { return Color(r, g, b).toRGB(); }
 };
-inline AColor operator*(float f, const AColor &c) { return c * f; }
+inline AColor operator*(float f, const AColor &c) {
+    return c * f;
+}
+
+// The largest component (not magnitude) of a point or a colour.
+inline float MaxVal(const Point3 &p) {
+    return std::fmax(p.x, std::fmax(p.y, p.z));
+}
+inline float MaxVal(const Color &c) {
+    return std::fmax(c.r, std::fmax(c.g, c.b));
+}
+inline float MinVal(const Point3 &p) {
+    return std::fmin(p.x, std::fmin(p.y, p.z));
+}
+inline float MinVal(const Color &c) {
+    return std::fmin(c.r, std::fmin(c.g, c.b));
+}
+
+// The bump basis of a triangle with texture vertices tv and vertices v: unit
+// vectors along which the surface moves as u, v and w grow (dP/du, dP/dv, and
+// the face normal for w). A triangle whose texture vertices have no area has
+// no u and v directions: those two come out zero, as does all of it for a
+// triangle without area.
+inline void ComputeBumpVectors(const Point3 tv[3], const Point3 v[3], Point3 bvec[3]) {
+    Point3 e1 = v[1] - v[0], e2 = v[2] - v[0];
+    float du1 = tv[1].x - tv[0].x, dv1 = tv[1].y - tv[0].y;
+    float du2 = tv[2].x - tv[0].x, dv2 = tv[2].y - tv[0].y;
+    float det = du1 * dv2 - du2 * dv1;
+    if (det != 0.0f) {
+        bvec[0] = ((e1 * dv2 - e2 * dv1) / det).Normalize();
+        bvec[1] = ((e2 * du1 - e1 * du2) / det).Normalize();
+    } else {
+        bvec[0] = bvec[1] = Point3(0.0f, 0.0f, 0.0f);
+    }
+    bvec[2] = (e1 ^ e2).Normalize();
+}
 
 // A ray: origin and direction.
 class Ray {

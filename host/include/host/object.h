@@ -12,6 +12,13 @@
 
 class Object;
 
+// The channels of an object's pipeline, for ChannelValidity.
+#define TOPO_CHAN_NUM 0
+#define GEOM_CHAN_NUM 1
+#define TEXMAP_CHAN_NUM 2
+#define MTL_CHAN_NUM 3
+#define SELECT_CHAN_NUM 4
+
 // What the evaluation of an object's pipeline answers: the object to use.
 class ObjectState {
 public:
@@ -26,7 +33,13 @@ public:
     virtual ObjectState Eval(TimeValue t) { return ObjectState(this); }
     virtual Object *FindBaseObject() { return this; }
     virtual Interval ObjectValidity(TimeValue t) { return FOREVER; }
+    // How long channel nchan (TOPO_CHAN_NUM ...) of the object holds from t.
+    virtual Interval ChannelValidity(TimeValue t, int nchan) { return FOREVER; }
     virtual int IsRenderable() { return 0; }
+    // Whether the object's meshes carry texture coordinates, and the switch
+    // that makes the object generate them.
+    virtual BOOL HasUVW() { return FALSE; }
+    virtual void SetGenUVW(BOOL sw) {}
 };
 
 // A modifier on a derived object's stack changes the state handed up to it.
