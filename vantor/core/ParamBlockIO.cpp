@@ -20,8 +20,9 @@
 #include <cstring>
 #include <new>
 
+#include "host/chunkfields.h"
 #include "host/debug.h"
-#include "vantor/core/ChunkFields.h"
+#include "vantor/core/Bits.h"
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/core/ParamBlockInternal.h"
 #include "vantor/core/ParamMapValues.h"
@@ -40,12 +41,6 @@ const uint32_t kFormat = 38;
 int Contribution(int type) {
     static const int bytes[13] = {4, 4, 16, 12, 4, 4, 4, 4, 12, 4, 4, 4, 4};
     return type >= 0 && type <= 12 ? bytes[type] : 0;
-}
-
-int32_t BitsOfFloat(float f) {
-    int32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
 }
 
 // The repair of a block written before format 38. It runs before every
@@ -187,8 +182,8 @@ IOResult ParameterBlock::Load(ILoad *iload) {
             row.flags = flags;
             row.name = name;
             if (row.type == PARAM_FLOAT) {
-                row.min = BitsOfFloat(lo);
-                row.max = BitsOfFloat(hi);
+                row.min = ftoi(lo);
+                row.max = ftoi(hi);
             } else {
                 row.min = int32_t(lo);
                 row.max = int32_t(hi);

@@ -6,8 +6,8 @@
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/ValueChunks.h"
 
-using valuechunks::Read;
-using valuechunks::Write;
+using lefields::Get;
+using lefields::Put;
 
 namespace {
 
@@ -257,13 +257,13 @@ int TexmapParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rec
 namespace {
 template <class S>
 IOResult SaveOn(S *s, USHORT id, int32_t on) {
-    return valuechunks::SaveChunk(s, id, [&](S *s) { return Write(s, on); });
+    return valuechunks::SaveChunk(s, id, [&](S *s) { return Put(s, on); });
 }
 template <class L>
 IOResult LoadOn(L *l, USHORT id, int32_t &on) {
     return valuechunks::LoadChunks(l, id, [&](L *l) {
         int32_t v = 0;
-        if (!Read(l, v))
+        if (!Get(l, v))
             return false;
         on = v;
         return true;
@@ -506,8 +506,7 @@ int ColorTexmapParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack
 
 template <class S>
 IOResult ColorTexmapParameter::SaveValue(S *s) {
-    return valuechunks::SaveChunk(s, 0x2017,
-                                  [&](S *s) { return Write(s, r) && Write(s, g) && Write(s, b) && Write(s, on); });
+    return valuechunks::SaveChunk(s, 0x2017, [&](S *s) { return Put(s, r) && Put(s, g) && Put(s, b) && Put(s, on); });
 }
 
 template <class L>
@@ -515,7 +514,7 @@ IOResult ColorTexmapParameter::LoadValue(L *l) {
     return valuechunks::LoadChunks(l, 0x2017, [&](L *l) {
         float c[3];
         int32_t o = 0;
-        if (!(Read(l, c[0]) && Read(l, c[1]) && Read(l, c[2]) && Read(l, o)))
+        if (!(Get(l, c[0]) && Get(l, c[1]) && Get(l, c[2]) && Get(l, o)))
             return false;
         r = c[0], g = c[1], b = c[2], on = o;
         return true;

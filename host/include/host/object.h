@@ -40,6 +40,9 @@ public:
     // that makes the object generate them.
     virtual BOOL HasUVW() { return FALSE; }
     virtual void SetGenUVW(BOOL sw) {}
+    // Something the object's world state depends on outside its own
+    // references changed (a space warp bound to its node, for one).
+    virtual void WSStateInvalidate() {}
 };
 
 // A modifier on a derived object's stack changes the state handed up to it.
