@@ -500,7 +500,6 @@ void ParameterBlock::ScaleParameter(int findPid, int index, float origin, float 
 
 // ---- Scene-file chunks: written and read by the block's persistence.
 
-
 // ---- Class descriptors
 
 namespace {
