@@ -188,10 +188,13 @@ public:
         return res == IO_OK ? WriteChunk(isave, kKeysChunk, bytes) : res;
     }
 
+    // Everything is read before anything is taken over: a bad file is an
+    // error that leaves the controller as it was.
     IOResult Load(ILoad *iload) override {
         const ULONG n = KeyTraits<V>::floats;
         const ULONG keyBytes = 8 + 4 * n;
-        keys.clear();
+        std::vector<Key> loaded;
+        V value = constant;
         IOResult res;
         while ((res = iload->OpenChunk()) == IO_OK) {
             std::vector<BYTE> body(iload->CurChunkLength());
@@ -204,16 +207,20 @@ public:
                 for (ULONG i = 0; ok && i < n; ++i)
                     f[i] = GetFloat(&body[4 * i]);
                 if (ok)
-                    constant = KeyTraits<V>::Join(f);
+                    value = KeyTraits<V>::Join(f);
             } else if (ok && iload->CurChunkID() == kKeysChunk) {
                 // The count must match the bytes that follow it.
                 ok = body.size() >= 4 && (body.size() - 4) % keyBytes == 0 &&
                      GetWord(&body[0]) == (body.size() - 4) / keyBytes;
+                loaded.clear();
                 for (size_t at = 4; ok && at < body.size(); at += keyBytes) {
                     for (ULONG i = 0; i < n; ++i)
                         f[i] = GetFloat(&body[at + 4 + 4 * i]);
-                    InsertKey(
-                        {TimeValue(GetWord(&body[at])), KeyTraits<V>::Join(f), DWORD(GetWord(&body[at + 4 + 4 * n]))});
+                    Key k = {TimeValue(GetWord(&body[at])), KeyTraits<V>::Join(f),
+                             DWORD(GetWord(&body[at + 4 + 4 * n]))};
+                    // Keys are written in time order; a file whose keys are not is damaged.
+                    ok = loaded.empty() || loaded.back().time <= k.time;
+                    loaded.push_back(k);
                 }
             }
             IOResult closed = iload->CloseChunk();
@@ -222,7 +229,11 @@ public:
             if (closed != IO_OK)
                 return closed;
         }
-        return res == IO_END ? IO_OK : res;
+        if (res != IO_END)
+            return res;
+        keys.swap(loaded);
+        constant = value;
+        return IO_OK;
     }
 
 private:
@@ -254,7 +265,8 @@ private:
                 while (keys[i].time < t)
                     ++i;
                 const Key &a = keys[i - 1], &b = keys[i];
-                float u = float(t - a.time) / float(b.time - a.time);
+                // In double: the distance between two times need not fit a time.
+                float u = float((double(t) - a.time) / (double(b.time) - a.time));
                 v = a.value * (1.0f - u) + b.value * u;
                 holds.SetInstant(t);
             }

@@ -682,10 +682,19 @@ IOResult AColorGradient::Load(AppLoad *iload) {
 
 IOResult AColorGradient::LoadChunks(AppLoad *iload) {
     IOResult res;
+    bool keysRead = false, headerRead = false;
     while ((res = iload->OpenChunk()) == IO_OK) {
         bool ok = true;
         switch (iload->CurChunkID()) {
             case kHeaderChunk: {
+                // One header, before the keys: the keys are made under its
+                // range and list switches, which a later header would change
+                // behind them.
+                if (keysRead || headerRead) {
+                    ok = false;
+                    break;
+                }
+                headerRead = true;
                 int32_t v = 0, colorOn = 0, alphaOn = 0;
                 uint32_t m = 0;
                 ok = ReadValue(iload, v) && ReadValue(iload, start) && ReadValue(iload, end);
@@ -700,6 +709,7 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
                 break;
             }
             case kColorKeyChunk: {
+                keysRead = true;
                 float x = 0.0f;
                 ok = ReadValue(iload, x);
                 GradientColorNode *key = ok ? CreateColorKey(x) : nullptr;
@@ -713,6 +723,7 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
                 break;
             }
             case kAlphaKeyChunk: {
+                keysRead = true;
                 float x = 0.0f;
                 ok = ReadValue(iload, x);
                 GradientAlphaNode *key = ok ? CreateAlphaKey(x) : nullptr;
