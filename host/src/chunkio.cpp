@@ -3,29 +3,11 @@
 #include <cstring>
 #include <cwchar>
 
+#include "host/lefields.h"
+
 namespace hostio {
 
 namespace {
-
-void PutU16(BYTE *p, unsigned v) {
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
-}
-
-void PutU32(BYTE *p, unsigned long v) {
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
-    p[2] = BYTE(v >> 16);
-    p[3] = BYTE(v >> 24);
-}
-
-unsigned GetU16(const BYTE *p) {
-    return unsigned(p[0]) | unsigned(p[1]) << 8;
-}
-
-unsigned long GetU32(const BYTE *p) {
-    return (unsigned long)p[0] | (unsigned long)p[1] << 8 | (unsigned long)p[2] << 16 | (unsigned long)p[3] << 24;
-}
 
 std::wstring Widen(const char *s) {
     int n = MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0);
@@ -48,8 +30,8 @@ std::string Narrow(const wchar_t *s) {
 void ChunkWriter::BeginChunk(USHORT id) {
     open.push_back(data.size());
     BYTE header[6];
-    PutU16(header, id);
-    PutU32(header + 2, 6);
+    lefields::Encode<uint16_t>(header, id);
+    lefields::Encode<uint32_t>(header + 2, 6);
     data.insert(data.end(), header, header + 6);
 }
 
@@ -58,7 +40,7 @@ void ChunkWriter::EndChunk() {
         return;
     size_t at = open.back();
     open.pop_back();
-    PutU32(&data[at + 2], (unsigned long)(data.size() - at));
+    lefields::Encode<uint32_t>(&data[at + 2], (unsigned long)(data.size() - at));
 }
 
 int ChunkWriter::EndAllChunks() {
@@ -88,7 +70,7 @@ IOResult ChunkWriter::WriteWString(const wchar_t *str) {
     size_t n = std::wcslen(str) + 1;
     std::vector<BYTE> bytes(n * 2);
     for (size_t i = 0; i < n; ++i)
-        PutU16(&bytes[2 * i], unsigned(str[i]));
+        lefields::Encode<uint16_t>(&bytes[2 * i], unsigned(str[i]));
     ULONG written;
     return Write(bytes.data(), ULONG(bytes.size()), &written);
 }
@@ -122,8 +104,8 @@ IOResult ChunkReader::OpenChunk() {
         return IO_END;
     if (limit - pos < 6)
         return IO_ERROR;
-    USHORT id = USHORT(GetU16(&data[pos]));
-    unsigned long length = GetU32(&data[pos + 2]);
+    USHORT id = USHORT(lefields::Decode<uint16_t>(&data[pos]));
+    unsigned long length = lefields::Decode<uint32_t>(&data[pos + 2]);
     if (length < 6 || length > limit - pos)
         return IO_ERROR;
     open.push_back({id, pos + 6, pos + length});
@@ -143,7 +125,7 @@ USHORT ChunkReader::PeekNextChunkID() const {
     size_t limit = Limit();
     if (pos >= limit || limit - pos < 6)
         return 0;
-    return USHORT(GetU16(&data[pos]));
+    return USHORT(lefields::Decode<uint16_t>(&data[pos]));
 }
 
 IOResult ChunkReader::Read(void *buf, ULONG nbytes, ULONG *nread) {
@@ -190,7 +172,7 @@ IOResult ChunkReader::ReadWStringChunk(wchar_t **buf) {
         return IO_ERROR;
     std::wstring s;
     for (size_t i = 0; i + 1 < n; i += 2) {
-        wchar_t c = wchar_t(GetU16(p + i));
+        wchar_t c = wchar_t(lefields::Decode<uint16_t>(p + i));
         if (!c)
             break;
         s.push_back(c);

@@ -2,49 +2,13 @@
 
 #include <cstring>
 
+#include "host/chunkfields.h"
 #include "host/dimension.h"
 
 namespace {
 
 const USHORT kHeaderChunk = 0x0001;
 const USHORT kValueChunk = 0x0002;
-
-bool PutI32(ISave *isave, int32_t v) {
-    BYTE b[4] = {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
-    ULONG n = 0;
-    return isave->Write(b, 4, &n) == IO_OK && n == 4;
-}
-bool PutF32(ISave *isave, float f) {
-    int32_t v;
-    std::memcpy(&v, &f, 4);
-    return PutI32(isave, v);
-}
-
-// The fields of the open chunk, never read past its end.
-class Fields {
-public:
-    explicit Fields(ILoad *iload) : iload(iload), left(iload->CurChunkLength()) {}
-    bool I32(int32_t &v) {
-        BYTE b[4];
-        ULONG n = 0;
-        if (left < 4 || iload->Read(b, 4, &n) != IO_OK || n != 4)
-            return false;
-        left -= 4;
-        v = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-        return true;
-    }
-    bool F32(float &f) {
-        int32_t v;
-        if (!I32(v))
-            return false;
-        std::memcpy(&f, &v, 4);
-        return true;
-    }
-
-private:
-    ILoad *iload;
-    ULONG left;
-};
 
 }  // namespace
 
@@ -286,13 +250,14 @@ RefTargetHandle HostParamBlock::Clone(RemapDir &remap) {
 
 IOResult HostParamBlock::Save(ISave *isave) {
     isave->BeginChunk(kHeaderChunk);
-    bool ok = PutI32(isave, int32_t(version)) && PutI32(isave, int32_t(params.size()));
+    bool ok = chunkfields::PutI32(isave, int32_t(version)) && chunkfields::PutI32(isave, int32_t(params.size()));
     isave->EndChunk();
     for (size_t i = 0; ok && i < params.size(); ++i) {
         const Value &p = params[i];
         isave->BeginChunk(kValueChunk);
-        ok = PutI32(isave, p.type) && PutI32(isave, p.animatable) && PutF32(isave, p.v[0]) && PutF32(isave, p.v[1]) &&
-             PutF32(isave, p.v[2]) && PutI32(isave, p.i);
+        ok = chunkfields::PutI32(isave, p.type) && chunkfields::PutI32(isave, p.animatable) &&
+             chunkfields::PutF32(isave, p.v[0]) && chunkfields::PutF32(isave, p.v[1]) &&
+             chunkfields::PutF32(isave, p.v[2]) && chunkfields::PutI32(isave, p.i);
         isave->EndChunk();
     }
     return ok ? IO_OK : IO_ERROR;
@@ -304,7 +269,7 @@ IOResult HostParamBlock::Load(ILoad *iload) {
     int32_t count = -1;
     IOResult res;
     while ((res = iload->OpenChunk()) == IO_OK) {
-        Fields in(iload);
+        chunkfields::ChunkFields in(iload);
         bool ok = true;
         if (iload->CurChunkID() == kHeaderChunk) {
             int32_t v = 0;

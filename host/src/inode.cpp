@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "host/interface.h"
+#include "host/lefields.h"
 #include "host/mtl.h"
+#include "host/particle.h"
 
 namespace {
 
@@ -13,28 +15,6 @@ const USHORT NODE_NAME_CHUNK = 0x0100;
 const USHORT NODE_DISPLAY_CHUNK = 0x0110;
 const USHORT NODE_TM_CHUNK = 0x0120;
 const USHORT NODE_CHILDREN_CHUNK = 0x0130;
-
-void PutU32(std::vector<BYTE> &out, unsigned long v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(BYTE(v >> (8 * i)));
-}
-
-void PutFloat(std::vector<BYTE> &out, float f) {
-    unsigned long bits;
-    std::memcpy(&bits, &f, 4);
-    PutU32(out, bits);
-}
-
-unsigned long GetU32(const BYTE *p) {
-    return (unsigned long)p[0] | (unsigned long)p[1] << 8 | (unsigned long)p[2] << 16 | (unsigned long)p[3] << 24;
-}
-
-float GetFloat(const BYTE *p) {
-    unsigned long bits = GetU32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
 
 IOResult WriteBytes(ISave *isave, const std::vector<BYTE> &bytes) {
     ULONG written;
@@ -118,7 +98,19 @@ void INode::SetObjectRef(Object *o) {
 ObjectState INode::EvalWorldState(TimeValue t, BOOL evalHidden) {
     if (!object || (!evalHidden && hidden))
         return ObjectState();
+    // A particle system is brought to t for this node before its pipeline runs.
+    if (SimpleParticle *sp = GetSimpleParticle(GetParticleInterface(object)))
+        sp->Update(t, this);
     return object->Eval(t);
+}
+
+void INode::SetProperty(ULONG id, void *data) {
+    properties[id] = data;
+}
+
+void *INode::GetProperty(ULONG id) {
+    auto it = properties.find(id);
+    return it == properties.end() ? nullptr : it->second;
 }
 
 void INode::SetMtl(Mtl *m) {
@@ -207,9 +199,9 @@ IOResult INode::Save(ISave *isave) {
         return res;
 
     std::vector<BYTE> bytes;
-    PutU32(bytes, wireColor);
-    PutU32(bytes, hidden ? 1 : 0);
-    PutU32(bytes, renderID);
+    lefields::Append<uint32_t>(bytes, wireColor);
+    lefields::Append<uint32_t>(bytes, hidden ? 1 : 0);
+    lefields::Append<uint32_t>(bytes, renderID);
     isave->BeginChunk(NODE_DISPLAY_CHUNK);
     res = WriteBytes(isave, bytes);
     isave->EndChunk();
@@ -219,11 +211,11 @@ IOResult INode::Save(ISave *isave) {
     bytes.clear();
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c)
-            PutFloat(bytes, localTM[r][c]);
+            lefields::Append<float>(bytes, localTM[r][c]);
     for (int c = 0; c < 3; ++c)
-        PutFloat(bytes, offsetPos[c]);
+        lefields::Append<float>(bytes, offsetPos[c]);
     for (int c = 0; c < 4; ++c)
-        PutFloat(bytes, offsetRot[c]);
+        lefields::Append<float>(bytes, offsetRot[c]);
     isave->BeginChunk(NODE_TM_CHUNK);
     res = WriteBytes(isave, bytes);
     isave->EndChunk();
@@ -231,9 +223,9 @@ IOResult INode::Save(ISave *isave) {
         return res;
 
     bytes.clear();
-    PutU32(bytes, (unsigned long)children.size());
+    lefields::Append<uint32_t>(bytes, (unsigned long)children.size());
     for (INode *c : children)
-        PutU32(bytes, (unsigned long)isave->GetRefID(c));
+        lefields::Append<uint32_t>(bytes, (unsigned long)isave->GetRefID(c));
     isave->BeginChunk(NODE_CHILDREN_CHUNK);
     res = WriteBytes(isave, bytes);
     isave->EndChunk();
@@ -260,20 +252,24 @@ IOResult INode::Load(ILoad *iload) {
             if (body.size() < 12)
                 res = IO_ERROR;
             else
-                wireColor = GetU32(&body[0]), hidden = GetU32(&body[4]) != 0, renderID = WORD(GetU32(&body[8]));
+                wireColor = lefields::Decode<uint32_t>(&body[0]), hidden = lefields::Decode<uint32_t>(&body[4]) != 0,
+                renderID = WORD(lefields::Decode<uint32_t>(&body[8]));
         } else if (res == IO_OK && id == NODE_TM_CHUNK) {
             if (body.size() < 19 * 4) {
                 res = IO_ERROR;
             } else {
                 const BYTE *p = body.data();
                 for (int r = 0; r < 4; ++r)
-                    localTM[r] = Point3(GetFloat(p + 12 * r), GetFloat(p + 12 * r + 4), GetFloat(p + 12 * r + 8));
+                    localTM[r] = Point3(lefields::Decode<float>(p + 12 * r), lefields::Decode<float>(p + 12 * r + 4),
+                                        lefields::Decode<float>(p + 12 * r + 8));
                 p += 48;
-                offsetPos = Point3(GetFloat(p), GetFloat(p + 4), GetFloat(p + 8));
-                offsetRot = Quat(GetFloat(p + 12), GetFloat(p + 16), GetFloat(p + 20), GetFloat(p + 24));
+                offsetPos =
+                    Point3(lefields::Decode<float>(p), lefields::Decode<float>(p + 4), lefields::Decode<float>(p + 8));
+                offsetRot = Quat(lefields::Decode<float>(p + 12), lefields::Decode<float>(p + 16),
+                                 lefields::Decode<float>(p + 20), lefields::Decode<float>(p + 24));
             }
         } else if (res == IO_OK && id == NODE_CHILDREN_CHUNK) {
-            unsigned long n = body.size() >= 4 ? GetU32(&body[0]) : 0;
+            unsigned long n = body.size() >= 4 ? lefields::Decode<uint32_t>(&body[0]) : 0;
             // The count must match the ids present, and a node names its children once.
             if (body.size() < 4 || n != (body.size() - 4) / 4 || childrenLoaded) {
                 res = IO_ERROR;
@@ -281,7 +277,7 @@ IOResult INode::Load(ILoad *iload) {
                 childrenLoaded = true;
                 loadedChildren.assign(n, nullptr);
                 for (unsigned long i = 0; i < n; ++i)
-                    iload->RecordBackpatch(int(GetU32(&body[4 + 4 * i])), &loadedChildren[i]);
+                    iload->RecordBackpatch(int(lefields::Decode<uint32_t>(&body[4 + 4 * i])), &loadedChildren[i]);
             }
         }
         IOResult closed = iload->CloseChunk();

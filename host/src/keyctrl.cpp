@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/control.h"
+#include "host/lefields.h"
 #include "hostclasses.h"
 
 namespace {
@@ -36,24 +37,6 @@ struct KeyTraits<Point3> {
 const USHORT kConstantChunk = 0x0001;
 const USHORT kKeysChunk = 0x0002;
 
-void PutWord(std::vector<BYTE> &out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(BYTE(v >> (8 * i)));
-}
-void PutFloat(std::vector<BYTE> &out, float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    PutWord(out, v);
-}
-uint32_t GetWord(const BYTE *p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-float GetFloat(const BYTE *p) {
-    uint32_t v = GetWord(p);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
 IOResult WriteChunk(ISave *isave, USHORT id, const std::vector<BYTE> &bytes) {
     ULONG written = 0;
     isave->BeginChunk(id);
@@ -174,16 +157,16 @@ public:
         std::vector<BYTE> bytes;
         KeyTraits<V>::Split(constant, f);
         for (int i = 0; i < n; ++i)
-            PutFloat(bytes, f[i]);
+            lefields::Append<float>(bytes, f[i]);
         IOResult res = WriteChunk(isave, kConstantChunk, bytes);
         bytes.clear();
-        PutWord(bytes, uint32_t(keys.size()));
+        lefields::Append<uint32_t>(bytes, uint32_t(keys.size()));
         for (const Key &k : keys) {
-            PutWord(bytes, uint32_t(k.time));
+            lefields::Append<uint32_t>(bytes, uint32_t(k.time));
             KeyTraits<V>::Split(k.value, f);
             for (int i = 0; i < n; ++i)
-                PutFloat(bytes, f[i]);
-            PutWord(bytes, uint32_t(k.flags));
+                lefields::Append<float>(bytes, f[i]);
+            lefields::Append<uint32_t>(bytes, uint32_t(k.flags));
         }
         return res == IO_OK ? WriteChunk(isave, kKeysChunk, bytes) : res;
     }
@@ -205,19 +188,19 @@ public:
             if (ok && iload->CurChunkID() == kConstantChunk) {
                 ok = body.size() == 4 * n;
                 for (ULONG i = 0; ok && i < n; ++i)
-                    f[i] = GetFloat(&body[4 * i]);
+                    f[i] = lefields::Decode<float>(&body[4 * i]);
                 if (ok)
                     value = KeyTraits<V>::Join(f);
             } else if (ok && iload->CurChunkID() == kKeysChunk) {
                 // The count must match the bytes that follow it.
                 ok = body.size() >= 4 && (body.size() - 4) % keyBytes == 0 &&
-                     GetWord(&body[0]) == (body.size() - 4) / keyBytes;
+                     lefields::Decode<uint32_t>(&body[0]) == (body.size() - 4) / keyBytes;
                 loaded.clear();
                 for (size_t at = 4; ok && at < body.size(); at += keyBytes) {
                     for (ULONG i = 0; i < n; ++i)
-                        f[i] = GetFloat(&body[at + 4 + 4 * i]);
-                    Key k = {TimeValue(GetWord(&body[at])), KeyTraits<V>::Join(f),
-                             DWORD(GetWord(&body[at + 4 + 4 * n]))};
+                        f[i] = lefields::Decode<float>(&body[at + 4 + 4 * i]);
+                    Key k = {TimeValue(lefields::Decode<uint32_t>(&body[at])), KeyTraits<V>::Join(f),
+                             DWORD(lefields::Decode<uint32_t>(&body[at + 4 + 4 * n]))};
                     // Keys are written in time order; a file whose keys are not is damaged.
                     ok = loaded.empty() || loaded.back().time <= k.time;
                     loaded.push_back(k);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "host/lefields.h"
 #include "hostclasses.h"
 
 namespace {
@@ -91,9 +92,7 @@ public:
     // The modifier count comes first, so the references can be restored.
     IOResult Save(ISave *isave) override {
         BYTE bytes[4];
-        unsigned long n = (unsigned long)mods.size();
-        for (int i = 0; i < 4; ++i)
-            bytes[i] = BYTE(n >> (8 * i));
+        lefields::Encode(bytes, uint32_t(mods.size()));
         ULONG written;
         isave->BeginChunk(DERIVOB_COUNT_CHUNK);
         IOResult res = isave->Write(bytes, 4, &written);
@@ -107,7 +106,7 @@ public:
                 BYTE bytes[4];
                 ULONG nread;
                 res = iload->Read(bytes, 4, &nread);
-                unsigned long n = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | (unsigned long)bytes[3] << 24;
+                unsigned long n = lefields::Decode<uint32_t>(bytes);
                 // Each modifier needs a record of its own in the file.
                 if (res == IO_OK && (!mods.empty() || n > 0xFFFF))
                     res = IO_ERROR;

@@ -17,6 +17,7 @@
 #include "host/filestream.h"
 #include "host/inode.h"
 #include "host/interface.h"
+#include "host/lefields.h"
 #include "host/notify.h"
 
 namespace {
@@ -27,15 +28,6 @@ const USHORT CLASS_CHUNK = 0x0011;
 const USHORT DATA_CHUNK_ID = 0x0012;
 const USHORT REFS_CHUNK = 0x0013;
 const unsigned long SCENE_FORMAT = 1;
-
-void PutU32(std::vector<BYTE> &out, unsigned long v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(BYTE(v >> (8 * i)));
-}
-
-unsigned long GetU32(const BYTE *p) {
-    return (unsigned long)p[0] | (unsigned long)p[1] << 8 | (unsigned long)p[2] << 16 | (unsigned long)p[3] << 24;
-}
 
 IOResult WriteChunk(ISave *isave, USHORT id, const std::vector<BYTE> &bytes) {
     ULONG written;
@@ -98,11 +90,11 @@ struct SceneLoader {
         std::vector<BYTE> body;
         res = ReadBody(&iload, body, 16);
         iload.CloseChunk();
-        if (res != IO_OK || GetU32(&body[0]) != SCENE_FORMAT)
+        if (res != IO_OK || lefields::Decode<uint32_t>(&body[0]) != SCENE_FORMAT)
             return IO_ERROR;
-        ticks = GetU32(&body[4]);
-        time = TimeValue(GetU32(&body[8]));
-        rootID = int(GetU32(&body[12]));
+        ticks = lefields::Decode<uint32_t>(&body[4]);
+        time = TimeValue(lefields::Decode<uint32_t>(&body[8]));
+        rootID = int(lefields::Decode<uint32_t>(&body[12]));
         return IO_OK;
     }
 
@@ -140,9 +132,9 @@ struct SceneLoader {
     }
 
     IOResult MakeObject(const std::vector<BYTE> &body, ReferenceTarget **obj) {
-        int id = int(GetU32(&body[0]));
-        SClass_ID sid = GetU32(&body[4]);
-        Class_ID cid(GetU32(&body[8]), GetU32(&body[12]));
+        int id = int(lefields::Decode<uint32_t>(&body[0]));
+        SClass_ID sid = lefields::Decode<uint32_t>(&body[4]);
+        Class_ID cid(lefields::Decode<uint32_t>(&body[8]), lefields::Decode<uint32_t>(&body[12]));
         if (id < 0 || iload.GetAddr(id) || NotATarget(sid))
             return IO_ERROR;
         // A class that is not installed leaves its record out of the scene.
@@ -178,12 +170,12 @@ struct SceneLoader {
         IOResult res = ReadBody(&iload, body, 4);
         if (res != IO_OK)
             return res;
-        unsigned long n = GetU32(&body[0]);
+        unsigned long n = lefields::Decode<uint32_t>(&body[0]);
         if (n != (body.size() - 4) / 4)
             return IO_ERROR;
         std::vector<int> ids(n);
         for (unsigned long i = 0; i < n; ++i)
-            ids[i] = int(GetU32(&body[4 + 4 * i]));
+            ids[i] = int(lefields::Decode<uint32_t>(&body[4 + 4 * i]));
         refs.emplace_back(obj, std::move(ids));
         return IO_OK;
     }
@@ -273,10 +265,10 @@ BOOL Interface::SaveToFile(const char *path) {
     Collect(root, seen, objects);
 
     std::vector<BYTE> bytes;
-    PutU32(bytes, SCENE_FORMAT);
-    PutU32(bytes, (unsigned long)GetTicksPerFrame());
-    PutU32(bytes, (unsigned long)time);
-    PutU32(bytes, (unsigned long)isave.GetRefID(root));
+    lefields::Append<uint32_t>(bytes, SCENE_FORMAT);
+    lefields::Append<uint32_t>(bytes, (unsigned long)GetTicksPerFrame());
+    lefields::Append<uint32_t>(bytes, (unsigned long)time);
+    lefields::Append<uint32_t>(bytes, (unsigned long)isave.GetRefID(root));
     if (res == IO_OK)
         res = WriteChunk(&isave, HEADER_CHUNK, bytes);
 
@@ -286,10 +278,10 @@ BOOL Interface::SaveToFile(const char *path) {
         isave.BeginChunk(RECORD_CHUNK);
         Class_ID cid = rt->ClassID();
         bytes.clear();
-        PutU32(bytes, (unsigned long)isave.GetRefID(rt));
-        PutU32(bytes, rt->SuperClassID());
-        PutU32(bytes, cid.PartA());
-        PutU32(bytes, cid.PartB());
+        lefields::Append<uint32_t>(bytes, (unsigned long)isave.GetRefID(rt));
+        lefields::Append<uint32_t>(bytes, rt->SuperClassID());
+        lefields::Append<uint32_t>(bytes, cid.PartA());
+        lefields::Append<uint32_t>(bytes, cid.PartB());
         res = WriteChunk(&isave, CLASS_CHUNK, bytes);
 
         int depth = isave.CurChunkDepth();
@@ -307,9 +299,9 @@ BOOL Interface::SaveToFile(const char *path) {
 
         bytes.clear();
         int n = rt->NumRefs();
-        PutU32(bytes, (unsigned long)(n > 0 ? n : 0));
+        lefields::Append<uint32_t>(bytes, (unsigned long)(n > 0 ? n : 0));
         for (int i = 0; i < n; ++i)
-            PutU32(bytes, (unsigned long)isave.GetRefID(rt->GetReference(i)));
+            lefields::Append<uint32_t>(bytes, (unsigned long)isave.GetRefID(rt->GetReference(i)));
         if (res == IO_OK)
             res = WriteChunk(&isave, REFS_CHUNK, bytes);
         isave.EndChunk();

@@ -154,13 +154,12 @@ TEST_F(CustButtonTest, ADragPastTheDragDistanceDropsWhatTheSourceOffersOnAButton
     HWND other = dlg.Item(IDC_PUSH_BUTTON);
     ICustButton *target = GetICustButton(other);
     ASSERT_NE(target, nullptr);
-    // The drop lands on the window under the pointer: this dialog goes to a
-    // corner of the screen that the windows of tests running beside this one
-    // leave free, above them, while no other test uses the screen.
+    // The drop lands on the window under the pointer: this dialog goes above the
+    // windows of tests running beside this one, while no other test uses the screen.
     ScreenLock screen;
-    SetWindowPos(dlg.hwnd, HWND_TOPMOST, 1080, 840, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-    POINT over = {ClientSize(other).cx / 2, ClientSize(other).cy / 2};
-    ClientToScreen(other, &over);
+    RaiseIntoCorner(dlg.hwnd);
+    POINT over = ScreenCentre(other);
+    ASSERT_TRUE(WaitUntilUnder(over, other)) << "the drop target is not the window on the screen there";
     ScreenToClient(wnd, &over);
     SolidColorMap map;
     RecordingDAD source, taker;
@@ -168,8 +167,8 @@ TEST_F(CustButtonTest, ADragPastTheDragDistanceDropsWhatTheSourceOffersOnAButton
     button->SetDADMgr(&source);
     struct Case {
         SClass_ID offers, takes;
-        bool managed;      // the target has a manager
-        int x, y;          // where the pointer is let go, in the source's coordinates
+        bool managed;  // the target has a manager
+        int x, y;      // where the pointer is let go, in the source's coordinates
         size_t drops, clicks;
     } cases[] = {
         {TEXMAP_CLASS_ID, TEXMAP_CLASS_ID, true, over.x, over.y, 1, 0},

@@ -124,6 +124,7 @@ TEST(RenderInterface, RenderCommandOpensRendersCloses) {
     EXPECT_EQ(ip->CurRendererRenderFrame(0, bm), 0);  // not open
     UnRegisterNotification(Note, nullptr);
     bm->DeleteThis();
+    ip->AssignCurRenderer(nullptr);  // the host's own renderer again
 }
 
 TEST(RenderInterface, AtmosphericAndEffectLists) {

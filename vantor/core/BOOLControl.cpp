@@ -8,6 +8,7 @@
 #include "host/debug.h"
 #include "host/expr.h"
 #include "host/interface.h"
+#include "host/lefields.h"
 
 namespace {
 
@@ -45,17 +46,11 @@ bool Inner(Interval iv, DWORD flags, int64_t &s, int64_t &e) {
     return e >= s;
 }
 
+// A chunk of one field.
 template <class T>
-bool ReadValue(ILoad *iload, T &v) {
-    ULONG n = 0;
-    return iload->Read(&v, sizeof(T), &n) == IO_OK && n == sizeof(T);
-}
-
-template <class T>
-bool WriteChunk(ISave *isave, USHORT id, const T &v) {
-    ULONG n = 0;
+bool WriteChunk(ISave *isave, USHORT id, T v) {
     isave->BeginChunk(id);
-    bool ok = isave->Write(&v, sizeof(T), &n) == IO_OK && n == sizeof(T);
+    bool ok = lefields::Put(isave, v);
     isave->EndChunk();
     return ok;
 }
@@ -563,7 +558,7 @@ IOResult BoolControl::Load(ILoad *iload) {
         return res;
     int32_t start = startState;
     if (iload->CurChunkID() == kStartStateChunk) {
-        bool ok = ReadValue(iload, start);
+        bool ok = lefields::Get(iload, start);
         iload->CloseChunk();
         if (!ok)
             return IO_ERROR;
@@ -571,7 +566,7 @@ IOResult BoolControl::Load(ILoad *iload) {
             return IO_ERROR;
     }
     int32_t n = 0;
-    bool ok = iload->CurChunkID() == kKeyCountChunk && ReadValue(iload, n);
+    bool ok = iload->CurChunkID() == kKeyCountChunk && lefields::Get(iload, n);
     iload->CloseChunk();
     // The count comes from the file: it must be matched by as many key chunks.
     if (!ok || n < 0)
@@ -584,7 +579,7 @@ IOResult BoolControl::Load(ILoad *iload) {
             if (iload->OpenChunk() != IO_OK)
                 return IO_ERROR;
             ok = iload->CurChunkID() == id &&
-                 (id == kKeyTimeChunk ? ReadValue(iload, k.time) : ReadValue(iload, k.flags));
+                 (id == kKeyTimeChunk ? lefields::Get(iload, k.time) : lefields::Get(iload, k.flags));
             iload->CloseChunk();
             if (!ok)
                 return IO_ERROR;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/debug.h"
+#include "host/lefields.h"
 
 BitArray2::BitArray2(int n) {
     SetSize(n);
@@ -80,18 +81,6 @@ namespace {
 
 constexpr USHORT kBitArrayChunk = 0x2700;
 
-void PutLE32(uint8_t *out, uint32_t v) {
-    for (int b = 0; b < 4; ++b)
-        out[b] = static_cast<uint8_t>(v >> (8 * b));
-}
-
-uint32_t GetLE32(const uint8_t *in) {
-    uint32_t v = 0;
-    for (int b = 0; b < 4; ++b)
-        v |= static_cast<uint32_t>(in[b]) << (8 * b);
-    return v;
-}
-
 }  // namespace
 
 template <typename Saver>
@@ -99,10 +88,10 @@ IOResult BitArray2::SaveChunk(Saver *saver) {
     if (!words)
         return IO_OK;
     uint8_t head[4];
-    PutLE32(head, static_cast<uint32_t>(size));
+    lefields::Encode(head, static_cast<uint32_t>(size));
     std::vector<uint8_t> body(WordCount() * 4);
     for (int w = 0; w < WordCount(); ++w)
-        PutLE32(&body[w * 4], words[w]);
+        lefields::Encode(&body[w * 4], words[w]);
     ULONG written = 0;
     saver->BeginChunk(kBitArrayChunk);
     saver->Write(head, sizeof(head), &written);
@@ -121,7 +110,7 @@ IOResult BitArray2::ReadChunk(Loader *loader, int &n, std::vector<uint8_t> &body
         return res;
     if (read != sizeof(head))
         return IO_ERROR;
-    n = static_cast<int>(GetLE32(head));
+    n = static_cast<int>(lefields::Decode<uint32_t>(head));
     int count = WordsFor(n);
     // The words must lie inside the chunk; a larger size is a damaged chunk.
     if (sizeof(head) + static_cast<uint64_t>(count) * 4 > length)
@@ -159,7 +148,7 @@ IOResult BitArray2::LoadChunks(Loader *loader) {
     if (found) {
         SetSize(n);
         for (int w = 0; w < WordsFor(n); ++w)
-            words[w] = GetLE32(&body[w * 4]);
+            words[w] = lefields::Decode<uint32_t>(&body[w * 4]);
     }
     return IO_OK;
 }

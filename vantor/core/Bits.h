@@ -2,18 +2,16 @@
 // parameters carry floats in integer fields as their 32-bit patterns.
 #pragma once
 
-#include <cstring>
+#include <cstdint>
+
+#include "host/lefields.h"
 
 // The float whose bit pattern is bits (no numeric conversion).
 inline float itof(int bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
+    return lefields::FloatFromBits(uint32_t(bits));
 }
 
 // The bit pattern of f as an int.
 inline int ftoi(float f) {
-    int bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
+    return int(lefields::FloatBits(f));
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/lefields.h"
 #include "vantor/core/Spline.h"
 
 namespace {
@@ -48,18 +49,6 @@ float Interpolate(const Span &s, float v0, float v1, float x) {
     // Only a range of no width has x1 == x0; it holds the left value.
     float u = s.x1 > s.x0 ? (x - s.x0) / (s.x1 - s.x0) : 0.0f;
     return v1 * u + v0 * (1.0f - u);
-}
-
-template <class T>
-bool ReadValue(AppLoad *iload, T &v) {
-    ULONG n = 0;
-    return iload->Read(&v, sizeof(T), &n) == IO_OK && n == sizeof(T);
-}
-
-template <class T>
-bool WriteValue(AppSave *isave, const T &v) {
-    ULONG n = 0;
-    return isave->Write(&v, sizeof(T), &n) == IO_OK && n == sizeof(T);
 }
 
 }  // namespace
@@ -627,24 +616,24 @@ IOResult AColorGradient::Save(AppSave *isave) {
     int32_t colorOn = colorList.enabled, alphaOn = alphaList.enabled;
     bool ok = true;
     isave->BeginChunk(kHeaderChunk);
-    ok = ok && WriteValue(isave, v) && WriteValue(isave, start) && WriteValue(isave, end) && WriteValue(isave, m) &&
-         WriteValue(isave, colorOn) && WriteValue(isave, alphaOn);
+    ok = ok && lefields::Put(isave, v) && lefields::Put(isave, start) && lefields::Put(isave, end) &&
+         lefields::Put(isave, m) && lefields::Put(isave, colorOn) && lefields::Put(isave, alphaOn);
     isave->EndChunk();
     for (GradientNode *key = FirstKey(&colorList); key; key = FindNextKey(key)) {
         GradientColorNode *c = ColorKey(key);
         int32_t type = key->type, id = key->id;
         isave->BeginChunk(kColorKeyChunk);
-        ok = ok && WriteValue(isave, key->position) && WriteValue(isave, type) && WriteValue(isave, id) &&
-             WriteValue(isave, key->inTan) && WriteValue(isave, key->outTan) && WriteValue(isave, c->r) &&
-             WriteValue(isave, c->g) && WriteValue(isave, c->b) && WriteValue(isave, key->multiplier);
+        ok = ok && lefields::Put(isave, key->position) && lefields::Put(isave, type) && lefields::Put(isave, id) &&
+             lefields::Put(isave, key->inTan) && lefields::Put(isave, key->outTan) && lefields::Put(isave, c->r) &&
+             lefields::Put(isave, c->g) && lefields::Put(isave, c->b) && lefields::Put(isave, key->multiplier);
         isave->EndChunk();
     }
     for (GradientNode *key = FirstKey(&alphaList); key; key = FindNextKey(key)) {
         int32_t type = key->type, id = key->id;
         isave->BeginChunk(kAlphaKeyChunk);
-        ok = ok && WriteValue(isave, key->position) && WriteValue(isave, type) && WriteValue(isave, id) &&
-             WriteValue(isave, key->inTan) && WriteValue(isave, key->outTan) &&
-             WriteValue(isave, AlphaKey(key)->alpha) && WriteValue(isave, key->multiplier);
+        ok = ok && lefields::Put(isave, key->position) && lefields::Put(isave, type) && lefields::Put(isave, id) &&
+             lefields::Put(isave, key->inTan) && lefields::Put(isave, key->outTan) &&
+             lefields::Put(isave, AlphaKey(key)->alpha) && lefields::Put(isave, key->multiplier);
         isave->EndChunk();
     }
     return ok ? IO_OK : IO_ERROR;
@@ -697,27 +686,28 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
                 headerRead = true;
                 int32_t v = 0, colorOn = 0, alphaOn = 0;
                 uint32_t m = 0;
-                ok = ReadValue(iload, v) && ReadValue(iload, start) && ReadValue(iload, end);
+                ok = lefields::Get(iload, v) && lefields::Get(iload, start) && lefields::Get(iload, end);
                 if (ok)
                     version = v;
-                if (ok && version >= 17 && (ok = ReadValue(iload, m)))
+                if (ok && version >= 17 && (ok = lefields::Get(iload, m)))
                     mode = m;
-                if (ok && version >= 19 && (ok = ReadValue(iload, colorOn)))
+                if (ok && version >= 19 && (ok = lefields::Get(iload, colorOn)))
                     colorList.enabled = colorOn;
-                if (ok && version >= 19 && (ok = ReadValue(iload, alphaOn)))
+                if (ok && version >= 19 && (ok = lefields::Get(iload, alphaOn)))
                     alphaList.enabled = alphaOn;
                 break;
             }
             case kColorKeyChunk: {
                 keysRead = true;
                 float x = 0.0f;
-                ok = ReadValue(iload, x);
+                ok = lefields::Get(iload, x);
                 GradientColorNode *key = ok ? CreateColorKey(x) : nullptr;
                 if (key) {
                     int32_t type = 0, id = 0;
-                    ok = ReadValue(iload, type) && ReadValue(iload, id) && ReadValue(iload, key->inTan) &&
-                         ReadValue(iload, key->outTan) && ReadValue(iload, key->r) && ReadValue(iload, key->g) &&
-                         ReadValue(iload, key->b) && (version < 18 || ReadValue(iload, key->multiplier));
+                    ok = lefields::Get(iload, type) && lefields::Get(iload, id) && lefields::Get(iload, key->inTan) &&
+                         lefields::Get(iload, key->outTan) && lefields::Get(iload, key->r) &&
+                         lefields::Get(iload, key->g) && lefields::Get(iload, key->b) &&
+                         (version < 18 || lefields::Get(iload, key->multiplier));
                     key->type = type, key->id = id;
                 }
                 break;
@@ -725,13 +715,13 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
             case kAlphaKeyChunk: {
                 keysRead = true;
                 float x = 0.0f;
-                ok = ReadValue(iload, x);
+                ok = lefields::Get(iload, x);
                 GradientAlphaNode *key = ok ? CreateAlphaKey(x) : nullptr;
                 if (key) {
                     int32_t type = 0, id = 0;
-                    ok = ReadValue(iload, type) && ReadValue(iload, id) && ReadValue(iload, key->inTan) &&
-                         ReadValue(iload, key->outTan) && ReadValue(iload, key->alpha) &&
-                         (version < 18 || ReadValue(iload, key->multiplier));
+                    ok = lefields::Get(iload, type) && lefields::Get(iload, id) && lefields::Get(iload, key->inTan) &&
+                         lefields::Get(iload, key->outTan) && lefields::Get(iload, key->alpha) &&
+                         (version < 18 || lefields::Get(iload, key->multiplier));
                     key->type = type, key->id = id;
                 }
                 break;

@@ -4,12 +4,11 @@
 #include <cstring>
 #include <new>
 
-#include "vantor/core/ChunkFields.h"
+#include "host/chunkfields.h"
 #include "vantor/core/ParamBlockDims.h"
 #include "vantor/core/ParamBlockInternal.h"
 
 using namespace chunkfields;
-using paramblock::CopyText;
 
 namespace {
 

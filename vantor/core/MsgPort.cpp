@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vantor/core/CopyText.h"
+
 namespace {
 
 Message *AsMessage(ListNode *node) {
@@ -59,7 +61,7 @@ MsgPort *CreateMsgPort(const char *name) {
     if (!port)
         return nullptr;
     NewList(&port->messages);
-    port->name = static_cast<char *>(std::malloc(std::strlen(name) + 1));
+    port->name = CopyText(name);
     port->semaphore = CreateSemaphoreA(nullptr, 0, kMaxPendingMessages, nullptr);
     if (!port->name || !port->semaphore) {
         if (port->semaphore)
@@ -68,7 +70,6 @@ MsgPort *CreateMsgPort(const char *name) {
         std::free(port);
         return nullptr;
     }
-    std::strcpy(port->name, name);
     InitializeCriticalSection(&port->lock);
 
     EnterCriticalSection(&registry.lock);

@@ -2,6 +2,7 @@
 
 #include "host/classdesc.h"
 #include "host/interface.h"
+#include "host/lefields.h"
 #include "host/placeholder.h"
 #include "vantor/core/ObjFile.h"
 
@@ -49,14 +50,6 @@ const ULONG HEADER_SIZE = 6;
 
 void Misuse(const char *text) {
     MessageBoxA(nullptr, text, LOAD_CAPTION, MB_OK | MB_ICONERROR);
-}
-
-uint16_t GetU16(const BYTE *p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
-uint32_t GetU32(const BYTE *p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 template <class T>
@@ -139,10 +132,10 @@ IOResult IObjLoad::Open(char *path, unsigned long expectedType, unsigned long *a
         CurChunkID() == OBJFILE_HEADER_CHUNK) {
         BYTE word[4];
         if (Read(word, 4, nullptr) == IO_OK) {
-            version = GetU32(word);
+            version = lefields::Decode<uint32_t>(word);
             IOResult res = Read(word, 4, nullptr);
             if (res == IO_OK)
-                type = GetU32(word);
+                type = lefields::Decode<uint32_t>(word);
             good = res != IO_ERROR;  // a missing type word leaves the file untyped
         }
     }
@@ -244,8 +237,8 @@ IOResult IObjLoad::OpenChunk() {
         Seek(offset);
         return IO_ERROR;
     }
-    USHORT id = GetU16(header);
-    ULONG length = GetU32(header + 2);
+    USHORT id = lefields::Decode<uint16_t>(header);
+    ULONG length = lefields::Decode<uint32_t>(header + 2);
     if (length < HEADER_SIZE || int64_t(length) > limit - offset) {
         Seek(offset);
         return IO_ERROR;
@@ -298,7 +291,7 @@ USHORT IObjLoad::PeekNextChunkID() {
     bool read = Seek(next) && fread(id, 1, 2, file) == 2;
     --raw;
     Seek(here);
-    return read ? GetU16(id) : 0;
+    return read ? lefields::Decode<uint16_t>(id) : 0;
 }
 
 IOResult IObjLoad::Read(void *buf, ULONG nbytes, ULONG *nread) {
@@ -331,7 +324,7 @@ IOResult ReadUnits(ILoad *iload, int64_t avail, C *text) {
     if (res != IO_OK)
         n = 0;
     for (int i = 0; i < n; ++i)
-        text[i] = C(sizeof(C) == 1 ? bytes[2 * i] : GetU16(bytes + 2 * i));
+        text[i] = C(sizeof(C) == 1 ? bytes[2 * i] : lefields::Decode<uint16_t>(bytes + 2 * i));
     text[n] = 0;
     return res == IO_OK ? IO_OK : IO_ERROR;
 }
@@ -458,9 +451,9 @@ IOResult IObjLoad::ReadClass(RecordState &rec) {
     BYTE body[16];
     if (Read(body, sizeof body, nullptr) != IO_OK)
         return IO_ERROR;
-    rec.id = int(GetU32(body));
-    rec.sid = GetU32(body + 4);
-    rec.cid = Class_ID(GetU32(body + 8), GetU32(body + 12));
+    rec.id = int(lefields::Decode<uint32_t>(body));
+    rec.sid = lefields::Decode<uint32_t>(body + 4);
+    rec.cid = Class_ID(lefields::Decode<uint32_t>(body + 8), lefields::Decode<uint32_t>(body + 12));
     rec.haveClass = true;
     return IO_OK;
 }
@@ -526,7 +519,7 @@ IOResult IObjLoad::ReadRefs(RecordState &rec) {
     BYTE word[4];
     if (Read(word, 4, nullptr) != IO_OK)
         return IO_ERROR;
-    int n = int(GetU32(word));
+    int n = int(lefields::Decode<uint32_t>(word));
     // The count must fit the chunk and the object.
     if (n < 0 || int64_t(n) > (int64_t(CurChunkLength()) - 4) / 4)
         return IO_ERROR;
@@ -537,7 +530,7 @@ IOResult IObjLoad::ReadRefs(RecordState &rec) {
     for (int i = 0; i < n; ++i) {
         if (Read(word, 4, nullptr) != IO_OK)
             return IO_ERROR;
-        ReferenceTarget *target = static_cast<ReferenceTarget *>(GetAddr(int(GetU32(word))));
+        ReferenceTarget *target = static_cast<ReferenceTarget *>(GetAddr(int(lefields::Decode<uint32_t>(word))));
         if (!target)
             continue;
         // An object this load made is never let go here, even when a file

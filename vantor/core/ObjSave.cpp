@@ -1,6 +1,7 @@
 #include <unordered_set>
 
 #include "host/placeholder.h"
+#include "host/lefields.h"
 #include "vantor/core/ObjFile.h"
 
 struct IObjSave::IdRecord {
@@ -23,16 +24,6 @@ const char *WRITE_CAPTION = "Write File";
 
 void Misuse(const char *text) {
     MessageBoxA(nullptr, text, WRITE_CAPTION, MB_OK | MB_ICONERROR);
-}
-
-void PutU16(BYTE *p, uint16_t v) {
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
-}
-
-void PutU32(BYTE *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = BYTE(v >> (8 * i));
 }
 
 // Every object reachable from root through its references, each once, every
@@ -102,8 +93,8 @@ IOResult IObjSave::Open(char *path, unsigned long fileType) {
     pos = 0;
     failed = false;
     BYTE words[8];
-    PutU32(words, OBJFILE_VERSION);
-    PutU32(words + 4, uint32_t(fileType));
+    lefields::Encode<uint32_t>(words, OBJFILE_VERSION);
+    lefields::Encode<uint32_t>(words + 4, uint32_t(fileType));
     BeginChunk(OBJFILE_HEADER_CHUNK);
     BeginChunk(OBJFILE_HEADER_CHUNK);
     Write(words, sizeof words, nullptr);
@@ -169,10 +160,10 @@ IOResult IObjSave::WriteObject(ReferenceTarget *obj) {
     BeginChunk(OBJFILE_RECORD_CHUNK);
 
     BYTE cls[16];
-    PutU32(cls, uint32_t(GetRefID(obj)));
-    PutU32(cls + 4, uint32_t(sid));
-    PutU32(cls + 8, uint32_t(cid.PartA()));
-    PutU32(cls + 12, uint32_t(cid.PartB()));
+    lefields::Encode<uint32_t>(cls, uint32_t(GetRefID(obj)));
+    lefields::Encode<uint32_t>(cls + 4, uint32_t(sid));
+    lefields::Encode<uint32_t>(cls + 8, uint32_t(cid.PartA()));
+    lefields::Encode<uint32_t>(cls + 12, uint32_t(cid.PartB()));
     BeginChunk(OBJFILE_CLASS_CHUNK);
     Write(cls, sizeof cls, nullptr);
     EndChunk();
@@ -203,10 +194,10 @@ IOResult IObjSave::WriteObject(ReferenceTarget *obj) {
     int n = obj->NumRefs();
     BYTE word[4];
     BeginChunk(OBJFILE_REFS_CHUNK);
-    PutU32(word, uint32_t(n));
+    lefields::Encode<uint32_t>(word, uint32_t(n));
     Write(word, 4, nullptr);
     for (int i = 0; i < n; ++i) {
-        PutU32(word, uint32_t(GetRefID(obj->GetReference(i))));
+        lefields::Encode<uint32_t>(word, uint32_t(GetRefID(obj->GetReference(i))));
         Write(word, 4, nullptr);
     }
     EndChunk();
@@ -237,8 +228,8 @@ void IObjSave::BeginChunk(USHORT id) {
     AddHead(&chunks, &rec->node);
     ++depth;
     BYTE header[6];
-    PutU16(header, id);
-    PutU32(header + 2, 6);
+    lefields::Encode<uint16_t>(header, id);
+    lefields::Encode<uint32_t>(header + 2, 6);
     WriteRaw(header, sizeof header);
 }
 
@@ -252,8 +243,8 @@ void IObjSave::EndChunk() {
         failed = true;  // no length field can hold it
     rec->length = ULONG(length);
     BYTE header[6];
-    PutU16(header, rec->id);
-    PutU32(header + 2, uint32_t(rec->length));
+    lefields::Encode<uint16_t>(header, rec->id);
+    lefields::Encode<uint32_t>(header + 2, uint32_t(rec->length));
     Seek(rec->offset);
     WriteRaw(header, sizeof header);
     Seek(end);
@@ -301,7 +292,7 @@ IOResult IObjSave::Write(const void *buf, ULONG nbytes, ULONG *nwritten) {
 IOResult IObjSave::WriteUnits(const uint16_t *units, size_t n) {
     BYTE bytes[2 * MAX_UNITS];
     for (size_t i = 0; i < n; ++i)
-        PutU16(bytes + 2 * i, units[i]);
+        lefields::Encode<uint16_t>(bytes + 2 * i, units[i]);
     return Write(bytes, ULONG(2 * n), nullptr);
 }
 

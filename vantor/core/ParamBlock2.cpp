@@ -87,16 +87,6 @@ void FreeNodeRecord(ParameterNode *node) {
     delete node;
 }
 
-char *CopyText(const char *s) {
-    if (!s)
-        return nullptr;
-    size_t n = std::strlen(s) + 1;
-    char *c = static_cast<char *>(std::malloc(n));
-    if (c)
-        std::memcpy(c, s, n);
-    return c;
-}
-
 ParameterBlock *AsBlock(ReferenceTarget *t) {
     return t && t->ClassID() == PARAMETERBLOCK_CLASS_ID ? static_cast<ParameterBlock *>(static_cast<IParamBlock *>(t))
                                                         : nullptr;

@@ -21,8 +21,9 @@
 #include <new>
 #include <vector>
 
+#include "host/chunkfields.h"
 #include "host/debug.h"
-#include "vantor/core/ChunkFields.h"
+#include "vantor/core/Bits.h"
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/core/ParamBlockInternal.h"
 #include "vantor/core/ParamMapValues.h"
@@ -41,12 +42,6 @@ const uint32_t kFormat = 38;
 int Contribution(int type) {
     static const int bytes[13] = {4, 4, 16, 12, 4, 4, 4, 4, 12, 4, 4, 4, 4};
     return type >= 0 && type <= 12 ? bytes[type] : 0;
-}
-
-int32_t BitsOfFloat(float f) {
-    int32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
 }
 
 // The repair of a block written before format 38. It runs before every
@@ -194,8 +189,8 @@ IOResult ParameterBlock::Load(ILoad *iload) {
             row.flags = flags;
             row.name = name;
             if (row.type == PARAM_FLOAT) {
-                row.min = BitsOfFloat(lo);
-                row.max = BitsOfFloat(hi);
+                row.min = ftoi(lo);
+                row.max = ftoi(hi);
             } else {
                 row.min = int32_t(lo);
                 row.max = int32_t(hi);

@@ -1,6 +1,7 @@
 // Helpers that the parameter block's sources share (not exported).
 #pragma once
 
+#include "vantor/core/CopyText.h"
 #include "vantor/core/ParamBlock2.h"
 
 class RefTargetParameter;
@@ -12,8 +13,6 @@ ParameterNode *NewNodeRecord(const ParameterNode *from);
 void FreeNodeRecord(ParameterNode *node);
 bool IsLiveNode(ParameterNode *node);
 
-// A malloc'ed copy of s; null for null (or when out of memory).
-char *CopyText(const char *s);
 ParameterBlock *AsBlock(ReferenceTarget *t);
 RefTargetParameter *AsWrapper(ReferenceTarget *t);
 // t as one of the library's value objects, else null.

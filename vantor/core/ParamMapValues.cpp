@@ -6,8 +6,8 @@
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/ValueChunks.h"
 
-using valuechunks::Read;
-using valuechunks::Write;
+using lefields::Get;
+using lefields::Put;
 
 namespace {
 
@@ -257,13 +257,13 @@ int TexmapParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rec
 namespace {
 template <class S>
 IOResult SaveOn(S *s, USHORT id, int32_t on) {
-    return valuechunks::SaveChunk(s, id, [&](S *s) { return Write(s, on); });
+    return valuechunks::SaveChunk(s, id, [&](S *s) { return Put(s, on); });
 }
 // The switch changes only once the whole level was read.
 template <class L>
 IOResult LoadOn(L *l, USHORT id, int32_t &on) {
     int32_t staged = on;
-    IOResult res = valuechunks::LoadChunks(l, id, [&](L *l) { return Read(l, staged); });
+    IOResult res = valuechunks::LoadChunks(l, id, [&](L *l) { return Get(l, staged); });
     if (res == IO_OK)
         on = staged;
     return res;
@@ -505,8 +505,7 @@ int ColorTexmapParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack
 
 template <class S>
 IOResult ColorTexmapParameter::SaveValue(S *s) {
-    return valuechunks::SaveChunk(s, 0x2017,
-                                  [&](S *s) { return Write(s, r) && Write(s, g) && Write(s, b) && Write(s, on); });
+    return valuechunks::SaveChunk(s, 0x2017, [&](S *s) { return Put(s, r) && Put(s, g) && Put(s, b) && Put(s, on); });
 }
 
 template <class L>
@@ -517,7 +516,7 @@ IOResult ColorTexmapParameter::LoadValue(L *l) {
     IOResult res = valuechunks::LoadChunks(l, 0x2017, [&](L *l) {
         float rgb[3];
         int32_t sw = 0;
-        if (!(Read(l, rgb[0]) && Read(l, rgb[1]) && Read(l, rgb[2]) && Read(l, sw)))
+        if (!(Get(l, rgb[0]) && Get(l, rgb[1]) && Get(l, rgb[2]) && Get(l, sw)))
             return false;
         c[0] = rgb[0], c[1] = rgb[1], c[2] = rgb[2], o = sw;
         return true;

@@ -14,8 +14,8 @@
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/ValueChunks.h"
 
-using valuechunks::Read;
-using valuechunks::Write;
+using lefields::Get;
+using lefields::Put;
 
 namespace {
 
@@ -35,17 +35,6 @@ void PutFloat(void *value, int i, float f) {
 }
 void PutInt(void *value, int i, int32_t n) {
     std::memcpy(static_cast<char *>(value) + 4 * i, &n, 4);
-}
-
-uint32_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-float FromBits(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
 }
 
 // Bit (index % 32) of a 32-bit word, set or read through a request.
@@ -71,11 +60,11 @@ int ComponentBit(float *components, int count, void *value, bool set) {
     if (!c)
         return 0;
     if (set) {
-        uint32_t word = Bits(*c);
+        uint32_t word = lefields::FloatBits(*c);
         SetWordBit(word, req);
-        *c = FromBits(word);
+        *c = lefields::FloatFromBits(word);
     } else {
-        req.on = WordBit(Bits(*c), req.index);
+        req.on = WordBit(lefields::FloatBits(*c), req.index);
         std::memcpy(value, &req, sizeof(req));
     }
     return 1;
@@ -150,7 +139,7 @@ int SetComponents(float *components, int count, int type, void *value) {
 IOResult SaveFloats(AppSave *s, USHORT id, std::initializer_list<const float *> fields) {
     return valuechunks::SaveChunk(s, id, [&](AppSave *s) {
         for (const float *f : fields)
-            if (!Write(s, *f))
+            if (!Put(s, *f))
                 return false;
         return true;
     });
@@ -162,7 +151,7 @@ IOResult LoadFloats(AppLoad *l, USHORT id, int n, F take) {
     IOResult res = valuechunks::LoadChunks(l, id, [&](AppLoad *l) {
         float c[4];
         for (int i = 0; i < n; ++i)
-            if (!Read(l, c[i]))
+            if (!Get(l, c[i]))
                 return false;
         std::copy(c, c + n, staged);
         got = true;
@@ -227,7 +216,7 @@ int FloatParameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
         case PARAM_FLAGS: {
             ParamBitRequest req;
             std::memcpy(&req, v, sizeof(req));
-            req.on = WordBit(Bits(value), req.index);
+            req.on = WordBit(lefields::FloatBits(value), req.index);
             std::memcpy(v, &req, sizeof(req));
             return 1;
         }
@@ -251,9 +240,9 @@ int FloatParameter::SetValue(int type, TimeValue t, void *v) {
         case PARAM_FLAGS: {
             ParamBitRequest req;
             std::memcpy(&req, v, sizeof(req));
-            uint32_t word = Bits(value);
+            uint32_t word = lefields::FloatBits(value);
             SetWordBit(word, req);
-            value = FromBits(word);
+            value = lefields::FloatFromBits(word);
             return 1;
         }
         default:
@@ -359,12 +348,12 @@ Control *IntParameter::CreateController() {
 }
 
 IOResult IntParameter::Save(AppSave *s) {
-    return valuechunks::SaveChunk(s, chunkID, [&](AppSave *s) { return Write(s, value); });
+    return valuechunks::SaveChunk(s, chunkID, [&](AppSave *s) { return Put(s, value); });
 }
 
 IOResult IntParameter::Load(AppLoad *l) {
     int32_t staged = value;
-    IOResult res = valuechunks::LoadChunks(l, chunkID, [&](AppLoad *l) { return Read(l, staged); });
+    IOResult res = valuechunks::LoadChunks(l, chunkID, [&](AppLoad *l) { return Get(l, staged); });
     if (res == IO_OK)
         value = staged;
     return res;
@@ -626,7 +615,7 @@ IOResult StringParameter::Save(AppSave *s) {
     uint32_t n = uint32_t(std::strlen(text) + 1);
     return valuechunks::SaveChunk(s, 0x2015, [&](AppSave *s) {
         ULONG written = 0;
-        return Write(s, n) && s->Write(text, n, &written) == IO_OK && written == n;
+        return Put(s, n) && s->Write(text, n, &written) == IO_OK && written == n;
     });
 }
 
@@ -636,7 +625,7 @@ IOResult StringParameter::Load(AppLoad *l) {
     bool got = false;
     IOResult res = valuechunks::LoadChunks(l, 0x2015, [&](AppLoad *l) {
         uint32_t n = 0;
-        if (!Read(l, n))
+        if (!Get(l, n))
             return false;
         if (n == 0)
             return true;
@@ -677,7 +666,7 @@ int StringParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rec
 int FlagsParameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
     switch (type) {
         case PARAM_FLOAT:
-            PutFloat(v, 0, FromBits(GetWord(bits, 0)));
+            PutFloat(v, 0, lefields::FloatFromBits(GetWord(bits, 0)));
             return 1;
         case PARAM_INT:
         case PARAM_BOOL:
@@ -688,7 +677,7 @@ int FlagsParameter::GetValue(int type, TimeValue t, void *v, Interval &valid) {
         case PARAM_COLOR: {
             int words = type == PARAM_ACOLOR ? 4 : 3;
             for (int k = 0; k < words; ++k)
-                PutFloat(v, k, FromBits(GetWord(bits, k)));
+                PutFloat(v, k, lefields::FloatFromBits(GetWord(bits, k)));
             return 1;
         }
         case PARAM_FLAGS: {

@@ -1,32 +1,22 @@
 // Reading and writing the value chunks of the parameter value classes, on the
-// memory streams and the scene file streams alike.
+// memory streams and the scene file streams alike; their fields are
+// little-endian and of fixed width (host/lefields.h).
 #pragma once
 
 #include <cstdint>
 
 #include "host/ioapi.h"
+#include "host/lefields.h"
 #include "vantor/core/Parameter.h"
 
 namespace valuechunks {
-
-template <class S, class T>
-bool Write(S *s, const T &v) {
-    ULONG n = 0;
-    return s->Write(&v, sizeof(T), &n) == IO_OK && n == sizeof(T);
-}
-
-template <class L, class T>
-bool Read(L *l, T &v) {
-    ULONG n = 0;
-    return l->Read(&v, sizeof(T), &n) == IO_OK && n == sizeof(T);
-}
 
 // One chunk: the version word, then what fields writes. Answers IO_ERROR
 // when any write failed.
 template <class S, class F>
 IOResult SaveChunk(S *s, USHORT id, F fields) {
     s->BeginChunk(id);
-    bool ok = Write(s, kValueChunkVersion) && fields(s);
+    bool ok = lefields::Put(s, kValueChunkVersion) && fields(s);
     s->EndChunk();
     return ok ? IO_OK : IO_ERROR;
 }
@@ -42,7 +32,7 @@ IOResult LoadChunks(L *l, USHORT id, F fields) {
         bool ok = true;
         if (l->CurChunkID() == id) {
             uint32_t version = 0;
-            ok = Read(l, version) && fields(l);
+            ok = lefields::Get(l, version) && fields(l);
         }
         IOResult closed = l->CloseChunk();
         if (!ok)

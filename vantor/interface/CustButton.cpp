@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vantor/core/CopyText.h"
+
 namespace {
 
 struct CustButtonInfo {
@@ -32,14 +34,6 @@ HINSTANCE tooltipModule = nullptr;
 
 CustButtonInfo *GetInfo(HWND hwnd) {
     return IsWindow(hwnd) ? reinterpret_cast<CustButtonInfo *>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)) : nullptr;
-}
-
-char *CopyText(const char *text) {
-    size_t n = std::strlen(text) + 1;
-    char *copy = static_cast<char *>(std::malloc(n));
-    if (copy)
-        std::memcpy(copy, text, n);
-    return copy;
 }
 
 // Copies text into a caller's buffer of size characters: at most size - 1 of them,

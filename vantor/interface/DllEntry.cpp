@@ -1,11 +1,10 @@
-// The library's entry point, its plug-in entry functions and the small services
-// the plug-ins share.
-#include "vantor/interface/DllEntry.h"
+// The library's entry point and its plug-in entry functions: the nine classes it
+// registers with the host, and the lookup of the host's splash window.
+#include "vantor/interface/LibEntry.h"
 
 #include <commctrl.h>
 
 #include <cstring>
-#include <vector>
 
 #include "host/custcont.h"
 #include "host/mainwnd.h"
@@ -17,6 +16,7 @@
 #include "vantor/core/RefTargetParameter.h"
 #include "vantor/interface/CustButton.h"
 #include "vantor/interface/GradientControl.h"
+#include "vantor/interface/LibServices.h"
 #include "vantor/interface/ProxyRenderer.h"
 
 namespace {
@@ -25,21 +25,20 @@ HINSTANCE hInstance = nullptr;
 bool controlsInitialised = false;
 Tab<ClassDesc *> classDescs;
 HWND splashWindow = nullptr;
-char stringBuffer[256];
 
 // The library's classes in the order they are registered. Each entry answers the
 // class's descriptor; an entry that answers null (a class not built yet) is left out.
 typedef ClassDesc *(*ClassDescFn)();
 const ClassDescFn libraryClasses[] = {
-    GetParameterBlockRefClassDesc,  // 1 "Parameter-Block" under the reference-target super class
-    GetKTZBoolClassDesc,  // 2 "KTZ Bool"
-    GetProxyRendererDesc,  // 3 "QNV Network Renderer"
-    GetParameterBlockClassDesc,  // 4 "Parameter-Block" under the parameter-block super class
+    GetParameterBlockRefClassDesc,     // 1 "Parameter-Block" under the reference-target super class
+    GetKTZBoolClassDesc,               // 2 "KTZ Bool"
+    GetProxyRendererDesc,              // 3 "QNV Network Renderer"
+    GetParameterBlockClassDesc,        // 4 "Parameter-Block" under the parameter-block super class
     GetColorTexmapParameterClassDesc,  // 5 "AColor-Texmap-Parameter"
     GetMaterialParameterClassDesc,     // 6 "Material-Parameter"
-    GetRefTargetParameterClassDesc,  // 7 "RefTarget-Parameter"
-    GetTexmapParameterClassDesc,  // 8 "Texmap-Parameter"
-    GetOldParameterBlockClassDesc,  // 9 "ParamBlock"
+    GetRefTargetParameterClassDesc,    // 7 "RefTarget-Parameter"
+    GetTexmapParameterClassDesc,       // 8 "Texmap-Parameter"
+    GetOldParameterBlockClassDesc,     // 9 "ParamBlock"
 };
 
 bool EndsWithNoCase(const char *text, size_t n, const char *end) {
@@ -62,10 +61,6 @@ BOOL CALLBACK FindSplash(HWND hwnd, LPARAM found) {
     return TRUE;
 }
 
-bool IsTextType(DWORD type) {
-    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
-}
-
 }  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
@@ -84,73 +79,11 @@ HINSTANCE GetVantorInstance() {
     return hInstance;
 }
 
-ClassDesc *IsClassPlugged(ULONG superClassID, Class_ID cid) {
-    ClassDirectory &directory = GetClassDirectory();
-    int at = directory.FindClassIndex(superClassID, cid);
-    if (at <= 0)
-        return nullptr;
-    return directory.ClassesOf(superClassID)[at];
-}
-
-int RegisterUnpluggedClasses(Tab<ClassDesc *> &list, ClassDesc *const *descs, int count) {
-    list.ZeroCount();
-    for (int i = 0; i < count; ++i) {
-        ClassDesc *cd = descs[i];
-        if (cd && !IsClassPlugged(cd->SuperClassID(), cd->ClassID()))
-            list.Append(1, &cd);
-    }
-    return list.Count();
-}
-
-char *GetString(int id, HINSTANCE module) {
-    if (!module)
-        return nullptr;
-    return LoadStringA(module, id, stringBuffer, sizeof(stringBuffer)) > 0 ? stringBuffer : nullptr;
-}
-
-int FindRegKey(HKEY key, char *name, ULONG &type, void *data, ULONG &length) {
-    if (!name)
-        return 0;
-    std::vector<BYTE> value(20000);
-    char valueName[256];
-    for (DWORD index = 0;; ++index) {
-        DWORD nameLength = sizeof(valueName), size = (DWORD)value.size(), valueType = 0;
-        if (RegEnumValueA(key, index, valueName, &nameLength, nullptr, &valueType, value.data(), &size) !=
-            ERROR_SUCCESS)
-            return 0;
-        type = valueType;
-        if (_stricmp(valueName, name) != 0)
-            continue;
-        BYTE *out = static_cast<BYTE *>(data);
-        bool text = IsTextType(valueType);
-        if (size < length) {
-            std::memcpy(out, value.data(), size);
-            if (text)
-                out[size] = 0;
-            length = size;
-        } else if (length > 0) {
-            std::memcpy(out, value.data(), length);
-            if (text)
-                out[length - 1] = 0;
-        }
-        return 1;
-    }
-}
-
-ULONG GetBrenmoorVersion() {
-    return 17;
-}
-ULONG GetBrenmoorRevision() {
-    return 5;
-}
-
 // The host's main window is asked for without making it: the core interface's
 // GetMAXHWnd makes it on first use.
 HWND GetSplashHWnd() {
     return splashWindow && !GetHostMainWindow() ? splashWindow : nullptr;
 }
-
-extern "C" {
 
 const char *LibDescription() {
     return GetString(IDS_LIBDESCRIPTION, hInstance);
@@ -172,5 +105,4 @@ ClassDesc *LibClassDesc(int i) {
 
 ULONG LibVersion() {
     return 0x0BB80700;
-}
 }

@@ -6,47 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "host/lefields.h"
 #include "vantor/interface/GradientControlState.h"
 #include "vantor/interface/GradientKeys.h"
 
 namespace {
-
-// ---- little-endian fields
-
-bool WriteU32(FILE *f, uint32_t v) {
-    unsigned char b[4] = {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
-    return std::fwrite(b, 1, 4, f) == 4;
-}
-bool WriteI32(FILE *f, int32_t v) {
-    return WriteU32(f, uint32_t(v));
-}
-bool WriteF32(FILE *f, float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    return WriteU32(f, bits);
-}
-
-bool ReadU32(FILE *f, uint32_t &v) {
-    unsigned char b[4];
-    if (std::fread(b, 1, 4, f) != 4)
-        return false;
-    v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    return true;
-}
-bool ReadI32(FILE *f, int32_t &v) {
-    uint32_t u;
-    if (!ReadU32(f, u))
-        return false;
-    v = int32_t(u);
-    return true;
-}
-bool ReadF32(FILE *f, float &v) {
-    uint32_t u;
-    if (!ReadU32(f, u))
-        return false;
-    std::memcpy(&v, &u, 4);
-    return true;
-}
 
 // ---- writing
 
@@ -54,17 +18,19 @@ bool WritePart(FILE *f, GradientList *list, uint32_t tag, bool color) {
     uint32_t count = 0;
     for (GradientNode *k = FirstKey(list); k; k = AColorGradient::FindNextKey(k))
         ++count;
-    if (!WriteU32(f, tag) || !WriteU32(f, count) || !WriteI32(f, list->enabled) || !WriteF32(f, list->factor))
+    if (!lefields::Put<uint32_t>(f, tag) || !lefields::Put<uint32_t>(f, count) ||
+        !lefields::Put<int32_t>(f, list->enabled) || !lefields::Put<float>(f, list->factor))
         return false;
     for (GradientNode *k = FirstKey(list); k; k = AColorGradient::FindNextKey(k)) {
-        if (!WriteF32(f, k->position) || !WriteI32(f, k->type) || !WriteI32(f, k->id) || !WriteF32(f, k->inTan) ||
-            !WriteF32(f, k->outTan) || !WriteF32(f, k->multiplier))
+        if (!lefields::Put<float>(f, k->position) || !lefields::Put<int32_t>(f, k->type) ||
+            !lefields::Put<int32_t>(f, k->id) || !lefields::Put<float>(f, k->inTan) ||
+            !lefields::Put<float>(f, k->outTan) || !lefields::Put<float>(f, k->multiplier))
             return false;
         if (color) {
             Color c = KeyColor(k);
-            if (!WriteF32(f, c.r) || !WriteF32(f, c.g) || !WriteF32(f, c.b))
+            if (!lefields::Put<float>(f, c.r) || !lefields::Put<float>(f, c.g) || !lefields::Put<float>(f, c.b))
                 return false;
-        } else if (!WriteF32(f, KeyAlpha(k))) {
+        } else if (!lefields::Put<float>(f, KeyAlpha(k))) {
             return false;
         }
     }
@@ -96,23 +62,23 @@ bool InUnitRange(float p) {
 
 bool ReadPart(FILE *f, uint32_t bit, int values, FilePart &part) {
     uint32_t tag;
-    if (!ReadU32(f, tag))
+    if (!lefields::Get(f, tag))
         return false;
     if (!(tag & bit))
         return true;  // an empty part
     uint32_t count;
-    if (!ReadU32(f, count) || !ReadI32(f, part.enabled) || !ReadF32(f, part.factor))
+    if (!lefields::Get(f, count) || !lefields::Get(f, part.enabled) || !lefields::Get(f, part.factor))
         return false;
     if (count > kMaxGradientFileKeys || !Finite(part.factor))
         return false;
     part.present = true;
     part.keys.resize(count);
     for (FileKey &k : part.keys) {
-        if (!ReadF32(f, k.position) || !ReadI32(f, k.type) || !ReadI32(f, k.id) || !ReadF32(f, k.inTan) ||
-            !ReadF32(f, k.outTan) || !ReadF32(f, k.multiplier))
+        if (!lefields::Get(f, k.position) || !lefields::Get(f, k.type) || !lefields::Get(f, k.id) ||
+            !lefields::Get(f, k.inTan) || !lefields::Get(f, k.outTan) || !lefields::Get(f, k.multiplier))
             return false;
         for (int i = 0; i < values; ++i)
-            if (!ReadF32(f, k.value[i]))
+            if (!lefields::Get(f, k.value[i]))
                 return false;
         if (!InUnitRange(k.position) || !Finite(k.inTan) || !Finite(k.outTan) || !Finite(k.multiplier))
             return false;
@@ -156,11 +122,11 @@ void ApplyPart(GradientControlState *gc, const FilePart &part, bool color) {
 // False for a bad file; else the parts word as read.
 bool ReadGrd(GradientControlState *gc, FILE *f, uint32_t &parts) {
     uint32_t magic1, magic2, size;
-    if (!ReadU32(f, magic1) || !ReadU32(f, magic2) || !ReadU32(f, size))
+    if (!lefields::Get(f, magic1) || !lefields::Get(f, magic2) || !lefields::Get(f, size))
         return false;
     if (magic1 != kGradientFileMagic1 || magic2 != kGradientFileMagic2 || size != kGradientFileHeaderSize)
         return false;
-    if (!ReadU32(f, parts))
+    if (!lefields::Get(f, parts))
         return false;
     FilePart color, alpha;
     if ((parts & 1) && !ReadPart(f, 1, 3, color))
@@ -178,7 +144,7 @@ bool ReadIG(GradientControlState *gc, FILE *f) {
     if (!(gc->mode & GC_MODE_COLOR))
         return true;
     uint32_t n;
-    if (!ReadU32(f, n))
+    if (!lefields::Get(f, n))
         return false;
     int32_t count = int32_t(n) > 0 ? int32_t(n) : 0;
     if (uint32_t(count) > kMaxGradientFileKeys)
@@ -188,7 +154,8 @@ bool ReadIG(GradientControlState *gc, FILE *f) {
     };
     std::vector<Record> records(count);
     for (Record &rec : records)
-        if (!ReadU32(f, rec.p) || !ReadU32(f, rec.r) || !ReadU32(f, rec.g) || !ReadU32(f, rec.b))
+        if (!lefields::Get(f, rec.p) || !lefields::Get(f, rec.r) || !lefields::Get(f, rec.g) ||
+            !lefields::Get(f, rec.b))
             return false;
     // Made in the order of their positions, as the keys of a ".grd" file.
     auto at = [](const Record &rec) {
@@ -214,8 +181,8 @@ bool ReadIG(GradientControlState *gc, FILE *f) {
 
 int WriteGradientFile(GradientControlState *gc, FILE *file) {
     uint32_t parts = gc->mode & 3;
-    if (!WriteU32(file, kGradientFileMagic1) || !WriteU32(file, kGradientFileMagic2) ||
-        !WriteU32(file, kGradientFileHeaderSize) || !WriteU32(file, parts))
+    if (!lefields::Put<uint32_t>(file, kGradientFileMagic1) || !lefields::Put<uint32_t>(file, kGradientFileMagic2) ||
+        !lefields::Put<uint32_t>(file, kGradientFileHeaderSize) || !lefields::Put<uint32_t>(file, parts))
         return 0;
     if ((gc->mode & GC_MODE_COLOR) && !WritePart(file, gc->colorList, 1, true))
         return 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/lefields.h"
 #include "vantor/interface/CustButton.h"
 #include "vantor/interface/GradientControlState.h"
 #include "vantor/interface/GradientResources.h"
@@ -260,10 +261,7 @@ BOOL GradientKeyDialog::InitDialog(HWND targetWindow) {
 
     char rect[256];
     if (target && target->sharedDialog && ReadGradientSetting("GradientDialog", rect)) {
-        auto word = [&rect](int i) {
-            const unsigned char *b = reinterpret_cast<const unsigned char *>(rect) + 4 * i;
-            return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-        };
+        auto word = [&rect](int i) { return lefields::Decode<int32_t>(reinterpret_cast<const BYTE *>(rect) + 4 * i); };
         SetWindowPos(dialog, nullptr, word(0), word(1), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     return TRUE;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "vantor/interface/DllEntry.h"
+#include "vantor/interface/LibServices.h"
 
 int ReadGradientSetting(const char *name, char data[256], int *keyOpened) {
     std::memset(data, 0, 256);

@@ -1,21 +1,16 @@
 // The button kinds of parameter map items: the host's image button and the
 // library's "CustomButton", both showing an on/off parameter as a check.
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "vantor/core/CopyText.h"
 #include "vantor/interface/CustButton.h"
 #include "vantor/interface/Parammap.h"
 
-static char *copyText(const char *t) {
-    if (!t) return nullptr;
-    char *c = new (std::nothrow) char[strlen(t) + 1];
-    if (c) strcpy(c, t);
-    return c;
-}
-
 ImageButtonMap::ImageButtonMap(int pid, int anim, int buttonId, int staticId, int width, int height, const char *t,
                                int b1, int b2, int b3, int b4, int b5, int b6)
-    : ParamMapItem(pid, anim, buttonId, staticId), width(width), height(height), text(copyText(t)),
+    : ParamMapItem(pid, anim, buttonId, staticId), width(width), height(height), text(CopyText(t)),
       bmps{b1, b2, b3, b4, b5, b6} {
     if (b1 == 0) return;
     if (b3 == 0) imageCount = 2, masks = 0;
@@ -26,7 +21,7 @@ ImageButtonMap::ImageButtonMap(int pid, int anim, int buttonId, int staticId, in
 }
 
 ImageButtonMap::~ImageButtonMap() {
-    delete[] text;
+    std::free(text);
     if (images) ImageList_Destroy(images);
 }
 
@@ -107,12 +102,12 @@ ParamMapItem *ImageButtonMap::Clone() {
 CustButtonMap::CustButtonMap(int pid, int anim, int buttonId, int staticId, int width, int height, int bmp1,
                              int bmp2, int bmp3, int bmp4, const char *t)
     : ParamMapItem(pid, anim, buttonId, staticId), width(width), height(height), bmps{bmp1, bmp2, bmp3, bmp4},
-      text(copyText(t)) {
+      text(CopyText(t)) {
     if (bmp1 > 0 && bmp2 > 0 && bmp3 > 0 && bmp4 > 0) images = ImageList_Create(width, height, ILC_COLOR24 | ILC_MASK, 2, 0);
 }
 
 CustButtonMap::~CustButtonMap() {
-    delete[] text;
+    std::free(text);
     if (images) ImageList_Destroy(images);
 }
 

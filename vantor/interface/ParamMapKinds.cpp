@@ -1,10 +1,12 @@
 // The control kinds of parameter map items: check boxes, lists, combo boxes,
 // spinners of floats, ints, times, percentages, angles and points, colour
 // swatches and radio buttons.
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "host/interface.h"
+#include "vantor/core/CopyText.h"
 #include "vantor/interface/Parammap.h"
 
 // A spinner kind claims its own spinner's drag messages, and the button
@@ -79,8 +81,7 @@ static char **copyStrings(int count, char **strings) {
     if (!out) return nullptr;
     for (int i = 0; i < count; i++) {
         const char *s = strings[i] ? strings[i] : "";
-        out[i] = new (std::nothrow) char[strlen(s) + 1];
-        if (out[i]) strcpy(out[i], s);
+        out[i] = CopyText(s);
     }
     return out;
 }
@@ -91,7 +92,7 @@ ListBoxMap::ListBoxMap(int pid, int anim, int controlId, int staticId, int count
 }
 
 ListBoxMap::~ListBoxMap() {
-    for (int i = 0; i < count; i++) delete[] strings[i];
+    for (int i = 0; i < count; i++) std::free(strings[i]);
     delete[] strings;
 }
 

@@ -1,6 +1,7 @@
 // Parameter maps and their manager: creation on rollup pages, dialogs and
 // hooked dialogs, the dialog procedure shared by every map, and the keeping in
 // step of every map of one parameter array.
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -10,8 +11,9 @@
 #include "host/render.h"
 #include "host/rollup.h"
 #include "resources/vantor/resource.h"
+#include "vantor/core/CopyText.h"
 #include "vantor/core/ParamBlock2.h"
-#include "vantor/interface/DllEntry.h"
+#include "vantor/interface/LibServices.h"
 #include "vantor/interface/Parammap.h"
 #include "vantor/interface/ScenePreview.h"
 
@@ -310,7 +312,7 @@ void ParamMapManager::DestroyParamMap(ParamMap *m) {
         it->unsetValItemProc();
     }
     delete m->link;
-    delete[] m->helpFile;
+    std::free(m->helpFile);
     for (int i = 0; i < m->count; i++) delete m->rows[i];
     delete[] m->rows;
     delete m;
@@ -510,12 +512,8 @@ void ParamMap::unsetValItemProc(int pid) {
 }
 
 void ParamMap::setHelpFile(const char *file) {
-    delete[] helpFile;
-    helpFile = nullptr;
-    if (file) {
-        helpFile = new (std::nothrow) char[strlen(file) + 1];
-        if (helpFile) strcpy(helpFile, file);
-    }
+    std::free(helpFile);
+    helpFile = CopyText(file);
 }
 
 static void drawFrame(HDC dc, ParamMapItem *it, COLORREF colour) {

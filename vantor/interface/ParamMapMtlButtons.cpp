@@ -3,22 +3,15 @@
 // opens the host's browser, switches the on flag on a right click and drags
 // and takes maps or materials through its drag-and-drop manager.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "host/interface.h"
 #include "host/mtlbrowse.h"
+#include "vantor/core/CopyText.h"
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/interface/Parammap.h"
-
-static char *copyText(const char *t) {
-    if (!t)
-        return nullptr;
-    char *c = new (std::nothrow) char[strlen(t) + 1];
-    if (c)
-        strcpy(c, t);
-    return c;
-}
 
 static BYTE toByte(float v) {
     v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
@@ -38,10 +31,10 @@ static Color swatchColor(COLORREF c) {
 // ---- The shared button part
 
 MtlButtonItem::MtlButtonItem(int pid, int anim, int controlId, int buttonId, int staticId, const char *t, int labelFlag)
-    : ParamMapItem(pid, anim, controlId, staticId), buttonId(buttonId), text(copyText(t)), labelFlag(labelFlag) {}
+    : ParamMapItem(pid, anim, controlId, staticId), buttonId(buttonId), text(CopyText(t)), labelFlag(labelFlag) {}
 
 MtlButtonItem::~MtlButtonItem() {
-    delete[] text;
+    std::free(text);
 }
 
 ParameterBlock *MtlButtonItem::block() {

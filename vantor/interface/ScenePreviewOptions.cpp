@@ -6,10 +6,11 @@
 #include <cstdint>
 
 #include "host/custtoolbar.h"
+#include "host/lefields.h"
 #include "host/mainwnd.h"
 #include "vantor/core/ParamBlock2.h"
-#include "vantor/interface/DllEntry.h"
 #include "vantor/interface/FilterManager.h"
+#include "vantor/interface/LibServices.h"
 #include "vantor/interface/Parammap.h"
 #include "vantor/interface/ScenePreview.h"
 #include "vantor/interface/ScenePreviewResources.h"
@@ -75,24 +76,15 @@ int SceneWatchChanged(ParamMapItem *item) {
 }
 
 // The dialog's rectangle: four 32-bit ints, little-endian.
-void PutInt(BYTE *at, int32_t v) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = BYTE(uint32_t(v) >> (8 * i));
-}
-
-int32_t TakeInt(const BYTE *at) {
-    return int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24);
-}
-
 void SavePlace(HWND dlg) {
     RECT rc;
     if (!GetWindowRect(dlg, &rc))
         return;
     BYTE data[16];
-    PutInt(data, rc.left);
-    PutInt(data + 4, rc.top);
-    PutInt(data + 8, rc.right);
-    PutInt(data + 12, rc.bottom);
+    lefields::Encode<int32_t>(data, rc.left);
+    lefields::Encode<int32_t>(data + 4, rc.top);
+    lefields::Encode<int32_t>(data + 8, rc.right);
+    lefields::Encode<int32_t>(data + 12, rc.bottom);
     HKEY key;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRegistryKey, 0, const_cast<char *>(""), 0, KEY_ALL_ACCESS, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
@@ -111,7 +103,8 @@ void RestorePlace(HWND dlg) {
     int found = FindRegKey(key, const_cast<char *>(kPlaceValue), type, data, length);
     RegCloseKey(key);
     if (found && length >= 16)
-        SetWindowPos(dlg, nullptr, TakeInt(data), TakeInt(data + 4), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(dlg, nullptr, lefields::Decode<int32_t>(data), lefields::Decode<int32_t>(data + 4), 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace

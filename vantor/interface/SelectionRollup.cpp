@@ -11,9 +11,10 @@
 #include "host/inode.h"
 #include "host/interface.h"
 #include "resources/vantor/resource.h"
+#include "vantor/core/CopyText.h"
 #include "vantor/core/ScanTree.h"
-#include "vantor/interface/DllEntry.h"
 #include "vantor/interface/INodeProvider.h"
+#include "vantor/interface/LibServices.h"
 
 namespace {
 
@@ -47,16 +48,6 @@ std::vector<Slot> Layout(ULONG flags) {
         default:
             return {};
     }
-}
-
-char *Copy(const char *text) {
-    if (!text)
-        return nullptr;
-    size_t n = std::strlen(text) + 1;
-    char *copy = static_cast<char *>(std::malloc(n));
-    if (copy)
-        std::memcpy(copy, text, n);
-    return copy;
 }
 
 // The nodes of the scene whose object has cid, in pre-order.
@@ -150,10 +141,10 @@ void SelectionRollup::SetNames(char *newTitle, char *newEmitter, char *newPrev, 
     std::free(prevText);
     std::free(nextText);
     std::free(emitterText);
-    title = Copy(newTitle);
-    emitterText = Copy(newEmitter);
-    prevText = Copy(newPrev);
-    nextText = Copy(newNext);
+    title = CopyText(newTitle);
+    emitterText = CopyText(newEmitter);
+    prevText = CopyText(newPrev);
+    nextText = CopyText(newNext);
     if (!page)
         return;
     for (const Slot &s : Layout(flags)) {

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ public:
     virtual WORD GetRenderID() { return renderID; }
     virtual void SetRenderID(WORD id) { renderID = id; }
 
+    // Properties a plug-in sets on a node by id, kept with the node while the
+    // scene runs (not saved). GetProperty answers null for one never set.
+    virtual void SetProperty(ULONG id, void *data);
+    virtual void *GetProperty(ULONG id);
+
     int NumRefs() override { return 2; }
     RefTargetHandle GetReference(int i) override;
     void SetReference(int i, RefTargetHandle rtarg) override;
@@ -109,4 +115,9 @@ private:
     // Children as a scene file names them, until the loader has checked them.
     std::vector<void *> loadedChildren;
     bool childrenLoaded = false;
+    std::map<ULONG, void *> properties;
 };
+
+// Node property (a BOOL in the data pointer): the node keeps a copy of its
+// render mesh between RenderBegin and RenderEnd, for a plug-in that reads it.
+#define NODE_PROP_KEEP_RENDER_MESH 0x100

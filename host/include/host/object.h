@@ -27,6 +27,9 @@ public:
     virtual Object *FindBaseObject() { return this; }
     virtual Interval ObjectValidity(TimeValue t) { return FOREVER; }
     virtual int IsRenderable() { return 0; }
+    // Something the object's world state depends on outside its own
+    // references changed (a space warp bound to its node, for one).
+    virtual void WSStateInvalidate() {}
 };
 
 // A modifier on a derived object's stack changes the state handed up to it.

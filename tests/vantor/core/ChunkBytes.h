@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/ioapi.h"
+#include "vantor/core/Bits.h"
 
 typedef std::vector<BYTE> Bytes;
 
@@ -21,9 +22,7 @@ inline Bytes I32(int32_t v) {
     return U32(uint32_t(v));
 }
 inline Bytes F32(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return U32(u);
+    return U32(uint32_t(ftoi(f)));
 }
 inline Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes out;

@@ -8,33 +8,28 @@
 #include "ParamBlockFixture.h"
 #include "Watcher.h"
 #include "host/control.h"
+#include "vantor/core/Bits.h"
 #include "vantor/core/Gradient.h"
 #include "vantor/core/ParamBlockConvert.h"
 #include "vantor/core/ParamMapValues.h"
 
 namespace {
 
-int32_t Bits(float f) {
-    int32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
-
 ParameterDesc oldRows[] = {
-    ParameterDesc(PARAM_FLOAT, 1, 1, "Speed", Bits(0.0f), Bits(100.0f)),
+    ParameterDesc(PARAM_FLOAT, 1, 1, "Speed", ftoi(0.0f), ftoi(100.0f)),
     ParameterDesc(PARAM_COLOR, 2, 1, "Tint", 0, 0),
     ParameterDesc(PARAM_INT, 3, 0, "Opacity", 0, 255),
     ParameterDesc(PARAM_STRING, 4, 0, "Label", 0, 0),
-    ParameterDesc(PARAM_FLOAT, 5, 1, "Spread", Bits(0.0f), Bits(10.0f)),
+    ParameterDesc(PARAM_FLOAT, 5, 1, "Spread", ftoi(0.0f), ftoi(10.0f)),
     ParameterDesc(-1, -1, 0, nullptr, 0, 0),
 };
 // Speed keeps its pid, the tint and the opacity become gradients, Spread moves to pid 7.
 ParameterDesc newRows[] = {
-    ParameterDesc(PARAM_FLOAT, 1, 1, "Speed", Bits(0.0f), Bits(100.0f)),
+    ParameterDesc(PARAM_FLOAT, 1, 1, "Speed", ftoi(0.0f), ftoi(100.0f)),
     ParameterDesc(PARAM_GRADIENT, 2, 0, "Tint", 0, 0),
     ParameterDesc(PARAM_GRADIENT, 3, 0, "Opacity", 0, 0),
     ParameterDesc(PARAM_STRING, 4, 0, "Label", 0, 0),
-    ParameterDesc(PARAM_FLOAT, 7, 1, "Spread", Bits(0.0f), Bits(10.0f)),
+    ParameterDesc(PARAM_FLOAT, 7, 1, "Spread", ftoi(0.0f), ftoi(10.0f)),
     ParameterDesc(-1, -1, 0, nullptr, 0, 0),
 };
 int pairs[] = {1, 1, 2, 2, 3, 3, 4, 4, 5, 7, -1, 0};

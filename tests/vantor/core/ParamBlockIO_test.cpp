@@ -4,18 +4,13 @@
 #include <vector>
 
 #include "ChunkBytes.h"
+#include "vantor/core/Bits.h"
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/core/ParamMapValues.h"
 #include "vantor/core/ParamValues.h"
 #include "vantor/core/RefTargetParameter.h"
 
 namespace {
-
-int32_t Bits(float f) {
-    int32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
 
 // Collects post-load callbacks and the obsolete mark, and runs them.
 class RecordingLoad : public MemoryILoad {
@@ -64,8 +59,8 @@ Bytes FloatChunk(uint32_t format, int32_t pid, float lo, float hi) {
 }
 
 ParameterDesc rows[] = {
-    ParameterDesc(PARAM_FLOAT, 3, 1, "Size", Bits(0.0f), Bits(1.0f)),
-    ParameterDesc(PARAM_FLOAT, 23, 1, nullptr, Bits(-5.0f), Bits(5.0f)),
+    ParameterDesc(PARAM_FLOAT, 3, 1, "Size", ftoi(0.0f), ftoi(1.0f)),
+    ParameterDesc(PARAM_FLOAT, 23, 1, nullptr, ftoi(-5.0f), ftoi(5.0f)),
     ParameterDesc(PARAM_INT, 4, 0, "Count", -10, 10),
     ParameterDesc(PARAM_TEXMAP, 5, 0, "Map", 0, 0),
     ParameterDesc(-1, -1, 0, nullptr, 0, 0),

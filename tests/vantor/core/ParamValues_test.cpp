@@ -8,6 +8,7 @@
 
 #include "ChunkBytes.h"
 #include "TrackCanvas.h"
+#include "vantor/core/Bits.h"
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/Gradient.h"
 #include "vantor/core/ParamMapValues.h"
@@ -19,9 +20,7 @@ typedef std::array<uint32_t, 4> Words;
 constexpr uint32_t kUntouched = 0xDEADBEEF;
 
 uint32_t F(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
+    return uint32_t(ftoi(f));
 }
 uint32_t I(int32_t i) {
     return uint32_t(i);

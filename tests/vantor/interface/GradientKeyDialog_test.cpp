@@ -367,13 +367,14 @@ class DropTest : public testing::Test {
 protected:
     void SetUp() override {
         // Other test programs show windows on the same display: these stay on top of them.
-        SetWindowPos(parent.hwnd, HWND_TOPMOST, 700, 600, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        RaiseIntoCorner(parent.hwnd);
         source = parent.Control(GC_MODE_COLOR | GC_MODE_DISPLAY, 71, 10, 10, 100, 20);
         target = parent.Control(GC_MODE_COLOR | GC_MODE_DISPLAY, 72, 10, 60, 100, 20);
         AddColorKey(source, 0.5f, Color(1.0f, 0.0f, 0.0f));
         AddColorKey(target, 0.5f, Color(0.0f, 0.0f, 1.0f));
         UpdateWindow(parent.hwnd);
         parent.notes.clear();
+        ASSERT_TRUE(WaitUntilUnder(ScreenCentre(target), target)) << "the target is not the window on the screen there";
     }
     void TearDown() override { Alt(false); }
     static void Alt(bool down) {

@@ -47,6 +47,7 @@ TEST(ModifyPanel, CallbacksMatchTheWatchedObjectByTheirFlags) {
     Interface *ip = GetCOREInterface();
     INode *box = ip->CreateObjectNode(CreateNewTriObject());
     ASSERT_NE(box, nullptr);
+    const std::string n = box->GetName();  // whatever nodes other tests left in the scene
     Watch watches[] = {
         {"any", MPC_ANY_OBJECT},
         {"geometry", MPC_SUPER_CLASS, GEOMOBJECT_CLASS_ID},
@@ -63,8 +64,8 @@ TEST(ModifyPanel, CallbacksMatchTheWatchedObjectByTheirFlags) {
     EXPECT_EQ(manager.RegisterCallback(nullptr), 0);
     manager.Begin(box);
     EXPECT_EQ(manager.GetWatchedNode(), box);
-    std::vector<std::string> begun = {"any begin Mesh01", "geometry begin Mesh01", "accepted begin Mesh01",
-                                      "mesh begin Mesh01"};
+    std::vector<std::string> begun = {"any begin " + n, "geometry begin " + n, "accepted begin " + n,
+                                      "mesh begin " + n};
     EXPECT_EQ(Take(), begun);
     EXPECT_TRUE(watches[0].IsActive());
     EXPECT_FALSE(watches[2].IsActive());
@@ -73,14 +74,14 @@ TEST(ModifyPanel, CallbacksMatchTheWatchedObjectByTheirFlags) {
     // while active ends first.
     Watch late("late", MPC_ANY_OBJECT);
     manager.RegisterCallback(&late);
-    EXPECT_EQ(Take(), std::vector<std::string>{"late begin Mesh01"});
+    EXPECT_EQ(Take(), std::vector<std::string>{"late begin " + n});
     EXPECT_EQ(manager.UnRegisterCallback(&late), 1);
     EXPECT_EQ(manager.UnRegisterCallback(&late), 0);
-    EXPECT_EQ(Take(), std::vector<std::string>{"late end Mesh01"});
+    EXPECT_EQ(Take(), std::vector<std::string>{"late end " + n});
 
     manager.End();
-    EXPECT_EQ(Take(), (std::vector<std::string>{"any end Mesh01", "geometry end Mesh01", "accepted end Mesh01",
-                                                "mesh end Mesh01"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"any end " + n, "geometry end " + n, "accepted end " + n, "mesh end " + n}));
     EXPECT_EQ(manager.GetWatchedNode(), nullptr);
     EXPECT_FALSE(box->HasDependent(&manager));
     manager.End();
@@ -95,17 +96,23 @@ protected:
         ip->RedrawViews(0);
         a = ip->CreateObjectNode(CreateNewTriObject());
         b = ip->CreateObjectNode(CreateNewTriObject());
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        nameA = a->GetName();
+        nameB = b->GetName();
         manager->RegisterCallback(&watch);
         events.clear();
     }
     void TearDown() override {
         manager->UnRegisterCallback(&watch);
         DestroyHostMainWindow();
+        ip->ResetScene();  // no node stays selected for the next test
     }
     Interface *ip = GetCOREInterface();
     ModifyPanelManager *manager = GetModifyPanelManager();
     Watch watch{"mesh", MPC_CLASS, GEOMOBJECT_CLASS_ID, TRIOBJ_CLASS_ID};
     INode *a = nullptr, *b = nullptr;
+    std::string nameA, nameB;  // the names the scene gave them
 };
 
 TEST_F(ModifyPanelWatch, FollowsPanelSwitchesAndSelection) {
@@ -113,18 +120,18 @@ TEST_F(ModifyPanelWatch, FollowsPanelSwitchesAndSelection) {
     ip->RedrawViews(0);
     EXPECT_TRUE(Take().empty()) << "the create panel watches nothing";
     ip->SetCommandPanelTaskMode(TASK_MODE_MODIFY);
-    EXPECT_EQ(Take(), std::vector<std::string>{"mesh begin Mesh01"});
+    EXPECT_EQ(Take(), std::vector<std::string>{"mesh begin " + nameA});
     ip->SetCommandPanelTaskMode(TASK_MODE_CREATE);
-    EXPECT_EQ(Take(), std::vector<std::string>{"mesh end Mesh01"});
+    EXPECT_EQ(Take(), std::vector<std::string>{"mesh end " + nameA});
     ip->SetCommandPanelTaskMode(TASK_MODE_MODIFY);
-    EXPECT_EQ(Take(), std::vector<std::string>{"mesh begin Mesh01"});
+    EXPECT_EQ(Take(), std::vector<std::string>{"mesh begin " + nameA});
 
     // Another node selected: the old watch ends at once, the new one begins at the next redraw.
     ip->SelectNode(b);
-    EXPECT_EQ(Take(), std::vector<std::string>{"mesh end Mesh01"});
+    EXPECT_EQ(Take(), std::vector<std::string>{"mesh end " + nameA});
     EXPECT_EQ(manager->GetWatchedNode(), nullptr);
     ip->RedrawViews(0);
-    EXPECT_EQ(Take(), std::vector<std::string>{"mesh begin Mesh02"});
+    EXPECT_EQ(Take(), std::vector<std::string>{"mesh begin " + nameB});
     EXPECT_EQ(manager->GetWatchedNode(), b);
 
     // Two nodes selected: nothing is watched.
@@ -137,9 +144,9 @@ TEST_F(ModifyPanelWatch, DeletingTheWatchedNodeEndsTheCallbacks) {
     ip->SetCommandPanelTaskMode(TASK_MODE_MODIFY);
     ip->SelectNode(a);
     ip->RedrawViews(0);
-    EXPECT_EQ(Take(), std::vector<std::string>{"mesh begin Mesh01"});
+    EXPECT_EQ(Take(), std::vector<std::string>{"mesh begin " + nameA});
     a->DeleteMe();
-    EXPECT_EQ(Take(), std::vector<std::string>{"mesh end Mesh01"});
+    EXPECT_EQ(Take(), std::vector<std::string>{"mesh end " + nameA});
     EXPECT_EQ(manager->GetWatchedNode(), nullptr);
     EXPECT_FALSE(watch.IsActive());
 

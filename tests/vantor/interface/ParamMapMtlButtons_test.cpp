@@ -115,16 +115,15 @@ protected:
             maps.push_back(m);
         return m;
     }
-    // A drop lands on the window under the pointer: the dialog for drags lies in
-    // a corner of the screen that the windows of tests running beside this one
-    // leave free, above them.
+    // A drop lands on the window under the pointer: the dialog for drags lies
+    // above the windows of tests running beside this one.
     ParamMap *MakeDialog() {
         ParamMap *m =
             CreateParamMap(rows, block, GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kDialog), "Maps", PMW_DIALOG, 0);
         if (!m)
             return nullptr;
         maps.push_back(m);
-        SetWindowPos(m->getHWnd(), HWND_TOPMOST, 1080, 840, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        RaiseIntoCorner(m->getHWnd());
         return m;
     }
     void Set(int pid, ReferenceTarget *object, int on) {
@@ -150,10 +149,8 @@ protected:
     }
     // Presses on one button, moves the pointer over another and lets go there.
     static void Drag(HWND from, HWND to) {
-        RECT r;
-        GetClientRect(to, &r);
-        POINT end = {r.right / 2, r.bottom / 2};
-        ClientToScreen(to, &end);
+        POINT end = ScreenCentre(to);
+        ASSERT_TRUE(WaitUntilUnder(end, to)) << "the target is not the window on the screen there";
         ScreenToClient(from, &end);
         LPARAM at = MAKELPARAM(WORD(SHORT(end.x)), WORD(SHORT(end.y)));
         SendMessageA(from, WM_LBUTTONDOWN, MK_LBUTTON, Centre(from));

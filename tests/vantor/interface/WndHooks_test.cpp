@@ -13,6 +13,7 @@
 #include "vantor/interface/FilterManager.h"
 #include "vantor/interface/Parammap.h"
 #include "vantor/interface/ProxyRenderer.h"
+#include "vantor/interface/ScenePreview.h"
 #include "vantor/interface/WndHooks.h"
 
 using namespace recording;
@@ -234,8 +235,8 @@ TEST_F(HostHooks, RenderDialogIsHookedUntilItCloses) {
 std::vector<std::string> previewCalls;
 std::vector<WPARAM> helpAsked;
 
-// An empty dialog at a place of the screen, made from a template in memory.
-HWND EmptyDialogAt(int x, int y) {
+// An empty dialog above the windows of other programs, made from a template in memory.
+HWND EmptyDialogOnTop() {
     struct {
         DLGTEMPLATE t;
         WORD menu, cls, title;
@@ -245,7 +246,7 @@ HWND EmptyDialogAt(int x, int y) {
     tpl.t.cy = 60;
     HWND dlg = CreateDialogIndirectParamA(
         GetModuleHandleA(nullptr), &tpl.t, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
-    SetWindowPos(dlg, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    RaiseIntoCorner(dlg);
     return dlg;
 }
 
@@ -265,7 +266,7 @@ TEST_F(HostHooks, AnimateHelpAndScenePreviewCommands) {
 
     // Help over a parameter map's window goes to that map.
     ScreenLock screen;
-    HWND dlg = EmptyDialogAt(700, 500);
+    HWND dlg = EmptyDialogOnTop();
     ParamMap *map = CreateParamMap(nullptr, 0, nullptr, GetModuleHandleA(nullptr), dlg);
     ASSERT_NE(map, nullptr);
     map->setUserDlgProc([](TimeValue, ParamMap *, HWND, UINT msg, WPARAM wp, LPARAM) {
@@ -275,8 +276,8 @@ TEST_F(HostHooks, AnimateHelpAndScenePreviewCommands) {
     });
     HELPINFO help = {};
     help.cbSize = sizeof help;
-    help.MousePos = {720, 520};
-    ASSERT_EQ(WindowFromPoint(help.MousePos), dlg);
+    help.MousePos = ScreenCentre(dlg);
+    ASSERT_TRUE(WaitUntilUnder(help.MousePos, dlg));
     EXPECT_EQ(SendMessageA(main, WM_HELP, 0, reinterpret_cast<LPARAM>(&help)), 0);
     EXPECT_EQ(helpAsked, std::vector<WPARAM>{0});
     DestroyParamMap(map);
@@ -296,11 +297,15 @@ TEST_F(HostHooks, AnimateHelpAndScenePreviewCommands) {
     Command(64179);
     ReleaseICustButton(cb);
     EXPECT_EQ(previewCalls, (std::vector<std::string>{"start", "stop", "options"}));
-    SetHookScenePreviewProcs(nullptr, nullptr, nullptr);
+    // The commands go to the process's preview again, as the library set them up.
+    SetHookScenePreviewProcs([] { GetScenePreview()->Start(); }, [] { GetScenePreview()->Stop(); },
+                             [] { GetScenePreview()->OpenOptions(); });
 }
 
 TEST_F(HostHooks, ViewportHookFollowsTheActiveViewport) {
-    auto ownProc = [](HWND w) { return GetClassLongPtrA(w, GCLP_WNDPROC) == ULONG_PTR(GetWindowLongPtrA(w, GWLP_WNDPROC)); };
+    auto ownProc = [](HWND w) {
+        return GetClassLongPtrA(w, GCLP_WNDPROC) == ULONG_PTR(GetWindowLongPtrA(w, GWLP_WNDPROC));
+    };
     EXPECT_FALSE(ownProc(GetHostViewportWindow(3)));
     SetHostActiveViewport(1);
     EXPECT_TRUE(ownProc(GetHostViewportWindow(3)));

@@ -1,7 +1,8 @@
-// The library as a plug-in module: its entry point and the plug-in entry
-// functions the host calls when it loads it, the test that keeps a class from
-// being registered twice, and small services for strings, registry values and
-// version numbers that the plug-ins share.
+// Small services the library offers every plug-in module: strings of a module's
+// string table, registry values looked up by name, the class-directory test of
+// registration, version numbers, the library's own module handle and the host's
+// splash window. None of them belongs to one module: a module passes its own
+// handle where a handle is asked for.
 #pragma once
 
 #include <windows.h>
@@ -10,8 +11,8 @@
 #include "host/tab.h"
 #include "vantor/core/api.h"
 
-// The library's module handle, stored by the entry point; its dialogs, bitmaps
-// and strings are loaded from it.
+// The library's module handle, stored by its entry point; the library's dialogs,
+// bitmaps and strings are loaded from it. A plug-in module keeps its own handle.
 VANTOR_API HINSTANCE GetVantorInstance();
 
 // The host's descriptor of a class its class directory already lists under
@@ -20,12 +21,13 @@ VANTOR_API HINSTANCE GetVantorInstance();
 VANTOR_API ClassDesc *IsClassPlugged(ULONG superClassID, Class_ID cid);
 
 // Empties list, then appends each of the count descriptors, in their order, for
-// which IsClassPlugged answers null. Answers the list's count.
+// which IsClassPlugged answers null (null descriptors are left out). Answers the
+// list's count. A module's LibNumberClasses is this over its own descriptors.
 VANTOR_API int RegisterUnpluggedClasses(Tab<ClassDesc *> &list, ClassDesc *const *descs, int count);
 
 // String id of module's string table, in a buffer of 256 characters shared by all
-// calls (the next call overwrites it); null when module is null or the string is
-// missing or empty.
+// calls and all modules (the next call overwrites it); null when module is null or
+// the string is missing or empty.
 VANTOR_API char *GetString(int id, HINSTANCE module);
 
 // Looks up the value name (without regard to case) of the open key and copies its
@@ -38,15 +40,6 @@ VANTOR_API int FindRegKey(HKEY key, char *name, ULONG &type, void *data, ULONG &
 VANTOR_API ULONG GetBrenmoorVersion();
 VANTOR_API ULONG GetBrenmoorRevision();
 
-// The host's splash window found at registration, while the host has no main
-// window yet; else null.
+// The host's splash window found by the library's LibNumberClasses, while the host
+// has no main window yet; else null.
 VANTOR_API HWND GetSplashHWnd();
-
-// Plug-in entry functions, found by the host by name.
-extern "C" {
-VANTOR_API const char *LibDescription();
-VANTOR_API int LibNumberClasses();
-// Entry i of the registered list; null outside it.
-VANTOR_API ClassDesc *LibClassDesc(int i);
-VANTOR_API ULONG LibVersion();
-}

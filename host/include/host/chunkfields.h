@@ -1,11 +1,11 @@
-// Little-endian fields of scene-file chunks, written one by one and read
-// back without ever passing the end of the open chunk (not exported).
+// Fields of scene-file chunks: written one by one, little-endian, and read back
+// without ever passing the end of the open chunk.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "host/ioapi.h"
+#include "host/lefields.h"
 
 namespace chunkfields {
 
@@ -14,13 +14,10 @@ inline bool Put(ISave *isave, const void *p, ULONG n) {
     return isave->Write(p, n, &written) == IO_OK && written == n;
 }
 inline bool PutI32(ISave *isave, int32_t v) {
-    BYTE b[4] = {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
-    return Put(isave, b, 4);
+    return lefields::Put(isave, v);
 }
 inline bool PutF32(ISave *isave, float f) {
-    int32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return PutI32(isave, bits);
+    return lefields::Put(isave, f);
 }
 
 // Reads the open chunk field by field; a field that does not fit in what is
@@ -37,27 +34,17 @@ public:
         left -= n;
         return true;
     }
-    bool I32(int32_t &v) {
-        BYTE b[4];
-        if (!Bytes(b, 4))
+    template <class T>
+    bool Field(T &v) {
+        BYTE b[sizeof(T)];
+        if (!Bytes(b, sizeof(T)))
             return false;
-        v = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+        v = lefields::Decode<T>(b);
         return true;
     }
-    bool U32(uint32_t &v) {
-        int32_t i;
-        if (!I32(i))
-            return false;
-        v = uint32_t(i);
-        return true;
-    }
-    bool F32(float &f) {
-        int32_t i;
-        if (!I32(i))
-            return false;
-        std::memcpy(&f, &i, 4);
-        return true;
-    }
+    bool I32(int32_t &v) { return Field(v); }
+    bool U32(uint32_t &v) { return Field(v); }
+    bool F32(float &f) { return Field(f); }
     ULONG Left() const { return left; }
 
 private:

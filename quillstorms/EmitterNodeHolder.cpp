@@ -1,0 +1,154 @@
+// The emitter link: the emitter node, its object and its material.
+#include <cctype>
+#include <string>
+
+#include "host/interface.h"
+#include "host/mtl.h"
+#include "host/object.h"
+#include "quillstorms/Quillstorms.h"
+
+namespace {
+
+Object *AsObject(RefTargetHandle target) {
+    return dynamic_cast<Object *>(target);
+}
+
+Mtl *AsMaterial(RefTargetHandle target) {
+    return target && target->SuperClassID() == MATERIAL_CLASS_ID ? static_cast<Mtl *>(target) : nullptr;
+}
+
+}  // namespace
+
+EmitterNodeHolder::~EmitterNodeHolder() {
+    if (owner)
+        DeleteAllRefsFromMe();
+}
+
+RefTargetHandle EmitterNodeHolder::GetReference(int i) {
+    if (!owner)
+        return nullptr;
+    switch (i) {
+        case 0:
+            return owner->emitterNode;
+        case 1:
+            return owner->emitterObject;
+        case 2:
+            return owner->emitterMaterial;
+    }
+    return nullptr;
+}
+
+void EmitterNodeHolder::SetReference(int i, RefTargetHandle target) {
+    if (!owner)
+        return;
+    switch (i) {
+        case 0:
+            owner->emitterNode = AsNode(target);
+            break;
+        case 1:
+            owner->emitterObject = AsObject(target);
+            break;
+        case 2:
+            owner->emitterMaterial = AsMaterial(target);
+            break;
+    }
+}
+
+void EmitterNodeHolder::SetEmitter(INode *node) {
+    if (!owner || node == owner->emitterNode)
+        return;
+    ReplaceReference(0, node);
+    if (node) {
+        ReplaceReference(1, node->GetObjectRef());
+        ReplaceReference(2, node->GetMtl());
+    } else {
+        DeleteReference(1);
+        DeleteReference(2);
+        owner->ClearMaterialLayout();
+        owner->RebuildParticleMaterial();
+    }
+    if (owner->ownNode)
+        RenameOwnerNode(node);
+    owner->InvalidateSamples(1);
+    owner->InvalidateMaterial(1);
+    owner->UpdateEmitterNameUI();
+    owner->UpdateEmitterMaterialUI();
+}
+
+// Box01 gives Box_QSTM01 as it stands; Sphere gives Sphere_QSTM made unique,
+// no emitter NONE_QSTM made unique.
+void EmitterNodeHolder::RenameOwnerNode(INode *emitter) {
+    std::string base = emitter ? emitter->GetName() : "NONE";
+    const std::string tag = "_QSTM";
+    size_t n = base.size();
+    if (n >= 2 && std::isdigit((unsigned char)base[n - 2]) && std::isdigit((unsigned char)base[n - 1])) {
+        std::string name = base.substr(0, n - 2) + tag + base.substr(n - 2);
+        owner->ownNode->SetName(name.c_str());
+        return;
+    }
+    std::string name = base + tag;
+    GetCOREInterface()->MakeNameUnique(name);
+    owner->ownNode->SetName(name.c_str());
+}
+
+void EmitterNodeHolder::Relink() {
+    if (!owner)
+        return;
+    INode *node = AsNode(owner->emitterNode);
+    if (!node) {
+        owner->emitterNode = nullptr;
+        owner->ClearMaterialLayout();
+        owner->RebuildParticleMaterial();
+        return;
+    }
+    if (References(node))
+        return;
+    owner->emitterNode = nullptr;
+    SetEmitter(node);
+    owner->ClearMaterialLayout();
+    owner->RebuildParticleMaterial();
+}
+
+RefResult EmitterNodeHolder::NotifyRefChanged(Interval changeInt, RefTargetHandle target, PartID &part,
+                                              RefMessage message) {
+    if (!owner || !target)
+        return REF_SUCCEED;
+    INode *emitter = owner->emitterNode;
+    switch (message) {
+        case REFMSG_TARGET_DELETED:
+            if (target == emitter) {
+                owner->emitterNode = nullptr;
+                DeleteReference(1);
+                DeleteReference(2);
+                owner->InvalidateSamples(1);
+            }
+            break;
+        case REFMSG_CHANGE:
+            if (target == owner->emitterObject && (part & (PART_TOPO | PART_GEOM)))
+                owner->InvalidateSamples(1);
+            else if (target == owner->emitterMaterial && owner->usesEmitterMaterial)
+                owner->InvalidateMaterial(1);
+            break;
+        case REFMSG_NODE_NAMECHANGE:
+            if (target == emitter)
+                owner->UpdateEmitterNameUI();
+            else if (target == owner->emitterMaterial)
+                owner->UpdateEmitterMaterialUI();
+            break;
+        case REFMSG_SUBANIM_STRUCTURE_CHANGED:
+            if (target == emitter) {
+                if (emitter->GetObjectRef() != owner->emitterObject) {
+                    ReplaceReference(1, emitter->GetObjectRef());
+                    owner->InvalidateSamples(1);
+                }
+                if (emitter->GetMtl() != owner->emitterMaterial) {
+                    ReplaceReference(2, emitter->GetMtl());
+                    if (owner->usesEmitterMaterial)
+                        owner->InvalidateMaterial(1);
+                    owner->UpdateEmitterMaterialUI();
+                }
+            }
+            break;
+    }
+    return REF_SUCCEED;
+}

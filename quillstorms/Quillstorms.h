@@ -1,0 +1,256 @@
+// QuillstormsObject: the particle system. A host geometric object derived,
+// through the shared QuillParticleBase, from the host's SimpleParticle, which
+// keeps the particle tables and the valid time of the simulation.
+//
+// All settings live in one ParameterBlock, the object's only reference. Its
+// links to scene nodes live in the embedded reference holders. What the
+// object derives from the scene (emitter samples, masks, meshes) is cached
+// behind validity intervals that the change dispatch empties per parameter;
+// "Manuel Update On" holds them until the user asks for an update.
+//
+// The fire effect reads the particles through the particle interface (by
+// index; the time arguments are not looked at: every answer is the state of
+// the last simulation step). Index n (the slot count) stands for the rest mesh
+// of the emitter, which ParticleCount includes while it has faces.
+#pragma once
+
+#include "host/QuillParticleBase.h"
+#include "host/mesh.h"
+#include "host/tab.h"
+#include "quillstorms/DynamicMaster.h"
+#include "quillstorms/ReferenceHolders.h"
+#include "quillstorms/api.h"
+#include "vantor/core/ParamBlock2.h"
+
+#define QUILLSTORMS_CLASS_ID Class_ID(0x49BD6A20, 0x193F0ABB)
+
+// The render flag: bit 22 of the object's animatable flags, set between
+// RenderBegin and RenderEnd.
+#define QUILLSTORMS_RENDER_FLAG 0x400000
+
+// The interface by which the host's creation mode asks whether an object can
+// carry particles on its surface.
+#define I_EMITTER_CAPABLE 0x1040
+
+// All parts of a change the object announces of itself.
+#define QUILLSTORMS_ALL_PARTS PartID(0x800017FF)
+
+// One record per particle slot, parallel to the host's particle tables.
+struct ParticleRecord {
+    int life = 0;       // ticks
+    float size = 0.0f;  // for a fragment its largest extent
+    Matrix3 tm;         // rotation and scale; the position is added where it is drawn
+    float spinRate = 0.0f;
+    float birthSpinRate = 0.0f;
+    Point3 spinAxis;
+    int reserved[3] = {0, 0, 0};
+    int birthFrame = 0;   // whole frames from the start of emission, 16 bits
+    int frameOffset = 0;  // ticks, a whole number of frames
+    int instanceIndex = 0;
+    Mesh *fragmentMesh = nullptr;  // owned by the record
+    Box3 fragmentBox;
+    INode *dynamicNode = nullptr;  // a scene object taking part in the dynamics
+};
+
+// The cache stages, each valid at the times its interval holds.
+enum CacheStage {
+    STAGE_EMITTER,   // the instant of the last emitter update
+    STAGE_SAMPLES,   // the emitter sample table
+    STAGE_GEOMETRY,  // the emitter's render mesh
+    STAGE_MATERIAL,  // colour, lights and colour test of the samples
+    STAGE_LIGHTS,
+    STAGE_DIRECTION,
+    STAGE_COLOR_TEST,
+    STAGE_LIFE_MASK,
+    STAGE_SPEED_MASK,
+    STAGE_SIZE_MASK,
+    STAGE_DISTANCE_MASK,
+    STAGE_INSTANCE_MASK,
+    STAGE_FRAGMENT_MASK,
+    STAGE_COUNT
+};
+
+// The masks the viewport preview can show ("Witch").
+enum PreviewMask {
+    PREVIEW_LIFE = 0,
+    PREVIEW_SPEED = 1,
+    PREVIEW_SIZE = 2,
+    PREVIEW_DISTANCE = 3,
+    PREVIEW_INSTANCE = 4,
+    PREVIEW_FRAGMENT = 5,
+    PREVIEW_MATERIAL = 6,
+    PREVIEW_DIRECTION = 7,
+    PREVIEW_NONE = -1,    // a cache that no preview shows
+    PREVIEW_ALWAYS = -2,  // a cache that every preview depends on
+};
+
+class QUILLSTORMS_API QuillstormsObject : public QuillParticleBase {
+public:
+    QuillstormsObject();
+    ~QuillstormsObject() override;
+
+    // ---- Identity, sub-anims and references
+    Class_ID ClassID() override { return QUILLSTORMS_CLASS_ID; }
+    SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+    std::string GetClassName() override;
+    int NumSubs() override { return 1; }
+    Animatable *SubAnim(int i) override { return block; }
+    std::string SubAnimName(int i) override { return "Parameter"; }
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int i) override { return block; }
+    // Only a parameter block (or null) is taken.
+    void SetReference(int i, RefTargetHandle target) override;
+    void RefAdded(RefMakerHandle maker) override;
+    RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle target, PartID &part, RefMessage message) override;
+    RefTargetHandle Clone(RemapDir &remap) override;
+    void WSStateInvalidate() override;
+    void *GetInterface(ULONG id) override;
+    INode *GetNode(int index, INode *node) override;
+    std::string GetParameterName(int i) { return ""; }
+
+    // ---- Scene files: chunks 1 to 5 (the block is saved as reference 0)
+    IOResult Save(ISave *isave) override;
+    IOResult Load(ILoad *iload) override;
+    // After a load: the own node, then every holder relinks.
+    void RelinkAfterLoad();
+
+    // ---- Render
+    int RenderBegin(TimeValue t, ULONG flags = 0) override;
+    int RenderEnd(TimeValue t) override;
+    BOOL IsRendering() { return TestAFlag(QUILLSTORMS_RENDER_FLAG); }
+
+    // ---- Simulation hooks (the step, the emitter icon and the validity)
+    void UpdateParticles(TimeValue t, INode *node) override;
+    void BuildEmitter(TimeValue t, Mesh &amesh) override;
+    Interval GetValidity(TimeValue t) override;
+
+    // ---- Particle interface
+    Point3 ParticlePosition(TimeValue t, int i) override;
+    Point3 ParticleVelocity(TimeValue t, int i) override;
+    float ParticleSize(TimeValue t, int i) override;
+    int ParticleCenter(TimeValue t, int i) override { return PARTICLE_CENTER_CENTER; }
+    TimeValue ParticleAge(TimeValue t, int i) override;
+    TimeValue ParticleLife(TimeValue t, int i) override;
+    int ParticleCount() override;
+    int ParticleIsFragment(int i) override;
+    BOOL ParticleTM(int i, Matrix3 *tm) override;
+    BOOL ParticleAlive(int i) override;
+
+    // ---- Caches. The gated invalidations do nothing (and answer 1) while
+    // manual mode holds the caches; otherwise they drop their stages, mark the
+    // simulation invalid, drop the mask preview when it shows the mask they
+    // feed, notify when asked and answer 0.
+    void InvalidateAllCaches(int notify);
+    int InvalidateSamples(int notify);
+    int InvalidateMaterial(int notify);
+    int InvalidateLights(int notify);
+    int InvalidateDirection(int notify);
+    int InvalidateColorTest(int notify);
+    int InvalidateLifeMask(int notify);
+    int InvalidateSpeedMask(int notify);
+    int InvalidateSizeMask(int notify);
+    int InvalidateDistanceMask(int notify);
+    int InvalidateInstanceMask(int notify);
+    int InvalidateFragmentMask(int notify);
+    int InvalidateSimulation(int notify);
+    // Drops the viewport display mesh, in any mode.
+    void InvalidateDisplayMesh(int notify);
+    // Tells the linked systems and every dependent that the particles changed.
+    void NotifyParticleChange();
+    // The "UPDATE" button: in manual mode, drops every cache at the current time.
+    void ManualUpdate();
+
+    // ---- Rollup refreshes: only while this object is edited and the rollup is open
+    void UpdateLightListUI();
+    void UpdateRefObjectUI();
+    void UpdateEmitterNameUI();
+    void UpdateEmitterMaterialUI();
+    void UpdateInstanceListUI();
+    void UpdateMasterListUI();
+
+    // Keeps the particle node's material in step with the emitter's and the
+    // instances' materials; a cleared layout record (negative counts) only
+    // records the layout.
+    void RebuildParticleMaterial();
+    void ClearMaterialLayout() { emitterMaterialCount = instanceMaterialCount = -1; }
+
+    // Map files of a map tree and of a material tree, loaded for t.
+    static void LoadTexmapFiles(TimeValue t, Texmap *map);
+    static void LoadMaterialMapFiles(TimeValue t, Mtl *material);
+
+    // The scene node whose object's base object is this object, found among
+    // the dependents; null when none.
+    INode *FindOwnNode();
+    void RefreshOwnNode() { ownNode = FindOwnNode(); }
+
+    ParameterBlock *GetBlock() { return block; }
+    INode *GetOwnNode() { return ownNode; }
+    INode *GetEmitterNode() { return emitterNode; }
+    BOOL IsManualMode() const { return manualUpdate; }
+    const Interval &StageValidity(int stage) const { return stageValid[stage]; }
+    BOOL IsEditedHere();
+
+    // ---- Members
+    ParameterBlock *block = nullptr;
+    int createState[4] = {1, 0, 0, 1};  // the create callback's; [2]: linked below the emitter
+    BOOL creating = FALSE;
+    INode *ownNode = nullptr;
+    INode *emitterNode = nullptr;  // references of the emitter holder
+    Object *emitterObject = nullptr;
+    Mtl *emitterMaterial = nullptr;
+    BOOL notifying = FALSE;  // the re-entry guard of the object's own notifications
+    int ticksPerFrame = 0;
+
+    Tab<ParticleRecord> records;  // one per slot of parts
+    int liveCount = 0;
+    int fragmentCount = 0;
+    Matrix3 emitterTM;  // the emitter's object transform at the current birth
+
+    // What the last emitter sampling saw.
+    int sampledCoordinateSource = 0;
+    int sampledEmitDirection = 0;
+    BOOL lifeMaskPresent = FALSE, speedMaskPresent = FALSE, sizeMaskPresent = FALSE;
+    BOOL distanceMaskPresent = FALSE, instanceMaskPresent = FALSE;
+    BOOL usesEmitterMaterial = FALSE;  // the surface shading uses a material
+
+    Interval stageValid[STAGE_COUNT];
+    Interval activeValid;       // the samples that may emit
+    BOOL manualUpdate = FALSE;  // "Manuel Update On" as last read
+    TimeValue manualUpdateTime = 0;
+    Interval previewValid;  // the viewport mask preview
+    int previewMask = 0;    // "Witch" as the preview read it
+    BOOL previewShown = FALSE;
+    float previewSelfIllum = 1.0f;  // "Selfillumination" × 0.01, for the preview
+    Mesh *displayMesh = nullptr;
+    TimeValue displayMeshTime = TIME_NegInfinity;
+    int viewportDisplayType = 3;  // "Viewport Display Type" as last seen
+    BOOL perEmitter = FALSE;      // "Per Emitter" as last seen
+    Mesh restMesh;                // what fragmentation leaves of the emitter
+    Box3 restBox;
+    Interval restValid;
+    int emitterMaterialCount = -1, instanceMaterialCount = -1;
+
+    DynamicMaster dynamicMaster;
+    EmitterNodeHolder emitterHolder;
+    ReferenceObjectHolder referenceHolder;
+    SceneLightList lights;
+    InstanceObjectList instances;
+
+private:
+    // Reads the switches the dispatch keeps from the block.
+    void ReadCachedSwitches();
+    int Gated(int notify, std::initializer_list<int> stages, int previewIndex);
+    // A value the object writes into its own block while it handles a change.
+    void WriteOwn(int pid, int v);
+    void WriteOwn(int pid, float v);
+    void DispatchChange(int pid);
+    void PassRenderToHiddenEmitter(TimeValue t, ULONG flags, bool begin);
+    void SetKeepRenderMesh(BOOL on);
+    void FreeParticles();
+};
+
+// The module-wide flag that marks a value the change dispatch itself writes,
+// so that the change message of that write only refreshes the rollups.
+QUILLSTORMS_API extern int quillstormsOwnWrite;
+
+QUILLSTORMS_API ClassDesc *GetQuillstormsDesc();

@@ -1,0 +1,6 @@
+// Resource ids of the particle plug-in.
+#pragma once
+
+#define IDS_LIBDESCRIPTION 1
+#define IDS_CATEGORY 2
+#define IDS_CLASS_NAME 3

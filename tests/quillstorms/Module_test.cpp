@@ -1,0 +1,50 @@
+// The module as the host sees it: its entry functions, found by name, and the
+// descriptor of the particle object's class.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "host/classdesc.h"
+#include "quillstorms/Quillstorms.h"
+
+namespace {
+
+template <class F>
+F Entry(const char *name) {
+    HMODULE module = GetModuleHandleA("quillstorms.dlo");
+    return module ? reinterpret_cast<F>(GetProcAddress(module, name)) : nullptr;
+}
+
+}  // namespace
+
+TEST(Module, EntryFunctionsRegisterTheParticleClass) {
+    auto description = Entry<LibDescriptionFn>("LibDescription");
+    auto number = Entry<LibNumberClassesFn>("LibNumberClasses");
+    auto desc = Entry<LibClassDescFn>("LibClassDesc");
+    auto version = Entry<LibVersionFn>("LibVersion");
+    ASSERT_TRUE(description && number && desc && version);
+    EXPECT_STREQ(description(), "Quillstorms");
+    EXPECT_EQ(version(), 0x0BB80700u);
+    ASSERT_EQ(number(), 1);
+    ClassDesc *cd = desc(0);
+    ASSERT_NE(cd, nullptr);
+    EXPECT_EQ(desc(1), nullptr);
+    EXPECT_EQ(desc(-1), nullptr);
+    EXPECT_TRUE(cd->IsPublic());
+    EXPECT_STREQ(cd->ClassName(), "Quillstorms");
+    EXPECT_EQ(cd->SuperClassID(), SClass_ID(GEOMOBJECT_CLASS_ID));
+    EXPECT_EQ(cd->ClassID(), Class_ID(0x49BD6A20, 0x193F0ABB));
+    EXPECT_STREQ(cd->Category(), "Particle Systems");
+
+    ReferenceTarget *made = static_cast<ReferenceTarget *>(cd->Create(0));
+    ASSERT_NE(made, nullptr);
+    QuillstormsObject *obj = dynamic_cast<QuillstormsObject *>(made);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->GetClassName(), "Quillstorms");
+    EXPECT_EQ(obj->SubAnimName(0), "Parameter");
+    EXPECT_EQ(obj->SubAnim(0), obj->GetBlock());
+    EXPECT_EQ(obj->GetBlock()->GetVersion(), 35u);
+    made->DeleteMe();
+}

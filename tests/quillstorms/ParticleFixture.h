@@ -1,0 +1,138 @@
+// What the particle object's tests share: a fresh object held by a listener
+// that counts the object's own change notifications, and small scene things.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "host/classdesc.h"
+#include "host/interface.h"
+#include "host/mtl.h"
+#include "quillstorms/Quillstorms.h"
+#include "quillstorms/QuillstormsParams.h"
+#include "quillstorms/QuillstormsRollups.h"
+
+// Holds the object and counts what it announces of itself.
+class Listener : public ReferenceMaker {
+public:
+    ~Listener() override { DeleteAllRefsFromMe(); }
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int) override { return target; }
+    void SetReference(int, RefTargetHandle t) override { target = t; }
+    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &part, RefMessage message) override {
+        if (message == REFMSG_CHANGE && part == QUILLSTORMS_ALL_PARTS)
+            ++changes;
+        return REF_SUCCEED;
+    }
+    RefTargetHandle target = nullptr;
+    int changes = 0;
+};
+
+// A texture map with a name and nothing else.
+class NamedMap : public Texmap {
+public:
+    Class_ID ClassID() override { return Class_ID(0x7E5A0001, 1); }
+    std::string GetClassName() override { return "Named map"; }
+};
+
+// A scene object that counts the render calls it gets.
+class NamedObject : public Object {
+public:
+    Class_ID ClassID() override { return Class_ID(0x7E5A0002, 1); }
+    SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+    std::string GetClassName() override { return "Named object"; }
+    int RenderBegin(TimeValue t, ULONG flags) override { return ++begins; }
+    int RenderEnd(TimeValue t) override { return ++ends; }
+    int begins = 0, ends = 0;
+};
+
+class CountingModifier : public Modifier {
+public:
+    Class_ID ClassID() override { return Class_ID(0x7E5A0003, 1); }
+    int RenderBegin(TimeValue t, ULONG flags) override { return ++begins; }
+    int RenderEnd(TimeValue t) override { return ++ends; }
+    int begins = 0, ends = 0;
+};
+
+// A node of a new scene object with a name.
+inline INode *NewNode(const char *name, Object *obj = nullptr) {
+    INode *n = GetCOREInterface()->CreateObjectNode(obj ? obj : new NamedObject);
+    n->SetName(name);
+    return n;
+}
+
+class ParticleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        GetCOREInterface()->ResetScene();
+        quillstormsOwnWrite = 0;
+        obj = new QuillstormsObject();
+        listener = new Listener();
+        listener->MakeRefByID(FOREVER, 0, obj);
+    }
+    void TearDown() override {
+        SimpleParticle::editOb = nullptr;
+        for (HWND &page : QuillstormsRollups::pages)
+            page = nullptr;
+        delete listener;  // the object goes with its last dependent
+        GetCOREInterface()->ResetScene();
+        EXPECT_EQ(quillstormsOwnWrite, 0) << "the own-write flag is never left set";
+    }
+
+    ParameterBlock *block() { return obj->GetBlock(); }
+    int Redraws() { return GetCOREInterface()->RedrawViewsCalls(); }
+
+    // Every cache valid, the simulation valid, a display mesh present.
+    void FillCaches() {
+        for (int s = 0; s < STAGE_COUNT; ++s)
+            obj->stageValid[s] = FOREVER;
+        obj->valid = TRUE;
+        obj->previewValid = FOREVER;
+        obj->restValid = FOREVER;
+        obj->activeValid = FOREVER;
+        if (!obj->displayMesh)
+            obj->displayMesh = new Mesh;
+        obj->displayMeshTime = 0;
+        listener->changes = 0;
+    }
+    // The stages that are empty, one bit per stage.
+    int EmptyStages() {
+        int mask = 0;
+        for (int s = 0; s < STAGE_COUNT; ++s)
+            if (obj->stageValid[s].Empty())
+                mask |= 1 << s;
+        return mask;
+    }
+
+    QuillstormsObject *obj = nullptr;
+    Listener *listener = nullptr;
+};
+
+// A window standing in for a rollup page, with the children a refresh writes.
+class FakePage {
+public:
+    explicit FakePage(std::initializer_list<std::pair<const char *, int>> children) {
+        page = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+        for (auto &c : children)
+            CreateWindowExA(0, c.first, "", WS_CHILD, 0, 0, 100, 100, page, (HMENU)(INT_PTR)c.second, nullptr, nullptr);
+    }
+    ~FakePage() { DestroyWindow(page); }
+    std::string Text(int id) {
+        char buffer[256] = "";
+        GetDlgItemTextA(page, id, buffer, sizeof buffer);
+        return buffer;
+    }
+    std::vector<std::string> Lines(int id) {
+        std::vector<std::string> lines;
+        HWND list = GetDlgItem(page, id);
+        int n = (int)SendMessageA(list, LB_GETCOUNT, 0, 0);
+        for (int i = 0; i < n; ++i) {
+            char buffer[256] = "";
+            SendMessageA(list, LB_GETTEXT, i, (LPARAM)buffer);
+            lines.push_back(buffer);
+        }
+        return lines;
+    }
+    HWND page;
+};

@@ -1,0 +1,76 @@
+// The services the library offers every plug-in module: strings, registry
+// lookups, the class-directory test and version numbers.
+#include "vantor/interface/LibServices.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+char stringBuffer[256];
+
+bool IsTextType(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+}  // namespace
+
+ClassDesc *IsClassPlugged(ULONG superClassID, Class_ID cid) {
+    ClassDirectory &directory = GetClassDirectory();
+    int at = directory.FindClassIndex(superClassID, cid);
+    if (at <= 0)
+        return nullptr;
+    return directory.ClassesOf(superClassID)[at];
+}
+
+int RegisterUnpluggedClasses(Tab<ClassDesc *> &list, ClassDesc *const *descs, int count) {
+    list.ZeroCount();
+    for (int i = 0; i < count; ++i) {
+        ClassDesc *cd = descs[i];
+        if (cd && !IsClassPlugged(cd->SuperClassID(), cd->ClassID()))
+            list.Append(1, &cd);
+    }
+    return list.Count();
+}
+
+char *GetString(int id, HINSTANCE module) {
+    if (!module)
+        return nullptr;
+    return LoadStringA(module, id, stringBuffer, sizeof(stringBuffer)) > 0 ? stringBuffer : nullptr;
+}
+
+int FindRegKey(HKEY key, char *name, ULONG &type, void *data, ULONG &length) {
+    if (!name)
+        return 0;
+    std::vector<BYTE> value(20000);
+    char valueName[256];
+    for (DWORD index = 0;; ++index) {
+        DWORD nameLength = sizeof(valueName), size = (DWORD)value.size(), valueType = 0;
+        if (RegEnumValueA(key, index, valueName, &nameLength, nullptr, &valueType, value.data(), &size) !=
+            ERROR_SUCCESS)
+            return 0;
+        type = valueType;
+        if (_stricmp(valueName, name) != 0)
+            continue;
+        BYTE *out = static_cast<BYTE *>(data);
+        bool text = IsTextType(valueType);
+        if (size < length) {
+            std::memcpy(out, value.data(), size);
+            if (text)
+                out[size] = 0;
+            length = size;
+        } else if (length > 0) {
+            std::memcpy(out, value.data(), length);
+            if (text)
+                out[length - 1] = 0;
+        }
+        return 1;
+    }
+}
+
+ULONG GetBrenmoorVersion() {
+    return 17;
+}
+ULONG GetBrenmoorRevision() {
+    return 5;
+}
