@@ -13,7 +13,7 @@
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/ChunkBytes.h"
 #include "vantor/core/LegacyParamBlock.h"
-#include "vantor/interface/DllEntry.h"
+#include "vantor/interface/LibEntry.h"
 
 namespace {
 
