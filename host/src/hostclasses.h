@@ -7,6 +7,7 @@
 class ReferenceTarget;
 
 ReferenceTarget *CreateDerivedObjectForLoad();
+ReferenceTarget *CreateSpaceWarpBindingForLoad();
 // The stand-in for an object of a class that is not installed (host/placeholder.h).
 ReferenceTarget *CreatePlaceholder(SClass_ID sid);
 // One of the host's keyframe controllers, or null for other ids.

@@ -7,6 +7,7 @@
 #include "host/lefields.h"
 #include "host/mtl.h"
 #include "host/particle.h"
+#include "host/spacewarp.h"
 
 namespace {
 
@@ -99,8 +100,11 @@ ObjectState INode::EvalWorldState(TimeValue t, BOOL evalHidden) {
     if (!object || (!evalHidden && hidden))
         return ObjectState();
     // A particle system is brought to t for this node before its pipeline runs.
-    if (SimpleParticle *sp = GetSimpleParticle(GetParticleInterface(object)))
+    // Its tables hold the space warps bound to this node.
+    if (SimpleParticle *sp = GetSimpleParticle(GetParticleInterface(object))) {
+        ApplySpaceWarps(this, sp);
         sp->Update(t, this);
+    }
     return object->Eval(t);
 }
 

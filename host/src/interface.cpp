@@ -10,6 +10,7 @@
 #include "host/inode.h"
 #include "host/log.h"
 #include "host/mainwnd.h"
+#include "host/spacewarp.h"
 #include "host/notify.h"
 #include "host/placeholder.h"
 #include "host/scanline.h"
@@ -63,6 +64,14 @@ ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid) {
         return new ScanlineRenderer;
     if (sid == PARAMETER_BLOCK_CLASS_ID && cid == HOSTPARAMBLOCK_CLASS_ID)
         return new HostParamBlock;
+    if (sid == WSM_OBJECT_CLASS_ID && cid == GRAVITY_CLASS_ID)
+        return new GravityObject;
+    if (sid == WSM_OBJECT_CLASS_ID && cid == WIND_CLASS_ID)
+        return new WindObject;
+    if (sid == WSM_OBJECT_CLASS_ID && cid == DEFLECTOR_CLASS_ID)
+        return new DeflectorObject;
+    if (sid == WSM_CLASS_ID && cid == SPACEWARP_BINDING_CLASS_ID)
+        return CreateSpaceWarpBindingForLoad();
     if (cid == PLACEHOLDER_CLASS_ID)
         return CreatePlaceholder(sid);
     return CreateHostController(sid, cid);

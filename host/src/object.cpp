@@ -3,6 +3,7 @@
 #include <new>
 
 #include "host/lefields.h"
+#include "host/particle.h"
 #include "hostclasses.h"
 
 namespace {
@@ -51,6 +52,12 @@ public:
         return os;
     }
     Object *FindBaseObject() override { return base ? base->FindBaseObject() : nullptr; }
+    // A particle system under modifiers (space warp bindings) is still one.
+    void *GetInterface(ULONG id) override {
+        if (id == I_PARTICLEOBJ && base)
+            return base->GetInterface(id);
+        return IDerivedObject::GetInterface(id);
+    }
     Interval ObjectValidity(TimeValue t) override { return base ? base->ObjectValidity(t) : FOREVER; }
 
     int NumRefs() override { return 1 + NumModifiers(); }

@@ -1,5 +1,26 @@
 #include "host/particle.h"
 
+#include <mutex>
+#include <set>
+
+namespace {
+
+// Every particle system alive, so a deleted force field leaves no table.
+std::mutex systemsLock;
+std::set<SimpleParticle *> &Systems() {
+    static std::set<SimpleParticle *> *systems = new std::set<SimpleParticle *>;
+    return *systems;
+}
+
+template <class T>
+void Remove(Tab<T *> &tab, T *item) {
+    for (int i = tab.Count() - 1; i >= 0; --i)
+        if (tab[i] == item)
+            tab.Delete(i, 1);
+}
+
+}  // namespace
+
 SimpleParticle *SimpleParticle::editOb = nullptr;
 IObjParam *SimpleParticle::ip = nullptr;
 
@@ -7,6 +28,26 @@ void *ParticleObject::GetInterface(ULONG id) {
     if (id == I_PARTICLEOBJ)
         return static_cast<ParticleObject *>(this);
     return GeomObject::GetInterface(id);
+}
+
+SimpleParticle::SimpleParticle() {
+    std::lock_guard<std::mutex> hold(systemsLock);
+    Systems().insert(this);
+}
+
+SimpleParticle::~SimpleParticle() {
+    std::lock_guard<std::mutex> hold(systemsLock);
+    Systems().erase(this);
+}
+
+void ForgetSpaceWarpParts(ForceField *ff, CollisionObject *co) {
+    std::lock_guard<std::mutex> hold(systemsLock);
+    for (SimpleParticle *sp : Systems()) {
+        if (ff)
+            Remove(sp->fields, ff);
+        if (co)
+            Remove(sp->cobjs, co);
+    }
 }
 
 void SimpleParticle::Update(TimeValue t, INode *node) {

@@ -67,3 +67,30 @@ TEST(Maths, TabInsertDelete) {
     t.SetCount(5);
     EXPECT_EQ(t[4], 0);
 }
+
+TEST(Maths, RotAngleAxisMatrixTurnsAboutItsAxisRightHanded) {
+    Point3 p(0.3f, -1.0f, 2.0f);
+    // About the coordinate axes it is the elementary rotation, whatever the axis length.
+    ExpectNear(p * RotAngleAxisMatrix(Point3(0, 0, 2), 0.7f), p * RotateZMatrix(0.7f));
+    ExpectNear(p * RotAngleAxisMatrix(Point3(0.5f, 0.0f, 0.0f), -1.2f), p * RotateXMatrix(-1.2f));
+    ExpectNear(p * RotAngleAxisMatrix(Point3(0, 3, 0), 2.5f), p * RotateYMatrix(2.5f));
+    ExpectNear(Point3(1, 0, 0) * RotAngleAxisMatrix(Point3(0, 0, 1), HALFPI), Point3(0, 1, 0));
+
+    // About a slanted axis: the axis stays, a vector across it turns by the
+    // angle toward axis x vector, lengths keep, nothing is translated.
+    Point3 axis = Normalize(Point3(1, 2, 3));
+    Point3 across = Normalize(CrossProd(axis, Point3(0, 0, 1)));
+    Matrix3 m = RotAngleAxisMatrix(Point3(1, 2, 3), 0.9f);
+    ExpectNear(axis * m, axis);
+    ExpectNear(across * m, across * std::cos(0.9f) + CrossProd(axis, across) * std::sin(0.9f));
+    EXPECT_NEAR(Length(p * m), Length(p), 1e-5f);
+    ExpectNear(m.GetTrans(), Point3::Origin);
+    ExpectNear(p * (m * RotAngleAxisMatrix(Point3(1, 2, 3), -0.9f)), p);
+}
+
+TEST(Maths, RotAngleAxisMatrixOfNoAxisIsTheIdentity) {
+    for (Point3 axis : {Point3(0, 0, 0), Point3(NAN, 0.0f, 0.0f), Point3(INFINITY, 1.0f, 0.0f)})
+        EXPECT_TRUE(RotAngleAxisMatrix(axis, 1.0f).IsIdentity());
+    EXPECT_TRUE(RotAngleAxisMatrix(Point3(0, 0, 1), NAN).IsIdentity());
+    EXPECT_TRUE(RotAngleAxisMatrix(Point3(1, 1, 0), 0.0f).IsIdentity());
+}

@@ -323,3 +323,27 @@ TEST_F(Changes, AMapAssignedOrRenamedRefreshesTheEmitterMaterial) {
     map->SetName("Smoke");
     EXPECT_EQ(page.Text(IDC_EMITTER_MATERIAL), "Fog");
 }
+
+// A linked node's change restarts the master, except while the master itself
+// notifies (the message came back through the link) or for the link's own part.
+TEST_F(Changes, LinkedNodesRestartTheMasterButNotTheirOwnEcho) {
+    INode *linked = NewNode("Other system");
+    INode *none = nullptr;
+    obj->dynamicMaster.nodes.Append(1, &none);
+    obj->dynamicMaster.ReplaceReference(0, linked);
+    FillCaches();
+    linked->NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
+    EXPECT_FALSE(obj->valid);
+
+    FillCaches();
+    linked->NotifyDependents(FOREVER, PartID(0x1000), REFMSG_CHANGE);
+    EXPECT_TRUE(obj->valid);
+    obj->notifying = TRUE;
+    linked->NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
+    EXPECT_TRUE(obj->valid);
+    obj->WSStateInvalidate();
+    EXPECT_TRUE(obj->valid) << "no world-space invalidation while it notifies";
+    obj->notifying = FALSE;
+    obj->WSStateInvalidate();
+    EXPECT_FALSE(obj->valid);
+}

@@ -48,6 +48,11 @@ public:
     std::vector<void *> known;
 };
 
+class Paint : public Mtl {
+public:
+    Class_ID ClassID() override { return Class_ID(0x7E5A0004, 1); }
+};
+
 std::vector<INode *> Nodes(const NodeTableHolder &h) {
     return std::vector<INode *>(h.nodes.Addr(0), h.nodes.Addr(0) + h.Count());
 }
@@ -102,8 +107,11 @@ TEST_F(Persistence, ChunksOfEveryTableAndTheEmitter) {
     Listener keep;
     keep.MakeRefByID(FOREVER, 0, copy);
     Bytes withGap = Cat({Chunk(1, Cat({U32(3), U32(2), U32(0xFFFFFFFF), U32(9)})), Chunk(3, Cat({U32(1), U32(4)})),
-                         Chunk(5, U32(0)), Chunk(2, U32(1))});
-    TableLoad load(withGap, {{0, emitter}, {1, helper}, {2, l1}, {4, rock}});
+                         Chunk(4, Cat({U32(2), U32(3), U32(7)})), Chunk(5, U32(0)), Chunk(2, U32(1))});
+    // Id 7 names the material of a node: not a node, so it is dropped too.
+    Paint *paint = new Paint;
+    emitter->SetMtl(paint);
+    TableLoad load(withGap, {{0, emitter}, {1, helper}, {2, l1}, {3, l2}, {4, rock}, {7, paint}});
     ASSERT_EQ(copy->Load(&load), IO_OK);
     EXPECT_EQ(load.callbacks.size(), 2u) << "the block's conversion and the relink";
     copy->RelinkAfterLoad();
@@ -114,6 +122,9 @@ TEST_F(Persistence, ChunksOfEveryTableAndTheEmitter) {
     EXPECT_TRUE(l1->HasDependent(&copy->lights));
     EXPECT_TRUE(rock->HasDependent(&copy->instances));
     EXPECT_TRUE(emitter->HasDependent(&copy->emitterHolder));
+    EXPECT_EQ(Nodes(copy->dynamicMaster), (std::vector<INode *>{l2}));
+    EXPECT_TRUE(l2->HasDependent(&copy->dynamicMaster));
+    EXPECT_EQ(copy->dynamicMaster.objects[0], l2->GetObjectRef());
 }
 
 TEST_F(Persistence, DamagedChunksFailTheLoad) {

@@ -1,6 +1,7 @@
 #include "vantor/interface/ScenePreview.h"
 
 #include "host/debug.h"
+#include "host/escape.h"
 #include "host/inode.h"
 #include "host/notify.h"
 #include "host/rollup.h"
@@ -582,7 +583,7 @@ int ScenePreview::Progress(int done, int total) {
         }
     }
     EnterCriticalSection(&lock);
-    BOOL stop = (GetAsyncKeyState(VK_ESCAPE) != 0) || abort;
+    BOOL stop = EscapePressed() || abort;
     LeaveCriticalSection(&lock);
     return stop ? RENDPROG_ABORT : RENDPROG_CONTINUE;
 }

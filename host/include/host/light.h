@@ -15,6 +15,7 @@
 
 class INode;
 class ExclList;
+class Texmap;
 class RenderGlobalContext;
 
 // Light types.
@@ -113,6 +114,9 @@ public:
     virtual ObjLightDesc *CreateLightDesc(INode *n, BOOL forceShadowBuf = FALSE) { return nullptr; }
     virtual void SetUseLight(int onOff) {}
     virtual BOOL GetUseLight() { return TRUE; }
+    // A light that projects a map: TRUE, and the map (which may still be null).
+    virtual BOOL GetProjector() { return FALSE; }
+    virtual Texmap *GetProjMap() { return nullptr; }
 };
 
 #define OMNI_LIGHT_CLASS_ID Class_ID(0x00001011, 0)
@@ -133,6 +137,15 @@ public:
     void SetAttenuation(BOOL use, float start, float end) {
         useAtten = use != FALSE, attenStart = start, attenEnd = end;
     }
+    // The projector: a switch and a map held as reference 0.
+    BOOL GetProjector() override { return projector ? TRUE : FALSE; }
+    Texmap *GetProjMap() override { return projMap; }
+    void SetProjector(BOOL onOff) { projector = onOff != FALSE; }
+    void SetProjMap(Texmap *map);
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int i) override;
+    void SetReference(int i, RefTargetHandle rtarg) override;
+    ~OmniLight() override { DeleteAllRefsFromMe(); }
 
 private:
     Color color = Color(1.0f, 1.0f, 1.0f);
@@ -140,6 +153,8 @@ private:
     bool on = true;
     bool useAtten = false;
     float attenStart = 0.0f, attenEnd = 0.0f;
+    bool projector = false;
+    Texmap *projMap = nullptr;
 };
 
 // A light for scenes that have none, given to a renderer by whoever opens it.

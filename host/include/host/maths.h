@@ -7,6 +7,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "host/api.h"
+
 #ifndef PI
 #define PI 3.14159265358979323846f
 #endif
@@ -246,6 +248,11 @@ inline Matrix3 ScaleMatrix(const Point3 &s) {
 inline Matrix3 RotateXMatrix(float a) { return Matrix3::RotateXMatrix(a); }
 inline Matrix3 RotateYMatrix(float a) { return Matrix3::RotateYMatrix(a); }
 inline Matrix3 RotateZMatrix(float a) { return Matrix3::RotateZMatrix(a); }
+// The rotation by angle radians about axis (normalised here), right-handed as
+// RotateZMatrix is about the z axis; no translation. An axis of length 0 (or
+// not finite) gives the identity. One definition in the host, so every module
+// rotates bit for bit alike.
+HOST_API Matrix3 RotAngleAxisMatrix(const Point3 &axis, float angle);
 
 // A rotation as a unit quaternion (x, y, z vector part, w scalar part).
 class Quat {

@@ -45,7 +45,8 @@ public:
 
 class HOST_API SimpleParticle : public ParticleObject {
 public:
-    SimpleParticle() {}
+    SimpleParticle();
+    ~SimpleParticle() override;
 
     // Brings the particles to t; node is the system's node (may be null:
     // the last one given stays the system's concern).
@@ -96,6 +97,9 @@ public:
     static IObjParam *ip;
 };
 
+// Takes ff and co (either may be null) out of the tables of every particle
+// system, before whoever made them deletes them.
+HOST_API void ForgetSpaceWarpParts(ForceField *ff, CollisionObject *co);
 // The system behind a particle interface when it is a SimpleParticle, else null.
 HOST_API SimpleParticle *GetSimpleParticle(ParticleObject *po);
 // The particle interface of an object (its base object's), or null.
