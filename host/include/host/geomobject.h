@@ -53,6 +53,10 @@ public:
         return &mesh;
     }
     Mesh &GetMesh() { return mesh; }
+    // The mesh in scene files (host/meshio.h); a copy clones it.
+    IOResult Save(ISave *isave) override;
+    IOResult Load(ILoad *iload) override;
+    RefTargetHandle Clone(RemapDir &remap) override;
 
     Mesh mesh;
 };

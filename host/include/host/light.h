@@ -146,6 +146,9 @@ public:
     RefTargetHandle GetReference(int i) override;
     void SetReference(int i, RefTargetHandle rtarg) override;
     ~OmniLight() override { DeleteAllRefsFromMe(); }
+    // Its settings in scene files (the projector map is its reference).
+    IOResult Save(ISave *isave) override;
+    IOResult Load(ILoad *iload) override;
 
 private:
     Color color = Color(1.0f, 1.0f, 1.0f);
