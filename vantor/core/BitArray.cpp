@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "host/debug.h"
@@ -25,7 +26,9 @@ void BitArray2::SetSize(int n, int) {
     if (n == size)
         return;
     int count = WordsFor(n);
-    uint32_t *fresh = count ? new uint32_t[count]() : nullptr;
+    uint32_t *fresh = count ? new (std::nothrow) uint32_t[count]() : nullptr;
+    if (count && !fresh)
+        return;  // without memory the set keeps its size
     int keep = std::min(count, WordCount());
     if (keep)
         std::memcpy(fresh, words, keep * sizeof(uint32_t));
@@ -147,6 +150,8 @@ IOResult BitArray2::LoadChunks(Loader *loader) {
         return res;
     if (found) {
         SetSize(n);
+        if (WordCount() != WordsFor(n))
+            return IO_ERROR;  // no memory for the words
         for (int w = 0; w < WordsFor(n); ++w)
             words[w] = lefields::Decode<uint32_t>(&body[w * 4]);
     }
@@ -174,7 +179,9 @@ BitArray2 &BitArray2::operator=(const BitArray2 &other) {
         words = nullptr;
         size = other.size;
         if (WordCount())
-            words = new uint32_t[WordCount()];
+            words = new (std::nothrow) uint32_t[WordCount()];
+        if (!words)
+            size = 0;
     }
     if (words)
         std::memcpy(words, other.words, WordCount() * sizeof(uint32_t));

@@ -171,7 +171,9 @@ void *IObjLoad::GetAddr(int id) {
 }
 
 void IObjLoad::RecordAddr(int id, ReferenceTarget *obj) {
-    AddrRecord *rec = new AddrRecord{{nullptr, nullptr}, id, obj};
+    AddrRecord *rec = new (std::nothrow) AddrRecord{{nullptr, nullptr}, id, obj};
+    if (!rec)
+        return;  // the id stays unknown: what refers to it stays unset
     AddTail(&addrs, &rec->node);
     if (!addrIndex.emplace(id, obj).second)
         return;  // an id already taken keeps its first object
@@ -191,7 +193,9 @@ void IObjLoad::RecordBackpatch(int id, void **patch) {
         *patch = obj;
         return;
     }
-    BackpatchRecord *rec = new BackpatchRecord{{nullptr, nullptr}, id, patch};
+    BackpatchRecord *rec = new (std::nothrow) BackpatchRecord{{nullptr, nullptr}, id, patch};
+    if (!rec)
+        return;
     AddTail(&backpatches, &rec->node);
     patchIndex.emplace(id, rec);
 }
@@ -199,7 +203,9 @@ void IObjLoad::RecordBackpatch(int id, void **patch) {
 void IObjLoad::RegisterPostLoadCallback(PostLoadCallback *cb) {
     if (!cb)
         return;
-    CallbackRecord *rec = new CallbackRecord{{nullptr, nullptr}, cb};
+    CallbackRecord *rec = new (std::nothrow) CallbackRecord{{nullptr, nullptr}, cb};
+    if (!rec)
+        return;
     AddTail(&callbacks, &rec->node);
 }
 

@@ -38,12 +38,6 @@ const USHORT kHeaderChunk = 0x2001;
 const USHORT kParameterChunk = 0x2002;
 const uint32_t kFormat = 38;
 
-// The bytes a type adds to the block's largest value size.
-int Contribution(int type) {
-    static const int bytes[13] = {4, 4, 16, 12, 4, 4, 4, 4, 12, 4, 4, 4, 4};
-    return type >= 0 && type <= 12 ? bytes[type] : 0;
-}
-
 // The repair of a block written before format 38. It runs before every
 // other post-load callback: the conversions to a newer layout read the
 // values it wraps.
@@ -197,8 +191,8 @@ IOResult ParameterBlock::Load(ILoad *iload) {
             }
             if (refNum < 0) {
                 ReferenceTarget *value = NewValueOfType(row, false);
-                if (Contribution(row.type) > largestValueSize)
-                    largestValueSize = Contribution(row.type);
+                if (ValueBytes(row.type) > largestValueSize)
+                    largestValueSize = ValueBytes(row.type);
                 ParameterNode *n = NewNode(value, row, order);
                 if (!n) {
                     if (value)

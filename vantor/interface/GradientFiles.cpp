@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "host/lefields.h"
+#include "vantor/core/SafeFile.h"
 #include "vantor/interface/GradientControlState.h"
 #include "vantor/interface/GradientKeys.h"
 
@@ -60,6 +62,17 @@ bool InUnitRange(float p) {
     return p >= 0.0f && p <= 1.0f;
 }
 
+// Sizes a list for n records without throwing; false when memory runs out.
+template <class T>
+bool Reserve(std::vector<T> &list, size_t n) {
+    try {
+        list.resize(n);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
 bool ReadPart(FILE *f, uint32_t bit, int values, FilePart &part) {
     uint32_t tag;
     if (!lefields::Get(f, tag))
@@ -72,7 +85,8 @@ bool ReadPart(FILE *f, uint32_t bit, int values, FilePart &part) {
     if (count > kMaxGradientFileKeys || !Finite(part.factor))
         return false;
     part.present = true;
-    part.keys.resize(count);
+    if (!Reserve(part.keys, count))
+        return false;
     for (FileKey &k : part.keys) {
         if (!lefields::Get(f, k.position) || !lefields::Get(f, k.type) || !lefields::Get(f, k.id) ||
             !lefields::Get(f, k.inTan) || !lefields::Get(f, k.outTan) || !lefields::Get(f, k.multiplier))
@@ -152,7 +166,9 @@ bool ReadIG(GradientControlState *gc, FILE *f) {
     struct Record {
         uint32_t p, r, g, b;
     };
-    std::vector<Record> records(count);
+    std::vector<Record> records;
+    if (!Reserve(records, size_t(count)))
+        return false;
     for (Record &rec : records)
         if (!lefields::Get(f, rec.p) || !lefields::Get(f, rec.r) || !lefields::Get(f, rec.g) ||
             !lefields::Get(f, rec.b))
@@ -196,6 +212,9 @@ int ReadGradientFile(GradientControlState *gc, FILE *file, int igFormat) {
     if (!(igFormat ? ReadIG(gc, file) : ReadGrd(gc, file, parts)))
         return 0;
     int result = int(parts);
+    // A file without parts is refused: it leaves the control as it was.
+    if (!(parts & 3))
+        return 0;
     // A file read: the control starts afresh with it.
     gc->selection.ZeroCount();
     UpdateAttached(gc);
@@ -212,13 +231,16 @@ int ReadGradientFile(GradientControlState *gc, FILE *file, int igFormat) {
 int SaveGradientFile(GradientControlState *gc, const char *path) {
     if (!path)
         return 0;
-    FILE *f = std::fopen(path, "wb");
+    // The old file stays until the new one is whole.
+    SafeFile out;
+    FILE *f = out.Open(path);
     if (!f)
         return 0;
-    int ok = WriteGradientFile(gc, f);
-    if (std::fclose(f) != 0)
-        ok = 0;
-    return ok;
+    if (!WriteGradientFile(gc, f) || std::fflush(f) != 0) {
+        out.Abandon();
+        return 0;
+    }
+    return out.Commit() ? 1 : 0;
 }
 
 int LoadGradientFile(GradientControlState *gc, const char *path) {
