@@ -5,28 +5,13 @@
 
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/ValueChunks.h"
+#include "vantor/core/ValueWords.h"
 
 using lefields::Get;
 using lefields::Put;
+using namespace valuewords;
 
 namespace {
-
-float FloatAt(const void *value, int i) {
-    float f;
-    std::memcpy(&f, static_cast<const char *>(value) + 4 * i, 4);
-    return f;
-}
-int32_t IntAt(const void *value, int i) {
-    int32_t n;
-    std::memcpy(&n, static_cast<const char *>(value) + 4 * i, 4);
-    return n;
-}
-void PutFloat(void *value, int i, float f) {
-    std::memcpy(static_cast<char *>(value) + 4 * i, &f, 4);
-}
-void PutInt(void *value, int i, int32_t n) {
-    std::memcpy(static_cast<char *>(value) + 4 * i, &n, 4);
-}
 
 float Scaled(float v, float origin, float scale, ParamDimension *dim) {
     if (!dim)

@@ -13,29 +13,13 @@
 #include "host/text.h"
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/ValueChunks.h"
+#include "vantor/core/ValueWords.h"
 
 using lefields::Get;
 using lefields::Put;
+using namespace valuewords;
 
 namespace {
-
-// The caller's value as 32-bit words.
-float FloatAt(const void *value, int i) {
-    float f;
-    std::memcpy(&f, static_cast<const char *>(value) + 4 * i, 4);
-    return f;
-}
-int32_t IntAt(const void *value, int i) {
-    int32_t n;
-    std::memcpy(&n, static_cast<const char *>(value) + 4 * i, 4);
-    return n;
-}
-void PutFloat(void *value, int i, float f) {
-    std::memcpy(static_cast<char *>(value) + 4 * i, &f, 4);
-}
-void PutInt(void *value, int i, int32_t n) {
-    std::memcpy(static_cast<char *>(value) + 4 * i, &n, 4);
-}
 
 // Bit (index % 32) of a 32-bit word, set or read through a request.
 void SetWordBit(uint32_t &word, const ParamBitRequest &req) {
