@@ -172,10 +172,13 @@ public:
         return res == IO_OK ? WriteChunk(isave, kKeysChunk, bytes) : res;
     }
 
+    // Everything is read before anything is taken over: a bad file is an
+    // error that leaves the controller as it was.
     IOResult Load(ILoad *iload) override {
         const ULONG n = KeyTraits<V>::floats;
         const ULONG keyBytes = 8 + 4 * n;
-        keys.clear();
+        std::vector<Key> loaded;
+        V value = constant;
         IOResult res;
         while ((res = iload->OpenChunk()) == IO_OK) {
             std::vector<BYTE> body(iload->CurChunkLength());
@@ -188,16 +191,20 @@ public:
                 for (ULONG i = 0; ok && i < n; ++i)
                     f[i] = lefields::Decode<float>(&body[4 * i]);
                 if (ok)
-                    constant = KeyTraits<V>::Join(f);
+                    value = KeyTraits<V>::Join(f);
             } else if (ok && iload->CurChunkID() == kKeysChunk) {
                 // The count must match the bytes that follow it.
                 ok = body.size() >= 4 && (body.size() - 4) % keyBytes == 0 &&
                      lefields::Decode<uint32_t>(&body[0]) == (body.size() - 4) / keyBytes;
+                loaded.clear();
                 for (size_t at = 4; ok && at < body.size(); at += keyBytes) {
                     for (ULONG i = 0; i < n; ++i)
                         f[i] = lefields::Decode<float>(&body[at + 4 + 4 * i]);
-                    InsertKey({TimeValue(lefields::Decode<uint32_t>(&body[at])), KeyTraits<V>::Join(f),
-                               DWORD(lefields::Decode<uint32_t>(&body[at + 4 + 4 * n]))});
+                    Key k = {TimeValue(lefields::Decode<uint32_t>(&body[at])), KeyTraits<V>::Join(f),
+                             DWORD(lefields::Decode<uint32_t>(&body[at + 4 + 4 * n]))};
+                    // Keys are written in time order; a file whose keys are not is damaged.
+                    ok = loaded.empty() || loaded.back().time <= k.time;
+                    loaded.push_back(k);
                 }
             }
             IOResult closed = iload->CloseChunk();
@@ -206,7 +213,11 @@ public:
             if (closed != IO_OK)
                 return closed;
         }
-        return res == IO_END ? IO_OK : res;
+        if (res != IO_END)
+            return res;
+        keys.swap(loaded);
+        constant = value;
+        return IO_OK;
     }
 
 private:
@@ -238,7 +249,8 @@ private:
                 while (keys[i].time < t)
                     ++i;
                 const Key &a = keys[i - 1], &b = keys[i];
-                float u = float(t - a.time) / float(b.time - a.time);
+                // In double: the distance between two times need not fit a time.
+                float u = float((double(t) - a.time) / (double(b.time) - a.time));
                 v = a.value * (1.0f - u) + b.value * u;
                 holds.SetInstant(t);
             }
