@@ -139,6 +139,8 @@ public:
     bool AgeParticles(int dt);
     bool BirthParticles(int n, int dt);
     bool FinalPass(int dt);
+    bool ApplyForceFields(int dt);
+    bool ApplyFriction(int dt);
 
     // ---- Particle interface
     Point3 ParticlePosition(TimeValue t, int i) override;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host/escape.h"
+#include "host/forcefield.h"
 #include "host/interface.h"
 #include "host/noise.h"
 #include "quillstorms/Quillstorms.h"
@@ -197,7 +198,15 @@ bool QuillstormsObject::FinalPass(int dt) {
                 parts.radius[i] = r.size;
             }
         }
-        if (vels)
+        if (r.spinRate > 0.0f)
+            records[i].tm = r.tm * RotAngleAxisMatrix(r.spinAxis, float(dt) * r.spinRate);
+        if (!vels)
+            continue;
+        bool hit = false;
+        for (int c = 0; c < cobjs.Count() && !hit; ++c)
+            hit = cobjs[c] &&
+                  cobjs[c]->CheckCollision(tvalid, parts.points[i], parts.vels[i], float(dt), i, nullptr, TRUE);
+        if (!hit)
             parts.points[i] += parts.vels[i] * float(dt);
     }
     return true;
@@ -226,6 +235,10 @@ bool QuillstormsObject::Step(TimeValue target, int tpf) {
                 tvalid = target;
                 return false;
             }
+        }
+        if (!ApplyForceFields(dt) || !ApplyFriction(dt)) {
+            tvalid = target;
+            return false;
         }
     }
     if (!FinalPass(dt)) {

@@ -83,6 +83,8 @@ ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid) {
         return CreateSpaceWarpBindingForLoad();
     if (cid == PLACEHOLDER_CLASS_ID)
         return CreatePlaceholder(sid);
+    if (ReferenceTarget *shading = CreateHostShadeInstance(sid, cid))
+        return shading;
     return CreateHostController(sid, cid);
 }
 
@@ -291,22 +293,32 @@ HWND Interface::AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgPr
     return CommandPanelAddRollupPage(hInst, dlgTemplate, dlgProc, title, param, flags, category);
 }
 
-void Interface::DeleteRollupPage(HWND hRollup) { CommandPanelDeleteRollupPage(hRollup); }
+void Interface::DeleteRollupPage(HWND hRollup) {
+    CommandPanelDeleteRollupPage(hRollup);
+}
 
 IRollupWindow *Interface::GetCommandPanelRollup() {
     GetMAXHWnd();
     return ::GetCommandPanelRollup();
 }
 
-int Interface::GetCommandPanelTaskMode() { return ::GetCommandPanelTaskMode(); }
+int Interface::GetCommandPanelTaskMode() {
+    return ::GetCommandPanelTaskMode();
+}
 
-void Interface::SetCommandPanelTaskMode(int mode) { ::SetCommandPanelTaskMode(mode); }
+void Interface::SetCommandPanelTaskMode(int mode) {
+    ::SetCommandPanelTaskMode(mode);
+}
 
 LogSys *Interface::Log() {
     static LogSys log;
     return &log;
 }
 
-void Interface::RegisterDlgWnd(HWND hDlg) { RegisterHostDlgWnd(hDlg); }
+void Interface::RegisterDlgWnd(HWND hDlg) {
+    RegisterHostDlgWnd(hDlg);
+}
 
-int Interface::UnRegisterDlgWnd(HWND hDlg) { return UnRegisterHostDlgWnd(hDlg); }
+int Interface::UnRegisterDlgWnd(HWND hDlg) {
+    return UnRegisterHostDlgWnd(hDlg);
+}

@@ -5,6 +5,7 @@
 #include "ParticleFixture.h"
 #include "host/control.h"
 #include "host/escape.h"
+#include "host/forcefield.h"
 #include "host/noise.h"
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/Gradient.h"
@@ -298,6 +299,77 @@ TEST_F(EmissionTest, NoEmitterFireOffOrAZeroRateEmitNothing) {
     block()->SetValue(PID_RATE, 0, 30.0f);
     obj->emitterNode = nullptr;
     EXPECT_EQ(Counts(3), std::vector<int>(3, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// A constant pull, the same change of velocity per tick everywhere.
+class ConstantField : public ForceField {
+public:
+    explicit ConstantField(Point3 f) : force(f) {}
+    Point3 Force(TimeValue t, const Point3 &pos, const Point3 &vel, int index) override { return force; }
+    Point3 force;
+};
+
+// Catches particle 0 only: stops it at a fixed place and turns it round.
+class CatchFirst : public CollisionObject {
+public:
+    BOOL CheckCollision(TimeValue t, Point3 &pos, Point3 &vel, float dt, int index, float *ct,
+                        BOOL updatePastCollide) override {
+        ++calls;
+        if (index != 0)
+            return FALSE;
+        pos = Point3(5.0f, 5.0f, 5.0f);
+        vel = -vel;
+        return TRUE;
+    }
+    int calls = 0;
+};
+
+TEST_F(SimTest, ForceFieldsChangeVelocitiesAtWholeFramesOnly) {
+    ConstantField pull(Point3(0.0f, 0.0f, -0.001f));
+    Start(0);
+    Seed({100000});
+    ForceField *f = &pull;
+    obj->fields.Append(1, &f);
+    obj->UpdateParticles(160, nullptr);
+    EXPECT_FLOAT_EQ(obj->parts.vels[0].z, -0.16f);
+    EXPECT_FLOAT_EQ(obj->parts.points[0].z, -0.16f * 160.0f);  // moved with the new velocity
+    obj->SetAFlag(QUILLSTORMS_RENDER_FLAG);
+    obj->UpdateParticles(240, nullptr);  // a sub-frame step: moves, no force
+    obj->ClearAFlag(QUILLSTORMS_RENDER_FLAG);
+    EXPECT_FLOAT_EQ(obj->parts.vels[0].z, -0.16f);
+    obj->fields.SetCount(0);
+}
+
+TEST_F(SimTest, ADeflectorHitReplacesTheMoveOfThatParticle) {
+    CatchFirst deflector;
+    CollisionObject *c = &deflector;
+    Start(0);
+    Seed({100000, 100000});
+    obj->cobjs.Append(1, &c);
+    obj->UpdateParticles(160, nullptr);
+    EXPECT_EQ(obj->parts.points[0], Point3(5.0f, 5.0f, 5.0f));
+    EXPECT_EQ(obj->parts.vels[0], Point3(-1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(obj->parts.points[1], Point3(160.0f, 0.0f, 0.0f));  // missed: the plain move
+    EXPECT_EQ(deflector.calls, 2);
+    obj->cobjs.SetCount(0);
+}
+
+TEST_F(SimTest, FrictionSlowsButNeverReversesAParticle) {
+    struct Case {
+        float friction, speed;  // the speed after one frame
+    } cases[] = {{0.0f, 1.0f}, {1.0f, 1.0f - 0.04f}, {10.0f, 0.6f}, {1000.0f, 0.0f}};
+    for (const Case &c : cases) {
+        obj->valid = FALSE;
+        block()->SetValue(PID_FRICTION, 0, c.friction);
+        Start(0);
+        Seed({100000});
+        obj->UpdateParticles(160, nullptr);
+        EXPECT_NEAR(obj->parts.vels[0].x, c.speed, 1e-6f) << c.friction;
+    }
 }
 
 }  // namespace

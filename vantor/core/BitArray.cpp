@@ -104,7 +104,7 @@ IOResult BitArray2::SaveChunk(Saver *saver) {
 }
 
 template <typename Loader>
-IOResult BitArray2::ReadChunk(Loader *loader) {
+IOResult BitArray2::ReadChunk(Loader *loader, int &n, std::vector<uint8_t> &body) {
     ULONG length = loader->CurChunkLength();
     uint8_t head[4];
     ULONG read = 0;
@@ -113,12 +113,12 @@ IOResult BitArray2::ReadChunk(Loader *loader) {
         return res;
     if (read != sizeof(head))
         return IO_ERROR;
-    int n = static_cast<int>(lefields::Decode<uint32_t>(head));
+    n = static_cast<int>(lefields::Decode<uint32_t>(head));
     int count = WordsFor(n);
     // The words must lie inside the chunk; a larger size is a damaged chunk.
     if (sizeof(head) + static_cast<uint64_t>(count) * 4 > length)
         return IO_ERROR;
-    std::vector<uint8_t> body(static_cast<size_t>(count) * 4);
+    body.assign(static_cast<size_t>(count) * 4, 0);
     if (count) {
         res = loader->Read(body.data(), static_cast<ULONG>(body.size()), &read);
         if (res != IO_OK)
@@ -126,24 +126,36 @@ IOResult BitArray2::ReadChunk(Loader *loader) {
         if (read != body.size())
             return IO_ERROR;
     }
-    SetSize(n);
-    if (WordCount() != count)
-        return IO_ERROR;
-    for (int w = 0; w < count; ++w)
-        words[w] = lefields::Decode<uint32_t>(&body[w * 4]);
     return IO_OK;
 }
 
+// The set changes only once every chunk of the level has been read.
 template <typename Loader>
 IOResult BitArray2::LoadChunks(Loader *loader) {
+    bool found = false;
+    int n = 0;
+    std::vector<uint8_t> body;
     IOResult res;
     while ((res = loader->OpenChunk()) == IO_OK) {
-        IOResult read = loader->CurChunkID() == kBitArrayChunk ? ReadChunk(loader) : IO_OK;
+        IOResult read = IO_OK;
+        if (loader->CurChunkID() == kBitArrayChunk) {
+            read = ReadChunk(loader, n, body);
+            found = true;
+        }
         loader->CloseChunk();
         if (read != IO_OK)
             return read;
     }
-    return res == IO_END ? IO_OK : res;
+    if (res != IO_END)
+        return res;
+    if (found) {
+        SetSize(n);
+        if (WordCount() != WordsFor(n))
+            return IO_ERROR;  // no memory for the words
+        for (int w = 0; w < WordsFor(n); ++w)
+            words[w] = lefields::Decode<uint32_t>(&body[w * 4]);
+    }
+    return IO_OK;
 }
 
 IOResult BitArray2::Save(ISave *isave) {

@@ -548,6 +548,13 @@ IOResult IObjLoad::ReadRefs(RecordState &rec) {
 }
 
 void IObjLoad::ReleaseMade() {
+    // Every object made is held by a keeper while the others go: an object may
+    // hold one of them through an object of its own (a block's wrapper of a
+    // map), and letting that go would delete it before its turn.
+    struct Keeper : ReferenceMaker {
+    } keeper;
+    for (ReferenceTarget *obj : made)
+        obj->AddDependent(&keeper);
     // First the references among the objects made, without letting any of them
     // go, then every object: nothing is deleted twice.
     for (auto it = made.rbegin(); it != made.rend(); ++it) {
@@ -559,8 +566,10 @@ void IObjLoad::ReleaseMade() {
                 obj->ReplaceReference(i, nullptr, FALSE);
         }
     }
-    for (auto it = made.rbegin(); it != made.rend(); ++it)
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        (*it)->RemoveDependent(&keeper);
         (*it)->DeleteMe();
+    }
     made.clear();
     madeSet.clear();
     while (ListNode *n = RemHead(&addrs))

@@ -3,6 +3,7 @@
 #include "vantor/core/ParamBlock2.h"
 
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -298,12 +299,14 @@ void DestroyParameterBlock(ParameterBlock *block) {
 int ParameterBlock::NextOrderKey(int order) {
     if (order >= 0)
         return order;
-    int largest = order;
+    // Any negative order (a file may hold any) means after every parameter:
+    // 0 for the first, never below 0, and never past the largest key.
+    int largest = -1;
     for (ListHeader &b : buckets)
         for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
             if (n->order > largest)
                 largest = n->order;
-    return largest + 1;
+    return largest < INT_MAX ? largest + 1 : INT_MAX;
 }
 
 void ParameterBlock::AppendNode(ParameterNode *node) {

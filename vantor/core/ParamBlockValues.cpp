@@ -370,7 +370,7 @@ int ParameterBlock::GetValue(int findPid, int index, TimeValue t, Texmap **map, 
     ParameterNode *n = ValueNode(findPid, index, PARAM_TEXMAP, PARAM_COLORTEXMAP, p);
     if (!n || !p)
         return 0;
-    *map = static_cast<Texmap *>(p->GetReference(0));
+    *map = dynamic_cast<Texmap *>(p->GetReference(0));
     return 1;
 }
 
@@ -382,7 +382,7 @@ int ParameterBlock::GetValue(int findPid, int index, TimeValue t, Mtl **mtl, Int
     ParameterNode *n = ValueNode(findPid, index, PARAM_MATERIAL, PARAM_MATERIAL, p);
     if (!n || !p)
         return 0;
-    *mtl = static_cast<Mtl *>(p->GetReference(0));
+    *mtl = dynamic_cast<Mtl *>(p->GetReference(0));
     return 1;
 }
 
@@ -429,7 +429,7 @@ int ParameterBlock::GetValue(int findPid, int index, TimeValue t, TexmapAccess *
     if (!n || !p || !a)
         return 0;
     a->SetMapOn(OnAt(p, t, valid));
-    a->SetTexmap(static_cast<Texmap *>(p->GetReference(0)));
+    a->SetTexmap(dynamic_cast<Texmap *>(p->GetReference(0)));
     return 1;
 }
 
@@ -442,7 +442,7 @@ int ParameterBlock::GetValue(int findPid, int index, TimeValue t, ColorTexmapAcc
     float rgb[3] = {0.0f, 0.0f, 0.0f};
     p->GetValue(PARAM_COLOR, t, rgb, valid);
     a->SetColor(Color(rgb[0], rgb[1], rgb[2]));
-    a->SetTexmap(static_cast<Texmap *>(p->GetReference(0)));
+    a->SetTexmap(dynamic_cast<Texmap *>(p->GetReference(0)));
     return 1;
 }
 
@@ -452,7 +452,7 @@ int ParameterBlock::GetValue(int findPid, int index, TimeValue t, MaterialAccess
     if (!n || !p || !a)
         return 0;
     a->SetMtlOn(OnAt(p, t, valid));
-    a->SetMaterial(static_cast<Mtl *>(p->GetReference(0)));
+    a->SetMaterial(dynamic_cast<Mtl *>(p->GetReference(0)));
     return 1;
 }
 
@@ -551,7 +551,7 @@ int ParameterBlock::EvalMap(int findPid, int index, TimeValue t, Point3 &p, Poin
         return 0;
     Texmap *map = nullptr;
     if (n->type == PARAM_TEXMAP) {
-        map = static_cast<Texmap *>(value->GetReference(0));
+        map = dynamic_cast<Texmap *>(value->GetReference(0));
         if (!map)
             return 0;
         if (!OnAt(value, t, valid)) {
@@ -562,7 +562,7 @@ int ParameterBlock::EvalMap(int findPid, int index, TimeValue t, Point3 &p, Poin
             return 1;
         }
     } else if (n->type == PARAM_COLORTEXMAP) {
-        map = static_cast<Texmap *>(value->GetReference(0));
+        map = dynamic_cast<Texmap *>(value->GetReference(0));
         if (!map || !OnAt(value, t, valid)) {
             if (c) {
                 float rgb[3] = {0.0f, 0.0f, 0.0f};

@@ -109,6 +109,7 @@ StaticKey StaticGroupTable::KeyOf(ParameterNode *node) {
     key.pid = node->pid;
     key.index = node->index;
     key.group = node->staticGroup;
+    key.type = node->type;
     return key;
 }
 

@@ -1,5 +1,7 @@
 #include "vantor/interface/GradientFiles.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -101,13 +103,19 @@ bool ReadPart(FILE *f, uint32_t bit, int values, FilePart &part) {
     return true;
 }
 
-// The keys of a part, each at its position as the control makes a new key there.
+// The keys of a part, each at its position as the control makes a new key
+// there. They are made in the order of their positions (a file may list them
+// in any order), so the ids they get, and the file a save writes, do not
+// depend on the order of the file they came from.
 void ApplyPart(GradientControlState *gc, const FilePart &part, bool color) {
     GradientList *list = color ? gc->colorList : gc->alphaList;
     DeleteKeys(list);
     list->enabled = part.enabled;
     list->factor = part.factor;
-    for (const FileKey &k : part.keys) {
+    std::vector<FileKey> keys = part.keys;
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const FileKey &a, const FileKey &b) { return a.position < b.position; });
+    for (const FileKey &k : keys) {
         GradientNode *key = color ? static_cast<GradientNode *>(CreateColorKey(gc, k.position))
                                   : static_cast<GradientNode *>(CreateAlphaKey(gc, k.position));
         if (!key)
@@ -165,13 +173,17 @@ bool ReadIG(GradientControlState *gc, FILE *f) {
         if (!lefields::Get(f, rec.p) || !lefields::Get(f, rec.r) || !lefields::Get(f, rec.g) ||
             !lefields::Get(f, rec.b))
             return false;
+    // Made in the order of their positions, as the keys of a ".grd" file.
+    auto at = [](const Record &rec) {
+        float p = float(rec.p) * 0.0033222591f;
+        return p > 1.0f ? 1.0f : p;
+    };
+    std::stable_sort(records.begin(), records.end(), [&](const Record &a, const Record &b) { return at(a) < at(b); });
     DeleteKeys(gc->colorList);
     gc->colorList->enabled = 1;
     gc->colorList->factor = 1.0f;
     for (const Record &rec : records) {
-        float p = float(rec.p) * 0.0033222591f;
-        p = p > 1.0f ? 1.0f : p;
-        GradientColorNode *key = CreateColorKey(gc, p);
+        GradientColorNode *key = CreateColorKey(gc, at(rec));
         if (!key)
             continue;
         key->r = float(rec.r) * 0.0039215689f;

@@ -30,8 +30,9 @@ TEST(StaticGroupTable, OneGroupPerKeyWhileItHasMembers) {
         StaticKey key;
         int members;
     } cases[] = {
-        {{kObjectClass, 1, 0, 0}, 2}, {{kObjectClass, 1, 1, 0}, 2}, {{kObjectClass, 2, 0, 3}, 2},
-        {{kOtherClass, 1, 0, 0}, 1},  {{kObjectClass, 2, 0, 0}, 0}, {{kObjectClass, 4, 0, 0}, 0},
+        {{kObjectClass, 1, 0, 0, PARAM_FLOAT}, 2}, {{kObjectClass, 1, 1, 0, PARAM_FLOAT}, 2},
+        {{kObjectClass, 2, 0, 3, PARAM_INT}, 2},   {{kOtherClass, 1, 0, 0, PARAM_FLOAT}, 1},
+        {{kObjectClass, 2, 0, 0, PARAM_INT}, 0},   {{kObjectClass, 4, 0, 0, PARAM_FLOAT}, 0},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(testing::Message() << "pid " << k.key.pid << " index " << k.key.index << " group " << k.key.group);
@@ -46,13 +47,13 @@ TEST(StaticGroupTable, OneGroupPerKeyWhileItHasMembers) {
         EXPECT_EQ(StaticGroupTable::FindGroupOf(BlockOf(*member)->FindNode(k.key.pid, k.key.index)), g);
     }
     ParameterNode *node = BlockOf(*b)->FindNode(2, 0);
-    EXPECT_TRUE(StaticGroupTable::KeyOf(node) == (StaticKey{kObjectClass, 2, 0, 3}));
+    EXPECT_TRUE(StaticGroupTable::KeyOf(node) == (StaticKey{kObjectClass, 2, 0, 3, PARAM_INT}));
     EXPECT_EQ(StaticGroupTable::FindGroupOf(BlockOf(*b)->FindNode(4, 0)), nullptr);
 
     delete a;
-    EXPECT_EQ(StaticGroupTable::NumMembers(StaticGroupTable::Find({kObjectClass, 1, 0, 0})), 1);
+    EXPECT_EQ(StaticGroupTable::NumMembers(StaticGroupTable::Find({kObjectClass, 1, 0, 0, PARAM_FLOAT})), 1);
     delete b;
-    EXPECT_EQ(StaticGroupTable::Find({kObjectClass, 1, 0, 0}), nullptr);
+    EXPECT_EQ(StaticGroupTable::Find({kObjectClass, 1, 0, 0, PARAM_FLOAT}), nullptr);
     EXPECT_EQ(StaticGroupTable::NumGroups(), before + 3);
     delete c;
     EXPECT_EQ(StaticGroupTable::NumGroups(), before);
@@ -71,7 +72,7 @@ TEST(StaticGroupTable, NotifyMembersTellsEveryOtherMemberOnce) {
     EXPECT_EQ(b.Heard(REFMSG_CHANGE, 1), 1);
     EXPECT_EQ(c.Heard(REFMSG_CHANGE, 1), 1);
     EXPECT_EQ(other.Heard(REFMSG_CHANGE), 0);
-    EXPECT_EQ(StaticGroupTable::NotifyMembers({kObjectClass, 9, 0, 0}, changed), 0);
+    EXPECT_EQ(StaticGroupTable::NotifyMembers({kObjectClass, 9, 0, 0, PARAM_FLOAT}, changed), 0);
 }
 
 TEST(ParamBlockStatic, BlocksOfOneClassShareOneValue) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -215,6 +216,18 @@ TEST_F(GradientFileTest, PartsTheControlLacksAreSkippedAndKeysAtOnePositionMerge
     s = Take(control);
     EXPECT_EQ(s.color, std::vector<float>({0.75f})) << "an empty part leaves the colour keys";
     EXPECT_TRUE(s.alpha.empty());
+}
+
+// Keys get the control's own ids in the order of their positions, whatever
+// order a file lists them in, so a file saves the same after every load.
+TEST_F(GradientFileTest, KeysListedOutOfOrderSaveInPositionOrder) {
+    Bytes b = Fixture();
+    std::swap_ranges(b.begin() + kKey1, b.begin() + kKey2, b.begin() + kKey2);
+    std::string out = TempPath("gradient_sorted.grd");
+    made.push_back(out);
+    EXPECT_EQ(LoadPath(control, File("gradient_swapped.grd", b)), 3);
+    EXPECT_EQ(SavePath(control, out), 1);
+    EXPECT_EQ(ReadFile(out), Fixture());
 }
 
 TEST_F(GradientFileTest, ReadsColourListsByTheirExtension) {
