@@ -10,6 +10,7 @@
 #include "quillflare/FlareEntry.h"
 #include "quillflare/FlareFilter.h"
 #include "quillflare/FlareObject.h"
+#include "quillflare/PartExpl.h"
 #include "vantor/interface/LibServices.h"
 
 namespace {
@@ -22,7 +23,7 @@ const ClassDescFn flareClasses[] = {
     GetFlareAtmosDesc,         // 2 the atmospheric
     GetFlareFilterDesc,        // 3 the image filter
     GetFlareEffectDesc,        // 4 the render effect
-                               // 5 the explosion system's row goes here
+    GetABombObjectDesc,        // 5 the explosion system
     GetDepthCaptureAtmosDesc,  // 6 the hidden depth atmospheric
 };
 

@@ -146,20 +146,14 @@ void QuillstormsObject::RelinkAfterLoad() {
     dynamicMaster.Relink();
 }
 
-// The simulation step runs here; until it does, an evaluation records the
-// node it ran for and the manual mode switch.
-void QuillstormsObject::UpdateParticles(TimeValue t, INode *node) {
-    if (node)
-        ownNode = node;
-    if (block)
-        manualUpdate = block->GetInt(PID_MANUAL_UPDATE, t) ? TRUE : FALSE;
+// The object draws its own emitter display; the host's emitter mesh stays empty.
+void QuillstormsObject::BuildEmitter(TimeValue t, Mesh &amesh) {
+    mvalid = FOREVER;
 }
 
-// The emitter icon is built here; until it is, the emitter mesh stays empty.
-void QuillstormsObject::BuildEmitter(TimeValue t, Mesh &amesh) {}
-
+// The particles are never valid beyond the evaluated instant.
 Interval QuillstormsObject::GetValidity(TimeValue t) {
-    return valid && tvalid == t ? Interval(t, t) : NEVER;
+    return Interval(t, t);
 }
 
 void QuillstormsObject::LoadTexmapFiles(TimeValue t, Texmap *map) {

@@ -18,6 +18,7 @@
 #include "host/mesh.h"
 #include "host/tab.h"
 #include "quillstorms/DynamicMaster.h"
+#include "quillstorms/QuillstormsSim.h"
 #include "quillstorms/ReferenceHolders.h"
 #include "quillstorms/api.h"
 #include "vantor/core/ParamBlock2.h"
@@ -123,6 +124,23 @@ public:
     void UpdateParticles(TimeValue t, INode *node) override;
     void BuildEmitter(TimeValue t, Mesh &amesh) override;
     Interval GetValidity(TimeValue t) override;
+    // Empties the simulation and caches the emission amount of the run.
+    void ResetParticles(TimeValue t);
+    // The earliest time anything can happen: TIME_NegInfinity when Fire is on
+    // at time 0 without keys, TIME_PosInfinity when nothing ever starts.
+    TimeValue EarliestStartTime(TimeValue t);
+    // The particles the whole frame ending at tvalid emits (dt0: the step).
+    int EmissionCount(int dt0);
+    // The step driver's phases (QuillstormsSim.cpp); false when Escape abandoned the call.
+    void ReadRestartCache();
+    void Restart(TimeValue t, int tpf);
+    float FreezeKeep();
+    bool Step(TimeValue target, int tpf);
+    bool AgeParticles(int dt);
+    bool BirthParticles(int n, int dt);
+    bool FinalPass(int dt);
+    bool ApplyForceFields(int dt);
+    bool ApplyFriction(int dt);
 
     // ---- Particle interface
     Point3 ParticlePosition(TimeValue t, int i) override;
@@ -230,6 +248,7 @@ public:
     Interval restValid;
     int emitterMaterialCount = -1, instanceMaterialCount = -1;
 
+    SimState sim;
     DynamicMaster dynamicMaster;
     EmitterNodeHolder emitterHolder;
     ReferenceObjectHolder referenceHolder;

@@ -95,6 +95,15 @@ void SceneLightList::FreeLightDescs() {
 int SceneLightList::UpdateLights(TimeValue t) {
     if (!descsValid)
         BuildLightDescs();
+    for (int i = 0; i < nodes.Count(); ++i) {
+        LightObject *light = LightOf(nodes[i]);
+        if (!light || !light->GetProjector())
+            continue;
+        // Only a map is loaded as one.
+        Texmap *map = light->GetProjMap();
+        if (map && map->SuperClassID() == TEXMAP_CLASS_ID)
+            QuillstormsObject::LoadTexmapFiles(t, map);
+    }
     LightRendContext rc;
     for (int i = 0; i < descs.Count(); ++i)
         descs[i]->Update(t, rc, nullptr, FALSE, FALSE);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/control.h"
 #include "host/interface.h"
 #include "host/lefields.h"
 #include "host/mtl.h"
@@ -37,9 +38,9 @@ INode::~INode() {
         if (up) {
             up->children.push_back(c);
             c->parent = up;
-            c->localTM = world * Inverse(up->GetNodeTM(0));
+            c->SetLocalTM(world * Inverse(up->GetNodeTM(0)));
         } else {
-            c->localTM = world;
+            c->SetLocalTM(world);
         }
     }
     children.clear();
@@ -78,7 +79,7 @@ void INode::AttachChild(INode *child, int keepTM) {
     children.push_back(child);
     child->parent = this;
     if (keepTM)
-        child->localTM = world * Inverse(GetNodeTM(0));
+        child->SetLocalTM(world * Inverse(GetNodeTM(0)));
     child->NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
 }
 
@@ -129,12 +130,66 @@ Matrix3 INode::ParentTM(TimeValue t) {
 }
 
 Matrix3 INode::GetNodeTM(TimeValue t, Interval *valid) {
-    return parent ? localTM * parent->GetNodeTM(t) : localTM;
+    Matrix3 tm = parent ? parent->GetNodeTM(t, valid) : Matrix3();
+    if (!tmControl)
+        return localTM * tm;
+    Interval iv = FOREVER;
+    tmControl->GetValue(t, &tm, iv, CTRL_RELATIVE);
+    if (valid)
+        *valid &= iv;
+    return tm;
 }
 
 void INode::SetNodeTM(TimeValue t, const Matrix3 &tm) {
-    localTM = tm * Inverse(ParentTM(t));
+    Matrix3 local = tm * Inverse(ParentTM(t));
+    // Animating a node's transform needs keys: a node without its controller gets it.
+    if (!tmControl && Animating())
+        GetTMController();
+    if (tmControl) {
+        // The controller's change message reaches the dependents through this node.
+        tmControl->SetValue(t, &local);
+        return;
+    }
+    localTM = local;
     NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
+}
+
+void INode::SetLocalTM(const Matrix3 &local) {
+    localTM = local;
+    if (tmControl) {
+        Matrix3 m = local;
+        tmControl->SetValue(0, &m);
+    }
+}
+
+Control *INode::GetTMController() {
+    if (tmControl)
+        return tmControl;
+    Control *c = NewDefaultMatrix3Controller();
+    if (!c)
+        return nullptr;
+    // The current transform, not a key: the node is not being animated here.
+    BOOL animating = Animating();
+    if (animating)
+        AnimateOff();
+    c->SetValue(0, &localTM);
+    if (animating)
+        AnimateOn();
+    MakeRefByID(FOREVER, 2, c);
+    return tmControl;
+}
+
+void INode::SetTMController(Control *c) {
+    if (!c || c == tmControl || c->SuperClassID() != CTRL_MATRIX3_CLASS_ID)
+        return;
+    ReplaceReference(2, c);
+    NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
+}
+
+RefResult INode::NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID &partID, RefMessage message) {
+    if (hTarget && hTarget == tmControl && message == REFMSG_CHANGE)
+        partID = PART_TM;
+    return REF_SUCCEED;
 }
 
 Matrix3 INode::GetObjectTM(TimeValue t, Interval *valid) {
@@ -166,6 +221,8 @@ RefTargetHandle INode::GetReference(int i) {
         return object;
     if (i == 1)
         return mtl;
+    if (i == 2)
+        return tmControl;
     return nullptr;
 }
 
@@ -179,6 +236,11 @@ void INode::SetReference(int i, RefTargetHandle rtarg) {
         mtl = dynamic_cast<Mtl *>(rtarg);
         if (rtarg && !mtl)
             rtarg->RemoveDependent(this);
+    } else if (i == 2) {
+        Control *c = dynamic_cast<Control *>(rtarg);
+        tmControl = c && c->SuperClassID() == CTRL_MATRIX3_CLASS_ID ? c : nullptr;
+        if (rtarg && !tmControl)
+            rtarg->RemoveDependent(this);
     }
 }
 
@@ -191,6 +253,8 @@ std::string INode::SubAnimName(int i) {
         return "Object";
     if (i == 1)
         return "Material";
+    if (i == 2)
+        return "Transform";
     return "";
 }
 

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <functional>
 
+#include "host/camera.h"
 #include "host/control.h"
+#include "host/geomobject.h"
+#include "host/light.h"
 #include "host/hostparamblock.h"
 #include "host/inode.h"
 #include "host/log.h"
@@ -64,6 +67,12 @@ ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid) {
         return new ScanlineRenderer;
     if (sid == PARAMETER_BLOCK_CLASS_ID && cid == HOSTPARAMBLOCK_CLASS_ID)
         return new HostParamBlock;
+    if (sid == GEOMOBJECT_CLASS_ID && cid == TRIOBJ_CLASS_ID)
+        return CreateNewTriObject();
+    if (sid == LIGHT_CLASS_ID && cid == OMNI_LIGHT_CLASS_ID)
+        return new OmniLight;
+    if (sid == CAMERA_CLASS_ID && cid == FREE_CAMERA_CLASS_ID)
+        return new FreeCamera;
     if (sid == WSM_OBJECT_CLASS_ID && cid == GRAVITY_CLASS_ID)
         return new GravityObject;
     if (sid == WSM_OBJECT_CLASS_ID && cid == WIND_CLASS_ID)
@@ -74,6 +83,8 @@ ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid) {
         return CreateSpaceWarpBindingForLoad();
     if (cid == PLACEHOLDER_CLASS_ID)
         return CreatePlaceholder(sid);
+    if (ReferenceTarget *shading = CreateHostShadeInstance(sid, cid))
+        return shading;
     return CreateHostController(sid, cid);
 }
 
@@ -282,22 +293,32 @@ HWND Interface::AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgPr
     return CommandPanelAddRollupPage(hInst, dlgTemplate, dlgProc, title, param, flags, category);
 }
 
-void Interface::DeleteRollupPage(HWND hRollup) { CommandPanelDeleteRollupPage(hRollup); }
+void Interface::DeleteRollupPage(HWND hRollup) {
+    CommandPanelDeleteRollupPage(hRollup);
+}
 
 IRollupWindow *Interface::GetCommandPanelRollup() {
     GetMAXHWnd();
     return ::GetCommandPanelRollup();
 }
 
-int Interface::GetCommandPanelTaskMode() { return ::GetCommandPanelTaskMode(); }
+int Interface::GetCommandPanelTaskMode() {
+    return ::GetCommandPanelTaskMode();
+}
 
-void Interface::SetCommandPanelTaskMode(int mode) { ::SetCommandPanelTaskMode(mode); }
+void Interface::SetCommandPanelTaskMode(int mode) {
+    ::SetCommandPanelTaskMode(mode);
+}
 
 LogSys *Interface::Log() {
     static LogSys log;
     return &log;
 }
 
-void Interface::RegisterDlgWnd(HWND hDlg) { RegisterHostDlgWnd(hDlg); }
+void Interface::RegisterDlgWnd(HWND hDlg) {
+    RegisterHostDlgWnd(hDlg);
+}
 
-int Interface::UnRegisterDlgWnd(HWND hDlg) { return UnRegisterHostDlgWnd(hDlg); }
+int Interface::UnRegisterDlgWnd(HWND hDlg) {
+    return UnRegisterHostDlgWnd(hDlg);
+}

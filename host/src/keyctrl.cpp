@@ -48,10 +48,11 @@ IOResult WriteChunk(ISave *isave, USHORT id, const std::vector<BYTE> &bytes) {
 template <class V>
 class KeyControl : public StdControl {
 public:
-    KeyControl(Class_ID cid, const char *name) : cid(cid), name(name) {}
+    KeyControl(Class_ID cid, const char *name, SClass_ID super = KeyTraits<V>::super, V start = KeyTraits<V>::Zero())
+        : cid(cid), name(name), super(super), constant(start) {}
 
     Class_ID ClassID() override { return cid; }
-    SClass_ID SuperClassID() override { return KeyTraits<V>::super; }
+    SClass_ID SuperClassID() override { return super; }
     std::string GetClassName() override { return name; }
     BOOL IsKeyable() override { return TRUE; }
     BOOL IsAnimated() override { return !keys.empty(); }
@@ -142,7 +143,7 @@ public:
     }
 
     RefTargetHandle Clone(RemapDir &remap) override {
-        auto *c = new (std::nothrow) KeyControl(cid, name);
+        auto *c = new (std::nothrow) KeyControl(cid, name, super);
         if (!c)
             return nullptr;
         c->keys = keys;
@@ -171,10 +172,13 @@ public:
         return res == IO_OK ? WriteChunk(isave, kKeysChunk, bytes) : res;
     }
 
+    // Everything is read before anything is taken over: a bad file is an
+    // error that leaves the controller as it was.
     IOResult Load(ILoad *iload) override {
         const ULONG n = KeyTraits<V>::floats;
         const ULONG keyBytes = 8 + 4 * n;
-        keys.clear();
+        std::vector<Key> loaded;
+        V value = constant;
         IOResult res;
         while ((res = iload->OpenChunk()) == IO_OK) {
             std::vector<BYTE> body(iload->CurChunkLength());
@@ -187,16 +191,20 @@ public:
                 for (ULONG i = 0; ok && i < n; ++i)
                     f[i] = lefields::Decode<float>(&body[4 * i]);
                 if (ok)
-                    constant = KeyTraits<V>::Join(f);
+                    value = KeyTraits<V>::Join(f);
             } else if (ok && iload->CurChunkID() == kKeysChunk) {
                 // The count must match the bytes that follow it.
                 ok = body.size() >= 4 && (body.size() - 4) % keyBytes == 0 &&
                      lefields::Decode<uint32_t>(&body[0]) == (body.size() - 4) / keyBytes;
+                loaded.clear();
                 for (size_t at = 4; ok && at < body.size(); at += keyBytes) {
                     for (ULONG i = 0; i < n; ++i)
                         f[i] = lefields::Decode<float>(&body[at + 4 + 4 * i]);
-                    InsertKey({TimeValue(lefields::Decode<uint32_t>(&body[at])), KeyTraits<V>::Join(f),
-                               DWORD(lefields::Decode<uint32_t>(&body[at + 4 + 4 * n]))});
+                    Key k = {TimeValue(lefields::Decode<uint32_t>(&body[at])), KeyTraits<V>::Join(f),
+                             DWORD(lefields::Decode<uint32_t>(&body[at + 4 + 4 * n]))};
+                    // Keys are written in time order; a file whose keys are not is damaged.
+                    ok = loaded.empty() || loaded.back().time <= k.time;
+                    loaded.push_back(k);
                 }
             }
             IOResult closed = iload->CloseChunk();
@@ -205,7 +213,11 @@ public:
             if (closed != IO_OK)
                 return closed;
         }
-        return res == IO_END ? IO_OK : res;
+        if (res != IO_END)
+            return res;
+        keys.swap(loaded);
+        constant = value;
+        return IO_OK;
     }
 
 private:
@@ -237,7 +249,8 @@ private:
                 while (keys[i].time < t)
                     ++i;
                 const Key &a = keys[i - 1], &b = keys[i];
-                float u = float(t - a.time) / float(b.time - a.time);
+                // In double: the distance between two times need not fit a time.
+                float u = float((double(t) - a.time) / (double(b.time) - a.time));
                 v = a.value * (1.0f - u) + b.value * u;
                 holds.SetInstant(t);
             }
@@ -249,8 +262,9 @@ private:
 
     Class_ID cid;
     const char *name;
+    SClass_ID super;
     std::vector<Key> keys;
-    V constant = KeyTraits<V>::Zero();
+    V constant;
     BOOL curveSelected = FALSE;
 };
 
@@ -261,6 +275,14 @@ ReferenceTarget *CreateHostController(SClass_ID sid, const Class_ID &cid) {
         return new (std::nothrow) KeyControl<float>(cid, cid == KEY_FLOAT_CLASS_ID ? "Key Float" : "Linear Float");
     if (sid == CTRL_POINT3_CLASS_ID && (cid == KEY_POINT3_CLASS_ID || cid == KEY_COLOR_CLASS_ID))
         return new (std::nothrow) KeyControl<Point3>(cid, cid == KEY_COLOR_CLASS_ID ? "Key Color" : "Key Point3");
+    if (sid == CTRL_POSITION_CLASS_ID && cid == KEY_POSITION_CLASS_ID)
+        return new (std::nothrow) KeyControl<Point3>(cid, "Key Position", sid);
+    if (sid == CTRL_ROTATION_CLASS_ID && cid == EULER_XYZ_CLASS_ID)
+        return new (std::nothrow) KeyControl<Point3>(cid, "Euler XYZ", sid);
+    if (sid == CTRL_SCALE_CLASS_ID && cid == KEY_SCALE_CLASS_ID)
+        return new (std::nothrow) KeyControl<Point3>(cid, "Key Scale", sid, Point3(1.0f, 1.0f, 1.0f));
+    if (sid == CTRL_MATRIX3_CLASS_ID && cid == PRS_CONTROL_CLASS_ID)
+        return CreatePRSControl();
     return nullptr;
 }
 

@@ -25,6 +25,7 @@ BOOL Mesh::setNumVerts(int n, BOOL keep) {
 
 BOOL Mesh::setNumFaces(int n, BOOL keep) {
     normalsBuilt = false;
+    faceSel.SetSize(n < 0 ? 0 : n, keep);
     return SetCount(faces, n, keep);
 }
 
@@ -125,6 +126,7 @@ void Mesh::FlipNormal(int f) {
 
 void Mesh::FreeAll() {
     verts.clear(), faces.clear(), tVerts.clear(), tvFace.clear(), vertCol.clear(), vcFace.clear();
+    faceSel.SetSize(0);
     faceNormals.clear(), cornerNormals.clear(), vertNormals.clear();
     normalsBuilt = false;
 }

@@ -285,3 +285,12 @@ float threshold(float x, float a, float b) {
         return 1.0f;
     return (x - a) / (b - a);
 }
+
+float smoothstep(float x0, float x1, float a) {
+    if (a < x0)
+        return 0.0f;
+    if (a >= x1)
+        return 1.0f;
+    float s = (a - x0) / (x1 - x0);
+    return s * s * (3.0f - 2.0f * s);
+}

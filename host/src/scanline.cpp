@@ -325,7 +325,15 @@ struct ScanlineRenderer::State {
     void ShadeFace(int inst, int face, float sx, float sy, int x, int y, Color &color, Point3 &normal);
     void ShadeFragment(Fragment &fr, int x, int y);
     Color ShadeBackground(int x, int y, float &alpha);
+    // One line of the image, in steps: the depth test of every sub-sample,
+    // the fragments of each pixel (answering how many samples see the
+    // background), the pixel's colour, and its layers in the G-buffer.
     void RenderLine(int y, int x0, int x1, Bitmap *bm, GBufWriter *writer, Color24 *bgChannel);
+    void SampleLine(int y, int x0, int x1, std::vector<Sample> &samples);
+    int GatherFragments(const Sample *pixel, int x, int y, std::vector<Fragment> &frags);
+    BMM_Color_64 ResolvePixel(const std::vector<Fragment> &frags, const Color &bg, float bgAlpha, int bgCount) const;
+    void WriteLayers(GBufWriter *writer, ULONG present, int x, const std::vector<Fragment> &frags, const Color &bg,
+                     int bgCount);
 };
 
 void ScanlineRenderer::State::SetupView(TimeValue t, const ViewParams *vp, float aspect) {
@@ -647,9 +655,9 @@ Color ScanlineRenderer::State::ShadeBackground(int x, int y, float &alpha) {
     return color;
 }
 
-void ScanlineRenderer::State::RenderLine(int y, int x0, int x1, Bitmap *bm, GBufWriter *writer, Color24 *bgChannel) {
+void ScanlineRenderer::State::SampleLine(int y, int x0, int x1, std::vector<Sample> &samples) {
     const int S = samplesPerSide, N = S * S;
-    std::vector<Sample> samples(size_t(x1 - x0 + 1) * N, Sample{-FLT_MAX, -1, -1});
+    samples.assign(size_t(x1 - x0 + 1) * N, Sample{-FLT_MAX, -1, -1});
     for (int index : rows[y]) {
         const ScreenTri &tri = tris[index];
         int tx0 = std::max(x0, int(std::ceil(tri.xmin - 0.5f)));
@@ -669,50 +677,108 @@ void ScanlineRenderer::State::RenderLine(int y, int x0, int x1, Bitmap *bm, GBuf
                 }
             }
     }
+}
 
+int ScanlineRenderer::State::GatherFragments(const Sample *pixel, int x, int y, std::vector<Fragment> &frags) {
+    const int S = samplesPerSide, N = S * S;
+    frags.clear();
+    int bgCount = 0;
+    for (int k = 0; k < N; ++k) {
+        const Sample &s = pixel[k];
+        if (s.inst < 0) {
+            ++bgCount;
+            continue;
+        }
+        float sx = x - 0.5f + (k % S + 0.5f) / S, sy = y - 0.5f + (k / S + 0.5f) / S;
+        auto it = std::find_if(frags.begin(), frags.end(), [&](const Fragment &f) { return f.inst == s.inst; });
+        if (it == frags.end()) {
+            Fragment f;
+            f.inst = s.inst, f.face = s.face, f.count = 0, f.z = s.z, f.numParts = 0;
+            frags.push_back(f);
+            it = frags.end() - 1;
+        }
+        ++it->count;
+        if (s.z > it->z)
+            it->z = s.z, it->face = s.face;
+        Fragment::Part *part = std::find_if(it->parts, it->parts + it->numParts,
+                                            [&](const Fragment::Part &p) { return p.face == s.face; });
+        if (part == it->parts + it->numParts)
+            *part = Fragment::Part{s.face, 0, sx, sy}, ++it->numParts;
+        ++part->count;
+    }
+    std::stable_sort(frags.begin(), frags.end(), [](const Fragment &a, const Fragment &b) { return a.z > b.z; });
+    return bgCount;
+}
+
+BMM_Color_64 ScanlineRenderer::State::ResolvePixel(const std::vector<Fragment> &frags, const Color &bg, float bgAlpha,
+                                                   int bgCount) const {
+    const int N = samplesPerSide * samplesPerSide;
+    Color sum = bg * float(bgCount);
+    for (const Fragment &f : frags)
+        sum += f.color * float(f.count);
+    float alpha = (float(N - bgCount) + bgAlpha * bgCount) / N;
+    Color px = sum / float(N);
+    return BMM_Color_64{To16(px.r), To16(px.g), To16(px.b), To16(alpha)};
+}
+
+void ScanlineRenderer::State::WriteLayers(GBufWriter *writer, ULONG present, int x, const std::vector<Fragment> &frags,
+                                          const Color &bg, int bgCount) {
+    const int N = samplesPerSide * samplesPerSide;
+    writer->StartPixel(x);
+    for (size_t k = 0; k < frags.size(); ++k) {
+        const Fragment &f = frags[k];
+        if (k)
+            writer->StartNextLayer();
+        Color behind = bg * float(bgCount);
+        int behindCount = bgCount;
+        for (size_t m = k + 1; m < frags.size(); ++m)
+            behind += frags[m].color * float(frags[m].count), behindCount += frags[m].count;
+        Color b = ClampColor(behindCount ? behind / float(behindCount) : bg);
+        Color24 bg24 = {To8(b.r), To8(b.g), To8(b.b)};
+        BYTE coverage = BYTE(f.count == N ? 255 : std::min(254, int(255.0f * f.count / N + 0.5f)));
+        Color c = ClampColor(f.color);
+        RealPixel rp = MakeRealPixel(c.r, c.g, c.b);
+        DWORD normal = CompressNormal(f.normal);
+        WORD renderId = WORD(f.inst), nodeId = 0;
+        BYTE mtl = BYTE(instances[f.inst]->mesh->faces[f.face].getMatID() & 0xFF);
+        Point2 uv;
+        if (present & BMM_CHAN_Z)
+            writer->WriteChannelData(GB_Z, &f.z);
+        if (present & BMM_CHAN_MTL_ID)
+            writer->WriteChannelData(GB_MTL_ID, &mtl);
+        if (present & BMM_CHAN_NODE_ID)
+            writer->WriteChannelData(GB_NODE_ID, &nodeId);
+        if (present & BMM_CHAN_UV)
+            writer->WriteChannelData(GB_UV, &uv);
+        if (present & BMM_CHAN_NORMAL)
+            writer->WriteChannelData(GB_NORMAL, &normal);
+        if (present & BMM_CHAN_REALPIX)
+            writer->WriteChannelData(GB_REALPIX, &rp);
+        if (present & BMM_CHAN_COVERAGE)
+            writer->WriteChannelData(GB_COVERAGE, &coverage);
+        if (present & BMM_CHAN_BG)
+            writer->WriteChannelData(GB_BG, &bg24);
+        if (present & BMM_CHAN_NODE_RENDER_ID)
+            writer->WriteChannelData(GB_NODE_RENDER_ID, &renderId);
+    }
+}
+
+void ScanlineRenderer::State::RenderLine(int y, int x0, int x1, Bitmap *bm, GBufWriter *writer, Color24 *bgChannel) {
+    const int N = samplesPerSide * samplesPerSide;
+    std::vector<Sample> samples;
+    SampleLine(y, x0, x1, samples);
     ULONG present = bm->ChannelsPresent();
     std::vector<BMM_Color_64> line(x1 - x0 + 1);
     std::vector<Fragment> frags;
     writer->StartLine(y);
     for (int x = x0; x <= x1; ++x) {
-        frags.clear();
-        int bgCount = 0;
-        for (int k = 0; k < N; ++k) {
-            const Sample &s = samples[size_t(x - x0) * N + k];
-            if (s.inst < 0) {
-                ++bgCount;
-                continue;
-            }
-            float sx = x - 0.5f + (k % S + 0.5f) / S, sy = y - 0.5f + (k / S + 0.5f) / S;
-            auto it = std::find_if(frags.begin(), frags.end(), [&](const Fragment &f) { return f.inst == s.inst; });
-            if (it == frags.end()) {
-                Fragment f;
-                f.inst = s.inst, f.face = s.face, f.count = 0, f.z = s.z, f.numParts = 0;
-                frags.push_back(f);
-                it = frags.end() - 1;
-            }
-            ++it->count;
-            if (s.z > it->z)
-                it->z = s.z, it->face = s.face;
-            Fragment::Part *part = std::find_if(it->parts, it->parts + it->numParts,
-                                                [&](const Fragment::Part &p) { return p.face == s.face; });
-            if (part == it->parts + it->numParts)
-                *part = Fragment::Part{s.face, 0, sx, sy}, ++it->numParts;
-            ++part->count;
-        }
-        std::stable_sort(frags.begin(), frags.end(), [](const Fragment &a, const Fragment &b) { return a.z > b.z; });
+        int bgCount = GatherFragments(&samples[size_t(x - x0) * N], x, y, frags);
         for (Fragment &f : frags)
             ShadeFragment(f, x, y);
-        float bgAlpha;
-        Color bg = ShadeBackground(x, y, bgAlpha);
-
-        Color sum = bg * float(bgCount);
-        for (const Fragment &f : frags)
-            sum += f.color * float(f.count);
-        float alpha = (float(N - bgCount) + bgAlpha * bgCount) / N;
-        Color px = sum / float(N);
-        line[x - x0] = BMM_Color_64{To16(px.r), To16(px.g), To16(px.b), To16(alpha)};
-
+        // The background is shaded only where some sample sees it.
+        float bgAlpha = 0.0f;
+        Color bg = bgCount ? ShadeBackground(x, y, bgAlpha) : frp.background;
+        line[x - x0] = ResolvePixel(frags, bg, bgAlpha, bgCount);
         if (frags.empty()) {
             if (bgChannel) {
                 Color b = ClampColor(bg);
@@ -720,43 +786,7 @@ void ScanlineRenderer::State::RenderLine(int y, int x0, int x1, Bitmap *bm, GBuf
             }
             continue;
         }
-        writer->StartPixel(x);
-        for (size_t k = 0; k < frags.size(); ++k) {
-            const Fragment &f = frags[k];
-            if (k)
-                writer->StartNextLayer();
-            Color behind = bg * float(bgCount);
-            int behindCount = bgCount;
-            for (size_t m = k + 1; m < frags.size(); ++m)
-                behind += frags[m].color * float(frags[m].count), behindCount += frags[m].count;
-            Color b = ClampColor(behindCount ? behind / float(behindCount) : bg);
-            Color24 bg24 = {To8(b.r), To8(b.g), To8(b.b)};
-            BYTE coverage = BYTE(f.count == N ? 255 : std::min(254, int(255.0f * f.count / N + 0.5f)));
-            Color c = ClampColor(f.color);
-            RealPixel rp = MakeRealPixel(c.r, c.g, c.b);
-            DWORD normal = CompressNormal(f.normal);
-            WORD renderId = WORD(f.inst), nodeId = 0;
-            BYTE mtl = BYTE(instances[f.inst]->mesh->faces[f.face].getMatID() & 0xFF);
-            Point2 uv;
-            if (present & BMM_CHAN_Z)
-                writer->WriteChannelData(GB_Z, &f.z);
-            if (present & BMM_CHAN_MTL_ID)
-                writer->WriteChannelData(GB_MTL_ID, &mtl);
-            if (present & BMM_CHAN_NODE_ID)
-                writer->WriteChannelData(GB_NODE_ID, &nodeId);
-            if (present & BMM_CHAN_UV)
-                writer->WriteChannelData(GB_UV, &uv);
-            if (present & BMM_CHAN_NORMAL)
-                writer->WriteChannelData(GB_NORMAL, &normal);
-            if (present & BMM_CHAN_REALPIX)
-                writer->WriteChannelData(GB_REALPIX, &rp);
-            if (present & BMM_CHAN_COVERAGE)
-                writer->WriteChannelData(GB_COVERAGE, &coverage);
-            if (present & BMM_CHAN_BG)
-                writer->WriteChannelData(GB_BG, &bg24);
-            if (present & BMM_CHAN_NODE_RENDER_ID)
-                writer->WriteChannelData(GB_NODE_RENDER_ID, &renderId);
-        }
+        WriteLayers(writer, present, x, frags, bg, bgCount);
     }
     bm->PutPixels(x0, y, x1 - x0 + 1, line.data());
 }

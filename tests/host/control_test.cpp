@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "host/classdesc.h"
 #include "host/control.h"
 #include "host/stdmaps.h"
 #include "host/text.h"
+#include "host/filestream.h"
 
 namespace {
 
@@ -65,6 +71,95 @@ TEST(KeyframeControllers, AnimatingSetsKeysAndOtherwiseMovesThem) {
     EXPECT_EQ(f->GetKeyIndex(50), 1);
     EXPECT_TRUE(f->IsKeySelected(1));
     EXPECT_EQ(f->GetTimeRange(0), Interval(0, 100));
+}
+
+namespace {
+
+typedef std::vector<BYTE> Bytes;
+
+void Put(Bytes &b, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back(BYTE(v >> (8 * i)));
+}
+void PutF(Bytes &b, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    Put(b, v);
+}
+Bytes Chunk(USHORT id, const Bytes &body) {
+    Bytes b = {BYTE(id), BYTE(id >> 8)};
+    Put(b, uint32_t(body.size() + 6));
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+// Scene-file chunks of a float controller: its value, then count and its keys.
+Bytes KeyFile(float constant, std::vector<std::pair<int32_t, float>> keys, uint32_t count) {
+    Bytes value, body;
+    PutF(value, constant);
+    Put(body, count);
+    for (const auto &k : keys) {
+        Put(body, uint32_t(k.first));
+        PutF(body, k.second);
+        Put(body, 0);
+    }
+    Bytes out = Chunk(1, value), more = Chunk(2, body);
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+}
+
+// Loads the controller from the bytes as a scene-file stream.
+IOResult LoadBytes(Control *c, const Bytes &bytes) {
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    std::string path = std::string(dir) + "host_keyframe_load.bin";
+    if (FILE *f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    FileLoad load;
+    IOResult res = load.Open(path.c_str()) == IO_OK ? c->Load(&load) : IO_ERROR;
+    load.Close();
+    DeleteFileA(path.c_str());
+    return res;
+}
+
+}  // namespace
+
+TEST(KeyframeControllers, ABadFileChangesNothingAndKeysMustBeInTimeOrder) {
+    struct Row {
+        const char *what;
+        Bytes file;
+    } rows[] = {
+        {"keys out of time order", KeyFile(5.0f, {{100, 1.0f}, {50, 2.0f}}, 2)},
+        {"a count the keys do not match", KeyFile(5.0f, {{10, 1.0f}}, 2)},
+        {"a good chunk before a cut one",
+         [] {
+             Bytes b = KeyFile(5.0f, {}, 0);
+             b.resize(b.size() - 2);
+             return b;
+         }()},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Owned f(NewDefaultFloatController());
+        AnimateOn();
+        float v = 1.0f;
+        f->SetValue(0, &v);
+        v = 2.0f;
+        f->SetValue(100, &v);
+        AnimateOff();
+        EXPECT_EQ(LoadBytes(f.c, r.file), IO_ERROR);
+        EXPECT_EQ(f->NumKeys(), 2);
+        EXPECT_FLOAT_EQ(At(f.c, 50), 1.5f);
+    }
+}
+
+TEST(KeyframeControllers, KeysAtTheEndsOfTimeInterpolate) {
+    Owned f(NewDefaultFloatController());
+    ASSERT_EQ(LoadBytes(f.c, KeyFile(0.0f, {{TIME_NegInfinity + 1, -1.0f}, {TIME_PosInfinity - 1, 1.0f}}, 2)), IO_OK);
+    EXPECT_NEAR(At(f.c, 0), 0.0f, 1e-6f) << "the distance between the keys does not fit a time";
+    EXPECT_EQ(At(f.c, TIME_PosInfinity), 1.0f);
 }
 
 TEST(KeyframeControllers, PointAndColourControllersHoldPoints) {

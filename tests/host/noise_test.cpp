@@ -212,6 +212,11 @@ TEST(Shaping, BiasGainThreshold) {
         {"threshold step below", threshold(0.49f, 0.5f, 0.5f), 0.0f},
         {"threshold step at", threshold(0.5f, 0.5f, 0.5f), 1.0f},
         {"threshold reversed", threshold(0.55f, 0.5f, 0.2f), 1.0f},
+        {"smoothstep below", smoothstep(0.75f, 1.0f, 0.5f), 0.0f},
+        {"smoothstep middle", smoothstep(0.75f, 1.0f, 0.875f), 0.5f},
+        {"smoothstep quarter", smoothstep(0.0f, 2.0f, 0.5f), 0.15625f},
+        {"smoothstep top", smoothstep(0.75f, 1.0f, 1.0f), 1.0f},
+        {"smoothstep step", smoothstep(0.5f, 0.5f, 0.5f), 1.0f},
     };
     for (const Case &c : cases)
         EXPECT_NEAR(c.value, c.expected, 1e-6f) << c.what;

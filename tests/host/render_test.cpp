@@ -249,9 +249,12 @@ TEST_F(Render, BoxInFrontOfTheCamera) {
 }
 
 TEST_F(Render, LayersOfAPixelAtAnEdge) {
-    AddBox(20.0f, -50.0f);
-    AddBox(60.0f, -100.0f, RGB(0, 0, 255));
+    INode *front = AddBox(20.0f, -50.0f);
+    INode *back = AddBox(60.0f, -100.0f, RGB(0, 0, 255));
     ASSERT_EQ(RenderFrame(), 1);
+    // Each layer's render id leads back to the node it shows.
+    EXPECT_EQ(ip->GetINodeFromRenderID(0), front);
+    EXPECT_EQ(ip->GetINodeFromRenderID(1), back);
     GBuffer *gb = bm->GetGBuffer();
     GBufReader *r = gb->CreateReader();
     ASSERT_EQ(r->StartLine(23), 1);
@@ -299,7 +302,14 @@ TEST_F(Render, AtmosphericShadesEverySegment) {
     EXPECT_EQ(fog->ends, 1);
     ASSERT_EQ(fog->updates.size(), 1u);
     EXPECT_GT(fog->surfaceSegments, 0);
-    EXPECT_EQ(fog->bgSegments, W * H);  // one background segment for every pixel
+    // One background segment for every pixel where some sample sees the
+    // background: all but the 12 x 12 the box covers whole.
+    int seen = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            seen += Channel<BYTE>(bm, BMM_CHAN_COVERAGE, x, y) != 255;
+    EXPECT_EQ(seen, W * H - 144);
+    EXPECT_EQ(fog->bgSegments, seen);
     EXPECT_NEAR(fog->surfaceZ, -50.0f, 1e-3f);
     EXPECT_EQ(fog->start, Point3(0, 0, 0));
     EXPECT_EQ(fog->surfaceNode, 0);

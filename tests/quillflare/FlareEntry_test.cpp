@@ -12,6 +12,7 @@
 #include "host/classdesc.h"
 #include "quillflare/FlareEntry.h"
 #include "quillflare/FlareIds.h"
+#include "quillflare/PartExpl.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ const Row kRows[] = {
     {ATMOSPHERIC_CLASS_ID, FLAREATMOS_CLASS_ID, "Quillflare", "", 1},
     {IMAGE_FILTER_CLASS_ID, FLAREFILTER_CLASS_ID, "Quillflare", "Image_Filter", 1},
     {RENDER_EFFECT_CLASS_ID, FLAREEFFECT_CLASS_ID, "Quillflare", "", 1},
+    {GEOMOBJECT_CLASS_ID, ABOMB_CLASS_ID, "A-Bomb", "Flare-Particles", 1},
     {ATMOSPHERIC_CLASS_ID, DEPTHCAPTUREATMOS_CLASS_ID, "NB-VPost Atmospheric", "", 0},
 };
 
@@ -106,14 +108,14 @@ TEST(FlareEntry, AClassAnotherModuleRegisteredFirstIsLeftOutAndTheLaterOnesMoveU
     } cases[] = {
         {"the atmospheric is known: the effect moves to index 2",
          {ForeignDesc(ATMOSPHERIC_CLASS_ID, FLAREATMOS_CLASS_ID)},
-         {FLAREOBJECT_CLASS_ID, FLAREFILTER_CLASS_ID, FLAREEFFECT_CLASS_ID, DEPTHCAPTUREATMOS_CLASS_ID}},
+         {FLAREOBJECT_CLASS_ID, FLAREFILTER_CLASS_ID, FLAREEFFECT_CLASS_ID, ABOMB_CLASS_ID, DEPTHCAPTUREATMOS_CLASS_ID}},
         {"the helper is known, first of its super class",
          {ForeignDesc(HELPER_CLASS_ID, FLAREOBJECT_CLASS_ID)},
-         {FLAREATMOS_CLASS_ID, FLAREFILTER_CLASS_ID, FLAREEFFECT_CLASS_ID, DEPTHCAPTUREATMOS_CLASS_ID}},
+         {FLAREATMOS_CLASS_ID, FLAREFILTER_CLASS_ID, FLAREEFFECT_CLASS_ID, ABOMB_CLASS_ID, DEPTHCAPTUREATMOS_CLASS_ID}},
         {"the same Class_ID under another super class counts as unknown",
          {ForeignDesc(GEOMOBJECT_CLASS_ID, FLAREEFFECT_CLASS_ID)},
          {FLAREOBJECT_CLASS_ID, FLAREATMOS_CLASS_ID, FLAREFILTER_CLASS_ID, FLAREEFFECT_CLASS_ID,
-          DEPTHCAPTUREATMOS_CLASS_ID}},
+          ABOMB_CLASS_ID, DEPTHCAPTUREATMOS_CLASS_ID}},
     };
     auto number = Entry<LibNumberClassesFn>("LibNumberClasses");
     auto desc = Entry<LibClassDescFn>("LibClassDesc");

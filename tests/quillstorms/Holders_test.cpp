@@ -219,3 +219,46 @@ TEST_F(Holders, InstancesKeepOneReferenceEachThroughMoves) {
     EXPECT_EQ(list.NumRefs(), 1);
     EXPECT_EQ(page.Lines(IDC_INSTANCE_LIST), (std::vector<std::string>{"Stone"})) << "one entry: no numbers";
 }
+
+namespace {
+
+// A map that counts the loads of its files, with sub-maps of its own.
+class CountingMap : public Texmap {
+public:
+    Class_ID ClassID() override { return Class_ID(0x7E5A0005, 1); }
+    void LoadMapFiles(TimeValue t) override { ++loads; }
+    int NumSubTexmaps() override { return int(subs.size()); }
+    Texmap *GetSubTexmap(int i) override { return i >= 0 && i < int(subs.size()) ? subs[i] : nullptr; }
+    std::vector<Texmap *> subs;
+    int loads = 0;
+};
+
+}  // namespace
+
+// Any projector map, bitmap or not, gets its files and its sub-maps' files
+// loaded through the map's own operation; the descriptions then go to the
+// emitter's space.
+TEST_F(Holders, LightUpdatesLoadTheProjectorMapsAndFollowTheView) {
+    DefaultScene scene = BuildDefaultScene(GetCOREInterface());
+    OmniLight *omni = dynamic_cast<OmniLight *>(scene.light->GetObjectRef());
+    ASSERT_NE(omni, nullptr);
+    CountingMap *map = new CountingMap, *sub = new CountingMap;
+    map->subs.push_back(sub);
+    map->subs.push_back(nullptr);
+    omni->SetProjMap(map);
+    obj->lights.AddLight(scene.light);
+
+    obj->lights.UpdateLights(0);
+    EXPECT_EQ(map->loads, 0) << "the projector is off";
+    omni->SetProjector(TRUE);
+    obj->lights.UpdateLights(0);
+    EXPECT_EQ(map->loads, 1);
+    EXPECT_EQ(sub->loads, 1);
+
+    ASSERT_EQ(obj->lights.NumLightDescs(), 1);
+    ObjLightDesc *desc = obj->lights.GetLightDesc(0);
+    Point3 world = scene.light->GetNodeTM(0).GetTrans();
+    obj->lights.UpdateViewParams(TransMatrix(Point3(-world.x, -world.y, -world.z)));
+    EXPECT_LT(Length(desc->LightPosition()), 1e-3f) << "the light at the origin of the emitter's space";
+    delete sub;
+}

@@ -191,6 +191,9 @@ TEST_F(Persistence, ASceneBringsBackTheLinksToTheDefaultScene) {
     EXPECT_EQ(loaded->referenceHolder.GetNode(), ip->GetINodeByName(cameraName.c_str()));
     EXPECT_EQ(Nodes(loaded->instances), (std::vector<INode *>{ip->GetINodeByName(instanceName.c_str())}));
     EXPECT_EQ(loaded->instances.NumRefs(), 1);
+    EXPECT_EQ(loaded->emitterObject->SuperClassID(), SClass_ID(GEOMOBJECT_CLASS_ID)) << "the mesh came back";
+    EXPECT_EQ(loaded->lights.UpdateLights(0), 1);
+    EXPECT_EQ(loaded->lights.NumLightDescs(), 1) << "the loaded light is a light again";
 }
 
 TEST_F(Persistence, CloneCopiesTheLinksButNoLinkedSystems) {

@@ -551,51 +551,45 @@ IOResult BoolControl::Save(ISave *isave) {
 }
 
 IOResult BoolControl::Load(ILoad *iload) {
+    // Everything is read before anything is taken over: a bad file is an
+    // error that leaves the controller as it was.
     IOResult res = iload->OpenChunk();
     if (res != IO_OK)
         return res;
-    int oldStart = startState;
+    int32_t start = startState;
     if (iload->CurChunkID() == kStartStateChunk) {
-        int32_t s = 0;
-        bool ok = lefields::Get(iload, s);
+        bool ok = lefields::Get(iload, start);
         iload->CloseChunk();
         if (!ok)
             return IO_ERROR;
-        startState = s;
         if ((res = iload->OpenChunk()) != IO_OK)
-            return res;
+            return IO_ERROR;
     }
     int32_t n = 0;
     bool ok = iload->CurChunkID() == kKeyCountChunk && lefields::Get(iload, n);
     iload->CloseChunk();
-    if (!ok)
+    // The count comes from the file: it must be matched by as many key chunks.
+    if (!ok || n < 0)
         return IO_ERROR;
-    // The count comes from the file: it must be matched by as many key
-    // chunks, and a count that is not is an error that changes nothing.
-    if (n < 0) {
-        startState = oldStart;
-        return IO_ERROR;
-    }
     Tab<BoolKey> loaded;
     for (int32_t i = 0; i < n; ++i) {
         BoolKey k = {0, 0};
         const USHORT ids[2] = {kKeyTimeChunk, kKeyFlagsChunk};
         for (USHORT id : ids) {
-            res = iload->OpenChunk();
-            if (res == IO_END) {
-                startState = oldStart;
+            if (iload->OpenChunk() != IO_OK)
                 return IO_ERROR;
-            }
-            if (res != IO_OK)
-                return res;
             ok = iload->CurChunkID() == id &&
                  (id == kKeyTimeChunk ? lefields::Get(iload, k.time) : lefields::Get(iload, k.flags));
             iload->CloseChunk();
             if (!ok)
                 return IO_ERROR;
         }
+        // Keys are kept in time order; a file whose keys are not is damaged.
+        if (loaded.Count() && k.time < loaded[loaded.Count() - 1].time)
+            return IO_ERROR;
         loaded.Append(1, &k);
     }
+    startState = start;
     keys = loaded;
     cache.SetEmpty();
     return IO_OK;

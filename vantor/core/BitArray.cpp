@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "host/debug.h"
@@ -25,7 +26,9 @@ void BitArray2::SetSize(int n, int) {
     if (n == size)
         return;
     int count = WordsFor(n);
-    uint32_t *fresh = count ? new uint32_t[count]() : nullptr;
+    uint32_t *fresh = count ? new (std::nothrow) uint32_t[count]() : nullptr;
+    if (count && !fresh)
+        return;  // without memory the set keeps its size
     int keep = std::min(count, WordCount());
     if (keep)
         std::memcpy(fresh, words, keep * sizeof(uint32_t));
@@ -101,7 +104,7 @@ IOResult BitArray2::SaveChunk(Saver *saver) {
 }
 
 template <typename Loader>
-IOResult BitArray2::ReadChunk(Loader *loader) {
+IOResult BitArray2::ReadChunk(Loader *loader, int &n, std::vector<uint8_t> &body) {
     ULONG length = loader->CurChunkLength();
     uint8_t head[4];
     ULONG read = 0;
@@ -110,12 +113,12 @@ IOResult BitArray2::ReadChunk(Loader *loader) {
         return res;
     if (read != sizeof(head))
         return IO_ERROR;
-    int n = static_cast<int>(lefields::Decode<uint32_t>(head));
+    n = static_cast<int>(lefields::Decode<uint32_t>(head));
     int count = WordsFor(n);
     // The words must lie inside the chunk; a larger size is a damaged chunk.
     if (sizeof(head) + static_cast<uint64_t>(count) * 4 > length)
         return IO_ERROR;
-    std::vector<uint8_t> body(static_cast<size_t>(count) * 4);
+    body.assign(static_cast<size_t>(count) * 4, 0);
     if (count) {
         res = loader->Read(body.data(), static_cast<ULONG>(body.size()), &read);
         if (res != IO_OK)
@@ -123,22 +126,36 @@ IOResult BitArray2::ReadChunk(Loader *loader) {
         if (read != body.size())
             return IO_ERROR;
     }
-    SetSize(n);
-    for (int w = 0; w < count; ++w)
-        words[w] = lefields::Decode<uint32_t>(&body[w * 4]);
     return IO_OK;
 }
 
+// The set changes only once every chunk of the level has been read.
 template <typename Loader>
 IOResult BitArray2::LoadChunks(Loader *loader) {
+    bool found = false;
+    int n = 0;
+    std::vector<uint8_t> body;
     IOResult res;
     while ((res = loader->OpenChunk()) == IO_OK) {
-        IOResult read = loader->CurChunkID() == kBitArrayChunk ? ReadChunk(loader) : IO_OK;
+        IOResult read = IO_OK;
+        if (loader->CurChunkID() == kBitArrayChunk) {
+            read = ReadChunk(loader, n, body);
+            found = true;
+        }
         loader->CloseChunk();
         if (read != IO_OK)
             return read;
     }
-    return res == IO_END ? IO_OK : res;
+    if (res != IO_END)
+        return res;
+    if (found) {
+        SetSize(n);
+        if (WordCount() != WordsFor(n))
+            return IO_ERROR;  // no memory for the words
+        for (int w = 0; w < WordsFor(n); ++w)
+            words[w] = lefields::Decode<uint32_t>(&body[w * 4]);
+    }
+    return IO_OK;
 }
 
 IOResult BitArray2::Save(ISave *isave) {
@@ -162,7 +179,9 @@ BitArray2 &BitArray2::operator=(const BitArray2 &other) {
         words = nullptr;
         size = other.size;
         if (WordCount())
-            words = new uint32_t[WordCount()];
+            words = new (std::nothrow) uint32_t[WordCount()];
+        if (!words)
+            size = 0;
     }
     if (words)
         std::memcpy(words, other.words, WordCount() * sizeof(uint32_t));

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/ioapi.h"
 #include "vantor/core/api.h"
@@ -46,7 +47,7 @@ public:
     IOResult Save(AppSave *asave);
     // Reads the 0x2700 chunks of the current level, the last one winning, and
     // skips the others; IO_OK when the level ends. A chunk too short for the
-    // size it stores is IO_ERROR and leaves the set as it was.
+    // size it stores is IO_ERROR; a failed load leaves the set as it was.
     IOResult Load(ILoad *iload);
     IOResult Load(AppLoad *aload);
 
@@ -82,8 +83,9 @@ private:
     IOResult SaveChunk(Saver *saver);
     template <typename Loader>
     IOResult LoadChunks(Loader *loader);
+    // Reads one chunk's size and words without taking them over.
     template <typename Loader>
-    IOResult ReadChunk(Loader *loader);
+    IOResult ReadChunk(Loader *loader, int &n, std::vector<uint8_t> &body);
 
     uint32_t *words = nullptr;
     int size = 0;

@@ -671,10 +671,19 @@ IOResult AColorGradient::Load(AppLoad *iload) {
 
 IOResult AColorGradient::LoadChunks(AppLoad *iload) {
     IOResult res;
+    bool keysRead = false, headerRead = false;
     while ((res = iload->OpenChunk()) == IO_OK) {
         bool ok = true;
         switch (iload->CurChunkID()) {
             case kHeaderChunk: {
+                // One header, before the keys: the keys are made under its
+                // range and list switches, which a later header would change
+                // behind them.
+                if (keysRead || headerRead) {
+                    ok = false;
+                    break;
+                }
+                headerRead = true;
                 int32_t v = 0, colorOn = 0, alphaOn = 0;
                 uint32_t m = 0;
                 ok = lefields::Get(iload, v) && lefields::Get(iload, start) && lefields::Get(iload, end);
@@ -689,6 +698,7 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
                 break;
             }
             case kColorKeyChunk: {
+                keysRead = true;
                 float x = 0.0f;
                 ok = lefields::Get(iload, x);
                 GradientColorNode *key = ok ? CreateColorKey(x) : nullptr;
@@ -703,6 +713,7 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
                 break;
             }
             case kAlphaKeyChunk: {
+                keysRead = true;
                 float x = 0.0f;
                 ok = lefields::Get(iload, x);
                 GradientAlphaNode *key = ok ? CreateAlphaKey(x) : nullptr;

@@ -181,8 +181,12 @@ IOResult ParamBlock::Load(ILoad *iload) {
             ok = ok && need <= in.Left();
             if (ok) {
                 empty();
-                if (id == kOldestChunk) {
+                // 1002 is what Save writes: it keeps the version it was written with, or
+                // a block saved before its conversion would come back as version 3 and
+                // be converted from the wrong layout.
+                if (id != kOldChunk)
                     version = v;
+                if (id == kOldestChunk) {
                     for (uint32_t i = 0; ok && i < (host >= 0 ? p : 0); ++i)
                         ok = in.I32(v) && in.I32(v) && in.I32(v);
                 }

@@ -17,7 +17,7 @@
 //        index, p records of three int32 not used (only when the host index
 //        is 0 or more), r reference names, p parameter names, p int32
 //        dimension indexes, one int32 not used
-// Only chunk 1000 sets the version; with the others it stays 3. Counts are
+// Chunks 1000 and 1002 set the version; with 1001 it stays 3. Counts are
 // checked against the chunk before anything is made of them.
 #pragma once
 

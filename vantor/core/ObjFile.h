@@ -41,6 +41,7 @@
 #include "host/ioapi.h"
 #include "host/ref.h"
 #include "vantor/core/List.h"
+#include "vantor/core/SafeFile.h"
 #include "vantor/core/api.h"
 
 // Chunk ids of the container.
@@ -58,16 +59,19 @@
 class VANTOR_API IObjSave : public ISave {
 public:
     IObjSave();
-    // Frees every record and closes the file.
+    // Frees every record and closes the file as Close does, without a message
+    // (a file with chunks left open is dropped).
     ~IObjSave() override;
     IObjSave(const IObjSave &) = delete;
     IObjSave &operator=(const IObjSave &) = delete;
 
     // Creates the file and writes its header: IO_ERROR for a null path, a file
     // that cannot be created or a header that cannot be written. A file that
-    // was open is closed first.
+    // was open is closed first. The file is written beside path and takes its
+    // place at Close, so a save that fails never destroys the old file.
     IOResult Open(char *path, unsigned long fileType);
-    // Ends the chunks left open (with a message) and closes the file.
+    // Ends the chunks left open (with a message) and closes the file; it replaces
+    // the file at the path only when no write failed and no Save answered an error.
     void Close();
     // Writes root and everything it reaches. Opens path untyped when no file is
     // open. IO_ERROR for a null root, a file that cannot be opened, a write
@@ -110,6 +114,7 @@ private:
     bool failed = false;  // a write or a seek failed since the file was opened
     int64_t pos = 0;
     FILE *file = nullptr;
+    SafeFile out;  // the file being written
 };
 
 class VANTOR_API IObjLoad : public ILoad {

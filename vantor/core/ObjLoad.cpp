@@ -171,7 +171,9 @@ void *IObjLoad::GetAddr(int id) {
 }
 
 void IObjLoad::RecordAddr(int id, ReferenceTarget *obj) {
-    AddrRecord *rec = new AddrRecord{{nullptr, nullptr}, id, obj};
+    AddrRecord *rec = new (std::nothrow) AddrRecord{{nullptr, nullptr}, id, obj};
+    if (!rec)
+        return;  // the id stays unknown: what refers to it stays unset
     AddTail(&addrs, &rec->node);
     if (!addrIndex.emplace(id, obj).second)
         return;  // an id already taken keeps its first object
@@ -191,7 +193,9 @@ void IObjLoad::RecordBackpatch(int id, void **patch) {
         *patch = obj;
         return;
     }
-    BackpatchRecord *rec = new BackpatchRecord{{nullptr, nullptr}, id, patch};
+    BackpatchRecord *rec = new (std::nothrow) BackpatchRecord{{nullptr, nullptr}, id, patch};
+    if (!rec)
+        return;
     AddTail(&backpatches, &rec->node);
     patchIndex.emplace(id, rec);
 }
@@ -199,7 +203,9 @@ void IObjLoad::RecordBackpatch(int id, void **patch) {
 void IObjLoad::RegisterPostLoadCallback(PostLoadCallback *cb) {
     if (!cb)
         return;
-    CallbackRecord *rec = new CallbackRecord{{nullptr, nullptr}, cb};
+    CallbackRecord *rec = new (std::nothrow) CallbackRecord{{nullptr, nullptr}, cb};
+    if (!rec)
+        return;
     AddTail(&callbacks, &rec->node);
 }
 
@@ -542,6 +548,13 @@ IOResult IObjLoad::ReadRefs(RecordState &rec) {
 }
 
 void IObjLoad::ReleaseMade() {
+    // Every object made is held by a keeper while the others go: an object may
+    // hold one of them through an object of its own (a block's wrapper of a
+    // map), and letting that go would delete it before its turn.
+    struct Keeper : ReferenceMaker {
+    } keeper;
+    for (ReferenceTarget *obj : made)
+        obj->AddDependent(&keeper);
     // First the references among the objects made, without letting any of them
     // go, then every object: nothing is deleted twice.
     for (auto it = made.rbegin(); it != made.rend(); ++it) {
@@ -553,8 +566,10 @@ void IObjLoad::ReleaseMade() {
                 obj->ReplaceReference(i, nullptr, FALSE);
         }
     }
-    for (auto it = made.rbegin(); it != made.rend(); ++it)
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        (*it)->RemoveDependent(&keeper);
         (*it)->DeleteMe();
+    }
     made.clear();
     madeSet.clear();
     while (ListNode *n = RemHead(&addrs))

@@ -61,9 +61,10 @@ IObjSave::IObjSave() {
 }
 
 IObjSave::~IObjSave() {
+    if (file && !failed && depth == 0)
+        out.Commit();
+    out.Abandon();
     ClearRecords();
-    if (file)
-        fclose(file);
 }
 
 void IObjSave::ClearRecords() {
@@ -86,7 +87,7 @@ IOResult IObjSave::Open(char *path, unsigned long fileType) {
         Close();
     if (!path)
         return IO_ERROR;
-    file = fopen(path, "wb");
+    file = out.Open(path);
     if (!file)
         return IO_ERROR;
     ClearRecords();
@@ -114,7 +115,10 @@ void IObjSave::Close() {
         Misuse("BeginChunk to EndChunk is NOT balanced!");
         EndOpenChunks();
     }
-    fclose(file);
+    if (failed || std::fflush(file) != 0)
+        out.Abandon();
+    else
+        out.Commit();
     file = nullptr;
 }
 
@@ -142,6 +146,9 @@ IOResult IObjSave::Save(ReferenceTarget *root, char *path) {
     }
     for (ReferenceTarget *obj : order)
         obj->ClearAFlag(A_WORK1);
+    // A failed save keeps the old file: Close does not put this one in its place.
+    if (res != IO_OK)
+        failed = true;
     return failed ? IO_ERROR : res;
 }
 

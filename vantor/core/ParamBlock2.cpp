@@ -3,6 +3,7 @@
 #include "vantor/core/ParamBlock2.h"
 
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -19,13 +20,6 @@
 using namespace paramblock;
 
 namespace {
-
-// Bytes of the largest plain value of each type code.
-const int kContribution[13] = {4, 4, 16, 12, 4, 4, 4, 4, 12, 4, 4, 4, 4};
-
-int Contribution(int type) {
-    return type >= 0 && type <= 12 ? kContribution[type] : 0;
-}
 
 // The records of every block: a value object's owning node is believed only
 // when it is one of them.
@@ -63,6 +57,11 @@ struct HookInstaller {
 // ---- Helpers shared by the block's sources
 
 namespace paramblock {
+
+int ValueBytes(int type) {
+    static const int bytes[13] = {4, 4, 16, 12, 4, 4, 4, 4, 12, 4, 4, 4, 4};
+    return type >= 0 && type <= 12 ? bytes[type] : 0;
+}
 
 bool IsLiveNode(ParameterNode *node) {
     return node && LiveNodes().count(node) != 0;
@@ -272,8 +271,8 @@ ParameterBlock::ParameterBlock(int newPid, ParameterDesc *rows, int newVersion) 
         return;
     for (ParameterDesc *row = rows; row->type != -1; ++row) {
         ReferenceTarget *value = NewValueOfType(*row, true);
-        if (Contribution(row->type) > largestValueSize)
-            largestValueSize = Contribution(row->type);
+        if (ValueBytes(row->type) > largestValueSize)
+            largestValueSize = ValueBytes(row->type);
         if (!NewNode(value, *row, -1) && value)
             value->DeleteThis();
     }
@@ -300,12 +299,14 @@ void DestroyParameterBlock(ParameterBlock *block) {
 int ParameterBlock::NextOrderKey(int order) {
     if (order >= 0)
         return order;
-    int largest = order;
+    // Any negative order (a file may hold any) means after every parameter:
+    // 0 for the first, never below 0, and never past the largest key.
+    int largest = -1;
     for (ListHeader &b : buckets)
         for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
             if (n->order > largest)
                 largest = n->order;
-    return largest + 1;
+    return largest < INT_MAX ? largest + 1 : INT_MAX;
 }
 
 void ParameterBlock::AppendNode(ParameterNode *node) {
@@ -852,8 +853,8 @@ int ParameterBlock::OwnParameterBlockNumToPID(int i, int *index) {
 
 int ParameterBlock::CreateParameter(ParameterDesc row, int order) {
     ReferenceTarget *value = NewValueOfType(row, false);
-    if (Contribution(row.type) > largestValueSize)
-        largestValueSize = Contribution(row.type);
+    if (ValueBytes(row.type) > largestValueSize)
+        largestValueSize = ValueBytes(row.type);
     ParameterNode *n = NewNode(value, row, order);
     if (!n) {
         if (value)
@@ -875,8 +876,8 @@ int ParameterBlock::AddParameter(ReferenceTarget *value, int newPid, const char 
     ParameterNode *n = MakeNode(row, min, max, order);
     if (!n)
         return 0;
-    if (Contribution(type) > largestValueSize)
-        largestValueSize = Contribution(type);
+    if (ValueBytes(type) > largestValueSize)
+        largestValueSize = ValueBytes(type);
     AppendNode(n);
     SetParameter(n, value, 1, 1);
     NotifyDependents(FOREVER, PartID(n), REFMSG_PARAMETER_ADDED);
@@ -915,8 +916,8 @@ int ParameterBlock::CloneParameter(int findPid, int index, int order, const char
     n->name = newName;
     n->dim = dim;
     n->order = to->NextOrderKey(order);
-    if (Contribution(n->type) > to->largestValueSize)
-        to->largestValueSize = Contribution(n->type);
+    if (ValueBytes(n->type) > to->largestValueSize)
+        to->largestValueSize = ValueBytes(n->type);
     to->AppendNode(n);
     to->SetParameter(n, copy, 1, 1);
     if (src->self->isStatic)
@@ -931,75 +932,6 @@ int ParameterBlock::DestroyParameter(int findPid, int index) {
         return 0;
     n->owner->RemoveNode(n->self, 1, 1);
     return 1;
-}
-
-// ---- Static parameters
-
-int ParameterBlock::IsStatic(int findPid, int index) {
-    ParameterNode *n = FindNode(findPid, index);
-    return n ? n->isStatic : 0;
-}
-
-int ParameterBlock::GetStaticGroup(int findPid, int index) {
-    ParameterNode *n = FindNode(findPid, index);
-    return n ? n->staticGroup : -1;
-}
-
-int ParameterBlock::SetStatic(int findPid, int index, int group, int on) {
-    ParameterNode *n = FindNode(findPid, index);
-    if (!n)
-        return 0;
-    return n->owner->SetStaticNode(n->self, group, on);
-}
-
-int ParameterBlock::SetStaticNode(ParameterNode *n, int group, int on) {
-    on = on ? 1 : 0;
-    if (n->isStatic == on && (!on || n->staticGroup == group))
-        return 1;
-    if (on && n->isStatic)
-        SetStaticNode(n, n->staticGroup, 0);
-    if (on) {
-        n->isStatic = 1;
-        n->staticGroup = group;
-        ReferenceTarget *shared = StaticGroupTable::Attach(StaticGroupTable::KeyOf(n), n);
-        if (shared == LookThrough(n->value)) {
-            AnnounceNode(n);
-        } else {
-            SetParameter(n, shared, 1, 0);
-            NotifyDependents(FOREVER, PartID(n->pid), REFMSG_CHANGE);
-        }
-        return 1;
-    }
-    ReferenceTarget *cur = LookThrough(n->value);
-    ReferenceTarget *copy = CopyValue(cur, nullptr);
-    if (cur && !copy)
-        return 0;
-    n->isStatic = 0;
-    SetParameter(n, copy, 0, 0);
-    StaticGroupTable::Detach(n);
-    return 1;
-}
-
-int ParameterBlock::SetAllParamStatic(int on) {
-    // The work may add and remove copies, so the parameters are listed first.
-    Tab<ParameterNode *> todo;
-    for (ListHeader &b : buckets)
-        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
-            if (n->owner == this && n->isStatic != (on ? 1 : 0))
-                todo.Append(1, &n);
-    int changed = todo.Count() > 0;
-    for (int i = 0; i < todo.Count(); ++i)
-        SetStaticNode(todo[i], todo[i]->staticGroup, on);
-    // Parameters of nested blocks change in their own blocks.
-    Tab<ParameterBlock *> nestedBlocks;
-    for (ListHeader &b : buckets)
-        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
-            if (n->owner == this && n->type == PARAM_BLOCK)
-                if (ParameterBlock *nested = AsBlock(LookThrough(n->value)))
-                    nestedBlocks.Append(1, &nested);
-    for (int i = 0; i < nestedBlocks.Count(); ++i)
-        changed |= nestedBlocks[i]->SetAllParamStatic(on);
-    return changed ? 1 : 0;
 }
 
 // ---- Owner

@@ -448,6 +448,10 @@ private:
     void SetControllerNode(ParameterNode *node, Control *c, int preserve);
     void RemoveControllerNode(ParameterNode *node);
     int WritePlain(ParameterNode *node, TimeValue t, int type, const void *value, size_t bytes);
+    // Reads a plain value of type at t into buf, four words the caller fills with
+    // its defaults: through the node's controller (controlled is then set, and buf
+    // holds the controller's floats) or from its value object.
+    int ReadPlain(ParameterNode *node, TimeValue t, int type, float buf[4], bool &controlled, Interval &valid);
     int ReadUntyped(ParameterNode *node, TimeValue t, void *value, int &type, Interval &valid);
     Control *ControllerOf(ParameterNode *node);
     // The node of (pid, index) when its type is type1 or type2 (-1: any), with its value object.

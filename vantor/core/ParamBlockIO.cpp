@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "host/chunkfields.h"
 #include "host/debug.h"
@@ -36,12 +37,6 @@ namespace {
 const USHORT kHeaderChunk = 0x2001;
 const USHORT kParameterChunk = 0x2002;
 const uint32_t kFormat = 38;
-
-// The bytes a type adds to the block's largest value size.
-int Contribution(int type) {
-    static const int bytes[13] = {4, 4, 16, 12, 4, 4, 4, 4, 12, 4, 4, 4, 4};
-    return type >= 0 && type <= 12 ? bytes[type] : 0;
-}
 
 // The repair of a block written before format 38. It runs before every
 // other post-load callback: the conversions to a newer layout read the
@@ -134,11 +129,14 @@ IOResult ParameterBlock::Save(ISave *isave) {
 }
 
 IOResult ParameterBlock::Load(ILoad *iload) {
-    for (ListHeader &b : buckets)
-        while (!IsListEmpty(&b))
-            RemoveNode(reinterpret_cast<ParameterNode *>(b.tailPred), 1, 1);
-    subAnims.ZeroCount();
-    nextRefNum = 0;
+    auto clear = [this] {
+        for (ListHeader &b : buckets)
+            while (!IsListEmpty(&b))
+                RemoveNode(reinterpret_cast<ParameterNode *>(b.tailPred), 1, 1);
+        subAnims.ZeroCount();
+        nextRefNum = 0;
+    };
+    clear();
 
     // One 0x2002 chunk; false for a bad one.
     auto loadParameter = [this](ChunkFields &in, uint32_t format) -> bool {
@@ -177,6 +175,9 @@ IOResult ParameterBlock::Load(ILoad *iload) {
             ok = data && in.Bytes(data, valueLength);
         }
         if (ok) {
+            // Switches, whatever number the file holds for them (a wrapper
+            // answers its sub-animation count with them).
+            row.animatable = row.animatable != 0;
             row.isStatic = isStatic;
             row.staticGroup = group;
             row.flags = flags;
@@ -190,8 +191,8 @@ IOResult ParameterBlock::Load(ILoad *iload) {
             }
             if (refNum < 0) {
                 ReferenceTarget *value = NewValueOfType(row, false);
-                if (Contribution(row.type) > largestValueSize)
-                    largestValueSize = Contribution(row.type);
+                if (ValueBytes(row.type) > largestValueSize)
+                    largestValueSize = ValueBytes(row.type);
                 ParameterNode *n = NewNode(value, row, order);
                 if (!n) {
                     if (value)
@@ -207,10 +208,18 @@ IOResult ParameterBlock::Load(ILoad *iload) {
             } else {
                 if (nextRefNum < refNum + 1)
                     nextRefNum = refNum + 1;
-                ParameterNode *n = NewNode(nullptr, row, order);
+                // A static parameter held by reference joins its group when its
+                // reference comes (FileWrapper shares it then); joining now would
+                // hand it the group's value as a plain value under a reference
+                // number.
+                ParameterDesc unshared = row;
+                unshared.isStatic = 0;
+                ParameterNode *n = NewNode(nullptr, unshared, order);
                 if (n) {
                     n->refNum = refNum;
                     n->controlled = controlled;
+                    n->isStatic = row.isStatic ? 1 : 0;
+                    n->staticGroup = row.staticGroup;
                 }
                 if (largestValueSize < 4)
                     largestValueSize = 4;
@@ -221,51 +230,85 @@ IOResult ParameterBlock::Load(ILoad *iload) {
         return ok;
     };
 
-    uint32_t format = kFormat;
-    IOResult res;
-    while ((res = iload->OpenChunk()) == IO_OK) {
-        ChunkFields in(iload);
-        bool ok = true;
-        switch (iload->CurChunkID()) {
-            case kHeaderChunk: {
-                int32_t v = 0, p = 0, bypass = 0, vis = 1;
-                uint32_t a = 0, bword = 0;
-                ok = in.U32(format) && in.I32(v) && in.I32(p) && in.I32(bypass);
-                if (ok && format >= 35)
-                    ok = in.U32(a) && in.U32(bword);
-                if (ok && format >= 36)
-                    ok = in.I32(vis);
-                if (ok) {
-                    version = v;
-                    pid = p;
-                    bypassTreeView = bypass;
-                    ownerClassID = Class_ID(a, bword);
-                    visible = vis;
+    // A bad file leaves an empty block, never one that answers for what it
+    // could not read.
+    auto read = [&]() -> IOResult {
+        uint32_t format = kFormat;
+        bool headerRead = false, parametersRead = false;
+        IOResult res;
+        while ((res = iload->OpenChunk()) == IO_OK) {
+            ChunkFields in(iload);
+            bool ok = true;
+            switch (iload->CurChunkID()) {
+                case kHeaderChunk: {
+                    // One header, before the parameters: they are read in its
+                    // format and keyed to its owner class (static groups).
+                    if (headerRead || parametersRead) {
+                        ok = false;
+                        break;
+                    }
+                    headerRead = true;
+                    int32_t v = 0, p = 0, bypass = 0, vis = 1;
+                    uint32_t a = 0, bword = 0;
+                    ok = in.U32(format) && in.I32(v) && in.I32(p) && in.I32(bypass);
+                    if (ok && format >= 35)
+                        ok = in.U32(a) && in.U32(bword);
+                    if (ok && format >= 36)
+                        ok = in.I32(vis);
+                    if (ok) {
+                        version = v;
+                        pid = p;
+                        bypassTreeView = bypass;
+                        ownerClassID = Class_ID(a, bword);
+                        visible = vis != 0;
+                    }
+                    break;
                 }
-                break;
+                case kParameterChunk:
+                    parametersRead = true;
+                    ok = loadParameter(in, format);
+                    break;
+                default:
+                    break;
             }
-            case kParameterChunk:
-                ok = loadParameter(in, format);
-                break;
-            default:
-                break;
+            if (!ok) {
+                iload->CloseChunk();
+                return IO_ERROR;
+            }
+            res = iload->CloseChunk();
+            if (res != IO_OK)
+                return res;
         }
-        if (!ok) {
-            iload->CloseChunk();
+        if (res == IO_ERROR)
             return IO_ERROR;
+        // Each reference number names one reference of the block, and a block has
+        // no more references than parameters of its own: a number past that, or
+        // one named twice, is a damaged chunk (and would make the block answer
+        // for references it cannot have).
+        int own = 0;
+        for (ListHeader &b : buckets)
+            for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+                own += n->owner == this;
+        std::vector<bool> taken(size_t(own), false);
+        for (ListHeader &b : buckets)
+            for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n)) {
+                if (n->owner != this || n->refNum < 0)
+                    continue;
+                if (n->refNum >= own || taken[size_t(n->refNum)])
+                    return IO_ERROR;
+                taken[size_t(n->refNum)] = true;
+            }
+        if (format < kFormat) {
+            OldFormatFixup *fix = new (std::nothrow) OldFormatFixup(this);
+            if (!fix)
+                assert1(__LINE__, "ParamBlock2");
+            else
+                iload->RegisterPostLoadCallback(fix);
         }
-        res = iload->CloseChunk();
-        if (res != IO_OK)
-            return res;
-    }
-    if (res == IO_ERROR)
-        return IO_ERROR;
-    if (format < kFormat) {
-        OldFormatFixup *fix = new (std::nothrow) OldFormatFixup(this);
-        if (!fix)
-            assert1(__LINE__, "ParamBlock2");
-        else
-            iload->RegisterPostLoadCallback(fix);
-    }
-    return IO_OK;
+        return IO_OK;
+    };
+    IOResult res = read();
+    if (res != IO_OK)
+        clear();
+    return res;
 }

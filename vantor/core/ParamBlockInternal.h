@@ -8,6 +8,10 @@ class RefTargetParameter;
 
 namespace paramblock {
 
+// Bytes of a plain value of a type code (colour with alpha 16, point and colour
+// 12, the rest 4); 0 for a code that is no type.
+int ValueBytes(int type);
+
 // Node records are made and freed only through these, so the library knows its live records.
 ParameterNode *NewNodeRecord(const ParameterNode *from);
 void FreeNodeRecord(ParameterNode *node);

@@ -423,7 +423,7 @@ MtlBase *TargetOf(ParameterNode *n) {
     Class_ID cid = held->ClassID();
     if ((IsMapType(n->type) || n->type == PARAM_MATERIAL) &&
         (cid == TEXMAPPARAM_CLASS_ID || cid == COLORTEXMAPPARAM_CLASS_ID || cid == MATERIALPARAM_CLASS_ID))
-        return static_cast<MtlBase *>(static_cast<Parameter *>(held)->GetReference(0));
+        return dynamic_cast<MtlBase *>(static_cast<Parameter *>(held)->GetReference(0));
     return nullptr;
 }
 
@@ -435,11 +435,15 @@ void ParameterBlock::RenderWalk(TimeValue t, int what, Interval *valid) {
             MtlBase *target = n->value ? TargetOf(n) : nullptr;
             if (!target)
                 continue;
-            bool isMap = IsMapType(n->type);
+            // What a file put in the wrapper's place need not be of the kind the row names.
+            Texmap *map = IsMapType(n->type) ? dynamic_cast<Texmap *>(target) : nullptr;
+            Mtl *mtl = IsMapType(n->type) ? nullptr : dynamic_cast<Mtl *>(target);
+            if (!map && !mtl)
+                continue;
             if (what == 0)
-                isMap ? PrepareMap(static_cast<Texmap *>(target), t) : PrepareMtl(static_cast<Mtl *>(target), t);
+                map ? PrepareMap(map, t) : PrepareMtl(mtl, t);
             else if (what == 1)
-                isMap ? ReleaseMap(static_cast<Texmap *>(target)) : ReleaseMtl(static_cast<Mtl *>(target));
+                map ? ReleaseMap(map) : ReleaseMtl(mtl);
             else
                 target->Update(t, *valid);
         }
@@ -499,7 +503,6 @@ void ParameterBlock::ScaleParameter(int findPid, int index, float origin, float 
 }
 
 // ---- Scene-file chunks: written and read by the block's persistence.
-
 
 // ---- Class descriptors
 

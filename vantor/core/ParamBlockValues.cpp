@@ -7,6 +7,7 @@
 
 #include "host/control.h"
 #include "host/pointshade.h"
+#include "vantor/core/Bits.h"
 #include "vantor/core/Gradient.h"
 #include "vantor/core/ParamAccess.h"
 #include "vantor/core/ParamBlock2.h"
@@ -29,19 +30,6 @@ bool TakesController(int type) {
 // Point3 controllers serve the colour and point types; the rest are float controllers.
 bool PointValued(int type) {
     return type == PARAM_ACOLOR || type == PARAM_POINT3 || type == PARAM_COLOR;
-}
-
-// Bytes of a value in the representation of a type code.
-size_t BytesOf(int type) {
-    switch (type) {
-        case PARAM_ACOLOR:
-            return 16;
-        case PARAM_POINT3:
-        case PARAM_COLOR:
-            return 12;
-        default:
-            return 4;
-    }
 }
 
 }  // namespace
@@ -150,9 +138,10 @@ int ParameterBlock::SetValue(int findPid, int index, TimeValue t, void *value, i
             return SetValue(findPid, index, t, static_cast<const BitArray2 *>(value));
         default: {
             ParameterNode *n = FindNode(findPid, index);
-            if (!n || !value)
+            // A code that is no type has no value to write.
+            if (!n || !value || !ValueBytes(type))
                 return 0;
-            return WritePlain(n, t, type, value, type == PARAM_STRING ? 0 : BytesOf(type));
+            return WritePlain(n, t, type, value, type == PARAM_STRING ? 0 : size_t(ValueBytes(type)));
         }
     }
 }
@@ -239,66 +228,56 @@ int ParameterBlock::SetValue(int findPid, int index, TimeValue t, ParameterBlock
 
 // ---- Reads
 
-int ParameterBlock::GetValue(int findPid, int index, TimeValue t, float &v, Interval &valid) {
-    ParameterNode *n = FindNode(findPid, index);
+int ParameterBlock::ReadPlain(ParameterNode *n, TimeValue t, int type, float buf[4], bool &controlled,
+                              Interval &valid) {
+    controlled = false;
     if (!n || !n->value)
         return 0;
     if (Control *c = ControllerOf(n)) {
-        float buf[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        controlled = true;
         c->GetValue(t, buf, valid, CTRL_ABSOLUTE);
-        v = n->dim ? n->dim->Convert(buf[0]) : buf[0];
         return 1;
     }
     Parameter *p = AsValue(LookThrough(n->value));
-    return p ? p->GetValue(PARAM_FLOAT, t, &v, valid) : 0;
+    return p ? p->GetValue(type, t, buf, valid) : 0;
+}
+
+int ParameterBlock::GetValue(int findPid, int index, TimeValue t, float &v, Interval &valid) {
+    ParameterNode *n = FindNode(findPid, index);
+    float buf[4] = {v, 0.0f, 0.0f, 0.0f};
+    bool controlled;
+    int answer = ReadPlain(n, t, PARAM_FLOAT, buf, controlled, valid);
+    if (answer)
+        v = controlled && n->dim ? n->dim->Convert(buf[0]) : buf[0];
+    return answer;
 }
 
 int ParameterBlock::GetValue(int findPid, int index, TimeValue t, int &v, Interval &valid) {
     ParameterNode *n = FindNode(findPid, index);
-    if (!n || !n->value)
+    float buf[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool controlled;
+    if (!ReadPlain(n, t, PARAM_INT, buf, controlled, valid))
         return 0;
-    if (Control *c = ControllerOf(n)) {
-        float buf[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        c->GetValue(t, buf, valid, CTRL_ABSOLUTE);
-        v = TruncateToInt(n->dim ? n->dim->Convert(buf[0]) : buf[0]);
-        return 1;
-    }
-    Parameter *p = AsValue(LookThrough(n->value));
-    int32_t i = 0;
-    if (!p || !p->GetValue(PARAM_INT, t, &i, valid))
-        return 0;
-    v = i;
+    // A controlled integer reads as the integer its float stands for; a value
+    // object answers the integer itself.
+    v = controlled ? TruncateToInt(n->dim ? n->dim->Convert(buf[0]) : buf[0]) : ftoi(buf[0]);
     return 1;
 }
 
 int ParameterBlock::GetValue(int findPid, int index, TimeValue t, Point3 &v, Interval &valid) {
-    ParameterNode *n = FindNode(findPid, index);
-    if (!n || !n->value)
-        return 0;
     float buf[4] = {v.x, v.y, v.z, 0.0f};
-    if (Control *c = ControllerOf(n)) {
-        c->GetValue(t, buf, valid, CTRL_ABSOLUTE);
-    } else {
-        Parameter *p = AsValue(LookThrough(n->value));
-        if (!p || !p->GetValue(PARAM_POINT3, t, buf, valid))
-            return 0;
-    }
+    bool controlled;
+    if (!ReadPlain(FindNode(findPid, index), t, PARAM_POINT3, buf, controlled, valid))
+        return 0;
     v = Point3(buf[0], buf[1], buf[2]);
     return 1;
 }
 
 int ParameterBlock::GetValue(int findPid, int index, TimeValue t, Color &v, Interval &valid) {
-    ParameterNode *n = FindNode(findPid, index);
-    if (!n || !n->value)
-        return 0;
     float buf[4] = {v.r, v.g, v.b, 0.0f};
-    if (Control *c = ControllerOf(n)) {
-        c->GetValue(t, buf, valid, CTRL_ABSOLUTE);
-    } else {
-        Parameter *p = AsValue(LookThrough(n->value));
-        if (!p || !p->GetValue(PARAM_COLOR, t, buf, valid))
-            return 0;
-    }
+    bool controlled;
+    if (!ReadPlain(FindNode(findPid, index), t, PARAM_COLOR, buf, controlled, valid))
+        return 0;
     v = Color(buf[0], buf[1], buf[2]);
     return 1;
 }
@@ -391,7 +370,7 @@ int ParameterBlock::GetValue(int findPid, int index, TimeValue t, Texmap **map, 
     ParameterNode *n = ValueNode(findPid, index, PARAM_TEXMAP, PARAM_COLORTEXMAP, p);
     if (!n || !p)
         return 0;
-    *map = static_cast<Texmap *>(p->GetReference(0));
+    *map = dynamic_cast<Texmap *>(p->GetReference(0));
     return 1;
 }
 
@@ -403,7 +382,7 @@ int ParameterBlock::GetValue(int findPid, int index, TimeValue t, Mtl **mtl, Int
     ParameterNode *n = ValueNode(findPid, index, PARAM_MATERIAL, PARAM_MATERIAL, p);
     if (!n || !p)
         return 0;
-    *mtl = static_cast<Mtl *>(p->GetReference(0));
+    *mtl = dynamic_cast<Mtl *>(p->GetReference(0));
     return 1;
 }
 
@@ -450,7 +429,7 @@ int ParameterBlock::GetValue(int findPid, int index, TimeValue t, TexmapAccess *
     if (!n || !p || !a)
         return 0;
     a->SetMapOn(OnAt(p, t, valid));
-    a->SetTexmap(static_cast<Texmap *>(p->GetReference(0)));
+    a->SetTexmap(dynamic_cast<Texmap *>(p->GetReference(0)));
     return 1;
 }
 
@@ -463,7 +442,7 @@ int ParameterBlock::GetValue(int findPid, int index, TimeValue t, ColorTexmapAcc
     float rgb[3] = {0.0f, 0.0f, 0.0f};
     p->GetValue(PARAM_COLOR, t, rgb, valid);
     a->SetColor(Color(rgb[0], rgb[1], rgb[2]));
-    a->SetTexmap(static_cast<Texmap *>(p->GetReference(0)));
+    a->SetTexmap(dynamic_cast<Texmap *>(p->GetReference(0)));
     return 1;
 }
 
@@ -473,7 +452,7 @@ int ParameterBlock::GetValue(int findPid, int index, TimeValue t, MaterialAccess
     if (!n || !p || !a)
         return 0;
     a->SetMtlOn(OnAt(p, t, valid));
-    a->SetMaterial(static_cast<Mtl *>(p->GetReference(0)));
+    a->SetMaterial(dynamic_cast<Mtl *>(p->GetReference(0)));
     return 1;
 }
 
@@ -572,7 +551,7 @@ int ParameterBlock::EvalMap(int findPid, int index, TimeValue t, Point3 &p, Poin
         return 0;
     Texmap *map = nullptr;
     if (n->type == PARAM_TEXMAP) {
-        map = static_cast<Texmap *>(value->GetReference(0));
+        map = dynamic_cast<Texmap *>(value->GetReference(0));
         if (!map)
             return 0;
         if (!OnAt(value, t, valid)) {
@@ -583,7 +562,7 @@ int ParameterBlock::EvalMap(int findPid, int index, TimeValue t, Point3 &p, Poin
             return 1;
         }
     } else if (n->type == PARAM_COLORTEXMAP) {
-        map = static_cast<Texmap *>(value->GetReference(0));
+        map = dynamic_cast<Texmap *>(value->GetReference(0));
         if (!map || !OnAt(value, t, valid)) {
             if (c) {
                 float rgb[3] = {0.0f, 0.0f, 0.0f};

@@ -5,28 +5,13 @@
 
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/ValueChunks.h"
+#include "vantor/core/ValueWords.h"
 
 using lefields::Get;
 using lefields::Put;
+using namespace valuewords;
 
 namespace {
-
-float FloatAt(const void *value, int i) {
-    float f;
-    std::memcpy(&f, static_cast<const char *>(value) + 4 * i, 4);
-    return f;
-}
-int32_t IntAt(const void *value, int i) {
-    int32_t n;
-    std::memcpy(&n, static_cast<const char *>(value) + 4 * i, 4);
-    return n;
-}
-void PutFloat(void *value, int i, float f) {
-    std::memcpy(static_cast<char *>(value) + 4 * i, &f, 4);
-}
-void PutInt(void *value, int i, int32_t n) {
-    std::memcpy(static_cast<char *>(value) + 4 * i, &n, 4);
-}
 
 float Scaled(float v, float origin, float scale, ParamDimension *dim) {
     if (!dim)
@@ -259,15 +244,14 @@ template <class S>
 IOResult SaveOn(S *s, USHORT id, int32_t on) {
     return valuechunks::SaveChunk(s, id, [&](S *s) { return Put(s, on); });
 }
+// The switch changes only once the whole level was read.
 template <class L>
 IOResult LoadOn(L *l, USHORT id, int32_t &on) {
-    return valuechunks::LoadChunks(l, id, [&](L *l) {
-        int32_t v = 0;
-        if (!Get(l, v))
-            return false;
-        on = v;
-        return true;
-    });
+    int32_t staged = on;
+    IOResult res = valuechunks::LoadChunks(l, id, [&](L *l) { return Get(l, staged); });
+    if (res == IO_OK)
+        on = staged;
+    return res;
 }
 }  // namespace
 
@@ -511,14 +495,20 @@ IOResult ColorTexmapParameter::SaveValue(S *s) {
 
 template <class L>
 IOResult ColorTexmapParameter::LoadValue(L *l) {
-    return valuechunks::LoadChunks(l, 0x2017, [&](L *l) {
-        float c[3];
-        int32_t o = 0;
-        if (!(Get(l, c[0]) && Get(l, c[1]) && Get(l, c[2]) && Get(l, o)))
+    // The colour and switch change only once the whole level was read.
+    float c[3] = {r, g, b};
+    int32_t o = on;
+    IOResult res = valuechunks::LoadChunks(l, 0x2017, [&](L *l) {
+        float rgb[3];
+        int32_t sw = 0;
+        if (!(Get(l, rgb[0]) && Get(l, rgb[1]) && Get(l, rgb[2]) && Get(l, sw)))
             return false;
-        r = c[0], g = c[1], b = c[2], on = o;
+        c[0] = rgb[0], c[1] = rgb[1], c[2] = rgb[2], o = sw;
         return true;
     });
+    if (res == IO_OK)
+        r = c[0], g = c[1], b = c[2], on = o;
+    return res;
 }
 
 IOResult ColorTexmapParameter::Save(AppSave *s) {

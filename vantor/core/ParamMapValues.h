@@ -55,10 +55,12 @@ public:
 protected:
     MapParameterBase(int numRefs, int onRef, int colorRef);
 
-    // The object the switch belongs to: a map or a material.
-    MtlBase *Target() { return static_cast<MtlBase *>(refs[0]); }
-    Control *OnController() { return static_cast<Control *>(refs[onRef]); }
-    Control *ColorController() { return colorRef >= 0 ? static_cast<Control *>(refs[colorRef]) : nullptr; }
+    // The object the switch belongs to: a map or a material. References come
+    // back from files as they were written, so each is taken only when it is
+    // of its kind (null otherwise).
+    MtlBase *Target() { return dynamic_cast<MtlBase *>(refs[0]); }
+    Control *OnController() { return dynamic_cast<Control *>(refs[onRef]); }
+    Control *ColorController() { return colorRef >= 0 ? dynamic_cast<Control *>(refs[colorRef]) : nullptr; }
     // Reads the switch from its controller at t; 0 without a target.
     void EvaluateOn(TimeValue t, Interval &valid);
     // The switch from an int: clamped to 0..1, and 0 without a target.
@@ -109,7 +111,7 @@ public:
     int PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
                    DWORD flags) override;
 
-    Texmap *GetMap() { return static_cast<Texmap *>(refs[0]); }
+    Texmap *GetMap() { return dynamic_cast<Texmap *>(refs[0]); }
 };
 
 class VANTOR_API MaterialParameter : public MapParameterBase {
@@ -136,7 +138,7 @@ public:
     int PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
                    DWORD flags) override;
 
-    Mtl *GetMaterial() { return static_cast<Mtl *>(refs[0]); }
+    Mtl *GetMaterial() { return dynamic_cast<Mtl *>(refs[0]); }
 };
 
 class VANTOR_API ColorTexmapParameter : public MapParameterBase {
@@ -163,7 +165,7 @@ public:
     int PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
                    DWORD flags) override;
 
-    Texmap *GetMap() { return static_cast<Texmap *>(refs[0]); }
+    Texmap *GetMap() { return dynamic_cast<Texmap *>(refs[0]); }
 
     float r = 0.0f, g = 0.0f, b = 0.0f;
 

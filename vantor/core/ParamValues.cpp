@@ -1,5 +1,6 @@
 #include "vantor/core/ParamValues.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,29 +13,13 @@
 #include "host/text.h"
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/ValueChunks.h"
+#include "vantor/core/ValueWords.h"
 
 using lefields::Get;
 using lefields::Put;
+using namespace valuewords;
 
 namespace {
-
-// The caller's value as 32-bit words.
-float FloatAt(const void *value, int i) {
-    float f;
-    std::memcpy(&f, static_cast<const char *>(value) + 4 * i, 4);
-    return f;
-}
-int32_t IntAt(const void *value, int i) {
-    int32_t n;
-    std::memcpy(&n, static_cast<const char *>(value) + 4 * i, 4);
-    return n;
-}
-void PutFloat(void *value, int i, float f) {
-    std::memcpy(static_cast<char *>(value) + 4 * i, &f, 4);
-}
-void PutInt(void *value, int i, int32_t n) {
-    std::memcpy(static_cast<char *>(value) + 4 * i, &n, 4);
-}
 
 // Bit (index % 32) of a 32-bit word, set or read through a request.
 void SetWordBit(uint32_t &word, const ParamBitRequest &req) {
@@ -132,8 +117,9 @@ int SetComponents(float *components, int count, int type, void *value) {
     }
 }
 
-// A chunk of floats (up to four), written one by one from where they are; a
-// chunk read whole is handed to take.
+// A chunk of floats (up to four), written one by one from where they are. The
+// floats of the last chunk are handed to take once the whole level was read,
+// so a failed load leaves the value as it was.
 IOResult SaveFloats(AppSave *s, USHORT id, std::initializer_list<const float *> fields) {
     return valuechunks::SaveChunk(s, id, [&](AppSave *s) {
         for (const float *f : fields)
@@ -144,14 +130,20 @@ IOResult SaveFloats(AppSave *s, USHORT id, std::initializer_list<const float *> 
 }
 template <class F>
 IOResult LoadFloats(AppLoad *l, USHORT id, int n, F take) {
-    return valuechunks::LoadChunks(l, id, [&](AppLoad *l) {
+    float staged[4];
+    bool got = false;
+    IOResult res = valuechunks::LoadChunks(l, id, [&](AppLoad *l) {
         float c[4];
         for (int i = 0; i < n; ++i)
             if (!Get(l, c[i]))
                 return false;
-        take(c);
+        std::copy(c, c + n, staged);
+        got = true;
         return true;
     });
+    if (res == IO_OK && got)
+        take(staged);
+    return res;
 }
 
 float Scaled(float v, float origin, float scale, ParamDimension *dim) {
@@ -344,13 +336,11 @@ IOResult IntParameter::Save(AppSave *s) {
 }
 
 IOResult IntParameter::Load(AppLoad *l) {
-    return valuechunks::LoadChunks(l, chunkID, [&](AppLoad *l) {
-        int32_t v = 0;
-        if (!Get(l, v))
-            return false;
-        value = v;
-        return true;
-    });
+    int32_t staged = value;
+    IOResult res = valuechunks::LoadChunks(l, chunkID, [&](AppLoad *l) { return Get(l, staged); });
+    if (res == IO_OK)
+        value = staged;
+    return res;
 }
 
 int IntParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,
@@ -614,7 +604,10 @@ IOResult StringParameter::Save(AppSave *s) {
 }
 
 IOResult StringParameter::Load(AppLoad *l) {
-    return valuechunks::LoadChunks(l, 0x2015, [&](AppLoad *l) {
+    // The text of the last chunk is taken over once the whole level was read.
+    char *staged = nullptr;
+    bool got = false;
+    IOResult res = valuechunks::LoadChunks(l, 0x2015, [&](AppLoad *l) {
         uint32_t n = 0;
         if (!Get(l, n))
             return false;
@@ -625,19 +618,24 @@ IOResult StringParameter::Load(AppLoad *l) {
         if (length < 8 || n > length - 8)
             return false;
         char *t = static_cast<char *>(std::malloc(size_t(n) + 1));
-        if (!t) {
-            TakeText(nullptr);
-            return true;
+        if (t) {
+            ULONG read = 0;
+            if (l->Read(t, n, &read) != IO_OK || read != n) {
+                std::free(t);
+                return false;
+            }
+            t[n] = '\0';
         }
-        ULONG got = 0;
-        if (l->Read(t, n, &got) != IO_OK || got != n) {
-            std::free(t);
-            return false;
-        }
-        t[n] = '\0';
-        TakeText(t);
+        std::free(staged);
+        staged = t;
+        got = true;
         return true;
     });
+    if (res == IO_OK && got)
+        TakeText(staged);
+    else
+        std::free(staged);
+    return res;
 }
 
 int StringParameter::PaintTrack(ParamDimension *dim, HDC hdc, Rect &rcTrack, Rect &rcPaint, float zoom, int scroll,

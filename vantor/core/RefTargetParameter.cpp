@@ -12,8 +12,8 @@ int RefTargetParameter::NumSubs() {
     if (!node)
         return 1;
     if (node->type == PARAM_BLOCK && held && held->ClassID() == PARAMETERBLOCK_CLASS_ID)
-        return static_cast<ParameterBlock *>(static_cast<IParamBlock *>(held))->IsVisible();
-    return node->animatable;
+        return static_cast<ParameterBlock *>(static_cast<IParamBlock *>(held))->IsVisible() ? 1 : 0;
+    return node->animatable ? 1 : 0;
 }
 
 std::string RefTargetParameter::SubAnimName(int i) {

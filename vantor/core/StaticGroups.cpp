@@ -109,6 +109,7 @@ StaticKey StaticGroupTable::KeyOf(ParameterNode *node) {
     key.pid = node->pid;
     key.index = node->index;
     key.group = node->staticGroup;
+    key.type = node->type;
     return key;
 }
 
@@ -235,4 +236,73 @@ void StaticGroupTable::Follow(ParameterNode *node) {
         }
     }
     NewGroup(key, mine, node);
+}
+
+// ---- The block's static parameters
+
+int ParameterBlock::IsStatic(int findPid, int index) {
+    ParameterNode *n = FindNode(findPid, index);
+    return n ? n->isStatic : 0;
+}
+
+int ParameterBlock::GetStaticGroup(int findPid, int index) {
+    ParameterNode *n = FindNode(findPid, index);
+    return n ? n->staticGroup : -1;
+}
+
+int ParameterBlock::SetStatic(int findPid, int index, int group, int on) {
+    ParameterNode *n = FindNode(findPid, index);
+    if (!n)
+        return 0;
+    return n->owner->SetStaticNode(n->self, group, on);
+}
+
+int ParameterBlock::SetStaticNode(ParameterNode *n, int group, int on) {
+    on = on ? 1 : 0;
+    if (n->isStatic == on && (!on || n->staticGroup == group))
+        return 1;
+    if (on && n->isStatic)
+        SetStaticNode(n, n->staticGroup, 0);
+    if (on) {
+        n->isStatic = 1;
+        n->staticGroup = group;
+        ReferenceTarget *shared = StaticGroupTable::Attach(StaticGroupTable::KeyOf(n), n);
+        if (shared == LookThrough(n->value)) {
+            AnnounceNode(n);
+        } else {
+            SetParameter(n, shared, 1, 0);
+            NotifyDependents(FOREVER, PartID(n->pid), REFMSG_CHANGE);
+        }
+        return 1;
+    }
+    ReferenceTarget *cur = LookThrough(n->value);
+    ReferenceTarget *copy = CopyValue(cur, nullptr);
+    if (cur && !copy)
+        return 0;
+    n->isStatic = 0;
+    SetParameter(n, copy, 0, 0);
+    StaticGroupTable::Detach(n);
+    return 1;
+}
+
+int ParameterBlock::SetAllParamStatic(int on) {
+    // The work may add and remove copies, so the parameters are listed first.
+    Tab<ParameterNode *> todo;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->owner == this && n->isStatic != (on ? 1 : 0))
+                todo.Append(1, &n);
+    int changed = todo.Count() > 0;
+    for (int i = 0; i < todo.Count(); ++i)
+        SetStaticNode(todo[i], todo[i]->staticGroup, on);
+    // Parameters of nested blocks change in their own blocks.
+    Tab<ParameterBlock *> nestedBlocks;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->owner == this && n->type == PARAM_BLOCK)
+                if (ParameterBlock *nested = AsBlock(LookThrough(n->value)))
+                    nestedBlocks.Append(1, &nested);
+    for (int i = 0; i < nestedBlocks.Count(); ++i)
+        changed |= nestedBlocks[i]->SetAllParamStatic(on);
+    return changed ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 // Static parameters: parameters that every block of one owner class shares.
 //
-// A static parameter is keyed by (owner Class_ID, pid, index, group); all
+// A static parameter is keyed by (owner Class_ID, pid, index, group, type); all
 // parameters with one key hold one value object, which the table keeps with
 // the list of their nodes. The table is one process-wide list, unlocked: it
 // is changed on the user-interface thread only.
@@ -20,13 +20,16 @@
 
 struct ParameterNode;
 
+// The type is part of the key: parameters of one pid but of different types
+// (blocks of two layouts, or a damaged file) never share one value object.
 struct StaticKey {
     Class_ID ownerClass;
     int32_t pid;
     int32_t index;
     int32_t group;
+    int32_t type;
     bool operator==(const StaticKey &o) const {
-        return ownerClass == o.ownerClass && pid == o.pid && index == o.index && group == o.group;
+        return ownerClass == o.ownerClass && pid == o.pid && index == o.index && group == o.group && type == o.type;
     }
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "vantor/core/Bits.h"
 #include "vantor/core/List.h"
@@ -527,7 +528,9 @@ LRESULT GRADIENT_DrawInto(GradientControlState *gc, HWND target) {
 // ---- window messages
 
 LRESULT GRADIENT_Create(HWND hwnd, const CREATESTRUCTA *cs) {
-    auto *gc = new GradientControlState;
+    auto *gc = new (std::nothrow) GradientControlState;
+    if (!gc)
+        return -1;
     gc->self = hwnd;
     gc->colorList = NewGradientList();
     gc->alphaList = NewGradientList();

@@ -1,10 +1,14 @@
 #include "vantor/interface/GradientFiles.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "host/lefields.h"
+#include "vantor/core/SafeFile.h"
 #include "vantor/interface/GradientControlState.h"
 #include "vantor/interface/GradientKeys.h"
 
@@ -58,6 +62,17 @@ bool InUnitRange(float p) {
     return p >= 0.0f && p <= 1.0f;
 }
 
+// Sizes a list for n records without throwing; false when memory runs out.
+template <class T>
+bool Reserve(std::vector<T> &list, size_t n) {
+    try {
+        list.resize(n);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
 bool ReadPart(FILE *f, uint32_t bit, int values, FilePart &part) {
     uint32_t tag;
     if (!lefields::Get(f, tag))
@@ -70,7 +85,8 @@ bool ReadPart(FILE *f, uint32_t bit, int values, FilePart &part) {
     if (count > kMaxGradientFileKeys || !Finite(part.factor))
         return false;
     part.present = true;
-    part.keys.resize(count);
+    if (!Reserve(part.keys, count))
+        return false;
     for (FileKey &k : part.keys) {
         if (!lefields::Get(f, k.position) || !lefields::Get(f, k.type) || !lefields::Get(f, k.id) ||
             !lefields::Get(f, k.inTan) || !lefields::Get(f, k.outTan) || !lefields::Get(f, k.multiplier))
@@ -87,13 +103,19 @@ bool ReadPart(FILE *f, uint32_t bit, int values, FilePart &part) {
     return true;
 }
 
-// The keys of a part, each at its position as the control makes a new key there.
+// The keys of a part, each at its position as the control makes a new key
+// there. They are made in the order of their positions (a file may list them
+// in any order), so the ids they get, and the file a save writes, do not
+// depend on the order of the file they came from.
 void ApplyPart(GradientControlState *gc, const FilePart &part, bool color) {
     GradientList *list = color ? gc->colorList : gc->alphaList;
     DeleteKeys(list);
     list->enabled = part.enabled;
     list->factor = part.factor;
-    for (const FileKey &k : part.keys) {
+    std::vector<FileKey> keys = part.keys;
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const FileKey &a, const FileKey &b) { return a.position < b.position; });
+    for (const FileKey &k : keys) {
         GradientNode *key = color ? static_cast<GradientNode *>(CreateColorKey(gc, k.position))
                                   : static_cast<GradientNode *>(CreateAlphaKey(gc, k.position));
         if (!key)
@@ -144,18 +166,24 @@ bool ReadIG(GradientControlState *gc, FILE *f) {
     struct Record {
         uint32_t p, r, g, b;
     };
-    std::vector<Record> records(count);
+    std::vector<Record> records;
+    if (!Reserve(records, size_t(count)))
+        return false;
     for (Record &rec : records)
         if (!lefields::Get(f, rec.p) || !lefields::Get(f, rec.r) || !lefields::Get(f, rec.g) ||
             !lefields::Get(f, rec.b))
             return false;
+    // Made in the order of their positions, as the keys of a ".grd" file.
+    auto at = [](const Record &rec) {
+        float p = float(rec.p) * 0.0033222591f;
+        return p > 1.0f ? 1.0f : p;
+    };
+    std::stable_sort(records.begin(), records.end(), [&](const Record &a, const Record &b) { return at(a) < at(b); });
     DeleteKeys(gc->colorList);
     gc->colorList->enabled = 1;
     gc->colorList->factor = 1.0f;
     for (const Record &rec : records) {
-        float p = float(rec.p) * 0.0033222591f;
-        p = p > 1.0f ? 1.0f : p;
-        GradientColorNode *key = CreateColorKey(gc, p);
+        GradientColorNode *key = CreateColorKey(gc, at(rec));
         if (!key)
             continue;
         key->r = float(rec.r) * 0.0039215689f;
@@ -184,6 +212,9 @@ int ReadGradientFile(GradientControlState *gc, FILE *file, int igFormat) {
     if (!(igFormat ? ReadIG(gc, file) : ReadGrd(gc, file, parts)))
         return 0;
     int result = int(parts);
+    // A file without parts is refused: it leaves the control as it was.
+    if (!(parts & 3))
+        return 0;
     // A file read: the control starts afresh with it.
     gc->selection.ZeroCount();
     UpdateAttached(gc);
@@ -200,13 +231,16 @@ int ReadGradientFile(GradientControlState *gc, FILE *file, int igFormat) {
 int SaveGradientFile(GradientControlState *gc, const char *path) {
     if (!path)
         return 0;
-    FILE *f = std::fopen(path, "wb");
+    // The old file stays until the new one is whole.
+    SafeFile out;
+    FILE *f = out.Open(path);
     if (!f)
         return 0;
-    int ok = WriteGradientFile(gc, f);
-    if (std::fclose(f) != 0)
-        ok = 0;
-    return ok;
+    if (!WriteGradientFile(gc, f) || std::fflush(f) != 0) {
+        out.Abandon();
+        return 0;
+    }
+    return out.Commit() ? 1 : 0;
 }
 
 int LoadGradientFile(GradientControlState *gc, const char *path) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "host/lefields.h"
 #include "vantor/interface/CustButton.h"
@@ -399,7 +400,11 @@ INT_PTR CALLBACK GradientKeyDialog::DlgProc(HWND dlg, UINT msg, WPARAM wParam, L
     if (msg == WM_INITDIALOG) {
         if (!lParam)
             return TRUE;
-        auto *d = new GradientKeyDialog;
+        auto *d = new (std::nothrow) GradientKeyDialog;
+        if (!d) {
+            DestroyWindow(dlg);
+            return FALSE;
+        }
         d->dialog = dlg;
         SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(d));
         return d->InitDialog(reinterpret_cast<HWND>(lParam));

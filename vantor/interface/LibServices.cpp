@@ -3,11 +3,13 @@
 #include "vantor/interface/LibServices.h"
 
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace {
 
 char stringBuffer[256];
+const DWORD kValueBuffer = 20000;
 
 bool IsTextType(DWORD type) {
     return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
@@ -47,12 +49,13 @@ char *GetString(int id, HINSTANCE module) {
 int FindRegKey(HKEY key, char *name, ULONG &type, void *data, ULONG &length) {
     if (!name)
         return 0;
-    std::vector<BYTE> value(20000);
+    std::unique_ptr<BYTE[]> value(new (std::nothrow) BYTE[kValueBuffer]);
+    if (!value)
+        return 0;
     char valueName[256];
     for (DWORD index = 0;; ++index) {
-        DWORD nameLength = sizeof(valueName), size = (DWORD)value.size(), valueType = 0;
-        if (RegEnumValueA(key, index, valueName, &nameLength, nullptr, &valueType, value.data(), &size) !=
-            ERROR_SUCCESS)
+        DWORD nameLength = sizeof(valueName), size = kValueBuffer, valueType = 0;
+        if (RegEnumValueA(key, index, valueName, &nameLength, nullptr, &valueType, value.get(), &size) != ERROR_SUCCESS)
             return 0;
         type = valueType;
         if (_stricmp(valueName, name) != 0)
@@ -60,12 +63,12 @@ int FindRegKey(HKEY key, char *name, ULONG &type, void *data, ULONG &length) {
         BYTE *out = static_cast<BYTE *>(data);
         bool text = IsTextType(valueType);
         if (size < length) {
-            std::memcpy(out, value.data(), size);
+            std::memcpy(out, value.get(), size);
             if (text)
                 out[size] = 0;
             length = size;
         } else if (length > 0) {
-            std::memcpy(out, value.data(), length);
+            std::memcpy(out, value.get(), length);
             if (text)
                 out[length - 1] = 0;
         }

@@ -15,9 +15,12 @@ static int spinnerClaim(UINT msg, WPARAM wParam, const int *spins, const int *ed
     write = false;
     int id = LOWORD(wParam);
     for (int i = 0; i < n; i++) {
-        if (msg == CC_SPINNER_CHANGE && id == spins[i]) return write = true, 1;
-        if (msg == CC_SPINNER_BUTTONDOWN && id == spins[i]) return 1;
-        if ((msg == CC_SPINNER_BUTTONUP || msg == WM_CUSTEDIT_ENTER) && (id == spins[i] || id == edits[i])) return 1;
+        if (msg == CC_SPINNER_CHANGE && id == spins[i])
+            return write = true, 1;
+        if (msg == CC_SPINNER_BUTTONDOWN && id == spins[i])
+            return 1;
+        if ((msg == CC_SPINNER_BUTTONUP || msg == WM_CUSTEDIT_ENTER) && (id == spins[i] || id == edits[i]))
+            return 1;
     }
     return 0;
 }
@@ -25,22 +28,26 @@ static int spinnerClaim(UINT msg, WPARAM wParam, const int *spins, const int *ed
 int ParamMapItem::spinnerProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam, const int *spins, const int *edits,
                               int n) {
     switch (msg) {
-    case WM_COMMAND:
-        return staticProc(wParam);
-    case CC_SPINNER_CHANGE:
-    case CC_SPINNER_BUTTONDOWN:
-    case CC_SPINNER_BUTTONUP:
-    case WM_CUSTEDIT_ENTER: {
-        bool write;
-        if (!spinnerClaim(msg, wParam, spins, edits, n, write)) return 0;
-        if (write) userRemap();
-        return 1;
-    }
+        case WM_COMMAND:
+            return staticProc(wParam);
+        case CC_SPINNER_CHANGE:
+        case CC_SPINNER_BUTTONDOWN:
+        case CC_SPINNER_BUTTONUP:
+        case WM_CUSTEDIT_ENTER: {
+            bool write;
+            if (!spinnerClaim(msg, wParam, spins, edits, n, write))
+                return 0;
+            if (write)
+                userRemap();
+            return 1;
+        }
     }
     return ParamMapItem::proc(dlg, msg, wParam, lParam);
 }
 
-static BYTE toByte(float v) { return BYTE(int(v * 255.0f + 0.5f)); }
+static BYTE toByte(float v) {
+    return BYTE(int(v * 255.0f + 0.5f));
+}
 
 // Check box.
 
@@ -53,7 +60,8 @@ int CheckBoxMap::create(HWND dlg) {
 }
 
 void CheckBoxMap::map() {
-    if (!hDlg || !pblock) return;
+    if (!hDlg || !pblock)
+        return;
     if (pid != -1) {
         readValue(value);
         CheckDlgButton(hDlg, controlId, value ? BST_CHECKED : BST_UNCHECKED);
@@ -63,7 +71,8 @@ void CheckBoxMap::map() {
 }
 
 void CheckBoxMap::remap() {
-    if (!hDlg || !pblock) return;
+    if (!hDlg || !pblock)
+        return;
     value = IsDlgButtonChecked(hDlg, controlId) == BST_CHECKED;
     if (pid != -1) {
         writeValue(value);
@@ -71,14 +80,18 @@ void CheckBoxMap::remap() {
     remapTail();
 }
 
-ParamMapItem *CheckBoxMap::Clone() { return new (std::nothrow) CheckBoxMap(pid, animatable, controlId, staticId); }
+ParamMapItem *CheckBoxMap::Clone() {
+    return new (std::nothrow) CheckBoxMap(pid, animatable, controlId, staticId);
+}
 
 // List box and combo box.
 
 static char **copyStrings(int count, char **strings) {
-    if (count <= 0 || !strings) return nullptr;
+    if (count <= 0 || !strings)
+        return nullptr;
     char **out = new (std::nothrow) char *[count];
-    if (!out) return nullptr;
+    if (!out)
+        return nullptr;
     for (int i = 0; i < count; i++) {
         const char *s = strings[i] ? strings[i] : "";
         out[i] = CopyText(s);
@@ -88,19 +101,23 @@ static char **copyStrings(int count, char **strings) {
 
 ListBoxMap::ListBoxMap(int pid, int anim, int controlId, int staticId, int count, char **strings)
     : ParamMapItem(pid, anim, controlId, staticId), count(count), strings(copyStrings(count, strings)) {
-    if (!this->strings) this->count = 0;
+    if (!this->strings)
+        this->count = 0;
 }
 
 ListBoxMap::~ListBoxMap() {
-    for (int i = 0; i < count; i++) std::free(strings[i]);
+    for (int i = 0; i < count; i++)
+        std::free(strings[i]);
     delete[] strings;
 }
 
 int ListBoxMap::create(HWND dlg) {
     ParamMapItem::create(dlg);
-    if (!dlg) return 1;
+    if (!dlg)
+        return 1;
     hList = GetDlgItem(dlg, controlId);
-    if (!hList) return 1;
+    if (!hList)
+        return 1;
     SendMessageA(hList, WM_SETREDRAW, FALSE, 0);
     for (int i = 0; i < count; i++)
         if (strings[i])
@@ -110,23 +127,27 @@ int ListBoxMap::create(HWND dlg) {
 }
 
 void ListBoxMap::destroy() {
-    if (hList) SendMessageA(hList, combo() ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
+    if (hList)
+        SendMessageA(hList, combo() ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
     hList = nullptr;
     ParamMapItem::destroy();
 }
 
 void ListBoxMap::map() {
-    if (!hDlg || !pblock) return;
+    if (!hDlg || !pblock)
+        return;
     if (pid != -1) {
         readValue(value);
-        if (hList) SendMessageA(hList, combo() ? CB_SETCURSEL : LB_SETCURSEL, value, 0);
+        if (hList)
+            SendMessageA(hList, combo() ? CB_SETCURSEL : LB_SETCURSEL, value, 0);
         showStatic();
     }
     mapTail();
 }
 
 void ListBoxMap::remap() {
-    if (!hDlg || !pblock) return;
+    if (!hDlg || !pblock)
+        return;
     int sel = hList ? int(SendMessageA(hList, combo() ? CB_GETCURSEL : LB_GETCURSEL, 0, 0)) : -1;
     if (sel != -1) {
         value = sel;
@@ -165,23 +186,27 @@ SpinnerMapItem::SpinnerMapItem(int pid, int anim, int editId, int spinnerId, int
     : ParamMapItem(pid, anim, editId, staticId), spinnerId(spinnerId) {}
 
 int SpinnerMapItem::create(HWND dlg) {
-    if (!dlg) return 1;
+    if (!dlg)
+        return 1;
     hDlg = dlg;
     enabled = 1;
     int ids[2] = {controlId, spinnerId};
     measureFrame(ids, 2);
-    if (!spin) spin = makeSpinner(dlg);
+    if (!spin)
+        spin = makeSpinner(dlg);
     enableControls(active);
     setupStatic();
     return spin ? 1 : 0;
 }
 
 void SpinnerMapItem::enableControls(BOOL on) {
-    if (spin) spin->Enable(on);
+    if (spin)
+        spin->Enable(on);
 }
 
 void SpinnerMapItem::destroy() {
-    if (spin) ReleaseISpinner(spin);
+    if (spin)
+        ReleaseISpinner(spin);
     spin = nullptr;
     ParamMapItem::destroy();
 }
@@ -201,7 +226,8 @@ ISpinnerControl *EditFloatMap::makeSpinner(HWND dlg) {
 }
 
 void EditFloatMap::map() {
-    if (!spin || !pblock) return;
+    if (!spin || !pblock)
+        return;
     if (pid != -1) {
         readValue(value);
         spin->SetValue(value * toShown(), FALSE);
@@ -211,7 +237,8 @@ void EditFloatMap::map() {
 }
 
 void EditFloatMap::remap() {
-    if (!spin || !pblock) return;
+    if (!spin || !pblock)
+        return;
     value = spin->GetFVal() * toStored();
     if (pid != -1) {
         writeValue(value);
@@ -239,7 +266,8 @@ ISpinnerControl *EditIntMap::makeSpinner(HWND dlg) {
 }
 
 void EditIntMap::map() {
-    if (!spin || !pblock) return;
+    if (!spin || !pblock)
+        return;
     if (pid != -1) {
         readValue(value);
         spin->SetValue(value / unit(), FALSE);
@@ -249,7 +277,8 @@ void EditIntMap::map() {
 }
 
 void EditIntMap::remap() {
-    if (!spin || !pblock) return;
+    if (!spin || !pblock)
+        return;
     value = spin->GetIVal() * unit();
     if (pid != -1) {
         writeValue(value);
@@ -274,17 +303,24 @@ ParamMapItem *EditTimeMap::Clone() {
 
 EditPoint3Map::EditPoint3Map(int pid, int anim, int staticId, int editX, int spinX, int editY, int spinY, int editZ,
                              int spinZ, Point3 min, Point3 max, float scale)
-    : ParamMapItem(pid, anim, editX, staticId), value(0, 0, 0), edits{editX, editY, editZ},
-      spins{spinX, spinY, spinZ}, min(min), max(max), scale(scale) {}
+    : ParamMapItem(pid, anim, editX, staticId),
+      value(0, 0, 0),
+      edits{editX, editY, editZ},
+      spins{spinX, spinY, spinZ},
+      min(min),
+      max(max),
+      scale(scale) {}
 
 int EditPoint3Map::create(HWND dlg) {
-    if (!dlg) return 1;
+    if (!dlg)
+        return 1;
     hDlg = dlg;
     enabled = 1;
     int ids[6] = {edits[0], spins[0], edits[1], spins[1], edits[2], spins[2]};
     measureFrame(ids, 6);
     for (int i = 0; i < 3; i++)
-        if (!spin[i]) spin[i] = SetupFloatSpinner(dlg, spins[i], edits[i], min[i], max[i], 0.0f, scale);
+        if (!spin[i])
+            spin[i] = SetupFloatSpinner(dlg, spins[i], edits[i], min[i], max[i], 0.0f, scale);
     enableControls(active);
     setupStatic();
     return spin[0] && spin[1] && spin[2] ? 1 : 0;
@@ -292,29 +328,34 @@ int EditPoint3Map::create(HWND dlg) {
 
 void EditPoint3Map::enableControls(BOOL on) {
     for (auto *s : spin)
-        if (s) s->Enable(on);
+        if (s)
+            s->Enable(on);
 }
 
 void EditPoint3Map::destroy() {
     for (auto *&s : spin) {
-        if (s) ReleaseISpinner(s);
+        if (s)
+            ReleaseISpinner(s);
         s = nullptr;
     }
     ParamMapItem::destroy();
 }
 
 void EditPoint3Map::map() {
-    if (!spin[0] || !spin[1] || !spin[2] || !pblock) return;
+    if (!spin[0] || !spin[1] || !spin[2] || !pblock)
+        return;
     if (pid != -1) {
         readValue(value);
-        for (int i = 0; i < 3; i++) spin[i]->SetValue(value[i], FALSE);
+        for (int i = 0; i < 3; i++)
+            spin[i]->SetValue(value[i], FALSE);
         showStatic();
     }
     mapTail();
 }
 
 void EditPoint3Map::remap() {
-    if (!spin[0] || !spin[1] || !spin[2] || !pblock) return;
+    if (!spin[0] || !spin[1] || !spin[2] || !pblock)
+        return;
     value = Point3(spin[0]->GetFVal(), spin[1]->GetFVal(), spin[2]->GetFVal());
     if (pid != -1) {
         writeValue(value);
@@ -327,8 +368,8 @@ int EditPoint3Map::proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 ParamMapItem *EditPoint3Map::Clone() {
-    return new (std::nothrow) EditPoint3Map(pid, animatable, staticId, edits[0], spins[0], edits[1], spins[1],
-                                            edits[2], spins[2], min, max, scale);
+    return new (std::nothrow) EditPoint3Map(pid, animatable, staticId, edits[0], spins[0], edits[1], spins[1], edits[2],
+                                            spins[2], min, max, scale);
 }
 
 // Colour swatch.
@@ -336,12 +377,14 @@ ParamMapItem *EditPoint3Map::Clone() {
 ColorMap::ColorMap(int pid, int anim, int controlId, int staticId) : ParamMapItem(pid, anim, controlId, staticId) {}
 
 int ColorMap::create(HWND dlg) {
-    if (!dlg) return 1;
+    if (!dlg)
+        return 1;
     hDlg = dlg;
     enabled = 1;
     measureFrame(&controlId, 1);
     if (!swatch) {
-        if (HWND c = GetDlgItem(dlg, controlId)) swatch = GetIColorSwatch(c, 0, "Color");
+        if (HWND c = GetDlgItem(dlg, controlId))
+            swatch = GetIColorSwatch(c, 0, "Color");
     }
     enableControls(active);
     setupStatic();
@@ -349,17 +392,20 @@ int ColorMap::create(HWND dlg) {
 }
 
 void ColorMap::enableControls(BOOL on) {
-    if (swatch) swatch->Enable(on);
+    if (swatch)
+        swatch->Enable(on);
 }
 
 void ColorMap::destroy() {
-    if (swatch) ReleaseIColorSwatch(swatch);
+    if (swatch)
+        ReleaseIColorSwatch(swatch);
     swatch = nullptr;
     ParamMapItem::destroy();
 }
 
 void ColorMap::map() {
-    if (!swatch || !pblock) return;
+    if (!swatch || !pblock)
+        return;
     if (pid != -1) {
         Point3 c(0, 0, 0);
         readValue(c);
@@ -374,7 +420,8 @@ void ColorMap::map() {
 }
 
 void ColorMap::remap() {
-    if (!swatch || !pblock) return;
+    if (!swatch || !pblock)
+        return;
     shown = swatch->GetColor();
     r = GetRValue(shown) / 255.0f, g = GetGValue(shown) / 255.0f, b = GetBValue(shown) / 255.0f;
     if (pid != -1) {
@@ -387,35 +434,43 @@ void ColorMap::remap() {
 
 int ColorMap::proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == CC_COLOR_CHANGE) {
-        if (LOWORD(wParam) != controlId || HIWORD(wParam) == 0) return 0;
+        if (LOWORD(wParam) != controlId || HIWORD(wParam) == 0)
+            return 0;
         userRemap();
         return 1;
     }
-    if (msg == WM_COMMAND) return staticProc(wParam);
+    if (msg == WM_COMMAND)
+        return staticProc(wParam);
     return ParamMapItem::proc(dlg, msg, wParam, lParam);
 }
 
-ParamMapItem *ColorMap::Clone() { return new (std::nothrow) ColorMap(pid, animatable, controlId, staticId); }
+ParamMapItem *ColorMap::Clone() {
+    return new (std::nothrow) ColorMap(pid, animatable, controlId, staticId);
+}
 
 // Radio buttons.
 
 static int *copyIds(int count, const int *ids) {
-    if (count <= 0 || !ids) return nullptr;
+    if (count <= 0 || !ids)
+        return nullptr;
     int *out = new (std::nothrow) int[count];
-    if (out) memcpy(out, ids, sizeof(int) * count);
+    if (out)
+        memcpy(out, ids, sizeof(int) * count);
     return out;
 }
 
 RadioMap::RadioMap(int pid, int anim, int count, int *ids, int staticId)
     : ParamMapItem(pid, anim, ids && count > 0 ? ids[0] : 0, staticId), count(count), ids(copyIds(count, ids)) {
-    if (!this->ids) this->count = 0;
+    if (!this->ids)
+        this->count = 0;
 }
 
 RadioMap::RadioMap(int pid, int anim, int id1, int id2, int staticId) : RadioMap(pid, anim, 0, nullptr, staticId) {
     int two[2] = {id1, id2};
     count = 2;
     ids = copyIds(2, two);
-    if (!ids) count = 0;
+    if (!ids)
+        count = 0;
     controlId = id1;
 }
 
@@ -424,14 +479,18 @@ RadioMap::RadioMap(int pid, int anim, int id1, int id2, int id3, int staticId)
     int three[3] = {id1, id2, id3};
     count = 3;
     ids = copyIds(3, three);
-    if (!ids) count = 0;
+    if (!ids)
+        count = 0;
     controlId = id1;
 }
 
-RadioMap::~RadioMap() { delete[] ids; }
+RadioMap::~RadioMap() {
+    delete[] ids;
+}
 
 int RadioMap::create(HWND dlg) {
-    if (!dlg) return 1;
+    if (!dlg)
+        return 1;
     hDlg = dlg;
     enabled = 1;
     measureFrame(ids, count);
@@ -442,25 +501,30 @@ int RadioMap::create(HWND dlg) {
 
 void RadioMap::enableControls(BOOL on) {
     for (int i = 0; i < count; i++)
-        if (HWND c = GetDlgItem(hDlg, ids[i])) EnableWindow(c, on);
+        if (HWND c = GetDlgItem(hDlg, ids[i]))
+            EnableWindow(c, on);
 }
 
 void RadioMap::map() {
-    if (!hDlg || !pblock) return;
+    if (!hDlg || !pblock)
+        return;
     if (pid != -1) {
         readValue(value);
-        for (int i = 0; i < count; i++) CheckDlgButton(hDlg, ids[i], i == value ? BST_CHECKED : BST_UNCHECKED);
+        for (int i = 0; i < count; i++)
+            CheckDlgButton(hDlg, ids[i], i == value ? BST_CHECKED : BST_UNCHECKED);
         showStatic();
     }
     mapTail();
 }
 
 void RadioMap::remap() {
-    if (!hDlg || !pblock) return;
+    if (!hDlg || !pblock)
+        return;
     if (pid != -1) {
         writeValue(value);
     }
-    for (int i = 0; i < count; i++) CheckDlgButton(hDlg, ids[i], i == value ? BST_CHECKED : BST_UNCHECKED);
+    for (int i = 0; i < count; i++)
+        CheckDlgButton(hDlg, ids[i], i == value ? BST_CHECKED : BST_UNCHECKED);
     remapTail();
 }
 
@@ -473,8 +537,11 @@ int RadioMap::proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
                 return 1;
             }
     }
-    if (msg == WM_COMMAND) return staticProc(wParam);
+    if (msg == WM_COMMAND)
+        return staticProc(wParam);
     return ParamMapItem::proc(dlg, msg, wParam, lParam);
 }
 
-ParamMapItem *RadioMap::Clone() { return new (std::nothrow) RadioMap(pid, animatable, count, ids, staticId); }
+ParamMapItem *RadioMap::Clone() {
+    return new (std::nothrow) RadioMap(pid, animatable, count, ids, staticId);
+}

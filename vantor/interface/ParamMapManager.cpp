@@ -30,24 +30,30 @@ ParamMapManager::ParamMapManager() {
     ip = GetCOREInterface();
     time = ip ? ip->GetTime() : 0;
     hooks = new Hooks(this);
-    if (ip) ip->RegisterTimeChangeCallback(hooks);
+    if (ip)
+        ip->RegisterTimeChangeCallback(hooks);
     RegisterNotification(&Hooks::Reset, this, NOTIFY_SYSTEM_PRE_RESET);
 }
 
 ParamMapManager::~ParamMapManager() {
-    if (ip) ip->UnRegisterTimeChangeCallback(hooks);
+    if (ip)
+        ip->UnRegisterTimeChangeCallback(hooks);
     UnRegisterNotification(&Hooks::Reset, this, NOTIFY_SYSTEM_PRE_RESET);
     while (head) {
         mappingNode *e = head;
-        if (e->head) DestroyParamMap(e->head->map);
+        if (e->head)
+            DestroyParamMap(e->head->map);
         else {
             head = e->next;
-            if (head) head->prev = nullptr;
-            else tail = nullptr;
+            if (head)
+                head->prev = nullptr;
+            else
+                tail = nullptr;
             delete e;
         }
     }
-    if (images) ImageList_Destroy(images);
+    if (images)
+        ImageList_Destroy(images);
     delete hooks;
 }
 
@@ -59,20 +65,24 @@ ParamMapManager *GetParamMapManager() {
 template <class F>
 void ParamMapManager::eachMap(F f) {
     for (mappingNode *e = head; e; e = e->next)
-        for (mapNode *n = e->head; n; n = n->next) f(n->map);
+        for (mapNode *n = e->head; n; n = n->next)
+            f(n->map);
 }
 
 int ParamMapManager::CountRows(ParamItemDesc *rows) {
     int n = 0;
     if (rows)
-        while (rows[n].item) n++;
+        while (rows[n].item)
+            n++;
     return n;
 }
 
 void ParamMapManager::makeImages() {
-    if (images) return;
+    if (images)
+        return;
     images = ImageList_Create(15, 14, ILC_COLOR24 | ILC_MASK, 4, 0);
-    if (!images) return;
+    if (!images)
+        return;
     // Images 0 to 3: private, shared, private disabled, shared disabled.
     static const int pairs[4][2] = {{IDB_PIN_PRIVATE, IDB_PIN_PRIVATE_MASK},
                                     {IDB_PIN_SHARED, IDB_PIN_SHARED_MASK},
@@ -83,14 +93,17 @@ void ParamMapManager::makeImages() {
         HBITMAP image = LoadBitmapA(lib, MAKEINTRESOURCEA(p[0]));
         HBITMAP mask = LoadBitmapA(lib, MAKEINTRESOURCEA(p[1]));
         ImageList_Add(images, image, mask);
-        if (image) DeleteObject(image);
-        if (mask) DeleteObject(mask);
+        if (image)
+            DeleteObject(image);
+        if (mask)
+            DeleteObject(mask);
     }
 }
 
 mappingNode *ParamMapManager::getMapping(IParamArray *pb) {
     for (mappingNode *e = head; e; e = e->next)
-        if (e->pblock == pb) return e;
+        if (e->pblock == pb)
+            return e;
     return nullptr;
 }
 
@@ -98,17 +111,22 @@ int ParamMapManager::setMapping(mapNode *n, IParamArray *pb) {
     mappingNode *e = getMapping(pb);
     if (!e) {
         e = new (std::nothrow) mappingNode;
-        if (!e) return 0;
+        if (!e)
+            return 0;
         e->pblock = pb;
         e->prev = tail;
-        if (tail) tail->next = e;
-        else head = e;
+        if (tail)
+            tail->next = e;
+        else
+            head = e;
         tail = e;
     }
     n->prev = e->tail;
     n->next = nullptr;
-    if (e->tail) e->tail->next = n;
-    else e->head = n;
+    if (e->tail)
+        e->tail->next = n;
+    else
+        e->head = n;
     e->tail = n;
     n->map->mapping = e;
     return 1;
@@ -116,80 +134,98 @@ int ParamMapManager::setMapping(mapNode *n, IParamArray *pb) {
 
 void ParamMapManager::leaveMapping(mapNode *n) {
     mappingNode *e = n->map->mapping;
-    if (!e) return;
-    if (n->prev) n->prev->next = n->next;
-    else e->head = n->next;
-    if (n->next) n->next->prev = n->prev;
-    else e->tail = n->prev;
+    if (!e)
+        return;
+    if (n->prev)
+        n->prev->next = n->next;
+    else
+        e->head = n->next;
+    if (n->next)
+        n->next->prev = n->prev;
+    else
+        e->tail = n->prev;
     n->prev = n->next = nullptr;
     n->map->mapping = nullptr;
     if (!e->head) {
-        if (e->prev) e->prev->next = e->next;
-        else head = e->next;
-        if (e->next) e->next->prev = e->prev;
-        else tail = e->prev;
+        if (e->prev)
+            e->prev->next = e->next;
+        else
+            head = e->next;
+        if (e->next)
+            e->next->prev = e->prev;
+        else
+            tail = e->prev;
         delete e;
     }
 }
 
 // The page operations of each kind's host object. The scene preview has pages
 // only while its options dialog is open.
-static HWND addPage(USHORT kind, void *host, HINSTANCE hInst, const char *dlgTemplate, const char *title,
-                    LPARAM self, ULONG rollupFlags) {
+static HWND addPage(USHORT kind, void *host, HINSTANCE hInst, const char *dlgTemplate, const char *title, LPARAM self,
+                    ULONG rollupFlags) {
     switch (kind) {
-    case PMK_CORE:
-        return static_cast<Interface *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
-                                                             rollupFlags);
-    case PMK_MTL:
-        return static_cast<IMtlParams *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
-                                                              rollupFlags);
-    case PMK_REND:
-        return static_cast<IRendParams *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
-                                                               rollupFlags);
-    case PMK_PREVIEW:
-        // The preview keeps the indexes of its pages.
-        return static_cast<ScenePreview *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
-                                                                rollupFlags);
+        case PMK_CORE:
+            return static_cast<Interface *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
+                                                                 rollupFlags);
+        case PMK_MTL:
+            return static_cast<IMtlParams *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
+                                                                  rollupFlags);
+        case PMK_REND:
+            return static_cast<IRendParams *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
+                                                                   rollupFlags);
+        case PMK_PREVIEW:
+            // The preview keeps the indexes of its pages.
+            return static_cast<ScenePreview *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
+                                                                    rollupFlags);
     }
     return nullptr;
 }
 
 static void deletePage(USHORT kind, void *host, HWND page) {
-    if (!host) return;
+    if (!host)
+        return;
     switch (kind) {
-    case PMK_MTL:
-        static_cast<IMtlParams *>(host)->DeleteRollupPage(page);
-        break;
-    case PMK_REND:
-        static_cast<IRendParams *>(host)->DeleteRollupPage(page);
-        break;
-    case PMK_PREVIEW:
-        static_cast<ScenePreview *>(host)->DeleteRollupPage(page);
-        break;
-    default:
-        static_cast<Interface *>(host)->DeleteRollupPage(page);
+        case PMK_MTL:
+            static_cast<IMtlParams *>(host)->DeleteRollupPage(page);
+            break;
+        case PMK_REND:
+            static_cast<IRendParams *>(host)->DeleteRollupPage(page);
+            break;
+        case PMK_PREVIEW:
+            static_cast<ScenePreview *>(host)->DeleteRollupPage(page);
+            break;
+        default:
+            static_cast<Interface *>(host)->DeleteRollupPage(page);
     }
 }
 
 static void registerDialog(USHORT kind, void *host, HWND dlg) {
-    if (!host) return;
-    if (kind == PMK_CORE) static_cast<Interface *>(host)->RegisterDlgWnd(dlg);
-    else if (kind == PMK_MTL) static_cast<IMtlParams *>(host)->RegisterDlgWnd(dlg);
+    if (!host)
+        return;
+    if (kind == PMK_CORE)
+        static_cast<Interface *>(host)->RegisterDlgWnd(dlg);
+    else if (kind == PMK_MTL)
+        static_cast<IMtlParams *>(host)->RegisterDlgWnd(dlg);
 }
 
 static void unregisterDialog(USHORT kind, void *host, HWND dlg) {
-    if (!host) return;
-    if (kind == PMK_CORE) static_cast<Interface *>(host)->UnRegisterDlgWnd(dlg);
-    else if (kind == PMK_MTL) static_cast<IMtlParams *>(host)->UnRegisterDlgWnd(dlg);
+    if (!host)
+        return;
+    if (kind == PMK_CORE)
+        static_cast<Interface *>(host)->UnRegisterDlgWnd(dlg);
+    else if (kind == PMK_MTL)
+        static_cast<IMtlParams *>(host)->UnRegisterDlgWnd(dlg);
 }
 
-ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, void *host,
-                                          HINSTANCE hInst, const char *dlgTemplate, const char *title,
-                                          int windowType, ULONG rollupFlags, USHORT kind, int pid, int index,
-                                          int bit) {
-    if (kind == 0) return nullptr;
-    if (count < 0) count = CountRows(rows);
-    if (!rows) count = 0;
+ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, void *host, HINSTANCE hInst,
+                                          const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags,
+                                          USHORT kind, int pid, int index, int bit) {
+    if (kind == 0)
+        return nullptr;
+    if (count < 0)
+        count = CountRows(rows);
+    if (!rows)
+        count = 0;
     makeImages();
     ParamMap *m = new (std::nothrow) ParamMap;
     mapNode *n = m ? new (std::nothrow) mapNode : nullptr;
@@ -212,11 +248,14 @@ ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParam
     if (count > 0) {
         m->rows = new (std::nothrow) ParamItemDesc *[count];
         if (m->rows) {
-            for (int i = 0; i < count; i++) m->rows[i] = rows[i].Clone();
+            for (int i = 0; i < count; i++)
+                m->rows[i] = rows[i].Clone();
             // A row that could not be copied ends the map's rows.
             int kept = 0;
-            while (kept < count && m->rows[kept] && m->rows[kept]->item) kept++;
-            for (int i = kept; i < count; i++) delete m->rows[i];
+            while (kept < count && m->rows[kept] && m->rows[kept]->item)
+                kept++;
+            for (int i = kept; i < count; i++)
+                delete m->rows[i];
             m->count = kept;
         }
     }
@@ -230,7 +269,8 @@ ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParam
     // unless the caller chose its state.
     if (rollupFlags == 0 && pid >= 0 && index >= 0 && bit >= 0 && pb) {
         ParameterBlock *block = dynamic_cast<ParameterBlock *>(pb);
-        if (block && !block->GetFlag(pid, index, time, bit)) rollupFlags = APPENDROLL_CLOSED;
+        if (block && !block->GetFlag(pid, index, time, bit))
+            rollupFlags = APPENDROLL_CLOSED;
     }
     LPARAM self = reinterpret_cast<LPARAM>(m);
     if (windowType == PMW_ROLLUP && host) {
@@ -238,21 +278,25 @@ ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParam
     } else if (windowType == PMW_DIALOG) {
         HWND owner = ip ? ip->GetMAXHWnd() : nullptr;
         m->hWnd = CreateDialogParamA(hInst, dlgTemplate, owner, ParamMap::DlgProc, self);
-        if (m->hWnd) registerDialog(kind, host, m->hWnd);
+        if (m->hWnd)
+            registerDialog(kind, host, m->hWnd);
     }
     m->initialising = 0;
     m->setTime(time);
-    if (!pb) m->activate(0);
+    if (!pb)
+        m->activate(0);
     m->map();
     return m;
 }
 
-ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, void *host,
-                                          HINSTANCE hInst, HWND hDlg, USHORT kind) {
-    if (kind == 0 || !hDlg) return nullptr;
+ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, void *host, HINSTANCE hInst,
+                                          HWND hDlg, USHORT kind) {
+    if (kind == 0 || !hDlg)
+        return nullptr;
     // Made without a window first, then hooked onto the dialog.
     ParamMap *m = CreateParamMap(rows, count, pb, host, hInst, nullptr, nullptr, 0, 0, kind);
-    if (!m) return nullptr;
+    if (!m)
+        return nullptr;
     m->windowType = PMW_HOOK;
     m->hWnd = hDlg;
     m->prevProc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(hDlg, DWLP_DLGPROC));
@@ -262,13 +306,15 @@ ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParam
     registerDialog(kind, host, hDlg);
     m->initialising = 0;
     m->setTime(time);
-    if (!pb) m->activate(0);
+    if (!pb)
+        m->activate(0);
     m->map();
     return m;
 }
 
 void ParamMapManager::DestroyParamMap(ParamMap *m) {
-    if (!m || !checkPMPointer(m)) return;
+    if (!m || !checkPMPointer(m))
+        return;
     if (m->hWnd) {
         HWND w = m->hWnd;
         if (m->windowType == PMW_ROLLUP) {
@@ -288,7 +334,8 @@ void ParamMapManager::DestroyParamMap(ParamMap *m) {
                 } else {
                     SetWindowLongPtrA(w, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(m->prevProc));
                 }
-                if (prevMap) prevMap->link->outer = outerMap ? outerMap->link : nullptr;
+                if (prevMap)
+                    prevMap->link->outer = outerMap ? outerMap->link : nullptr;
                 m->prevProc = nullptr;
                 SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(rec));
                 ParamMap::DlgProc(w, WM_DESTROY, 0, 0);
@@ -302,8 +349,10 @@ void ParamMapManager::DestroyParamMap(ParamMap *m) {
     }
     leaveMapping(m->node);
     delete m->node;
-    if (cache == m) cache = nullptr;
-    if (m->userDlg) m->userDlg->DeleteThis();
+    if (cache == m)
+        cache = nullptr;
+    if (m->userDlg)
+        m->userDlg->DeleteThis();
     m->userDlg = nullptr;
     for (int i = 0; i < m->count; i++) {
         ParamMapItem *it = m->rows[i]->item;
@@ -313,17 +362,20 @@ void ParamMapManager::DestroyParamMap(ParamMap *m) {
     }
     delete m->link;
     std::free(m->helpFile);
-    for (int i = 0; i < m->count; i++) delete m->rows[i];
+    for (int i = 0; i < m->count; i++)
+        delete m->rows[i];
     delete[] m->rows;
     delete m;
 }
 
 void ParamMapManager::RedrawViews(TimeValue t) {
-    if (ip) ip->RedrawViews(t, REDRAW_NORMAL, nullptr);
+    if (ip)
+        ip->RedrawViews(t, REDRAW_NORMAL, nullptr);
 }
 
 void ParamMapManager::setAnimState(int state) {
-    if (state == animState) return;
+    if (state == animState)
+        return;
     animState = state;
     eachMap([&](ParamMap *m) { m->setAnimState(state); });
 }
@@ -337,15 +389,18 @@ void ParamMapManager::enable(IParamArray *pb, int pid) {
     if (mappingNode *e = getMapping(pb))
         for (mapNode *n = e->head; n; n = n->next)
             for (int i = 0; i < n->map->count; i++)
-                if (n->map->getItem(i)->getPID() == pid) n->map->getItem(i)->enable();
+                if (n->map->getItem(i)->getPID() == pid)
+                    n->map->getItem(i)->enable();
 }
 
 void ParamMapManager::disable(IParamArray *pb, int pid) {
     for (mappingNode *e = head; e; e = e->next) {
-        if (e->pblock != pb && e->pblock) continue;
+        if (e->pblock != pb && e->pblock)
+            continue;
         for (mapNode *n = e->head; n; n = n->next)
             for (int i = 0; i < n->map->count; i++)
-                if (n->map->getItem(i)->getPID() == pid) n->map->getItem(i)->disable();
+                if (n->map->getItem(i)->getPID() == pid)
+                    n->map->getItem(i)->disable();
     }
 }
 
@@ -353,7 +408,8 @@ void ParamMapManager::activate(IParamArray *pb, int pid, int on) {
     if (mappingNode *e = getMapping(pb))
         for (mapNode *n = e->head; n; n = n->next)
             for (int i = 0; i < n->map->count; i++)
-                if (n->map->getItem(i)->getPID() == pid) n->map->getItem(i)->activate(on);
+                if (n->map->getItem(i)->getPID() == pid)
+                    n->map->getItem(i)->activate(on);
 }
 
 int ParamMapManager::canStaticDisable(int pid, int staticId) {
@@ -361,7 +417,8 @@ int ParamMapManager::canStaticDisable(int pid, int staticId) {
     eachMap([&](ParamMap *m) {
         for (int i = 0; i < m->count; i++) {
             ParamMapItem *it = m->getItem(i);
-            if (it->getPID() != pid && it->getStaticId() == staticId && it->isActive() && it->isEnabled()) ok = 0;
+            if (it->getPID() != pid && it->getStaticId() == staticId && it->isActive() && it->isEnabled())
+                ok = 0;
         }
     });
     return ok;
@@ -371,9 +428,12 @@ int ParamMapManager::helpRequest(HWND w) {
     for (mappingNode *e = head; e; e = e->next)
         for (mapNode *n = e->head; n; n = n->next) {
             ParamMap *m = n->map;
-            if (!m->hWnd) continue;
-            if (m->hWnd == w) return m->helpRequest(0);
-            if (GetParent(w) == m->hWnd) return m->helpRequest(int(GetWindowLongPtrA(w, GWLP_ID)));
+            if (!m->hWnd)
+                continue;
+            if (m->hWnd == w)
+                return m->helpRequest(0);
+            if (GetParent(w) == m->hWnd)
+                return m->helpRequest(int(GetWindowLongPtrA(w, GWLP_ID)));
         }
     return 0;
 }
@@ -382,7 +442,8 @@ ParamMap *ParamMapManager::mapOfRecord(PMWindowLink *rec) {
     ParamMap *found = nullptr;
     if (rec)
         eachMap([&](ParamMap *o) {
-            if (o->link == rec) found = o;
+            if (o->link == rec)
+                found = o;
         });
     return found;
 }
@@ -393,20 +454,24 @@ int ParamMapManager::checkPMPointer(ParamMap *m) {
     return found;
 }
 
-
 void ParamMapManager::notifyRemap(ParamMap *m) {
-    if (!m || !m->mapping) return;
+    if (!m || !m->mapping)
+        return;
     for (mapNode *n = m->mapping->head; n; n = n->next) {
-        if (n->map == m) continue;
-        for (int i = 0; i < n->map->count; i++) n->map->getItem(i)->map();
+        if (n->map == m)
+            continue;
+        for (int i = 0; i < n->map->count; i++)
+            n->map->getItem(i)->map();
         n->map->tellValue(PMC_MAPPED);
     }
 }
 
 void ParamMapManager::notifyRemap(ParamMap *m, int pid) {
-    if (!m || !m->mapping) return;
+    if (!m || !m->mapping)
+        return;
     for (mapNode *n = m->mapping->head; n; n = n->next) {
-        if (n->map == m) continue;
+        if (n->map == m)
+            continue;
         if (ParamMapItem *it = n->map->findItem(pid)) {
             it->map();
             n->map->tellValue(PMC_MAPPED);
@@ -426,51 +491,65 @@ void ParamMapManager::notifyRemap(IParamArray *pb, int pid) {
 void ParamMapManager::notifyRemap(IParamArray *pb) {
     if (mappingNode *e = getMapping(pb))
         for (mapNode *n = e->head; n; n = n->next) {
-            for (int i = 0; i < n->map->count; i++) n->map->getItem(i)->map();
+            for (int i = 0; i < n->map->count; i++)
+                n->map->getItem(i)->map();
             n->map->tellValue(PMC_MAPPED);
         }
 }
 
 ParamMap *ParamMapManager::getParamMap(HWND w) {
-    if (cache && cache->hWnd == w && checkPMPointer(cache)) return cache;
+    if (cache && cache->hWnd == w && checkPMPointer(cache))
+        return cache;
     ParamMap *found = nullptr;
     eachMap([&](ParamMap *m) {
-        if (!found && w && m->hWnd == w) found = m;
+        if (!found && w && m->hWnd == w)
+            found = m;
     });
-    if (found) cache = found;
+    if (found)
+        cache = found;
     return found;
 }
 
 // The map.
 
-TimeValue ParamMap::getTime() { return GetParamMapManager()->getTime(); }
+TimeValue ParamMap::getTime() {
+    return GetParamMapManager()->getTime();
+}
 
 ParamMapItem *ParamMap::findItem(int pid) {
     for (int i = 0; i < count; i++)
-        if (rows[i]->item->getPID() == pid) return rows[i]->item;
+        if (rows[i]->item->getPID() == pid)
+            return rows[i]->item;
     return nullptr;
 }
 
 int ParamMap::tellUser(UINT msg, WPARAM wParam, LPARAM lParam) {
     int redraw = 0;
-    if (userDlgProc && userDlgProc(getTime(), this, hWnd, msg, wParam, lParam) == 2) redraw = 1;
-    if (userDlg && userDlg->DlgProc(getTime(), this, hWnd, msg, wParam, lParam) == 2) redraw = 1;
+    if (userDlgProc && userDlgProc(getTime(), this, hWnd, msg, wParam, lParam) == 2)
+        redraw = 1;
+    if (userDlg && userDlg->DlgProc(getTime(), this, hWnd, msg, wParam, lParam) == 2)
+        redraw = 1;
     return redraw;
 }
 
 void ParamMap::tellValue(int code) {
-    if (userValProc) userValProc(this, code);
-    if (previewRender) ScenePreviewRenderProc(this, code);
-    if (previewPost) ScenePreviewRenderVPostProc(this, code);
+    if (userValProc)
+        userValProc(this, code);
+    if (previewRender)
+        ScenePreviewRenderProc(this, code);
+    if (previewPost)
+        ScenePreviewRenderVPostProc(this, code);
 }
 
 void ParamMap::setUserDlgProc(ParamMapUserDlgProc p) {
     userDlgProc = p;
-    if (p) p(getTime(), this, hWnd, WM_INITDIALOG, 0, 0);
+    if (p)
+        p(getTime(), this, hWnd, WM_INITDIALOG, 0, 0);
 }
 
 void ParamMap::unsetUserDlgProc() {
-    if (userDlgProc) userDlgProc(getTime(), this, hWnd, WM_DESTROY, 0, 0);
+    if (userDlgProc)
+        userDlgProc(getTime(), this, hWnd, WM_DESTROY, 0, 0);
     userDlgProc = nullptr;
 }
 
@@ -485,7 +564,8 @@ void ParamMap::setUserDlgClass(ParamMapUserDlg *dlg) {
             GetParamMapManager()->RedrawViews(getTime());
         }
     }
-    for (int i = 0; i < count; i++) rows[i]->item->setUserDlg(userDlg);
+    for (int i = 0; i < count; i++)
+        rows[i]->item->setUserDlg(userDlg);
 }
 
 void ParamMap::unsetUserDlgClass() {
@@ -495,20 +575,24 @@ void ParamMap::unsetUserDlgClass() {
         userDlg->DeleteThis();
         userDlg = nullptr;
     }
-    for (int i = 0; i < count; i++) rows[i]->item->setUserDlg(nullptr);
+    for (int i = 0; i < count; i++)
+        rows[i]->item->setUserDlg(nullptr);
 }
 
 void ParamMap::setUserValProc(ParamMapUserValProc p) {
     userValProc = p;
-    if (p) p(this, PMC_MAPPED);
+    if (p)
+        p(this, PMC_MAPPED);
 }
 
 void ParamMap::setValItemProc(int pid, ParamMapValItemProc p) {
-    if (ParamMapItem *it = findItem(pid)) it->setValItemProc(p);
+    if (ParamMapItem *it = findItem(pid))
+        it->setValItemProc(p);
 }
 
 void ParamMap::unsetValItemProc(int pid) {
-    if (ParamMapItem *it = findItem(pid)) it->unsetValItemProc();
+    if (ParamMapItem *it = findItem(pid))
+        it->unsetValItemProc();
 }
 
 void ParamMap::setHelpFile(const char *file) {
@@ -525,7 +609,8 @@ static void drawFrame(HDC dc, ParamMapItem *it, COLORREF colour) {
 }
 
 static COLORREF bracketColour(int key, int animState) {
-    if (key == 1) return 0x0000FF;
+    if (key == 1)
+        return 0x0000FF;
     return animState ? 0x00FFFF : GetSysColor(COLOR_MENU);
 }
 
@@ -534,14 +619,16 @@ void ParamMap::setTime(TimeValue t) {
         ParamMapItem *it = rows[i]->item;
         it->setTime(t);
         it->setKeyState(-1);
-        if (it->isAnimatable()) it->setKeyState(it->isKeyAtTime(t) ? 1 : 0);
+        if (it->isAnimatable())
+            it->setKeyState(it->isKeyAtTime(t) ? 1 : 0);
     }
     if (hWnd) {
         HDC dc = GetDC(hWnd);
         int anim = GetParamMapManager()->getAnimState();
         for (int i = 0; i < count; i++) {
             ParamMapItem *it = rows[i]->item;
-            if (it->getKeyState() >= 0) drawFrame(dc, it, bracketColour(it->getKeyState(), anim));
+            if (it->getKeyState() >= 0)
+                drawFrame(dc, it, bracketColour(it->getKeyState(), anim));
         }
         ReleaseDC(hWnd, dc);
     }
@@ -550,12 +637,14 @@ void ParamMap::setTime(TimeValue t) {
 }
 
 void ParamMap::setAnimState(int state) {
-    if (!hWnd) return;
+    if (!hWnd)
+        return;
     HDC dc = GetDC(hWnd);
     TimeValue t = getTime();
     for (int i = 0; i < count; i++) {
         ParamMapItem *it = rows[i]->item;
-        if (it->isAnimatable()) drawFrame(dc, it, bracketColour(it->isKeyAtTime(t), state));
+        if (it->isAnimatable())
+            drawFrame(dc, it, bracketColour(it->isKeyAtTime(t), state));
     }
     ReleaseDC(hWnd, dc);
 }
@@ -564,7 +653,8 @@ void ParamMap::setAnimState(int state) {
 // keeps the state the user gives it, whatever the bit says.
 void ParamMap::map() {
     for (int i = 0; i < count; i++)
-        if (!rows[i]->item->isBusy()) rows[i]->item->map();
+        if (!rows[i]->item->isBusy())
+            rows[i]->item->map();
     tellUser(PMC_MAPPED, 0, 0);
     tellValue(PMC_MAPPED);
 }
@@ -572,7 +662,8 @@ void ParamMap::map() {
 void ParamMap::map(int pid) {
     for (int i = 0; i < count; i++) {
         ParamMapItem *it = rows[i]->item;
-        if (it->getPID() != pid || it->isBusy()) continue;
+        if (it->getPID() != pid || it->isBusy())
+            continue;
         it->map();
         tellUser(PMC_MAPPED, 0, 0);
         tellValue(PMC_MAPPED);
@@ -581,9 +672,11 @@ void ParamMap::map(int pid) {
 }
 
 void ParamMap::storeOpenState() {
-    if (statePid < 0 || stateIndex < 0 || stateBit < 0 || !hWnd) return;
+    if (statePid < 0 || stateIndex < 0 || stateBit < 0 || !hWnd)
+        return;
     ParameterBlock *block = dynamic_cast<ParameterBlock *>(getIPBlock());
-    if (!block) return;
+    if (!block)
+        return;
     int was = initialising;
     initialising = 1;
     block->SetValue(statePid, stateIndex, getTime(), stateBit, IsRollupPanelOpen(hWnd) != FALSE);
@@ -591,15 +684,18 @@ void ParamMap::storeOpenState() {
 }
 
 void ParamMap::remap() {
-    if (!initialising) storeOpenState();
-    for (int i = 0; i < count; i++) rows[i]->item->remap();
+    if (!initialising)
+        storeOpenState();
+    for (int i = 0; i < count; i++)
+        rows[i]->item->remap();
     tellUser(PMC_USER_CHANGE, 0, 0);
     tellValue(PMC_USER_CHANGE);
     GetParamMapManager()->notifyRemap(this);
 }
 
 void ParamMap::remap(int pid) {
-    if (pid == statePid) storeOpenState();
+    if (pid == statePid)
+        storeOpenState();
     if (ParamMapItem *it = findItem(pid)) {
         it->remap();
         tellUser(PMC_USER_CHANGE, 0, 0);
@@ -609,21 +705,31 @@ void ParamMap::remap(int pid) {
 }
 
 void ParamMap::enable() {
-    for (int i = 0; i < count; i++) rows[i]->item->enable();
+    for (int i = 0; i < count; i++)
+        rows[i]->item->enable();
 }
 void ParamMap::disable() {
-    for (int i = 0; i < count; i++) rows[i]->item->disable();
+    for (int i = 0; i < count; i++)
+        rows[i]->item->disable();
 }
-void ParamMap::enable(int pid) { GetParamMapManager()->enable(getIPBlock(), pid); }
-void ParamMap::disable(int pid) { GetParamMapManager()->disable(getIPBlock(), pid); }
+void ParamMap::enable(int pid) {
+    GetParamMapManager()->enable(getIPBlock(), pid);
+}
+void ParamMap::disable(int pid) {
+    GetParamMapManager()->disable(getIPBlock(), pid);
+}
 void ParamMap::activate(int on) {
-    for (int i = 0; i < count; i++) rows[i]->item->activate(on);
+    for (int i = 0; i < count; i++)
+        rows[i]->item->activate(on);
 }
-void ParamMap::activate(int pid, int on) { GetParamMapManager()->activate(getIPBlock(), pid, on); }
+void ParamMap::activate(int pid, int on) {
+    GetParamMapManager()->activate(getIPBlock(), pid, on);
+}
 
 int ParamMap::isActive() {
     for (int i = 0; i < count; i++)
-        if (rows[i]->item->isActive()) return 1;
+        if (rows[i]->item->isActive())
+            return 1;
     return 0;
 }
 
@@ -635,32 +741,40 @@ int ParamMap::isActive(int pid) {
 int ParamMap::canStaticDisable(int pid, int staticId) {
     for (int i = 0; i < count; i++) {
         ParamMapItem *it = rows[i]->item;
-        if (it->getPID() != pid && it->getStaticId() == staticId && it->isEnabled()) return 0;
+        if (it->getPID() != pid && it->getStaticId() == staticId && it->isEnabled())
+            return 0;
     }
     return 1;
 }
 
 void ParamMap::setRedraw(int on) {
-    for (int i = 0; i < count; i++) rows[i]->item->setRedraw(on);
+    for (int i = 0; i < count; i++)
+        rows[i]->item->setRedraw(on);
 }
 void ParamMap::setRedraw(int pid, int on) {
-    if (ParamMapItem *it = findItem(pid)) it->setRedraw(on);
+    if (ParamMapItem *it = findItem(pid))
+        it->setRedraw(on);
 }
 void ParamMap::UpdateNames() {
-    for (int i = 0; i < count; i++) rows[i]->item->UpdateName();
+    for (int i = 0; i < count; i++)
+        rows[i]->item->UpdateName();
 }
 void ParamMap::UpdateName(int pid) {
-    if (ParamMapItem *it = findItem(pid)) it->UpdateName();
+    if (ParamMapItem *it = findItem(pid))
+        it->UpdateName();
 }
 
 int ParamMap::setIPBlock(IParamArray *pb) {
-    if (pb == getIPBlock()) return 1;
+    if (pb == getIPBlock())
+        return 1;
     activate(pb ? 1 : 0);
     ParamMapManager *mgr = GetParamMapManager();
     mgr->leaveMapping(node);
     int ok = mgr->setMapping(node, pb);
-    for (int i = 0; i < count; i++) rows[i]->item->setParamMap(this);
-    if (pb) map();
+    for (int i = 0; i < count; i++)
+        rows[i]->item->setParamMap(this);
+    if (pb)
+        map();
     return ok;
 }
 
@@ -680,17 +794,21 @@ static HtmlHelpProc htmlHelp() {
 
 int ParamMap::helpRequest(int controlId) {
     if (helpFile)
-        if (HtmlHelpProc help = htmlHelp()) help(hWnd, helpFile, 0 /* display topic */, 0);
+        if (HtmlHelpProc help = htmlHelp())
+            help(hWnd, helpFile, 0 /* display topic */, 0);
     int answered = 0;
-    if (userDlgProc && userDlgProc(getTime(), this, hWnd, PMC_HELP, controlId, 0)) answered = 1;
-    if (userDlg && userDlg->DlgProc(getTime(), this, hWnd, PMC_HELP, controlId, 0)) answered = 1;
+    if (userDlgProc && userDlgProc(getTime(), this, hWnd, PMC_HELP, controlId, 0))
+        answered = 1;
+    if (userDlg && userDlg->DlgProc(getTime(), this, hWnd, PMC_HELP, controlId, 0))
+        answered = 1;
     return answered || helpFile ? 1 : 0;
 }
 
 // The dialog procedure of every map.
 
 INT_PTR ParamMap::chain(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (!prevProc) return 0;
+    if (!prevProc)
+        return 0;
     PMWindowLink *rec = link;
     DLGPROC prev = prevProc;
     SetWindowLongPtrA(w, GWLP_USERDATA, rec->prevUser);
@@ -698,7 +816,8 @@ INT_PTR ParamMap::chain(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
     // The map may have been destroyed by the call: then its record is gone.
     ParamMapManager *mgr = GetParamMapManager();
     if (mgr->checkPMPointer(this)) {
-        if (!rec->outer) SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(rec));
+        if (!rec->outer)
+            SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(rec));
     }
     return answer;
 }
@@ -706,40 +825,47 @@ INT_PTR ParamMap::chain(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
 INT_PTR ParamMap::dispatch(HWND w, UINT msg, WPARAM wParam, LPARAM lParam, bool &handled) {
     handled = true;
     switch (msg) {
-    case WM_COMMAND:
-    case CC_SPINNER_BUTTONUP:
-    case CC_COLOR_CHANGE:
-    case WM_CUSTEDIT_ENTER:
-        for (int i = 0; i < count; i++)
-            if (rows[i]->item->proc(w, msg, wParam, lParam)) {
-                if (!GetParamMapManager()->checkPMPointer(this)) return 1;
-                int redraw = 0;
-                if (userValProc && userValProc(this, PMC_USER_CHANGE) == 2) redraw = 1;
-                redraw |= tellUser(msg, wParam, lParam);
-                if (redraw) GetParamMapManager()->RedrawViews(getTime());
-                if (previewRender) ScenePreviewRenderProc(this, PMC_USER_CHANGE);
-                if (previewPost) ScenePreviewRenderVPostProc(this, PMC_USER_CHANGE);
-                return 1;
-            }
-        break;
-    case CC_SPINNER_CHANGE:
-    case CC_SPINNER_BUTTONDOWN:
-        for (int i = 0; i < count; i++)
-            if (rows[i]->item->proc(w, msg, wParam, lParam)) {
-                if (tellUser(msg, wParam, lParam)) GetParamMapManager()->RedrawViews(getTime());
-                return 1;
-            }
-        break;
-    case WM_DESTROY:
-        for (int i = 0; i < count; i++) rows[i]->item->proc(w, msg, wParam, lParam);
-        break;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(w, &ps);
-        EndPaint(w, &ps);
-        setAnimState(GetParamMapManager()->getAnimState());
-        break;
-    }
+        case WM_COMMAND:
+        case CC_SPINNER_BUTTONUP:
+        case CC_COLOR_CHANGE:
+        case WM_CUSTEDIT_ENTER:
+            for (int i = 0; i < count; i++)
+                if (rows[i]->item->proc(w, msg, wParam, lParam)) {
+                    if (!GetParamMapManager()->checkPMPointer(this))
+                        return 1;
+                    int redraw = 0;
+                    if (userValProc && userValProc(this, PMC_USER_CHANGE) == 2)
+                        redraw = 1;
+                    redraw |= tellUser(msg, wParam, lParam);
+                    if (redraw)
+                        GetParamMapManager()->RedrawViews(getTime());
+                    if (previewRender)
+                        ScenePreviewRenderProc(this, PMC_USER_CHANGE);
+                    if (previewPost)
+                        ScenePreviewRenderVPostProc(this, PMC_USER_CHANGE);
+                    return 1;
+                }
+            break;
+        case CC_SPINNER_CHANGE:
+        case CC_SPINNER_BUTTONDOWN:
+            for (int i = 0; i < count; i++)
+                if (rows[i]->item->proc(w, msg, wParam, lParam)) {
+                    if (tellUser(msg, wParam, lParam))
+                        GetParamMapManager()->RedrawViews(getTime());
+                    return 1;
+                }
+            break;
+        case WM_DESTROY:
+            for (int i = 0; i < count; i++)
+                rows[i]->item->proc(w, msg, wParam, lParam);
+            break;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(w, &ps);
+            EndPaint(w, &ps);
+            setAnimState(GetParamMapManager()->getAnimState());
+            break;
+        }
     }
     handled = false;
     return 0;
@@ -748,8 +874,10 @@ INT_PTR ParamMap::dispatch(HWND w, UINT msg, WPARAM wParam, LPARAM lParam, bool 
 INT_PTR CALLBACK ParamMap::DlgProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
         ParamMap *m = reinterpret_cast<ParamMap *>(lParam);
-        if (!m) return 0;
-        if (!m->hWnd) m->hWnd = w;
+        if (!m)
+            return 0;
+        if (!m->hWnd)
+            m->hWnd = w;
         PMWindowLink *rec = m->link;
         LONG_PTR current = GetWindowLongPtrA(w, GWLP_USERDATA);
         // The record goes in front of the window's value, once: a map
@@ -758,25 +886,33 @@ INT_PTR CALLBACK ParamMap::DlgProc(HWND w, UINT msg, WPARAM wParam, LPARAM lPara
             rec->prevUser = current;
             rec->outer = nullptr;
             ParamMap *inner = GetParamMapManager()->mapOfRecord(reinterpret_cast<PMWindowLink *>(current));
-            if (inner && inner != m) inner->link->outer = rec;
+            if (inner && inner != m)
+                inner->link->outer = rec;
             SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(rec));
         }
         for (int i = 0; i < m->count; i++)
-            if (!m->rows[i]->item->proc(w, msg, wParam, lParam)) return 0;
-        if (m->userDlgProc) return m->userDlgProc(m->getTime(), m, w, msg, wParam, lParam);
+            if (!m->rows[i]->item->proc(w, msg, wParam, lParam))
+                return 0;
+        if (m->userDlgProc)
+            return m->userDlgProc(m->getTime(), m, w, msg, wParam, lParam);
         return 1;
     }
     // Only a listed map's record is trusted: a value of the dialog's owner, or
     // the record of a map destroyed meanwhile, is not one.
     ParamMap *m =
         GetParamMapManager()->mapOfRecord(reinterpret_cast<PMWindowLink *>(GetWindowLongPtrA(w, GWLP_USERDATA)));
-    if (!m) return 0;
+    if (!m)
+        return 0;
     bool handled;
     INT_PTR answer = m->dispatch(w, msg, wParam, lParam, handled);
-    if (handled) return answer;
-    if (!GetParamMapManager()->checkPMPointer(m)) return 0;
-    if (m->tellUser(msg, wParam, lParam)) GetParamMapManager()->RedrawViews(m->getTime());
-    if (m->windowType != PMW_HOOK) return 0;
+    if (handled)
+        return answer;
+    if (!GetParamMapManager()->checkPMPointer(m))
+        return 0;
+    if (m->tellUser(msg, wParam, lParam))
+        GetParamMapManager()->RedrawViews(m->getTime());
+    if (m->windowType != PMW_HOOK)
+        return 0;
     return m->chain(w, msg, wParam, lParam);
 }
 
@@ -785,8 +921,8 @@ INT_PTR CALLBACK ParamMap::DlgProc(HWND w, UINT msg, WPARAM wParam, LPARAM lPara
 ParamMap *CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, HINSTANCE hInst, const char *dlgTemplate,
                          const char *title, int windowType, ULONG rollupFlags) {
     ParamMapManager *m = GetParamMapManager();
-    return m->CreateParamMap(rows, count, pb, GetCOREInterface(), hInst, dlgTemplate, title, windowType,
-                             rollupFlags, PMK_CORE);
+    return m->CreateParamMap(rows, count, pb, GetCOREInterface(), hInst, dlgTemplate, title, windowType, rollupFlags,
+                             PMK_CORE);
 }
 ParamMap *CreateParamMap(ParamItemDesc *rows, IParamArray *pb, HINSTANCE hInst, const char *dlgTemplate,
                          const char *title, int windowType, ULONG rollupFlags) {
@@ -806,22 +942,21 @@ ParamMap *CreateParamMap(ParamItemDesc *rows, IParamArray *pb, HINSTANCE hInst, 
 }
 ParamMap *CreateCPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, Interface *ip, HINSTANCE hInst,
                            const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
-    return GetParamMapManager()->CreateParamMap(rows, count, pb, ip, hInst, dlgTemplate, title, windowType,
-                                                rollupFlags, PMK_CORE);
+    return GetParamMapManager()->CreateParamMap(rows, count, pb, ip, hInst, dlgTemplate, title, windowType, rollupFlags,
+                                                PMK_CORE);
 }
 ParamMap *CreateCPParamMap(ParamItemDesc *rows, IParamArray *pb, Interface *ip, HINSTANCE hInst,
                            const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
     return CreateCPParamMap(rows, ParamMapManager::CountRows(rows), pb, ip, hInst, dlgTemplate, title, windowType,
                             rollupFlags);
 }
-ParamMap *CreateCPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, Interface *ip, HINSTANCE hInst,
-                           HWND hDlg) {
+ParamMap *CreateCPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, Interface *ip, HINSTANCE hInst, HWND hDlg) {
     return GetParamMapManager()->CreateParamMap(rows, count, pb, ip, hInst, hDlg, PMK_CORE);
 }
 ParamMap *CreateRPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, IRendParams *ip, HINSTANCE hInst,
                            const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
-    return GetParamMapManager()->CreateParamMap(rows, count, pb, ip, hInst, dlgTemplate, title, windowType,
-                                                rollupFlags, PMK_REND);
+    return GetParamMapManager()->CreateParamMap(rows, count, pb, ip, hInst, dlgTemplate, title, windowType, rollupFlags,
+                                                PMK_REND);
 }
 ParamMap *CreateRPParamMap(ParamItemDesc *rows, IParamArray *pb, IRendParams *ip, HINSTANCE hInst,
                            const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
@@ -830,8 +965,8 @@ ParamMap *CreateRPParamMap(ParamItemDesc *rows, IParamArray *pb, IRendParams *ip
 }
 ParamMap *CreateMPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, IMtlParams *ip, HINSTANCE hInst,
                            const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
-    return GetParamMapManager()->CreateParamMap(rows, count, pb, ip, hInst, dlgTemplate, title, windowType,
-                                                rollupFlags, PMK_MTL);
+    return GetParamMapManager()->CreateParamMap(rows, count, pb, ip, hInst, dlgTemplate, title, windowType, rollupFlags,
+                                                PMK_MTL);
 }
 ParamMap *CreateMPParamMap(ParamItemDesc *rows, IParamArray *pb, IMtlParams *ip, HINSTANCE hInst,
                            const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
@@ -844,8 +979,8 @@ ParamMap *CreateMPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, IMtl
 }
 ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
                            const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
-    return GetParamMapManager()->CreateParamMap(rows, count, pb, sp, hInst, dlgTemplate, title, windowType,
-                                                rollupFlags, PMK_PREVIEW);
+    return GetParamMapManager()->CreateParamMap(rows, count, pb, sp, hInst, dlgTemplate, title, windowType, rollupFlags,
+                                                PMK_PREVIEW);
 }
 ParamMap *CreateSPParamMap(ParamItemDesc *rows, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
                            const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
@@ -856,4 +991,6 @@ ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, Scen
                            HWND hDlg) {
     return GetParamMapManager()->CreateParamMap(rows, count, pb, sp, hInst, hDlg, PMK_PREVIEW);
 }
-void DestroyParamMap(ParamMap *m) { GetParamMapManager()->DestroyParamMap(m); }
+void DestroyParamMap(ParamMap *m) {
+    GetParamMapManager()->DestroyParamMap(m);
+}

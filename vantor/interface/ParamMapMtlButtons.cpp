@@ -11,7 +11,7 @@
 #include "host/mtlbrowse.h"
 #include "vantor/core/CopyText.h"
 #include "vantor/core/ParamBlock2.h"
-#include "vantor/interface/Parammap.h"
+#include "vantor/interface/ParamMapMtlButtons.h"
 
 static BYTE toByte(float v) {
     v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;

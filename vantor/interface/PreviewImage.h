@@ -34,5 +34,4 @@ VANTOR_API void SetPreviewDitherSeed(unsigned int seed);
 // (a 24-bit DIB of the bitmap's size), row r into DIB row height - 1 - r.
 // line holds one row of bm's pixels; gamma is a display gamma table indexed
 // by the 16-bit value >> 3. Channels get dither noise, red, green, blue.
-VANTOR_API void ConvertPreviewRows(Bitmap *bm, int r0, int r1, BITMAPINFO *dib, BMM_Color_64 *line,
-                                   const BYTE *gamma);
+VANTOR_API void ConvertPreviewRows(Bitmap *bm, int r0, int r1, BITMAPINFO *dib, BMM_Color_64 *line, const BYTE *gamma);

@@ -1,5 +1,7 @@
 #include "vantor/interface/ProxyRenderer.h"
 
+#include <new>
+
 #include "host/interface.h"
 #include "host/ref.h"
 #include "host/scanline.h"
@@ -10,7 +12,7 @@ namespace {
 class ProxyRendererDesc : public ClassDesc {
 public:
     int IsPublic() override { return 0; }
-    void *Create(int loading) override { return new ProxyRenderer; }
+    void *Create(int loading) override { return new (std::nothrow) ProxyRenderer; }
     const char *ClassName() override { return PROXY_RENDERER_NAME; }
     SClass_ID SuperClassID() override { return RENDERER_CLASS_ID; }
     Class_ID ClassID() override { return PROXY_RENDERER_CLASS_ID; }
@@ -97,8 +99,8 @@ void ProxyRenderer::ResetParams() {
 }
 
 RefTargetHandle ProxyRenderer::Clone(RemapDir &remap) {
-    ProxyRenderer *copy = new ProxyRenderer;
-    if (renderer) {
+    ProxyRenderer *copy = new (std::nothrow) ProxyRenderer;
+    if (copy && renderer) {
         NoRemap plain;
         copy->ReplaceReference(0, plain.CloneRef(renderer));
     }
@@ -114,7 +116,9 @@ ClassDesc *GetProxyRendererDesc() {
 
 int BMRendInterface::OpenCurRenderer(INode *camera, ViewExp *view) {
     Interface *ip = GetCOREInterface();
-    ProxyRenderer *proxy = new ProxyRenderer(ip->GetCurrentRenderer());
+    ProxyRenderer *proxy = new (std::nothrow) ProxyRenderer(ip->GetCurrentRenderer());
+    if (!proxy)
+        return 0;
     Renderer *wrapped = proxy->GetRenderer();
     ip->AssignCurRenderer(proxy);
     if (ip->OpenCurRenderer(camera, view, RENDTYPE_NORMAL, 0, 0))

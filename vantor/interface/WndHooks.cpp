@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <new>
 
 #include "host/custcont.h"
 #include "host/globalref.h"
@@ -30,48 +31,6 @@ const int kRenderDialogWidth = 450;
 const DWORD kRenderDialogStyle = 0x94CE0044, kRenderDialogExStyle = 0x10100;
 const char kResourceModule[] = "res3.dll";
 const Class_ID kEnvironmentClassID(0xEE448B23, 0);
-
-// ---- The hook table ------------------------------------------------------------------
-
-struct HookRow {
-    HWND window;
-    WNDPROC previous;
-    WNDPROC hook;
-};
-
-// Rows in installation order. A removed hook that a subclass made outside the
-// table still calls keeps its row among the retired ones, so that it can go on
-// passing messages to the procedure it replaced.
-Tab<HookRow> rows;
-Tab<HookRow> retired;
-
-int FindRow(Tab<HookRow> &table, HWND w, WNDPROC hook) {
-    for (int i = 0; i < table.Count(); ++i)
-        if (table[i].window == w && table[i].hook == hook)
-            return i;
-    return -1;
-}
-
-WNDPROC CurrentProc(HWND w) {
-    return reinterpret_cast<WNDPROC>(GetWindowLongPtrA(w, GWLP_WNDPROC));
-}
-
-void SetProc(HWND w, WNDPROC proc) {
-    SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
-}
-
-// Rows of windows that are gone.
-void PurgeRows(Tab<HookRow> &table) {
-    for (int i = table.Count() - 1; i >= 0; --i)
-        if (!IsWindow(table[i].window))
-            table.Delete(i, 1);
-}
-
-void ForgetWindow(Tab<HookRow> &table, HWND w) {
-    for (int i = table.Count() - 1; i >= 0; --i)
-        if (table[i].window == w)
-            table.Delete(i, 1);
-}
 
 // ---- Hook state ----------------------------------------------------------------------
 
@@ -144,10 +103,13 @@ LRESULT WrappedRender(Call callPrevious) {
     Interface *ip = GetCOREInterface();
     ProxyHold hold;
     Renderer *production = ip->GetProductionRenderer(), *draft = ip->GetDraftRenderer();
+    // Without memory for a proxy the slot keeps its renderer.
     if (!AsProxyRenderer(production))
-        hold.MakeRefByID(FOREVER, 0, new ProxyRenderer(production));
+        if (ProxyRenderer *proxy = new (std::nothrow) ProxyRenderer(production))
+            hold.MakeRefByID(FOREVER, 0, proxy);
     if (!AsProxyRenderer(draft))
-        hold.MakeRefByID(FOREVER, 1, new ProxyRenderer(draft));
+        if (ProxyRenderer *proxy = new (std::nothrow) ProxyRenderer(draft))
+            hold.MakeRefByID(FOREVER, 1, proxy);
     if (hold.proxies[0])
         ip->AssignProductionRenderer(hold.proxies[0]);
     if (hold.proxies[1])
@@ -327,14 +289,14 @@ void InstallWindowHooks() {
     if (!main)
         return;
     state.mainWindow = main;
-    state.mainPrevious = CurrentProc(main);
-    SetProc(main, MainWindowHook);
+    state.mainPrevious = WindowProcOf(main);
+    SetWindowProc(main, MainWindowHook);
     HWND tabs = GetMAXCommandPanel();
     HWND panel = tabs ? GetParent(tabs) : nullptr;
     if (panel) {
         state.panelWindow = panel;
-        state.panelPrevious = CurrentProc(panel);
-        SetProc(panel, CommandPanelHook);
+        state.panelPrevious = WindowProcOf(panel);
+        SetWindowProc(panel, CommandPanelHook);
     }
 }
 
@@ -398,6 +360,9 @@ void OnSystemReset(void *, NotifyInfo *) {
 class HookInstaller {
 public:
     HookInstaller() {
+        // The hook table is made now, before this installer, so it is still
+        // there when the installer empties it at unload.
+        UnRegisterAllWndProcs();
         Interface *ip = GetCOREInterface();
         ip->RegisterRedrawViewsCallback(&redraw);
         RegisterGlobalReference(&watcher);
@@ -407,15 +372,11 @@ public:
         GetCOREInterface()->UnRegisterRedrawViewsCallback(&redraw);
         UnRegisterGlobalReference(&watcher);
         UnRegisterNotification(OnSystemReset, nullptr);
-        while (rows.Count() > 0) {
-            HookRow last = rows[rows.Count() - 1];
-            if (!IsWindow(last.window) || !UnRegisterWndProc(last.window, last.hook))
-                rows.Delete(rows.Count() - 1, 1);
-        }
-        if (state.mainWindow && IsWindow(state.mainWindow) && CurrentProc(state.mainWindow) == MainWindowHook)
-            SetProc(state.mainWindow, state.mainPrevious);
-        if (state.panelWindow && IsWindow(state.panelWindow) && CurrentProc(state.panelWindow) == CommandPanelHook)
-            SetProc(state.panelWindow, state.panelPrevious);
+        UnRegisterAllWndProcs();
+        if (state.mainWindow && IsWindow(state.mainWindow) && WindowProcOf(state.mainWindow) == MainWindowHook)
+            SetWindowProc(state.mainWindow, state.mainPrevious);
+        if (state.panelWindow && IsWindow(state.panelWindow) && WindowProcOf(state.panelWindow) == CommandPanelHook)
+            SetWindowProc(state.panelWindow, state.panelPrevious);
         state = HookState();
     }
 
@@ -427,68 +388,6 @@ private:
 HookInstaller installer;
 
 }  // namespace
-
-int RegisterWndProc(HWND w, WNDPROC hook) {
-    PurgeRows(rows);
-    PurgeRows(retired);
-    if (!w || !hook || !IsWindow(w) || FindRow(rows, w, hook) >= 0)
-        return 0;
-    int old = FindRow(retired, w, hook);
-    if (old >= 0) {
-        // A removed hook is still in the window's chain. Once the subclass made
-        // over it has gone again, it is the window's procedure and takes its
-        // row back; until then registering it anew would close a loop.
-        if (CurrentProc(w) != hook)
-            return 0;
-        HookRow row = retired[old];
-        retired.Delete(old, 1);
-        rows.Append(1, &row);
-        return 1;
-    }
-    HookRow row = {w, CurrentProc(w), hook};
-    rows.Append(1, &row);
-    SetProc(w, hook);
-    return 1;
-}
-
-int UnRegisterWndProc(HWND w, WNDPROC hook) {
-    PurgeRows(rows);
-    PurgeRows(retired);
-    int at = FindRow(rows, w, hook);
-    if (at < 0)
-        return 0;
-    HookRow row = rows[at];
-    rows.Delete(at, 1);
-    for (Tab<HookRow> *table : {&rows, &retired}) {
-        for (int i = 0; i < table->Count(); ++i) {
-            if ((*table)[i].window == w && (*table)[i].previous == hook) {
-                (*table)[i].previous = row.previous;
-                return 1;
-            }
-        }
-    }
-    if (CurrentProc(w) == hook)
-        SetProc(w, row.previous);
-    else
-        retired.Append(1, &row);
-    return 1;
-}
-
-LRESULT CallDefaultWndProc(HWND w, WNDPROC hook, UINT msg, WPARAM wParam, LPARAM lParam) {
-    int at = FindRow(rows, w, hook);
-    WNDPROC previous = nullptr;
-    if (at >= 0)
-        previous = rows[at].previous;
-    else if ((at = FindRow(retired, w, hook)) >= 0)
-        previous = retired[at].previous;
-    LRESULT result =
-        previous ? CallWindowProcA(previous, w, msg, wParam, lParam) : DefWindowProcA(w, msg, wParam, lParam);
-    if (msg == WM_NCDESTROY) {
-        ForgetWindow(rows, w);
-        ForgetWindow(retired, w);
-    }
-    return result;
-}
 
 int IsCustToolbar(HWND w) {
     return IsClass(w, CUSTTOOLBARWINDOWCLASS) ? 1 : 0;

@@ -1,7 +1,5 @@
-// Hooks into the host's own windows. A table of chained window-procedure hooks
-// lets several hooks sit on one window, each passing messages on to the one
-// installed before it (CallDefaultWndProc). With them and a few direct
-// subclassings the library wraps every final render started from the host's
+// Hooks into the host's own windows. With the chained window-procedure hooks of
+// HookChain.h and a few direct subclassings the library wraps every final render started from the host's
 // main window, render dialog or viewport in proxy renderers, keeps the animate
 // state in step with the host's animate button, routes help requests to the
 // parameter maps, serves the scene preview's toolbar buttons and tells the
@@ -14,19 +12,9 @@
 #include <windows.h>
 
 #include "vantor/core/api.h"
+#include "vantor/interface/HookChain.h"
 
 class ReferenceTarget;
-
-// 0 when the pair is already registered (or window or hook is null); else
-// makes hook the window's procedure, remembering the one it replaces. 1.
-VANTOR_API int RegisterWndProc(HWND w, WNDPROC hook);
-// 0 when the pair is not registered; else takes the hook out of the window's
-// chain: a hook installed after it now passes on to what it passed on to, or,
-// when it was the window's procedure, the procedure it replaced is put back. 1.
-VANTOR_API int UnRegisterWndProc(HWND w, WNDPROC hook);
-// Passes a message on from hook to the procedure it replaced on w;
-// DefWindowProc when the pair is not registered.
-VANTOR_API LRESULT CallDefaultWndProc(HWND w, WNDPROC hook, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Whether the window's class is the host's custom toolbar, or a tab control.
 VANTOR_API int IsCustToolbar(HWND w);

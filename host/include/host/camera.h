@@ -47,6 +47,9 @@ public:
     // Clipping planes, as distances in front of the camera.
     void SetClipPlanes(BOOL manual, float hither, float yon);
     void SetEnvRange(float nearRange, float farRange) { state.nearRange = nearRange, state.farRange = farRange; }
+    // Its state in scene files.
+    IOResult Save(ISave *isave) override;
+    IOResult Load(ILoad *iload) override;
 
 private:
     CameraState state;

@@ -32,6 +32,21 @@ enum GetSetMethod {
 #define KEY_FLOAT_CLASS_ID Class_ID(0x2101, 0)
 #define KEY_POINT3_CLASS_ID Class_ID(0x2102, 0)
 #define KEY_COLOR_CLASS_ID Class_ID(0x2103, 0)
+// The keyframe parts of the transform controller: a position (Point3), a
+// rotation (Euler angles about x, then y, then z, in radians, as a Point3) and
+// a scale (Point3, (1, 1, 1) when new).
+#define KEY_POSITION_CLASS_ID Class_ID(0x2201, 0)
+#define EULER_XYZ_CLASS_ID Class_ID(0x2202, 0)
+#define KEY_SCALE_CLASS_ID Class_ID(0x2203, 0)
+// The host's transform controller (super class CTRL_MATRIX3_CLASS_ID): a node's
+// transform relative to its parent, made of the three parts above (references
+// and sub-anims 0 position, 1 rotation, 2 scale). Its value is a Matrix3:
+// scale, then rotation, then translation. GetValue with CTRL_RELATIVE applies
+// that matrix before the one val holds (val: the parent transform); absolute,
+// it writes the matrix alone. SetValue takes a Matrix3 relative to the parent,
+// splits it into its parts (a mirroring matrix gets a negative x scale; shear
+// is lost) and sets each, so in animate mode each part gets a key.
+#define PRS_CONTROL_CLASS_ID Class_ID(0x2005, 0)
 
 class HOST_API Control : public ReferenceTarget {
 public:
@@ -43,6 +58,14 @@ public:
     virtual void Copy(Control *from) {}
     // Non-zero for controllers whose animation is a set of keys.
     virtual BOOL IsKeyable() { return FALSE; }
+    // The parts of a transform controller; a controller without them answers
+    // null, and FALSE to a set.
+    virtual Control *GetPositionController() { return nullptr; }
+    virtual Control *GetRotationController() { return nullptr; }
+    virtual Control *GetScaleController() { return nullptr; }
+    virtual BOOL SetPositionController(Control *c) { return FALSE; }
+    virtual BOOL SetRotationController(Control *c) { return FALSE; }
+    virtual BOOL SetScaleController(Control *c) { return FALSE; }
 
     void *GetInterface(ULONG id) override { return id == I_CONTROL ? this : ReferenceTarget::GetInterface(id); }
 
@@ -76,3 +99,5 @@ HOST_API void AnimateOff();
 HOST_API Control *NewDefaultFloatController();
 HOST_API Control *NewDefaultPoint3Controller();
 HOST_API Control *NewDefaultColorController();
+// A new transform controller with new parts: identity.
+HOST_API Control *NewDefaultMatrix3Controller();

@@ -57,6 +57,14 @@ public:
     int Display(TimeValue t, INode *inode, ViewExp *vpt, int flags) override;
     void GetLocalBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) override;
     void GetWorldBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) override;
+    BOOL HasUVW() override { return mesh.HasTVerts(); }
+    // On: a mesh without texture coordinates gets generated ones (box
+    // projection) and the dependents hear of the change. Off keeps what is there.
+    void SetGenUVW(BOOL sw) override;
+    // The mesh in scene files (host/meshio.h); a copy clones it.
+    IOResult Save(ISave *isave) override;
+    IOResult Load(ILoad *iload) override;
+    RefTargetHandle Clone(RemapDir &remap) override;
 
     Mesh mesh;
 };

@@ -1,5 +1,6 @@
 // The scene node: a named place in the scene hierarchy with a transform, the
-// object it shows (reference 0) and its material (reference 1). A node tells
+// object it shows (reference 0), its material (reference 1) and the
+// controller of its transform (reference 2, see GetTMController). A node tells
 // its dependents when its name changes (REFMSG_NODE_NAMECHANGE), when its
 // object or material is exchanged (REFMSG_SUBANIM_STRUCTURE_CHANGED), when
 // its transform changes (REFMSG_CHANGE, PART_TM) and when it is selected or
@@ -18,6 +19,7 @@
 #include "host/ref.h"
 
 class Mtl;
+class Control;
 
 #define NODE_CLASS_ID Class_ID(0x00000001, 0)
 
@@ -67,6 +69,16 @@ public:
     virtual void SetObjOffsetPos(const Point3 &p);
     virtual Quat GetObjOffsetRot() { return offsetRot; }
     virtual void SetObjOffsetRot(const Quat &q);
+    // The controller of the node's transform relative to its parent (super
+    // class CTRL_MATRIX3_CLASS_ID). A node that has none yet is given the
+    // host's transform controller holding its current transform, so there
+    // always is one. The node's transform at t is the controller's value over
+    // the parent's (GetValue, CTRL_RELATIVE), and its validity narrows
+    // GetNodeTM's; SetNodeTM goes through the controller's SetValue (a
+    // SetNodeTM in animate mode gives the node its controller first).
+    virtual Control *GetTMController();
+    // Nothing for null or a controller of another super class.
+    virtual void SetTMController(Control *c);
 
     virtual DWORD GetWireColor() { return wireColor; }
     virtual void SetWireColor(DWORD color) { wireColor = color; }
@@ -85,13 +97,16 @@ public:
     virtual void SetProperty(ULONG id, void *data);
     virtual void *GetProperty(ULONG id);
 
-    int NumRefs() override { return 2; }
+    int NumRefs() override { return 3; }
     RefTargetHandle GetReference(int i) override;
     void SetReference(int i, RefTargetHandle rtarg) override;
-    int NumSubs() override { return 2; }
+    int NumSubs() override { return 3; }
     Animatable *SubAnim(int i) override;
     std::string SubAnimName(int i) override;
-    int SubNumToRefNum(int subNum) override { return subNum == 0 || subNum == 1 ? subNum : -1; }
+    int SubNumToRefNum(int subNum) override { return subNum >= 0 && subNum <= 2 ? subNum : -1; }
+    // A change of the transform controller reaches the dependents as a change of PART_TM.
+    RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID &partID,
+                               RefMessage message) override;
 
     IOResult Save(ISave *isave) override;
     IOResult Load(ILoad *iload) override;
@@ -100,6 +115,8 @@ private:
     friend class Interface;
     friend struct SceneLoader;
     Matrix3 ParentTM(TimeValue t);
+    // The transform relative to the parent, through the controller when there is one.
+    void SetLocalTM(const Matrix3 &local);
     void Unlink();
 
     std::string name;
@@ -108,7 +125,8 @@ private:
     std::vector<INode *> children;
     Object *object = nullptr;
     Mtl *mtl = nullptr;
-    Matrix3 localTM;  // relative to the parent
+    Control *tmControl = nullptr;
+    Matrix3 localTM;  // relative to the parent, while there is no controller
     Point3 offsetPos;
     Quat offsetRot;
     DWORD wireColor = RGB(0x80, 0x80, 0x80);

@@ -146,6 +146,9 @@ public:
     RefTargetHandle GetReference(int i) override;
     void SetReference(int i, RefTargetHandle rtarg) override;
     ~OmniLight() override { DeleteAllRefsFromMe(); }
+    // Its settings in scene files (the projector map is its reference).
+    IOResult Save(ISave *isave) override;
+    IOResult Load(ILoad *iload) override;
 
 private:
     Color color = Color(1.0f, 1.0f, 1.0f);
@@ -155,6 +158,35 @@ private:
     float attenStart = 0.0f, attenEnd = 0.0f;
     bool projector = false;
     Texmap *projMap = nullptr;
+};
+
+#define DIR_LIGHT_CLASS_ID Class_ID(0x00001013, 0)
+
+// A directional light: parallel light along the negative z axis of its node,
+// reaching every point (no attenuation) whose normal faces it. Scene files
+// keep its colour, intensity and on switch.
+class HOST_API DirectLight : public LightObject {
+public:
+    std::string GetClassName() override { return "Directional"; }
+    Class_ID ClassID() override { return DIR_LIGHT_CLASS_ID; }
+    RefResult EvalLightState(TimeValue t, Interval &valid, LightState *ls) override;
+    ObjLightDesc *CreateLightDesc(INode *n, BOOL forceShadowBuf = FALSE) override;
+    void SetUseLight(int onOff) override { on = onOff != 0; }
+    BOOL GetUseLight() override { return on ? TRUE : FALSE; }
+    RefTargetHandle Clone(RemapDir &remap) override;
+
+    void SetRGBColor(const Color &c) { color = c; }
+    Color GetRGBColor() const { return color; }
+    void SetIntensity(float f) { intensity = f; }
+    float GetIntensity() const { return intensity; }
+
+    IOResult Save(ISave *isave) override;
+    IOResult Load(ILoad *iload) override;
+
+private:
+    Color color = Color(1.0f, 1.0f, 1.0f);
+    float intensity = 1.0f;
+    bool on = true;
 };
 
 // A light for scenes that have none, given to a renderer by whoever opens it.

@@ -481,6 +481,39 @@ public:
 };
 inline AColor operator*(float f, const AColor &c) { return c * f; }
 
+// The largest component (not magnitude) of a point or a colour.
+inline float MaxVal(const Point3 &p) {
+    return std::fmax(p.x, std::fmax(p.y, p.z));
+}
+inline float MaxVal(const Color &c) {
+    return std::fmax(c.r, std::fmax(c.g, c.b));
+}
+inline float MinVal(const Point3 &p) {
+    return std::fmin(p.x, std::fmin(p.y, p.z));
+}
+inline float MinVal(const Color &c) {
+    return std::fmin(c.r, std::fmin(c.g, c.b));
+}
+
+// The bump basis of a triangle with texture vertices tv and vertices v: unit
+// vectors along which the surface moves as u, v and w grow (dP/du, dP/dv, and
+// the face normal for w). A triangle whose texture vertices have no area has
+// no u and v directions: those two come out zero, as does all of it for a
+// triangle without area.
+inline void ComputeBumpVectors(const Point3 tv[3], const Point3 v[3], Point3 bvec[3]) {
+    Point3 e1 = v[1] - v[0], e2 = v[2] - v[0];
+    float du1 = tv[1].x - tv[0].x, dv1 = tv[1].y - tv[0].y;
+    float du2 = tv[2].x - tv[0].x, dv2 = tv[2].y - tv[0].y;
+    float det = du1 * dv2 - du2 * dv1;
+    if (det != 0.0f) {
+        bvec[0] = ((e1 * dv2 - e2 * dv1) / det).Normalize();
+        bvec[1] = ((e2 * du1 - e1 * du2) / det).Normalize();
+    } else {
+        bvec[0] = bvec[1] = Point3(0.0f, 0.0f, 0.0f);
+    }
+    bvec[2] = (e1 ^ e2).Normalize();
+}
+
 // A ray: origin and direction.
 class Ray {
 public:

@@ -1,6 +1,6 @@
 // A triangle mesh: vertices, faces of three vertex indices with a smoothing
-// group, a material id and edge visibility, and optional texture and colour
-// vertices with faces of their own. Normals are built on demand: one per face,
+// group, a material id and edge visibility, a face selection, and optional
+// texture and colour vertices with faces of their own. Normals are built on demand: one per face,
 // and one per face corner averaged over the faces that share the corner's vertex
 // and a smoothing group.
 #pragma once
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/api.h"
+#include "host/bitarray.h"
 #include "host/maths.h"
 
 typedef WORD MtlID;
@@ -71,6 +72,8 @@ public:
     std::vector<TVFace> tvFace;
     std::vector<VertColor> vertCol;
     std::vector<TVFace> vcFace;
+    // One bit per face, sized with the faces.
+    BitArray faceSel;
 
     // Counts. Without keep the entries are cleared, with keep the first ones stay.
     // Changing vertices or faces drops the normals.
@@ -90,6 +93,11 @@ public:
     Point3 &getVert(int i) { return verts[i]; }
     const Point3 &getVert(int i) const { return verts[i]; }
     void setTVert(int i, const UVVert &p) { tVerts[i] = p; }
+    // Texture mapping (channel 1) or vertex colours (channel 0): vertices and
+    // one texture face for every face.
+    BOOL HasTVerts() const { return !tVerts.empty() && tvFace.size() == faces.size(); }
+    BOOL HasVertColors() const { return !vertCol.empty() && vcFace.size() == faces.size(); }
+    BitArray &FaceSel() { return faceSel; }
 
     // Face and corner normals from the current geometry; faces whose vertex
     // indices lie outside the vertex table get a zero normal and are left out.
@@ -125,3 +133,8 @@ HOST_API void MakeBoxMesh(Mesh &mesh, float width, float length, float height);
 // A sphere about the origin: segments around the z axis (at least 4),
 // segments / 2 bands from pole to pole, smoothing group 1, material id 0.
 HOST_API void MakeSphereMesh(Mesh &mesh, float radius, int segments);
+// Generated texture coordinates (channel 1) by box projection: each face is
+// projected along the axis its normal is closest to, over the mesh's bounding
+// box, so each side of a box gets the whole unit square. Every face gets three
+// texture vertices of its own; existing ones are replaced.
+HOST_API void MakeBoxMapping(Mesh &mesh);

@@ -45,3 +45,8 @@ HOST_API float gain(float a, float b);
 // A ramp from 0 at a to 1 at b: x below a answers 0, x at or above b answers
 // 1, in between (x - a) / (b - a). With b at or below a it is a step at a.
 HOST_API float threshold(float x, float a, float b);
+
+// A smooth ramp from 0 at x0 to 1 at x1: a below x0 answers 0, a at or above
+// x1 answers 1, in between 3s^2 - 2s^3 of s = (a - x0) / (x1 - x0). With x1 at
+// or below x0 it is a step at x0.
+HOST_API float smoothstep(float x0, float x1, float a);

@@ -17,6 +17,13 @@ class IPoint2;
 class ViewExp;
 struct SnapInfo;
 
+// The channels of an object's pipeline, for ChannelValidity.
+#define TOPO_CHAN_NUM 0
+#define GEOM_CHAN_NUM 1
+#define TEXMAP_CHAN_NUM 2
+#define MTL_CHAN_NUM 3
+#define SELECT_CHAN_NUM 4
+
 // What the evaluation of an object's pipeline answers: the object to use.
 class ObjectState {
 public:
@@ -49,7 +56,13 @@ public:
     virtual ObjectState Eval(TimeValue t) { return ObjectState(this); }
     virtual Object *FindBaseObject() { return this; }
     virtual Interval ObjectValidity(TimeValue t) { return FOREVER; }
+    // How long channel nchan (TOPO_CHAN_NUM ...) of the object holds from t.
+    virtual Interval ChannelValidity(TimeValue t, int nchan) { return FOREVER; }
     virtual int IsRenderable() { return 0; }
+    // Whether the object's meshes carry texture coordinates, and the switch
+    // that makes the object generate them.
+    virtual BOOL HasUVW() { return FALSE; }
+    virtual void SetGenUVW(BOOL sw) {}
     // Something the object's world state depends on outside its own
     // references changed (a space warp bound to its node, for one).
     virtual void WSStateInvalidate() {}

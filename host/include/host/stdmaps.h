@@ -1,6 +1,8 @@
 // The host's own plain texture map and material: one colour each, which a
 // controller may animate (their reference 0). They paint their track as a
-// bar of their colour.
+// bar of their colour. The map answers its colour everywhere; the material
+// shades every point in its colour, unlit. Scene files keep the colour
+// (chunk 0x4010) and, through the reference, its controller.
 #pragma once
 
 #include "host/api.h"
@@ -77,6 +79,11 @@ public:
     Class_ID ClassID() override { return SOLIDCOLORMAP_CLASS_ID; }
     std::string GetClassName() override { return "Solid Color"; }
     RefTargetHandle Clone(RemapDir &remap) override;
+    AColor EvalColor(ShadeContext &sc) override;
+    IOResult Save(ISave *isave) override;
+
+protected:
+    bool LoadChunk(USHORT id, const std::vector<BYTE> &body) override;
 };
 
 class HOST_API PlainMtl : public ColorHolder<Mtl> {
@@ -85,4 +92,11 @@ public:
     Class_ID ClassID() override { return PLAINMTL_CLASS_ID; }
     std::string GetClassName() override { return "Plain Material"; }
     RefTargetHandle Clone(RemapDir &remap) override;
+    void Shade(ShadeContext &sc) override;
+    Color GetDiffuse(int mtlNum = 0, BOOL backFace = FALSE) override { return color; }
+    void SetDiffuse(Color c, TimeValue t) override { color = c; }
+    IOResult Save(ISave *isave) override;
+
+protected:
+    bool LoadChunk(USHORT id, const std::vector<BYTE> &body) override;
 };

@@ -421,11 +421,22 @@ TEST_F(BoolControlTest, LoadChecksTheOrderAndTheCountOfItsChunks) {
         const char *what;
         Bytes file;
         IOResult result;
-        int start;              // start state afterwards (before: 1)
+        int start;              // start state afterwards (before: 1); a failed load changes nothing
         std::vector<int> keys;  // keys afterwards (before: 5, 6)
     } rows[] = {
         {"without a start state", Cat({Chunk(0x130, I32(1)), Key(50, 1)}), IO_OK, 1, {50}},
-        {"flags where the count is due", Cat({Chunk(0x105, I32(0)), Chunk(0x110, U32(1))}), IO_ERROR, 0, {5, 6}},
+        {"flags where the count is due", Cat({Chunk(0x105, I32(0)), Chunk(0x110, U32(1))}), IO_ERROR, 1, {5, 6}},
+        {"a start state alone", Chunk(0x105, I32(0)), IO_ERROR, 1, {5, 6}},
+        {"keys out of time order",
+         Cat({Chunk(0x105, I32(0)), Chunk(0x130, I32(2)), Key(70, 0), Key(50, 0)}),
+         IO_ERROR,
+         1,
+         {5, 6}},
+        {"keys at one time",
+         Cat({Chunk(0x105, I32(0)), Chunk(0x130, I32(2)), Key(50, 0), Key(50, 1)}),
+         IO_OK,
+         0,
+         {50, 50}},
         {"flags where a time is due", Cat({Chunk(0x130, I32(1)), Chunk(0x110, U32(1))}), IO_ERROR, 1, {5, 6}},
         {"a time where flags are due",
          Cat({Chunk(0x130, I32(1)), Chunk(0x100, I32(1)), Chunk(0x100, I32(2))}),

@@ -282,7 +282,7 @@ TEST(BitArray, LoadReadsTheLastBitChunkAndSkipsOthers) {
 }
 
 // A chunk too short for the size it stores is damaged: the load fails and
-// leaves the set as the chunks before it made it.
+// leaves the set as it was, whatever good chunks came before.
 TEST(BitArray, LoadRefusesSizesTheChunkCannotHold) {
     Bytes cut = Chunk(0x2700, Words({4, 0x6}));
     cut.pop_back();
@@ -297,7 +297,8 @@ TEST(BitArray, LoadRefusesSizesTheChunkCannotHold) {
         {"size cut off", Chunk(0x2700, Bytes{33, 0}), "101"},
         {"empty chunk", Chunk(0x2700, Bytes{}), "101"},
         {"stream cut inside the chunk", cut, "101"},
-        {"after a good chunk", Chunk(0x2700, Words({2, 0x3})) + Chunk(0x2700, Words({64, 0x1})), "11"},
+        {"after a good chunk", Chunk(0x2700, Words({2, 0x3})) + Chunk(0x2700, Words({64, 0x1})), "101"},
+        {"a good chunk, then a cut one", Chunk(0x2700, Words({2, 0x3})) + cut, "101"},
     };
     for (auto &c : cases) {
         BitArray2 set = FromString("101");

@@ -474,7 +474,11 @@ TEST(Gradient, ABadFileLeavesTheGradientAsItWas) {
     Bytes header = Header(19, 0, 1, 7, 1, 1);
     Bytes badLength = Cat({header, Bytes{0xFA, 0x03, 0x02, 0x00, 0x00, 0x00}});
     Bytes cutHeader(header.begin(), header.end() - 2);
-    for (const Bytes &file : {Cat({header, shortKey}), badLength, cutHeader}) {
+    // One header, before the keys: a later one would change the range and
+    // switches the keys were made under.
+    Bytes lateHeader = Cat({header, key, Header(19, 0, 0, 2, 0, 0)});
+    Bytes twoHeaders = Cat({header, Header(19, 0, 0.5f, 7, 1, 1), key});
+    for (const Bytes &file : {Cat({header, shortKey}), badLength, cutHeader, lateHeader, twoHeaders}) {
         MemoryLoad load(file);
         EXPECT_EQ(g.Load(load), IO_ERROR);
         EXPECT_EQ(Saved(g), before);

@@ -83,7 +83,8 @@ TEST(LegacyParamBlock, LoadsEachChunkFormat) {
         Bytes image;
         int version, pid;
     } cases[] = {
-        {"1002", Chunk(1002, Cat({I32(9), I32(44), U32(2), U32(2), I32(0), names, dims})), 3, 44},
+        // 1002 is what the class writes: its version comes back with it.
+        {"1002", Chunk(1002, Cat({I32(9), I32(44), U32(2), U32(2), I32(0), names, dims})), 9, 44},
         {"1001", Chunk(1001, Cat({I32(9), U32(2), U32(2), I32(0), names, dims})), 3, 0},
         {"1000",
          Chunk(1000, Cat({Bytes(6, 0xEE), I32(9), U32(2), U32(2), I32(0), Bytes(24, 0xAA), names, dims, I32(-5)})), 9,

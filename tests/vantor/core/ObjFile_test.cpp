@@ -406,6 +406,65 @@ TEST_F(ObjFileTest, SaveFailures) {
     root->DeleteMe();
 }
 
+// The file at the path is replaced only by a whole new one: a save that fails,
+// or a file left with chunks open, keeps the old file; nothing else is left
+// beside it.
+TEST_F(ObjFileTest, AFailedSaveKeepsTheOldFile) {
+    // A folder of this test's own, so what lies in it is this test's doing.
+    std::string folder = base + "_folder\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string file = folder + "settings.qsa";
+    char *path = &file[0];
+    Node *good = NewNode("good", NewLeaf(3), nullptr);
+    {
+        IObjSave save;
+        ASSERT_EQ(save.Save(good, path), IO_OK);
+        save.Close();
+    }
+    Bytes before = ReadFile(path);
+    ASSERT_GT(before.size(), 20u);
+
+    Leaf *leaf = NewLeaf(1);
+    leaf->failSave = true;
+    Node *bad = NewNode("bad", leaf, nullptr);
+    {
+        IObjSave save;
+        ASSERT_EQ(save.Open(path, 0x9010), IO_OK);
+        EXPECT_EQ(save.Save(bad, nullptr), IO_ERROR);
+        save.Close();
+    }
+    EXPECT_EQ(ReadFile(path), before);
+    {
+        IObjSave save;  // destroyed with a chunk open
+        ASSERT_EQ(save.Open(path, 0x9010), IO_OK);
+        save.BeginChunk(0x1234);
+    }
+    EXPECT_EQ(ReadFile(path), before);
+
+    // A save that succeeds replaces it, and only the file itself is in the folder.
+    {
+        IObjSave save;
+        ASSERT_EQ(save.Open(path, 0x9010), IO_OK);
+        save.Close();
+    }
+    EXPECT_EQ(ReadFile(path).size(), 20u);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    std::vector<std::string> names;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                names.push_back(found.cFileName);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"settings.qsa"});
+    DeleteFileA(path);
+    RemoveDirectoryA(folder.c_str());
+    good->DeleteMe();
+    bad->DeleteMe();
+}
+
 TEST_F(ObjFileTest, TextsAreUnitsWithoutEndCutAt255) {
     char *path = Path();
     std::wstring longText(300, L'w');

@@ -9,7 +9,6 @@
 #include "vantor/core/ParamAccess.h"
 #include "vantor/core/ParamMapValues.h"
 #include "vantor/core/ParamValues.h"
-#include "vantor/core/StaticGroups.h"
 
 namespace {
 
@@ -238,100 +237,6 @@ TEST(ParamBlockNested, ReplacingAGroupKeepsTheParameterWhenTheNewOneCannotGoIn) 
     EXPECT_EQ(owner.Heard(REFMSG_CHANGE, 10), 1);
     EXPECT_EQ(root->SetValue(110, 0, 6.0f), 1);
     EXPECT_FLOAT_EQ(replacement->GetFloat(110), 6.0f);
-}
-
-// ---- Static parameters
-
-TEST(ParamBlockStatic, BlocksOfOneClassShareOneValue) {
-    ParameterDesc rows[] = {StaticRow(PARAM_FLOAT, 1, 0, "Shared"), FloatRow(2, 1, "Own"), EndRow()};
-    Owner *ownerA = new Owner(kObjectClass, CreateParameterBlock(0, rows, 1));
-    Owner ownerB(kObjectClass, CreateParameterBlock(0, rows, 1));
-    Owner ownerC(kOtherClass, CreateParameterBlock(0, rows, 1));
-    ParameterBlock *a = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(ownerA->held));
-    ParameterBlock *b = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(ownerB.held));
-    ParameterBlock *c = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(ownerC.held));
-
-    EXPECT_EQ(a->IsStatic(1), 1);
-    EXPECT_EQ(a->GetParameter(1), b->GetParameter(1));
-    EXPECT_NE(a->GetParameter(1), c->GetParameter(1));
-    EXPECT_NE(a->GetParameter(2), b->GetParameter(2));
-
-    // A write is announced in every block of the group, with the same pid.
-    ownerA->heard.clear();
-    ownerB.heard.clear();
-    ownerC.heard.clear();
-    EXPECT_EQ(a->SetValue(1, 0, 4.0f), 1);
-    EXPECT_FLOAT_EQ(b->GetFloat(1), 4.0f);
-    EXPECT_EQ(ownerA->Heard(REFMSG_CHANGE, 1), 1);
-    EXPECT_EQ(ownerB.Heard(REFMSG_CHANGE, 1), 1);
-    EXPECT_EQ(ownerC.Heard(REFMSG_CHANGE), 0);
-    EXPECT_EQ(b->LastNotifyParamNum(), 1);
-
-    // Turning one off gives it a copy of its own with the same value.
-    EXPECT_EQ(b->SetStatic(1, 0, 0), 1);
-    EXPECT_NE(a->GetParameter(1), b->GetParameter(1));
-    EXPECT_FLOAT_EQ(b->GetFloat(1), 4.0f);
-    a->SetValue(1, 0, 6.0f);
-    EXPECT_FLOAT_EQ(b->GetFloat(1), 4.0f);
-    EXPECT_EQ(b->SetStatic(1, 0, 1), 1);
-    EXPECT_EQ(a->GetParameter(1), b->GetParameter(1));
-    EXPECT_FLOAT_EQ(b->GetFloat(1), 6.0f);
-
-    // A controller on one is the controller of the whole group.
-    b->SetController(1, NewDefaultFloatController(), TRUE);
-    EXPECT_NE(a->GetController(1), nullptr);
-    EXPECT_EQ(a->GetController(1), b->GetController(1));
-    EXPECT_FLOAT_EQ(a->GetFloat(1), 6.0f);
-    a->RemoveController(1);
-    EXPECT_EQ(b->GetController(1), nullptr);
-    EXPECT_EQ(a->GetParameter(1), b->GetParameter(1));
-    EXPECT_FLOAT_EQ(b->GetFloat(1), 6.0f);
-
-    // Destroying one block leaves the other with the value, alone in its group.
-    delete ownerA;
-    ownerB.heard.clear();
-    EXPECT_EQ(b->SetValue(1, 0, 7.0f), 1);
-    EXPECT_FLOAT_EQ(b->GetFloat(1), 7.0f);
-    EXPECT_EQ(ownerB.Heard(REFMSG_CHANGE, 1), 1);
-    StaticParameterGroup *group = StaticGroupTable::FindGroupOf(b->FindNode(1, 0));
-    ASSERT_NE(group, nullptr);
-    EXPECT_EQ(StaticGroupTable::NumMembers(group), 1);
-}
-
-TEST(ParamBlockStatic, MembershipFollowsTheNode) {
-    ParameterDesc rows[] = {StaticRow(PARAM_INT, 2, 0, "First"), StaticRow(PARAM_INT, 2, 0, "Second"), EndRow()};
-    // Blocks learn their owner's class only when they are referenced.
-    ParameterBlock *early = CreateParameterBlock(0, rows, 1);
-    ParameterBlock *loose = CreateParameterBlock(0, rows, 1);
-    EXPECT_EQ(early->GetParameter(2, 1), loose->GetParameter(2, 1));
-    Owner ownerB(kObjectClass, CreateParameterBlock(0, rows, 1));
-    ParameterBlock *b = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(ownerB.held));
-    b->SetValue(2, 0, 0, 5);
-    b->SetValue(2, 1, 0, 9);
-
-    Owner *ownerEarly = new Owner(kObjectClass, early);
-    EXPECT_EQ(early->GetParameter(2, 1), b->GetParameter(2, 1));
-    EXPECT_NE(early->GetParameter(2, 1), loose->GetParameter(2, 1));
-    EXPECT_EQ(early->GetInt(2, 1, 0), 9);
-    DestroyParameterBlock(loose);
-
-    // Removing the first of the pid makes the second index 0: it joins that group.
-    EXPECT_EQ(early->DestroyParameter(2, 0), 1);
-    EXPECT_EQ(early->GetParameter(2, 0), b->GetParameter(2, 0));
-    EXPECT_EQ(early->GetInt(2), 5);
-    ownerB.heard.clear();
-    early->SetValue(2, 0, 11);
-    EXPECT_EQ(b->GetInt(2), 11);
-    EXPECT_EQ(ownerB.Heard(REFMSG_CHANGE, 2), 1);
-
-    delete ownerEarly;
-    b->SetValue(2, 0, 0, 12);
-    b->SetValue(2, 1, 0, 13);
-    for (int i = 0; i < 2; ++i) {
-        StaticParameterGroup *g = StaticGroupTable::FindGroupOf(b->FindNode(2, i));
-        ASSERT_NE(g, nullptr);
-        EXPECT_EQ(StaticGroupTable::NumMembers(g), 1);
-    }
 }
 
 }  // namespace

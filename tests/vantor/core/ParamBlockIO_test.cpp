@@ -58,6 +58,12 @@ Bytes FloatChunk(uint32_t format, int32_t pid, float lo, float hi) {
     return Chunk(0x2002, Cat({body, I32(-1), F32(lo), F32(hi), U32(0), U32(0)}));
 }
 
+// A map parameter held by reference: pid, order and reference number.
+Bytes MapChunk(int32_t pid, int32_t order, int32_t ref) {
+    return Chunk(0x2002, Cat({I32(pid), I32(PARAM_TEXMAP), I32(0), I32(0), I32(order), I32(0), I32(0), U32(0), I32(ref),
+                              F32(0.0f), F32(0.0f), U32(0), U32(0)}));
+}
+
 ParameterDesc rows[] = {
     ParameterDesc(PARAM_FLOAT, 3, 1, "Size", ftoi(0.0f), ftoi(1.0f)),
     ParameterDesc(PARAM_FLOAT, 23, 1, nullptr, ftoi(-5.0f), ftoi(5.0f)),
@@ -88,8 +94,21 @@ TEST(ParamBlockIO, SaveWritesTheHeaderAndEachParameterInBucketOrder) {
     Bytes want = Cat({
         Chunk(0x2001, Cat({U32(38), I32(4), I32(9), I32(1), U32(0), U32(0), I32(1)})),
         // bucket 3: pids 3 and 23 in the order they were made
-        Chunk(0x2002, Cat({I32(3), I32(PARAM_FLOAT), I32(1), I32(0), I32(0), I32(0), I32(0), U32(0), I32(-1),
-                           F32(0.0f), F32(1.0f), U32(5), {'S', 'i', 'z', 'e', 0}, U32(uint32_t(v3.size())), v3})),
+        Chunk(0x2002, Cat({I32(3),
+                           I32(PARAM_FLOAT),
+                           I32(1),
+                           I32(0),
+                           I32(0),
+                           I32(0),
+                           I32(0),
+                           U32(0),
+                           I32(-1),
+                           F32(0.0f),
+                           F32(1.0f),
+                           U32(5),
+                           {'S', 'i', 'z', 'e', 0},
+                           U32(uint32_t(v3.size())),
+                           v3})),
         Chunk(0x2002, Cat({I32(23), I32(PARAM_FLOAT), I32(1), I32(0), I32(1), I32(0), I32(0), U32(0), I32(-1),
                            F32(-5.0f), F32(5.0f), U32(0), U32(uint32_t(v23.size())), v23})),
     });
@@ -98,8 +117,19 @@ TEST(ParamBlockIO, SaveWritesTheHeaderAndEachParameterInBucketOrder) {
 
     // bucket 4: the integer; bucket 5: the map by reference, without value data
     Bytes rest(got.begin() + want.size(), got.end());
-    Bytes mapChunk = Chunk(0x2002, Cat({I32(5), I32(PARAM_TEXMAP), I32(0), I32(0), I32(3), I32(0), I32(0), U32(0),
-                                        I32(b->GetRefNum(5)), F32(0.0f), F32(0.0f), U32(4), {'M', 'a', 'p', 0},
+    Bytes mapChunk = Chunk(0x2002, Cat({I32(5),
+                                        I32(PARAM_TEXMAP),
+                                        I32(0),
+                                        I32(0),
+                                        I32(3),
+                                        I32(0),
+                                        I32(0),
+                                        U32(0),
+                                        I32(b->GetRefNum(5)),
+                                        F32(0.0f),
+                                        F32(0.0f),
+                                        U32(4),
+                                        {'M', 'a', 'p', 0},
                                         U32(0)}));
     ASSERT_GE(b->GetRefNum(5), 0);
     ASSERT_GE(rest.size(), mapChunk.size());
@@ -176,8 +206,8 @@ TEST(ParamBlockIO, OlderFormatsGiveTheirDefaults) {
 }
 
 TEST(ParamBlockIO, RepairGivesAnOldTexmapParameterItsWrappedValue) {
-    Bytes body = Cat({I32(5), I32(PARAM_TEXMAP), I32(0), I32(0), I32(0), I32(0), I32(0), I32(-1), F32(0.0f),
-                      F32(0.0f), U32(0), U32(0)});
+    Bytes body = Cat({I32(5), I32(PARAM_TEXMAP), I32(0), I32(0), I32(0), I32(0), I32(0), I32(-1), F32(0.0f), F32(0.0f),
+                      U32(0), U32(0)});
     ParameterBlock *c = new ParameterBlock;
     RecordingLoad load(Cat({Header(35, 1, 0), Chunk(0x2002, body)}));
     ASSERT_EQ(c->Load(&load), IO_OK);
@@ -191,8 +221,8 @@ TEST(ParamBlockIO, RepairGivesAnOldTexmapParameterItsWrappedValue) {
 }
 
 TEST(ParamBlockIO, BadChunksAreLoadErrors) {
-    Bytes fixed = Cat({I32(3), I32(PARAM_FLOAT), I32(1), I32(0), I32(0), I32(0), I32(0), U32(0), I32(-1), F32(0.0f),
-                       F32(1.0f)});
+    Bytes fixed =
+        Cat({I32(3), I32(PARAM_FLOAT), I32(1), I32(0), I32(0), I32(0), I32(0), U32(0), I32(-1), F32(0.0f), F32(1.0f)});
     struct Case {
         const char *what;
         Bytes image;
@@ -202,21 +232,53 @@ TEST(ParamBlockIO, BadChunksAreLoadErrors) {
         {"name longer than the chunk", Cat({Header(38, 1, 0), Chunk(0x2002, Cat({fixed, U32(0x7FFFFFF0), U32(0)}))})},
         {"value longer than the chunk", Cat({Header(38, 1, 0), Chunk(0x2002, Cat({fixed, U32(0), U32(64), U32(0)}))})},
         {"no value length", Cat({Header(38, 1, 0), Chunk(0x2002, Cat({fixed, U32(2), {'a', 0}}))})},
-        {"negative pid", Cat({Header(38, 1, 0), Chunk(0x2002, Cat({I32(-4), Bytes(fixed.begin() + 4, fixed.end()),
-                                                                   U32(0), U32(0)}))})},
+        {"negative pid",
+         Cat({Header(38, 1, 0), Chunk(0x2002, Cat({I32(-4), Bytes(fixed.begin() + 4, fixed.end()), U32(0), U32(0)}))})},
         {"chunk header past the end", Cat({Header(38, 1, 0), Bytes{0x02, 0x20, 0xFF, 0, 0, 0}})},
+        // A block has no more references than parameters, each under a number of its own.
+        {"a reference number past the parameters", Cat({Header(38, 1, 0), MapChunk(5, 0, 999769945)})},
+        {"one reference number twice", Cat({Header(38, 1, 0), MapChunk(5, 0, 0), MapChunk(6, 1, 0)})},
+        // One header, first: the parameters are read in its format and keyed to its owner.
+        {"a second header", Cat({Header(38, 1, 0), Header(35, 1, 0)})},
+        {"a header after a parameter", Cat({Header(34, 1, 0), MapChunk(5, 0, 0), Header(38, 1, 0)})},
     };
     for (const Case &c : cases) {
         ParameterBlock *b = new ParameterBlock;
         RecordingLoad load(c.image);
         EXPECT_EQ(b->Load(&load), IO_ERROR) << c.what;
+        EXPECT_EQ(b->NumParams(), 0) << c.what << ": a bad file leaves an empty block";
+        EXPECT_EQ(b->NumRefs(), 0) << c.what;
         b->DeleteThis();
     }
 }
 
+// What a file holds for an order or a switch is brought to what the block
+// itself would write, so a block saves the same bytes after each load.
+TEST(ParamBlockIO, OrdersAndSwitchesOfAFileSaveAsTheyLoad) {
+    Bytes image = Cat({Header(38, 1, 0),
+                       Chunk(0x2002, Cat({I32(3), I32(PARAM_FLOAT), I32(0x7F800000), I32(0), I32(-7), I32(0), I32(0),
+                                          U32(0), I32(-1), F32(0.0f), F32(1.0f), U32(0), U32(0)})),
+                       MapChunk(5, -3, 0)});
+    ParameterBlock *b = new ParameterBlock;
+    RecordingLoad load(image);
+    ASSERT_EQ(b->Load(&load), IO_OK);
+    Bytes once = Saved(b);
+    ParameterBlock *c = new ParameterBlock;
+    RecordingLoad again(once);
+    ASSERT_EQ(c->Load(&again), IO_OK);
+    EXPECT_EQ(Saved(c), once);
+    // The float's chunk comes first (bucket 3): animatable a switch, the order after every parameter.
+    const size_t floatChunk = 34;
+    ASSERT_GT(once.size(), floatChunk + 26);
+    EXPECT_EQ(Bytes(once.begin() + floatChunk + 14, once.begin() + floatChunk + 18), I32(1));
+    EXPECT_EQ(Bytes(once.begin() + floatChunk + 22, once.begin() + floatChunk + 26), I32(0));
+    b->DeleteThis();
+    c->DeleteThis();
+}
+
 TEST(ParamBlockIO, AnUnterminatedNameIsCutAtTheChunksText) {
-    Bytes fixed = Cat({I32(3), I32(PARAM_FLOAT), I32(1), I32(0), I32(0), I32(0), I32(0), U32(0), I32(-1), F32(0.0f),
-                       F32(1.0f)});
+    Bytes fixed =
+        Cat({I32(3), I32(PARAM_FLOAT), I32(1), I32(0), I32(0), I32(0), I32(0), U32(0), I32(-1), F32(0.0f), F32(1.0f)});
     ParameterBlock *b = new ParameterBlock;
     RecordingLoad load(Cat({Header(38, 1, 0), Chunk(0x2002, Cat({fixed, U32(4), {'a', 'b', 'c', 'd'}, U32(0)}))}));
     ASSERT_EQ(b->Load(&load), IO_OK);

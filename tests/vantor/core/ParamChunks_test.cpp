@@ -128,6 +128,13 @@ TEST(ValueChunks, ATruncatedChunkIsAnErrorAndKeepsTheValue) {
         MemoryLoad load(Cat({Chunk(id, body), later}));
         EXPECT_EQ(p->Load(load), IO_ERROR);
         EXPECT_EQ(Saved(p.get()), before);
+
+        // Nor does a good chunk (of another value) before the cut one change it.
+        Owned blank(row.blank());
+        Owned q(row.Make());
+        MemoryLoad after(Cat({Saved(blank.get()), Chunk(id, body)}));
+        EXPECT_EQ(q->Load(after), IO_ERROR);
+        EXPECT_EQ(Saved(q.get()), before);
     }
 }
 

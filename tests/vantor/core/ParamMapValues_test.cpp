@@ -6,6 +6,7 @@
 
 #include "TrackCanvas.h"
 #include "Watcher.h"
+#include "host/control.h"
 #include "host/stdmaps.h"
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/ParamMapValues.h"
@@ -242,6 +243,26 @@ TEST_F(MapValues, SubAnimsNameTheirMapsAndSwitches) {
     PartID part = 0;
     EXPECT_EQ(c.NotifyRefChanged(FOREVER, nullptr, part, REFMSG_ITEM_CHANGED), REF_STOP);
     EXPECT_EQ(c.NotifyRefChanged(FOREVER, nullptr, part, REFMSG_CHANGE), REF_SUCCEED);
+}
+
+// A file restores references as they were written, so a map value may be
+// handed an object of another kind in its map's or its switch's place: it
+// is taken for no map and no switch controller.
+TEST_F(MapValues, ReferencesOfAnotherKindAreNoMapAndNoSwitch) {
+    TexmapParameter t;
+    t.ReplaceReference(0, NewDefaultFloatController());
+    t.ReplaceReference(1, NewMap("Wood", Color()));
+    EXPECT_EQ(t.GetMap(), nullptr);
+    EXPECT_EQ(t.SubAnimName(0), "Map: ");
+    EXPECT_EQ(On(t), 0);
+    TexmapParameter copy;
+    Interval valid = FOREVER;
+    EXPECT_EQ(t.GetValue(PARAM_TEXMAP, 0, &copy, valid), 1);
+
+    MaterialParameter m;
+    m.ReplaceReference(0, NewMap("Wood", Color()));
+    EXPECT_EQ(m.GetMaterial(), nullptr);
+    EXPECT_EQ(m.SubAnimName(0), "Material: Wood (Solid Color)") << "a map is a material base";
 }
 
 TEST_F(MapValues, RescalingReachesEachReferenceOncePerPass) {

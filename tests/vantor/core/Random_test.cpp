@@ -1,5 +1,8 @@
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "vantor/core/Bits.h"
@@ -28,9 +31,26 @@ const std::vector<int> kFromMinus03 = {int(0xbf758000), int(0xbf56c400), int(0xb
 
 }  // namespace
 
-// Must stay the first test of the global generator: it reads the seed set at load.
+// The seed set at load, read from a fresh copy of the library, whatever this
+// program's own generator has drawn before.
 TEST(Random, GlobalSequenceFromLoadSeed) {
-    EXPECT_EQ(Draw(Rand, 6), kFromLoadSeed);
+    char library[MAX_PATH], folder[MAX_PATH];
+    HMODULE own = nullptr;
+    ASSERT_TRUE(
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCSTR>(&Rand), &own));
+    ASSERT_GT(GetModuleFileNameA(own, library, MAX_PATH), 0u);
+    ASSERT_GT(GetTempPathA(MAX_PATH, folder), 0u);
+    std::string copy = std::string(folder) + "quill-random-" + std::to_string(GetCurrentProcessId()) + ".dll";
+    ASSERT_TRUE(CopyFileA(library, copy.c_str(), FALSE));
+    HMODULE fresh = LoadLibraryA(copy.c_str());
+    ASSERT_NE(fresh, nullptr);
+    auto freshRand = reinterpret_cast<float (*)()>(GetProcAddress(fresh, "_Z4Randv"));
+    ASSERT_NE(freshRand, nullptr);
+    InitRand(0.25f);  // this program's generator is not the copy's
+    EXPECT_EQ(Draw(freshRand, 6), kFromLoadSeed);
+    FreeLibrary(fresh);
+    DeleteFileA(copy.c_str());
 }
 
 TEST(Random, GlobalSequenceAfterInit) {

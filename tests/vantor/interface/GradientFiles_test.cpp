@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "gradient_fixture.h"
+#include "vantor/interface/GradientControlState.h"
 
 namespace {
 
@@ -158,10 +160,17 @@ TEST_F(GradientFileTest, ABadFileIsRefusedAndChangesNothing) {
         {"no parts", with(kParts, 0)},
     };
     Snapshot before = Take(control);
+    // A selected key stays selected through a refused load.
+    GradientControlState *gc = GradientControlOf(control);
+    ASSERT_NE(gc, nullptr);
+    GradientNode *selected = FirstKey(gc->colorList);
+    gc->selection.Append(1, &selected);
     for (const Case &c : cases) {
         std::string path = File("gradient_bad.grd", c.file);
         EXPECT_EQ(LoadPath(control, path), 0) << c.what;
         EXPECT_TRUE(Take(control) == before) << c.what;
+        ASSERT_EQ(gc->selection.Count(), 1) << c.what;
+        EXPECT_EQ(gc->selection[0], selected) << c.what;
     }
     EXPECT_EQ(LoadPath(control, TempPath("no_such_gradient.grd")), 0);
     EXPECT_EQ(SendMessageA(control, GC_LOADFILE, 0, 0), 0);
@@ -169,6 +178,21 @@ TEST_F(GradientFileTest, ABadFileIsRefusedAndChangesNothing) {
     char dir[MAX_PATH];
     GetTempPathA(sizeof dir, dir);
     EXPECT_EQ(SavePath(control, dir), 0) << "a folder cannot be written";
+}
+
+// A save replaces the file with the new one, written whole beside it.
+TEST_F(GradientFileTest, ASaveReplacesTheOldFileOnlyWhenItIsWhole) {
+    std::string path = File("gradient_saved.grd", Fixture());
+    EXPECT_EQ(SavePath(control, path), 1);
+    Bytes saved = ReadFile(path);
+    EXPECT_NE(saved, Fixture());
+    EXPECT_EQ(LoadPath(control, path), 3);
+    EXPECT_EQ(ReadFile(path), saved);
+
+    // A save into a folder that does not exist makes nothing.
+    std::string nowhere = TempPath("no_such_folder\\gradient.grd");
+    EXPECT_EQ(SavePath(control, nowhere), 0);
+    EXPECT_EQ(GetFileAttributesA(nowhere.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(GradientFileTest, PartsTheControlLacksAreSkippedAndKeysAtOnePositionMerge) {
@@ -192,6 +216,18 @@ TEST_F(GradientFileTest, PartsTheControlLacksAreSkippedAndKeysAtOnePositionMerge
     s = Take(control);
     EXPECT_EQ(s.color, std::vector<float>({0.75f})) << "an empty part leaves the colour keys";
     EXPECT_TRUE(s.alpha.empty());
+}
+
+// Keys get the control's own ids in the order of their positions, whatever
+// order a file lists them in, so a file saves the same after every load.
+TEST_F(GradientFileTest, KeysListedOutOfOrderSaveInPositionOrder) {
+    Bytes b = Fixture();
+    std::swap_ranges(b.begin() + kKey1, b.begin() + kKey2, b.begin() + kKey2);
+    std::string out = TempPath("gradient_sorted.grd");
+    made.push_back(out);
+    EXPECT_EQ(LoadPath(control, File("gradient_swapped.grd", b)), 3);
+    EXPECT_EQ(SavePath(control, out), 1);
+    EXPECT_EQ(ReadFile(out), Fixture());
 }
 
 TEST_F(GradientFileTest, ReadsColourListsByTheirExtension) {

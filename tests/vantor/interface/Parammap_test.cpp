@@ -54,7 +54,9 @@ struct Calls {
 };
 Calls *calls = nullptr;
 
-int ValueProc(ParamMap *, int code) { return calls->value.push_back(code), 0; }
+int ValueProc(ParamMap *, int code) {
+    return calls->value.push_back(code), 0;
+}
 int UserProc(TimeValue, ParamMap *, HWND, UINT msg, WPARAM, LPARAM) {
     calls->user.push_back(int(msg));
     return calls->userAnswer;
@@ -79,13 +81,15 @@ protected:
         calls = &seen;
     }
     void TearDown() override {
-        for (ParamMap *m : maps) DestroyParamMap(m);
+        for (ParamMap *m : maps)
+            DestroyParamMap(m);
         calls = nullptr;
     }
     ParamMap *Make(IParamArray *pb) {
         ParamMap *m = CreateParamMap(rows, pb, GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kTemplate), "Parameters",
                                      PMW_DIALOG, 0);
-        if (m) maps.push_back(m);
+        if (m)
+            maps.push_back(m);
         return m;
     }
     void Drop(ParamMap *m) {
@@ -222,8 +226,8 @@ TEST_F(ParamMapTest, MessagesReachTheItemsTheValueProcedureAndTheUserProcedure) 
 // never redraws.
 TEST_F(ParamMapTest, InitialisingADialogAnswersForTheUserProcedure) {
     ParamItemDesc one[] = {ParamItemDesc(PM_CHECKBOX, P_VISIBLE, 0, 1010), ParamItemDesc()};
-    ParamMap *m = CreateParamMap(one, &block, GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kHook), "Hooked",
-                                 PMW_DIALOG, 0);
+    ParamMap *m =
+        CreateParamMap(one, &block, GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kHook), "Hooked", PMW_DIALOG, 0);
     ASSERT_NE(m, nullptr);
     maps.push_back(m);
     HWND dlg = m->getHWnd();
@@ -295,7 +299,8 @@ TEST_F(ParamMapTest, AMapWithoutBlockIsInactiveUntilItGetsOne) {
 LONG_PTR ownerValue = 0x5150;
 int ownCalls = 0;
 INT_PTR CALLBACK OwnProc(HWND w, UINT msg, WPARAM, LPARAM) {
-    if (msg == WM_INITDIALOG) SetWindowLongPtrA(w, GWLP_USERDATA, ownerValue);
+    if (msg == WM_INITDIALOG)
+        SetWindowLongPtrA(w, GWLP_USERDATA, ownerValue);
     if (msg == WM_USER + 7) {
         ownCalls++;
         EXPECT_EQ(GetWindowLongPtrA(w, GWLP_USERDATA), ownerValue);
@@ -405,8 +410,8 @@ TEST_F(ParamMapTest, ButtonKindsShowAndWriteAnOnOffParameter) {
     ASSERT_NE(dynamic_cast<ImageButtonMap *>(buttons[0].item), nullptr);
     ASSERT_NE(dynamic_cast<CustButtonMap *>(buttons[1].item), nullptr);
     block.n[P_SHAPE] = 1;
-    ParamMap *m = CreateParamMap(buttons, &block, GetModuleHandleA(nullptr), MAKEINTRESOURCEA(9102), "Buttons",
-                                 PMW_DIALOG, 0);
+    ParamMap *m =
+        CreateParamMap(buttons, &block, GetModuleHandleA(nullptr), MAKEINTRESOURCEA(9102), "Buttons", PMW_DIALOG, 0);
     ASSERT_NE(m, nullptr);
     maps.push_back(m);
     HWND dlg = m->getHWnd();

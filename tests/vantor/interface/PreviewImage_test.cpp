@@ -24,11 +24,11 @@ TEST(PreviewImage, ProgressReachesImageRows) {
     struct Case {
         int mode, done, total, height, row;
     } cases[] = {
-        {kPreviewRendering, 0, 10, 100, 0},   {kPreviewRendering, 5, 10, 100, 49},
-        {kPreviewRendering, 10, 10, 100, 99}, {kPreviewFiltering, 5, 10, 100, 50},
+        {kPreviewRendering, 0, 10, 100, 0},      {kPreviewRendering, 5, 10, 100, 49},
+        {kPreviewRendering, 10, 10, 100, 99},    {kPreviewFiltering, 5, 10, 100, 50},
         {kPreviewFiltering, 10, 10, 100, 99},  // height * done / total is clamped to the last row
-        {kPreviewFiltering, 20, 10, 100, 99}, {kPreviewRendering, -3, 10, 100, 0},
-        {kPreviewRendering, 3, 0, 100, -1},   // no total: nothing to show
+        {kPreviewFiltering, 20, 10, 100, 99},    {kPreviewRendering, -3, 10, 100, 0},
+        {kPreviewRendering, 3, 0, 100, -1},  // no total: nothing to show
         {kPreviewRendering, 479, 480, 480, 478},
     };
     for (const Case &c : cases)

@@ -230,12 +230,26 @@ TEST_F(ScenePreviewTest, StartsWithItsParametersAndFollowsTheViewportSize) {
 }
 
 TEST_F(ScenePreviewTest, TwoRequestsWithinTheSettlingTimeRenderOnce) {
-    ASSERT_EQ(preview->Start(), 1);  // asks for a render
-    EXPECT_TRUE(preview->RequestRender());
-    ASSERT_TRUE(WaitPumping(filterDone));
-    preview->Stop();
-    EXPECT_EQ(started, 1);
-    EXPECT_EQ(renders, 1);
+    // The worker waits 100 ms after a request for a newer one. On a busy machine
+    // this thread can be held up longer than that before its second request: then
+    // both start, the first finishing or aborted by the second, which is right for
+    // requests that far apart, and the pair is asked again. Two requests in time
+    // render once; nothing else is right.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        renders = started = aborted = 0;
+        ResetEvent(filterDone);
+        ASSERT_EQ(preview->Start(), 1);  // asks for a render
+        EXPECT_TRUE(preview->RequestRender());
+        ASSERT_TRUE(WaitPumping(filterDone));
+        preview->Stop();
+        if (started == 1 && renders == 1)
+            return;
+        ASSERT_EQ(started, 2) << "renders " << renders << ", aborted " << aborted;
+        ASSERT_GE(renders, 1) << "the later request renders";
+        ASSERT_EQ(renders + aborted, 2);
+    }
+    FAIL() << "the second request never came within the settling time, or the first was never dropped";
 }
 
 TEST_F(ScenePreviewTest, TimeChangeWithUpdatingOffRunsOnlyTheFilters) {

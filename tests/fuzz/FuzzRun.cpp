@@ -1,0 +1,289 @@
+#include "FuzzRun.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <sstream>
+
+#include "Mutator.h"
+
+namespace {
+
+// What the crash handlers and the watchdog need to save the input at hand.
+struct InFlight {
+    std::string reader, outDir;
+    uint64_t index = 0;
+    const Bytes *input = nullptr;
+    volatile LONG64 sequence = 0;  // bumped at each input's start and end
+    HANDLE mainThread = nullptr;
+} current;
+
+std::string FaultPath(const char *kind) {
+    CreateDirectoryA(current.outDir.c_str(), nullptr);
+    return current.outDir + "\\" + current.reader + "-" + std::to_string(current.index) + "-" + kind + ".bin";
+}
+
+std::string SaveInput(const Bytes &input, const char *kind) {
+    std::string path = FaultPath(kind);
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(f, input.data(), DWORD(input.size()), &written, nullptr);
+        CloseHandle(f);
+    }
+    return path;
+}
+
+// Saves the input at hand, says why and ends the process: after a crash
+// nothing in it can be trusted.
+[[noreturn]] void Die(const char *kind, unsigned long code) {
+    std::string path = current.input ? SaveInput(*current.input, kind) : std::string("(none: it made its seeds)");
+    std::fprintf(stderr, "\nFUZZ FAULT: %s (0x%08lX) in reader %s on input %llu; input saved to %s\n", kind, code,
+                 current.reader.c_str(), (unsigned long long)current.index, path.c_str());
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+    for (;;) {
+    }
+}
+
+// The frames of the crash, as module and offset from its base (add the
+// module's image base for addr2line).
+void PrintFrames(const CONTEXT *at) {
+#ifdef _WIN64
+    CONTEXT ctx = *at;
+    if (!ctx.Rip) {
+        // A call through a null pointer: start from its caller.
+        ctx.Rip = *reinterpret_cast<DWORD64 *>(ctx.Rsp);
+        ctx.Rsp += 8;
+    }
+    for (int i = 0; i < 24 && ctx.Rip; ++i) {
+        HMODULE module = nullptr;
+        char name[MAX_PATH] = "?";
+        if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                               reinterpret_cast<LPCSTR>(ctx.Rip), &module))
+            GetModuleFileNameA(module, name, MAX_PATH);
+        std::fprintf(stderr, "  frame %d: %s +0x%llx\n", i, name,
+                     (unsigned long long)(ctx.Rip - reinterpret_cast<DWORD64>(module)));
+        DWORD64 base = 0;
+        PRUNTIME_FUNCTION f = RtlLookupFunctionEntry(ctx.Rip, &base, nullptr);
+        if (!f) {
+            ctx.Rip = *reinterpret_cast<DWORD64 *>(ctx.Rsp);
+            ctx.Rsp += 8;
+            continue;
+        }
+        void *data = nullptr;
+        DWORD64 frame = 0;
+        RtlVirtualUnwind(UNW_FLAG_NHANDLER, base, ctx.Rip, f, &ctx, &data, &frame, nullptr);
+    }
+#endif
+}
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS *info) {
+    DWORD code = info->ExceptionRecord->ExceptionCode;
+    PrintFrames(info->ContextRecord);
+    Die(code == EXCEPTION_ILLEGAL_INSTRUCTION ? "trap" : "crash", code);
+}
+
+void OnAbort(int) {
+    Die("abort", 0);
+}
+
+DWORD WINAPI Watchdog(LPVOID param) {
+    unsigned long limit = *static_cast<unsigned long *>(param);
+    LONG64 seen = -1;
+    ULONGLONG since = GetTickCount64();
+    for (;;) {
+        Sleep(50);
+        LONG64 now = current.sequence;
+        if (now < 0)
+            return 0;
+        if (now != seen || !(now & 1)) {
+            seen = now;
+            since = GetTickCount64();
+            continue;
+        }
+        if (GetTickCount64() - since > limit) {
+            SuspendThread(current.mainThread);
+            if (current.sequence == seen) {
+                CONTEXT ctx = {};
+                ctx.ContextFlags = CONTEXT_FULL;
+                if (GetThreadContext(current.mainThread, &ctx))
+                    PrintFrames(&ctx);
+                Die("hang", limit);
+            }
+            ResumeThread(current.mainThread);
+        }
+    }
+}
+
+// The reader's attempt, with exceptions turned into faults.
+FuzzAttempt Attempt(const FuzzReader &reader, const Bytes &input) {
+    try {
+        return reader.attempt(input);
+    } catch (const std::exception &e) {
+        FuzzAttempt a;
+        a.fault = std::string("exception: ") + e.what();
+        return a;
+    } catch (...) {
+        FuzzAttempt a;
+        a.fault = "exception";
+        return a;
+    }
+}
+
+std::string FirstDifference(const Bytes &a, const Bytes &b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    std::ostringstream s;
+    s << "sizes " << a.size() << " and " << b.size() << ", first difference at byte " << i;
+    return s.str();
+}
+
+uint64_t Salt(const std::string &name) {
+    uint64_t h = 14695981039346656037ull;
+    for (char c : name)
+        h = (h ^ BYTE(c)) * 1099511628211ull;
+    return h;
+}
+
+uint64_t EnvNumber(const char *name, uint64_t fallback) {
+    const char *v = std::getenv(name);
+    return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
+}
+
+Bytes ReadFileBytes(const std::string &path) {
+    Bytes out;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        BYTE buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+            out.insert(out.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+void PrintHex(const char *what, const Bytes &b) {
+    std::printf("%s (%u bytes):", what, unsigned(b.size()));
+    for (size_t i = 0; i < b.size(); ++i)
+        std::printf("%s%02X", i % 32 ? " " : "\n  ", b[i]);
+    std::printf("\n");
+}
+
+}  // namespace
+
+std::string CheckFuzzInput(const FuzzReader &reader, const Bytes &input, bool *loaded, bool show) {
+    FuzzAttempt first = Attempt(reader, input);
+    if (show) {
+        PrintHex("input", input);
+        PrintHex("first save", first.saved);
+    }
+    if (loaded)
+        *loaded = first.loaded;
+    if (!first.fault.empty() || !first.loaded)
+        return first.fault;
+    FuzzAttempt again = Attempt(reader, first.saved);
+    if (show)
+        PrintHex("second save", again.saved);
+    if (!again.fault.empty())
+        return "reloading what it saved: " + again.fault;
+    if (!again.loaded)
+        return "what it saved does not load again";
+    if (again.saved != first.saved)
+        return "the second save differs from the first: " + FirstDifference(first.saved, again.saved);
+    return std::string();
+}
+
+FuzzRunOptions FuzzOptionsFromEnvironment(uint64_t budget) {
+    FuzzRunOptions o;
+    o.count = budget;
+    o.count = EnvNumber("QUILL_FUZZ_INPUTS", o.count);
+    o.hangMs = (unsigned long)EnvNumber("QUILL_FUZZ_HANG_MS", o.hangMs);
+    if (const char *shard = std::getenv("QUILL_FUZZ_SHARD")) {
+        unsigned long long k = 0, n = 1;
+        if (std::sscanf(shard, "%llu/%llu", &k, &n) == 2 && n > 0 && k < n)
+            o.shard = k, o.shards = n;
+    }
+    if (const char *out = std::getenv("QUILL_FUZZ_OUT"))
+        o.outDir = out;
+    if (const char *file = std::getenv("QUILL_FUZZ_FILE"))
+        o.replay = file;
+    return o;
+}
+
+FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &options) {
+    FuzzRunResult result;
+    current.reader = reader.name;
+    current.outDir = options.outDir;
+    current.input = nullptr;
+    current.sequence = 0;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &current.mainThread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    LPTOP_LEVEL_EXCEPTION_FILTER oldFilter = SetUnhandledExceptionFilter(OnCrash);
+    void (*oldAbort)(int) = std::signal(SIGABRT, OnAbort);
+    unsigned long limit = options.hangMs;
+    HANDLE dog = CreateThread(nullptr, 0, Watchdog, &limit, 0, nullptr);
+
+    std::vector<Bytes> seeds;
+    if (options.replay.empty())
+        seeds = reader.seeds();
+    uint64_t salt = Salt(reader.name);
+    uint64_t count = options.replay.empty() ? options.count : 1;
+    for (uint64_t i = options.replay.empty() ? options.shard : 0; i < count; i += options.shards) {
+        Bytes input = options.replay.empty() ? MutatedInput(seeds, salt, i) : ReadFileBytes(options.replay);
+        current.index = i;
+        current.input = &input;
+        InterlockedIncrement64(&current.sequence);
+        bool loaded = false;
+        std::string fault = CheckFuzzInput(reader, input, &loaded, !options.replay.empty());
+        InterlockedIncrement64(&current.sequence);
+        current.input = nullptr;
+        ++result.inputs;
+        result.loaded += loaded;
+        if (fault.empty())
+            continue;
+        ++result.faults;
+        if (result.messages.size() < 20) {
+            current.index = i;
+            result.messages.push_back("input " + std::to_string(i) + ": " + fault + " (saved to " +
+                                      SaveInput(input, "fault") + ")");
+        }
+    }
+
+    current.sequence = -1;
+    WaitForSingleObject(dog, INFINITE);
+    CloseHandle(dog);
+    CloseHandle(current.mainThread);
+    std::signal(SIGABRT, oldAbort);
+    SetUnhandledExceptionFilter(oldFilter);
+    return result;
+}
+
+void ExpectNoFuzzFaults(const char *name) {
+    const FuzzReader *reader = FindFuzzReader(name);
+    ASSERT_NE(reader, nullptr);
+    FuzzRunOptions options = FuzzOptionsFromEnvironment(reader->budget);
+    FuzzRunResult r = RunFuzzReader(*reader, options);
+    std::printf("%s: %llu inputs, %llu loaded, %llu faults\n", name, (unsigned long long)r.inputs,
+                (unsigned long long)r.loaded, (unsigned long long)r.faults);
+    EXPECT_EQ(r.faults, 0u);
+    for (const std::string &m : r.messages)
+        ADD_FAILURE() << m;
+    if (options.replay.empty()) {
+        EXPECT_GT(r.loaded, 0u) << "no input loaded: the seeds are no files of the reader";
+    }
+}
+
+std::vector<FuzzReader> &FuzzReaders() {
+    static std::vector<FuzzReader> readers;
+    return readers;
+}
+
+const FuzzReader *FindFuzzReader(const std::string &name) {
+    for (const FuzzReader &r : FuzzReaders())
+        if (r.name == name)
+            return &r;
+    return nullptr;
+}

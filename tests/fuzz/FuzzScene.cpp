@@ -1,0 +1,270 @@
+#include "FuzzScene.h"
+
+#include <cstdio>
+#include <unordered_set>
+#include <vector>
+
+#include "host/classdesc.h"
+#include "host/control.h"
+#include "host/hostparamblock.h"
+#include "host/inode.h"
+#include "host/mtl.h"
+#include "host/scanline.h"
+#include "vantor/core/BOOLControl.h"
+#include "vantor/core/ChunkBytes.h"
+#include "vantor/core/LegacyParamBlock.h"
+#include "vantor/interface/LibEntry.h"
+
+namespace {
+
+const USHORT kCountChunk = 1;
+const ULONG kMostRefs = 256;
+
+// A plug-in object that holds any number of references and saves their count.
+class Carrier : public Object {
+public:
+    static Class_ID ID() { return Class_ID(0x7E10, 0x0F01); }
+    Class_ID ClassID() override { return ID(); }
+    SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+    std::string GetClassName() override { return "Fuzz Carrier"; }
+    ~Carrier() override { DeleteAllRefsFromMe(); }
+    int NumRefs() override { return int(refs.size()); }
+    RefTargetHandle GetReference(int i) override { return i >= 0 && i < NumRefs() ? refs[i] : nullptr; }
+    void SetReference(int i, RefTargetHandle t) override {
+        if (i >= 0 && i < NumRefs())
+            refs[i] = t;
+    }
+    void Hold(ReferenceTarget *t) {
+        refs.push_back(nullptr);
+        ReplaceReference(NumRefs() - 1, t);
+    }
+    IOResult Save(ISave *isave) override {
+        Bytes b = U32(uint32_t(refs.size()));
+        ULONG n = 0;
+        isave->BeginChunk(kCountChunk);
+        IOResult res = isave->Write(b.data(), ULONG(b.size()), &n);
+        isave->EndChunk();
+        return res;
+    }
+    IOResult Load(ILoad *iload) override {
+        IOResult res;
+        while ((res = iload->OpenChunk()) == IO_OK) {
+            BYTE b[4];
+            ULONG n = 0;
+            if (iload->CurChunkID() == kCountChunk) {
+                if (iload->Read(b, 4, &n) != IO_OK || n != 4)
+                    return IO_ERROR;
+                ULONG count = b[0] | b[1] << 8 | b[2] << 16 | ULONG(b[3]) << 24;
+                if (count > kMostRefs)
+                    return IO_ERROR;
+                refs.assign(count, nullptr);
+            }
+            iload->CloseChunk();
+        }
+        return res == IO_END ? IO_OK : res;
+    }
+    RefTargetHandle Clone(RemapDir &remap) override { return new Carrier; }
+    std::vector<ReferenceTarget *> refs;
+};
+
+// A texture map that keeps its name.
+class NamedMap : public Texmap {
+public:
+    static Class_ID ID() { return Class_ID(0x7E10, 0x0F02); }
+    Class_ID ClassID() override { return ID(); }
+    IOResult Save(ISave *isave) override {
+        isave->BeginChunk(1);
+        IOResult res = isave->WriteCString(GetName().c_str());
+        isave->EndChunk();
+        return res;
+    }
+    IOResult Load(ILoad *iload) override {
+        IOResult res;
+        while ((res = iload->OpenChunk()) == IO_OK) {
+            char *text = nullptr;
+            if (iload->CurChunkID() == 1 && iload->ReadCStringChunk(&text) == IO_OK && text)
+                SetName(text);
+            iload->CloseChunk();
+        }
+        return res == IO_END ? IO_OK : res;
+    }
+    RefTargetHandle Clone(RemapDir &remap) override { return new NamedMap; }
+};
+
+// A map of a class that no directory lists: a load keeps it as a placeholder.
+class UnlistedMap : public Texmap {
+public:
+    Class_ID ClassID() override { return Class_ID(0x7E10, 0x0F03); }
+    IOResult Save(ISave *isave) override {
+        isave->BeginChunk(7);
+        BYTE b[5] = {1, 2, 3, 4, 5};
+        ULONG n = 0;
+        IOResult res = isave->Write(b, 5, &n);
+        isave->EndChunk();
+        return res;
+    }
+};
+
+template <class T>
+class Desc : public ClassDesc {
+public:
+    Desc(SClass_ID sid, Class_ID cid) : sid(sid), cid(cid) {}
+    int IsPublic() override { return 0; }
+    void *Create(int) override { return static_cast<ReferenceTarget *>(new T); }
+    const char *ClassName() override { return "fuzz"; }
+    SClass_ID SuperClassID() override { return sid; }
+    Class_ID ClassID() override { return cid; }
+    const char *Category() override { return "Fuzz"; }
+
+private:
+    SClass_ID sid;
+    Class_ID cid;
+};
+
+Desc<Carrier> carrierDesc(GEOMOBJECT_CLASS_ID, Carrier::ID());
+Desc<NamedMap> mapDesc(TEXMAP_CLASS_ID, NamedMap::ID());
+
+Control *KeyedFloat(float scale) {
+    Control *c = NewDefaultFloatController();
+    AnimateOn();
+    for (int i = 0; i < 4; ++i) {
+        float v = scale * float(i * i);
+        c->SetValue(i * 1600 - 800, &v);
+    }
+    AnimateOff();
+    return c;
+}
+
+Control *KeyedPoint3(float scale) {
+    Control *c = NewDefaultPoint3Controller();
+    AnimateOn();
+    for (int i = 0; i < 3; ++i) {
+        Point3 v(scale, float(i), -scale * float(i));
+        c->SetValue(i * 4800, &v);
+    }
+    AnimateOff();
+    return c;
+}
+
+}  // namespace
+
+void RegisterFuzzClasses() {
+    int n = LibNumberClasses();
+    for (int i = 0; i < n; ++i)
+        if (ClassDesc *cd = LibClassDesc(i))
+            GetClassDirectory().AddClass(cd);
+    GetClassDirectory().AddClass(&carrierDesc);
+    GetClassDirectory().AddClass(&mapDesc);
+}
+
+Object *NewCarrier() {
+    return new Carrier;
+}
+
+ReferenceTarget *RichGraph(int variant) {
+    RegisterFuzzClasses();
+    Carrier *carrier = new Carrier;
+    float f = 1.0f + float(variant);
+
+    // A block with keyed controllers, maps of a listed and an unlisted class,
+    // a "KTZ Bool" and a nested group.
+    ParameterBlock *block = RichBlock(variant);
+    block->SetController(1, 0, KeyedFloat(f), 0);
+    block->SetController(4, 0, KeyedPoint3(f), 0);
+    BoolControl *toggles = new BoolControl;
+    toggles->AddNewKey(160, 0);
+    toggles->AddNewKey(480 * (variant + 1), ADDKEY_SELECT);
+    block->SetController(5, 0, toggles, 0);
+    NamedMap *map = new NamedMap;
+    map->SetName(variant ? "Rings" : "Cells");
+    block->SetValue(13, 0, 0, static_cast<Texmap *>(map));
+    carrier->Hold(block);
+    carrier->Hold(new UnlistedMap);
+
+    // The host's own block with a controller of its own.
+    const HostParamDesc rows[] = {{HOST_PARAM_FLOAT, 1}, {HOST_PARAM_RGBA, 1}, {HOST_PARAM_INT, 0}};
+    HostParamBlock *host = new HostParamBlock(rows, 3, 2);
+    host->SetValue(0, 0, 2.5f * f);
+    host->SetController(0, KeyedFloat(-f), FALSE);
+    carrier->Hold(host);
+
+    // One of every class the library lists, as made, and the host's renderer
+    // and controllers on their own.
+    int n = LibNumberClasses();
+    for (int i = 0; i < n; ++i) {
+        ClassDesc *cd = LibClassDesc(i);
+        if (!cd)
+            continue;
+        ReferenceTarget *made = static_cast<ReferenceTarget *>(cd->Create(0));
+        if (made)
+            carrier->Hold(made);
+    }
+    carrier->Hold(static_cast<ReferenceTarget *>(CreateInstance(RENDERER_CLASS_ID, SCANLINE_RENDERER_CLASS_ID)));
+    carrier->Hold(KeyedPoint3(0.5f));
+    carrier->Hold(NewDefaultColorController());
+    // A shared controller: one object, two holders.
+    Control *shared = KeyedFloat(3.0f);
+    carrier->Hold(shared);
+    carrier->Hold(shared);
+    return carrier;
+}
+
+std::string ReadGraph(ReferenceTarget *root) {
+    std::unordered_set<ReferenceTarget *> seen;
+    std::vector<ReferenceTarget *> todo = {root};
+    while (!todo.empty()) {
+        ReferenceTarget *t = todo.back();
+        todo.pop_back();
+        if (!t || !seen.insert(t).second)
+            continue;
+        for (int i = 0; i < t->NumRefs(); ++i)
+            todo.push_back(t->GetReference(i));
+        if (auto *node = dynamic_cast<INode *>(t))
+            for (int i = 0; i < node->NumberOfChildren(); ++i)
+                todo.push_back(node->GetChildNode(i));
+        for (int i = 0; i < t->NumSubs(); ++i)
+            t->SubAnimName(i);
+        t->GetClassName();
+        if (auto *b = dynamic_cast<ParameterBlock *>(t)) {
+            std::string fault = ReadBlock(b);
+            if (!fault.empty())
+                return fault;
+        } else if (auto *c = dynamic_cast<Control *>(t)) {
+            for (int i = 1; i < c->NumKeys(); ++i)
+                if (c->GetKeyTime(i) < c->GetKeyTime(i - 1))
+                    return "loaded keys out of time order in " + c->GetClassName();
+            float v[64] = {};
+            for (TimeValue at : {TIME_NegInfinity, -1, 0, 2400, 100000, TIME_PosInfinity}) {
+                Interval valid = FOREVER;
+                c->GetValue(at, v, valid);
+            }
+        }
+    }
+    return std::string();
+}
+
+std::string FuzzTempPath(const char *name) {
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + "quill_fuzz_" + std::to_string(GetCurrentProcessId()) + "_" + name;
+}
+
+void PutFileBytes(const std::string &path, const Bytes &bytes) {
+    if (FILE *f = std::fopen(path.c_str(), "wb")) {
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+Bytes FileBytes(const std::string &path) {
+    Bytes out;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        BYTE buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+            out.insert(out.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    return out;
+}

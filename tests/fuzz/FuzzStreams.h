@@ -1,0 +1,55 @@
+// What the readers of the mutation run share: the memory streams of the tests
+// and the usual shapes of an attempt (save an object's chunks, load chunks
+// into a target and check that a failed load left the target as it was).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FuzzReader.h"
+#include "host/ref.h"
+#include "vantor/core/ChunkBytes.h"
+
+// A times row that reads every stretch of an animation: each key's time, the
+// times around it, and the ends of time.
+std::vector<TimeValue> ProbeTimes(const std::vector<TimeValue> &keys);
+
+// The chunks an object writes into a scene file.
+template <class T>
+Bytes SceneChunks(T *object) {
+    MemoryISave s;
+    IOResult res = object->Save(&s);
+    return res == IO_OK ? s.Written() : Bytes();
+}
+
+// Loads input through a scene-file stream into target, which holds something
+// of its own, and into fresh, a new object. A failed load must leave target
+// as it was; a good one must be good for both, and the attempt holds what
+// fresh saves (a file that leaves something out keeps target's own, which no
+// save of fresh would bring back).
+template <class T, class Read>
+FuzzAttempt LoadSceneChunks(T *target, T *fresh, const Bytes &input, Read read) {
+    FuzzAttempt a;
+    Bytes before = SceneChunks(target);
+    MemoryILoad load(input), again(input);
+    a.loaded = target->Load(&load) == IO_OK;
+    bool freshLoaded = fresh->Load(&again) == IO_OK;
+    if (!a.loaded) {
+        if (SceneChunks(target) != before)
+            a.fault = "a failed load changed the object it loaded into";
+        else if (freshLoaded)
+            a.fault = "the file loads into a new object but not into one that holds something";
+        return a;
+    }
+    if (!freshLoaded) {
+        a.fault = "the file loads into an object that holds something but not into a new one";
+        return a;
+    }
+    a.fault = read(target);
+    if (a.fault.empty())
+        a.fault = read(fresh);
+    if (a.fault.empty())
+        a.saved = SceneChunks(fresh);
+    return a;
+}

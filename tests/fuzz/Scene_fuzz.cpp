@@ -1,0 +1,73 @@
+// Scene files of the host with the rich graph on a node, a child node and a
+// node without an object.
+#include "FuzzScene.h"
+#include "host/inode.h"
+#include "host/interface.h"
+
+namespace {
+
+Bytes SceneFile(const char *name) {
+    std::string path = FuzzTempPath(name);
+    Bytes b = GetCOREInterface()->SaveToFile(path.c_str()) ? FileBytes(path) : Bytes();
+    DeleteFileA(path.c_str());
+    return b;
+}
+
+// The scene every attempt starts from, which a failed load must keep.
+void CurrentScene() {
+    Interface *ip = GetCOREInterface();
+    ip->ResetScene();
+    ip->CreateObjectNode(NewCarrier())->SetName("current");
+}
+
+std::vector<Bytes> SceneSeeds() {
+    std::vector<Bytes> seeds;
+    Interface *ip = GetCOREInterface();
+    for (int variant = 0; variant < 2; ++variant) {
+        ip->ResetScene();
+        INode *top = ip->CreateObjectNode(static_cast<Object *>(RichGraph(variant)));
+        top->SetName("Emitter");
+        INode *child = ip->CreateObjectNode(NewCarrier());
+        child->SetName("Child");
+        top->AttachChild(child);
+        ip->SetTime(160 * variant);
+        seeds.push_back(SceneFile("scene_seed.qsc"));
+    }
+    ip->ResetScene();
+    seeds.push_back(SceneFile("scene_seed.qsc"));
+    ip->ResetScene();
+    return seeds;
+}
+
+// The nodes by name, depth first.
+std::string NodeNames(INode *n) {
+    std::string out = std::string(n->GetName()) + "(";
+    for (int i = 0; i < n->NumberOfChildren(); ++i)
+        out += NodeNames(n->GetChildNode(i));
+    return out + ")";
+}
+
+FuzzAttempt SceneAttempt(const Bytes &input) {
+    RegisterFuzzClasses();
+    Interface *ip = GetCOREInterface();
+    CurrentScene();
+    std::string before = NodeNames(ip->GetRootNode());
+    FuzzAttempt a;
+    std::string path = FuzzTempPath("scene_in.qsc");
+    PutFileBytes(path, input);
+    a.loaded = ip->LoadFromFile(path.c_str()) != FALSE;
+    DeleteFileA(path.c_str());
+    if (!a.loaded) {
+        if (NodeNames(ip->GetRootNode()) != before)
+            a.fault = "a failed load changed the scene";
+    } else {
+        a.fault = ReadGraph(ip->GetRootNode());
+        a.saved = SceneFile("scene_out.qsc");
+    }
+    ip->ResetScene();
+    return a;
+}
+
+}  // namespace
+
+FUZZ_READER(SceneFile, 60, SceneSeeds, SceneAttempt);

@@ -1,0 +1,375 @@
+// The step driver: restart times, frame flooring, ageing, Freeze, Escape and
+// the emission counts of whole frames.
+#include <cstdlib>
+
+#include "ParticleFixture.h"
+#include "host/control.h"
+#include "host/escape.h"
+#include "host/forcefield.h"
+#include "host/noise.h"
+#include "vantor/core/BOOLControl.h"
+#include "vantor/core/Gradient.h"
+
+namespace {
+
+// Escape is down from the poll with this number on (1 = the first poll).
+struct EscapeAt {
+    int downFrom = 0;
+    int polls = 0;
+    static BOOL Feed(void *data) {
+        auto *e = static_cast<EscapeAt *>(data);
+        return ++e->polls >= e->downFrom ? TRUE : FALSE;
+    }
+};
+
+class SimTest : public ParticleTest {
+protected:
+    void SetUp() override {
+        ParticleTest::SetUp();
+        SetTicksPerFrame(160);
+    }
+    void TearDown() override {
+        SetEscapeFeed(nullptr, nullptr);
+        AnimateOff();
+        obj->emitterNode = nullptr;
+        SetTicksPerFrame(160);
+        ParticleTest::TearDown();
+    }
+    // Keys Fire off at 0 and on at the given time.
+    void KeyFireOn(TimeValue on) { KeySwitch(PID_FIRE, {on}); }
+    // Puts an on/off controller on a switch, off at first and toggled at each time.
+    void KeySwitch(int pid, std::initializer_list<TimeValue> toggles) {
+        block()->SetController(pid, new BoolControl, FALSE);
+        AnimateOn();
+        int on = 0;
+        for (TimeValue t : toggles)
+            block()->SetValue(pid, t, on = 1 - on);
+        AnimateOff();
+        ASSERT_EQ(block()->GetController(pid)->NumKeys(), int(toggles.size()));
+    }
+    // Live particles with the given lives, at the origin, moving along +X at
+    // one unit per tick.
+    void Seed(std::initializer_list<int> lives) {
+        int n = int(lives.size());
+        obj->parts.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS);
+        obj->records.SetCount(n);
+        int i = 0;
+        for (int life : lives) {
+            obj->records[i] = ParticleRecord();
+            obj->records[i].life = life;
+            obj->records[i].size = 2.0f;
+            obj->parts.ages[i] = 0;
+            obj->parts.vels[i] = Point3(1.0f, 0.0f, 0.0f);
+            ++i;
+        }
+        obj->liveCount = n;
+    }
+    // Brings the object to t once (a restart at t when nothing can start).
+    void Start(TimeValue t) { obj->UpdateParticles(t, nullptr); }
+};
+
+TEST(SimTime, FloorsToWholeFramesDownward) {
+    struct Case {
+        TimeValue t, floored;
+    } cases[] = {{0, 0},      {159, 0},     {160, 160},   {-1, -160},
+                 {-80, -160}, {-160, -160}, {-161, -320}, {TIME_NegInfinity, TIME_NegInfinity}};
+    for (const Case &c : cases)
+        EXPECT_EQ(FloorToFrame(c.t, 160), c.floored) << c.t;
+}
+
+TEST(SimTime, FrameSeedTakesThePermutedBytesOfTheTimeAndWrapsTheSum) {
+    // -1 has four bytes 0xFF; 0x01020304 has the bytes 4, 3, 2, 1 from low to high.
+    uint32_t p = uint32_t(Perm(255));
+    EXPECT_EQ(FrameSeed(-1, 0), ((p * 256u + p) * 256u + p) * 256u + p);
+    uint32_t q = ((uint32_t(Perm(4)) * 256u + uint32_t(Perm(3))) * 256u + uint32_t(Perm(2))) * 256u + uint32_t(Perm(1));
+    EXPECT_EQ(FrameSeed(0x01020304, 0), q);
+    EXPECT_EQ(FrameSeed(0x01020304, -1), q - 1u);
+    EXPECT_EQ(FrameSeed(0x01020304, 7), q + 7u);
+}
+
+TEST(SimTime, EnvelopePositionTable) {
+    struct Case {
+        TimeValue t, start, end;
+        float attack, sustain;
+        double x;
+    } cases[] = {
+        {100, 0, TIME_PosInfinity, 0.0f, 0.0f, 0.5},      // no attack or sustain: the middle
+        {100, 0, TIME_PosInfinity, 400.0f, 0.0f, 0.125},  // a quarter into the attack
+        {500, 0, 600, 0.0f, 400.0f, 0.875},               // a quarter into the sustain
+        {0, 0, 0, 400.0f, 400.0f, 0.5},                   // start and end at once
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(EnvelopePosition(c.t, c.start, c.end, c.attack, c.sustain), c.x) << c.t;
+}
+
+TEST_F(SimTest, RestartTimeTable) {
+    // Fire never on: the run starts at the call; Fire on without keys: the
+    // same (no history before it); Fire keyed on: one frame before the key,
+    // but never after the call.
+    obj->Restart(500, 160);
+    EXPECT_EQ(obj->tvalid, 480);
+    block()->SetValue(PID_FIRE, 0, 1);
+    obj->Restart(800, 160);
+    EXPECT_EQ(obj->tvalid, 800);
+    obj->Restart(-80, 160);
+    EXPECT_EQ(obj->tvalid, -160);
+    KeyFireOn(1600);
+    for (TimeValue t : {1600, 3200, 100000}) {
+        obj->Restart(t, 160);
+        EXPECT_EQ(obj->tvalid, 1440) << t;
+    }
+    obj->Restart(800, 160);
+    EXPECT_EQ(obj->tvalid, 800);
+    EXPECT_TRUE(obj->valid);
+    EXPECT_EQ(obj->displayMeshTime, TIME_NegInfinity);
+}
+
+TEST_F(SimTest, ViewportCallsTargetWholeFramesRenderCallsTheExactTime) {
+    Start(-80);
+    EXPECT_EQ(obj->tvalid, -160);
+    Start(250);
+    EXPECT_EQ(obj->tvalid, 160);
+    obj->SetAFlag(QUILLSTORMS_RENDER_FLAG);
+    Seed({100000});
+    obj->UpdateParticles(250, nullptr);
+    EXPECT_EQ(obj->tvalid, 250);
+    EXPECT_EQ(obj->parts.ages[0], 90);  // one shorter step
+    obj->UpdateParticles(320, nullptr);
+    EXPECT_EQ(obj->tvalid, 320);
+    EXPECT_EQ(obj->parts.ages[0], 160);  // only the rest of the frame
+    obj->ClearAFlag(QUILLSTORMS_RENDER_FLAG);
+}
+
+TEST_F(SimTest, AgeingKillsAtTheLifeAndTheFinalPassMovesAndSizes) {
+    Start(0);
+    Seed({160, 480, 0});
+    obj->UpdateParticles(320, nullptr);  // two frames
+    EXPECT_EQ(obj->parts.ages[0], -1);
+    EXPECT_EQ(obj->parts.ages[1], 320);
+    EXPECT_EQ(obj->parts.ages[2], -1);  // life 0 dies at the first ageing
+    EXPECT_EQ(obj->liveCount, 1);
+    EXPECT_EQ(obj->parts.points[1].x, 320.0f);
+    // Size over age: the default gradient is 1 up to three quarters of the life.
+    EXPECT_FLOAT_EQ(obj->parts.radius[1], 2.0f * obj->sim.sizeAgesGradient->GetAlpha(320.0f / 480.0f));
+    // A call for the same time runs no step.
+    obj->UpdateParticles(320, nullptr);
+    EXPECT_EQ(obj->parts.ages[1], 320);
+    EXPECT_EQ(obj->parts.points[1].x, 320.0f);
+}
+
+TEST_F(SimTest, FreezeFullyOnStopsAgeingAndMotionButTimeAdvances) {
+    Start(0);
+    Seed({100000});
+    KeySwitch(PID_FREEZE, {320, 800});
+    obj->valid = TRUE;  // the key changes invalidated the run; keep the seeded one
+    obj->UpdateParticles(1120, nullptr);
+    EXPECT_EQ(obj->tvalid, 1120);
+    // Only the frames that end where Freeze is off age.
+    int frozen = 0;
+    for (TimeValue t = 160; t <= 1120; t += 160)
+        if (block()->GetInt(PID_FREEZE, t))
+            ++frozen;
+    ASSERT_GT(frozen, 0);
+    EXPECT_EQ(obj->parts.ages[0], 1120 - 160 * frozen);
+    EXPECT_EQ(obj->parts.points[0].x, float(1120 - 160 * frozen));
+}
+
+TEST_F(SimTest, EscapeDuringAgeingForcesARestartAtTheNextCall) {
+    Start(0);
+    Seed({100000, 100000});
+    EscapeAt esc{2};
+    SetEscapeFeed(&EscapeAt::Feed, &esc);
+    obj->UpdateParticles(480, nullptr);
+    SetEscapeFeed(nullptr, nullptr);
+    EXPECT_FALSE(obj->valid);
+    EXPECT_EQ(obj->tvalid, 480);
+    EXPECT_EQ(obj->parts.ages[0], 160);  // stepped before the key
+    EXPECT_EQ(obj->parts.ages[1], 0);
+    obj->UpdateParticles(480, nullptr);
+    EXPECT_TRUE(obj->valid);
+    EXPECT_EQ(obj->liveCount, 0);  // restarted: the run is empty again
+}
+
+TEST_F(SimTest, EscapeInTheFinalPassKeepsThePartialStateValid) {
+    Start(0);
+    Seed({100000, 100000});
+    EscapeAt esc{4};  // polls 1, 2 age both; 3 moves the first; 4 stops
+    SetEscapeFeed(&EscapeAt::Feed, &esc);
+    obj->UpdateParticles(480, nullptr);
+    SetEscapeFeed(nullptr, nullptr);
+    EXPECT_TRUE(obj->valid);
+    EXPECT_EQ(obj->tvalid, 480);
+    EXPECT_EQ(obj->parts.points[0].x, 160.0f);
+    EXPECT_EQ(obj->parts.points[1].x, 0.0f);
+    obj->UpdateParticles(640, nullptr);  // goes on from there, no restart
+    EXPECT_EQ(obj->parts.ages[0], 320);
+}
+
+TEST_F(SimTest, AFrameRateChangeInvalidatesTheRunAndResetsTheScale) {
+    Start(0);
+    Seed({100000});
+    obj->UpdateParticles(160, nullptr);
+    EXPECT_FLOAT_EQ(obj->sim.framesPerTick, 30.0f / 4800.0f);
+    ASSERT_TRUE(SetTicksPerFrame(200));
+    obj->UpdateParticles(400, nullptr);
+    EXPECT_EQ(obj->ticksPerFrame, 200);
+    EXPECT_FLOAT_EQ(obj->sim.framesPerTick, 24.0f / 4800.0f);
+    EXPECT_EQ(obj->liveCount, 0);  // restarted
+    EXPECT_EQ(obj->tvalid, 400);
+}
+
+// The births a run of whole frames asks for, frame by frame.
+class EmissionTest : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        emitter = NewNode("emitter");
+        obj->emitterNode = emitter;
+    }
+    std::vector<int> Counts(int frames, TimeValue from = 0) {
+        obj->Restart(from, 160);
+        obj->ticksPerFrame = 160;
+        obj->sim.framesPerTick = 30.0f / 4800.0f;
+        std::vector<int> n;
+        for (int f = 0; f < frames; ++f) {
+            obj->tvalid += 160;
+            obj->sim.keep = 1.0f;
+            n.push_back(obj->EmissionCount(160));
+        }
+        return n;
+    }
+    INode *emitter = nullptr;
+};
+
+TEST_F(EmissionTest, RateThirtyPerSecondGivesOneBirthPerFrame) {
+    block()->SetValue(PID_BIRTH_TYPE, 0, 0);
+    block()->SetValue(PID_RATE, 0, 30.0f);
+    KeyFireOn(0);
+    EXPECT_EQ(Counts(10), std::vector<int>(10, 1));
+}
+
+TEST_F(EmissionTest, CountKeepsASteadyPopulationOverTheLife) {
+    block()->SetValue(PID_BIRTH_TYPE, 0, 1);
+    block()->SetValue(PID_COUNT, 0, 100);
+    block()->SetValue(PID_LIFE_TIME, 0, 2.0f);
+    block()->SetValue(PID_FIRE, 0, 1);
+    std::vector<int> n = Counts(60);  // two seconds
+    int sum = 0;
+    for (int v : n) {
+        sum += v;
+        EXPECT_GE(v, 1);
+        EXPECT_LE(v, 2);
+    }
+    EXPECT_EQ(sum, 100);
+}
+
+TEST_F(EmissionTest, PistolShotFiresItsAmountOverTheAttackOnly) {
+    block()->SetValue(PID_BIRTH_TYPE, 0, 2);
+    block()->SetValue(PID_SHOT, 0, 50);
+    block()->SetValue(PID_ATTACK_TIME, 0, 1.0f);
+    KeyFireOn(0);
+    std::vector<int> n = Counts(60);
+    int first = 0, later = 0;
+    for (int f = 0; f < 60; ++f)
+        (f < 30 ? first : later) += n[f];
+    EXPECT_EQ(first, 50);
+    EXPECT_EQ(later, 0);
+    EXPECT_EQ(obj->sim.shotCounter, 50);
+}
+
+TEST_F(EmissionTest, PercentageScalesTheAmountInTheViewportOnly) {
+    block()->SetValue(PID_BIRTH_TYPE, 0, 1);
+    block()->SetValue(PID_COUNT, 0, 105);
+    block()->SetValue(PID_PERCENTAGE, 0, 10.0f);
+    obj->Restart(0, 160);
+    EXPECT_EQ(obj->sim.amount, 11);
+    obj->SetAFlag(QUILLSTORMS_RENDER_FLAG);
+    obj->Restart(0, 160);
+    EXPECT_EQ(obj->sim.amount, 105);
+    obj->ClearAFlag(QUILLSTORMS_RENDER_FLAG);
+}
+
+TEST_F(EmissionTest, NoEmitterFireOffOrAZeroRateEmitNothing) {
+    block()->SetValue(PID_BIRTH_TYPE, 0, 0);
+    block()->SetValue(PID_RATE, 0, 30.0f);
+    EXPECT_EQ(Counts(3), std::vector<int>(3, 0));  // Fire off
+    block()->SetValue(PID_FIRE, 0, 1);
+    block()->SetValue(PID_RATE, 0, 0.0f);
+    EXPECT_EQ(Counts(3), std::vector<int>(3, 0));
+    block()->SetValue(PID_RATE, 0, 30.0f);
+    obj->emitterNode = nullptr;
+    EXPECT_EQ(Counts(3), std::vector<int>(3, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// A constant pull, the same change of velocity per tick everywhere.
+class ConstantField : public ForceField {
+public:
+    explicit ConstantField(Point3 f) : force(f) {}
+    Point3 Force(TimeValue t, const Point3 &pos, const Point3 &vel, int index) override { return force; }
+    Point3 force;
+};
+
+// Catches particle 0 only: stops it at a fixed place and turns it round.
+class CatchFirst : public CollisionObject {
+public:
+    BOOL CheckCollision(TimeValue t, Point3 &pos, Point3 &vel, float dt, int index, float *ct,
+                        BOOL updatePastCollide) override {
+        ++calls;
+        if (index != 0)
+            return FALSE;
+        pos = Point3(5.0f, 5.0f, 5.0f);
+        vel = -vel;
+        return TRUE;
+    }
+    int calls = 0;
+};
+
+TEST_F(SimTest, ForceFieldsChangeVelocitiesAtWholeFramesOnly) {
+    ConstantField pull(Point3(0.0f, 0.0f, -0.001f));
+    Start(0);
+    Seed({100000});
+    ForceField *f = &pull;
+    obj->fields.Append(1, &f);
+    obj->UpdateParticles(160, nullptr);
+    EXPECT_FLOAT_EQ(obj->parts.vels[0].z, -0.16f);
+    EXPECT_FLOAT_EQ(obj->parts.points[0].z, -0.16f * 160.0f);  // moved with the new velocity
+    obj->SetAFlag(QUILLSTORMS_RENDER_FLAG);
+    obj->UpdateParticles(240, nullptr);  // a sub-frame step: moves, no force
+    obj->ClearAFlag(QUILLSTORMS_RENDER_FLAG);
+    EXPECT_FLOAT_EQ(obj->parts.vels[0].z, -0.16f);
+    obj->fields.SetCount(0);
+}
+
+TEST_F(SimTest, ADeflectorHitReplacesTheMoveOfThatParticle) {
+    CatchFirst deflector;
+    CollisionObject *c = &deflector;
+    Start(0);
+    Seed({100000, 100000});
+    obj->cobjs.Append(1, &c);
+    obj->UpdateParticles(160, nullptr);
+    EXPECT_EQ(obj->parts.points[0], Point3(5.0f, 5.0f, 5.0f));
+    EXPECT_EQ(obj->parts.vels[0], Point3(-1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(obj->parts.points[1], Point3(160.0f, 0.0f, 0.0f));  // missed: the plain move
+    EXPECT_EQ(deflector.calls, 2);
+    obj->cobjs.SetCount(0);
+}
+
+TEST_F(SimTest, FrictionSlowsButNeverReversesAParticle) {
+    struct Case {
+        float friction, speed;  // the speed after one frame
+    } cases[] = {{0.0f, 1.0f}, {1.0f, 1.0f - 0.04f}, {10.0f, 0.6f}, {1000.0f, 0.0f}};
+    for (const Case &c : cases) {
+        obj->valid = FALSE;
+        block()->SetValue(PID_FRICTION, 0, c.friction);
+        Start(0);
+        Seed({100000});
+        obj->UpdateParticles(160, nullptr);
+        EXPECT_NEAR(obj->parts.vels[0].x, c.speed, 1e-6f) << c.friction;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include "vantor/core/StaticGroups.h"
+
+#include <gtest/gtest.h>
+
+#include "ParamBlockFixture.h"
+#include "vantor/core/ParamBlock2.h"
+
+namespace {
+
+const Class_ID kObjectClass(0x1234, 0x5679);
+const Class_ID kOtherClass(0x4321, 0x8766);
+
+ParameterBlock *BlockOf(Owner &owner) {
+    return static_cast<ParameterBlock *>(static_cast<IParamBlock *>(owner.held));
+}
+
+// Groups are keyed by owner class, pid, index and group number; the table
+// drops a group with its last member.
+TEST(StaticGroupTable, OneGroupPerKeyWhileItHasMembers) {
+    ParameterDesc rows[] = {StaticRow(PARAM_FLOAT, 1, 0, "First"), StaticRow(PARAM_FLOAT, 1, 0, "Second"),
+                            StaticRow(PARAM_INT, 2, 3, "Grouped"), FloatRow(4, 1, "Own"), EndRow()};
+    int before = StaticGroupTable::NumGroups();
+    Owner *a = new Owner(kObjectClass, CreateParameterBlock(0, rows, 1));
+    Owner *b = new Owner(kObjectClass, CreateParameterBlock(0, rows, 1));
+    Owner *c = new Owner(kOtherClass, CreateParameterBlock(0, rows, 1));
+    // Three keys for each of the two classes.
+    EXPECT_EQ(StaticGroupTable::NumGroups(), before + 6);
+
+    struct Case {
+        StaticKey key;
+        int members;
+    } cases[] = {
+        {{kObjectClass, 1, 0, 0, PARAM_FLOAT}, 2}, {{kObjectClass, 1, 1, 0, PARAM_FLOAT}, 2},
+        {{kObjectClass, 2, 0, 3, PARAM_INT}, 2},   {{kOtherClass, 1, 0, 0, PARAM_FLOAT}, 1},
+        {{kObjectClass, 2, 0, 0, PARAM_INT}, 0},   {{kObjectClass, 4, 0, 0, PARAM_FLOAT}, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << "pid " << k.key.pid << " index " << k.key.index << " group " << k.key.group);
+        StaticParameterGroup *g = StaticGroupTable::Find(k.key);
+        if (!k.members) {
+            EXPECT_EQ(g, nullptr);
+            continue;
+        }
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(StaticGroupTable::NumMembers(g), k.members);
+        Owner *member = k.key.ownerClass == kObjectClass ? a : c;
+        EXPECT_EQ(StaticGroupTable::FindGroupOf(BlockOf(*member)->FindNode(k.key.pid, k.key.index)), g);
+    }
+    ParameterNode *node = BlockOf(*b)->FindNode(2, 0);
+    EXPECT_TRUE(StaticGroupTable::KeyOf(node) == (StaticKey{kObjectClass, 2, 0, 3, PARAM_INT}));
+    EXPECT_EQ(StaticGroupTable::FindGroupOf(BlockOf(*b)->FindNode(4, 0)), nullptr);
+
+    delete a;
+    EXPECT_EQ(StaticGroupTable::NumMembers(StaticGroupTable::Find({kObjectClass, 1, 0, 0, PARAM_FLOAT})), 1);
+    delete b;
+    EXPECT_EQ(StaticGroupTable::Find({kObjectClass, 1, 0, 0, PARAM_FLOAT}), nullptr);
+    EXPECT_EQ(StaticGroupTable::NumGroups(), before + 3);
+    delete c;
+    EXPECT_EQ(StaticGroupTable::NumGroups(), before);
+}
+
+TEST(StaticGroupTable, NotifyMembersTellsEveryOtherMemberOnce) {
+    ParameterDesc rows[] = {StaticRow(PARAM_FLOAT, 1, 0, "Shared"), EndRow()};
+    Owner a(kObjectClass, CreateParameterBlock(0, rows, 1));
+    Owner b(kObjectClass, CreateParameterBlock(0, rows, 1));
+    Owner c(kObjectClass, CreateParameterBlock(0, rows, 1));
+    Owner other(kOtherClass, CreateParameterBlock(0, rows, 1));
+    a.heard.clear(), b.heard.clear(), c.heard.clear(), other.heard.clear();
+    ParameterNode *changed = BlockOf(a)->FindNode(1, 0);
+    EXPECT_EQ(StaticGroupTable::NotifyMembers(StaticGroupTable::KeyOf(changed), changed), 2);
+    EXPECT_EQ(a.Heard(REFMSG_CHANGE), 0);
+    EXPECT_EQ(b.Heard(REFMSG_CHANGE, 1), 1);
+    EXPECT_EQ(c.Heard(REFMSG_CHANGE, 1), 1);
+    EXPECT_EQ(other.Heard(REFMSG_CHANGE), 0);
+    EXPECT_EQ(StaticGroupTable::NotifyMembers({kObjectClass, 9, 0, 0, PARAM_FLOAT}, changed), 0);
+}
+
+TEST(ParamBlockStatic, BlocksOfOneClassShareOneValue) {
+    ParameterDesc rows[] = {StaticRow(PARAM_FLOAT, 1, 0, "Shared"), FloatRow(2, 1, "Own"), EndRow()};
+    Owner *ownerA = new Owner(kObjectClass, CreateParameterBlock(0, rows, 1));
+    Owner ownerB(kObjectClass, CreateParameterBlock(0, rows, 1));
+    Owner ownerC(kOtherClass, CreateParameterBlock(0, rows, 1));
+    ParameterBlock *a = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(ownerA->held));
+    ParameterBlock *b = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(ownerB.held));
+    ParameterBlock *c = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(ownerC.held));
+
+    EXPECT_EQ(a->IsStatic(1), 1);
+    EXPECT_EQ(a->GetParameter(1), b->GetParameter(1));
+    EXPECT_NE(a->GetParameter(1), c->GetParameter(1));
+    EXPECT_NE(a->GetParameter(2), b->GetParameter(2));
+
+    // A write is announced in every block of the group, with the same pid.
+    ownerA->heard.clear();
+    ownerB.heard.clear();
+    ownerC.heard.clear();
+    EXPECT_EQ(a->SetValue(1, 0, 4.0f), 1);
+    EXPECT_FLOAT_EQ(b->GetFloat(1), 4.0f);
+    EXPECT_EQ(ownerA->Heard(REFMSG_CHANGE, 1), 1);
+    EXPECT_EQ(ownerB.Heard(REFMSG_CHANGE, 1), 1);
+    EXPECT_EQ(ownerC.Heard(REFMSG_CHANGE), 0);
+    EXPECT_EQ(b->LastNotifyParamNum(), 1);
+
+    // Turning one off gives it a copy of its own with the same value.
+    EXPECT_EQ(b->SetStatic(1, 0, 0), 1);
+    EXPECT_NE(a->GetParameter(1), b->GetParameter(1));
+    EXPECT_FLOAT_EQ(b->GetFloat(1), 4.0f);
+    a->SetValue(1, 0, 6.0f);
+    EXPECT_FLOAT_EQ(b->GetFloat(1), 4.0f);
+    EXPECT_EQ(b->SetStatic(1, 0, 1), 1);
+    EXPECT_EQ(a->GetParameter(1), b->GetParameter(1));
+    EXPECT_FLOAT_EQ(b->GetFloat(1), 6.0f);
+
+    // A controller on one is the controller of the whole group.
+    b->SetController(1, NewDefaultFloatController(), TRUE);
+    EXPECT_NE(a->GetController(1), nullptr);
+    EXPECT_EQ(a->GetController(1), b->GetController(1));
+    EXPECT_FLOAT_EQ(a->GetFloat(1), 6.0f);
+    a->RemoveController(1);
+    EXPECT_EQ(b->GetController(1), nullptr);
+    EXPECT_EQ(a->GetParameter(1), b->GetParameter(1));
+    EXPECT_FLOAT_EQ(b->GetFloat(1), 6.0f);
+
+    // Destroying one block leaves the other with the value, alone in its group.
+    delete ownerA;
+    ownerB.heard.clear();
+    EXPECT_EQ(b->SetValue(1, 0, 7.0f), 1);
+    EXPECT_FLOAT_EQ(b->GetFloat(1), 7.0f);
+    EXPECT_EQ(ownerB.Heard(REFMSG_CHANGE, 1), 1);
+    StaticParameterGroup *group = StaticGroupTable::FindGroupOf(b->FindNode(1, 0));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(StaticGroupTable::NumMembers(group), 1);
+}
+
+TEST(ParamBlockStatic, MembershipFollowsTheNode) {
+    ParameterDesc rows[] = {StaticRow(PARAM_INT, 2, 0, "First"), StaticRow(PARAM_INT, 2, 0, "Second"), EndRow()};
+    // Blocks learn their owner's class only when they are referenced.
+    ParameterBlock *early = CreateParameterBlock(0, rows, 1);
+    ParameterBlock *loose = CreateParameterBlock(0, rows, 1);
+    EXPECT_EQ(early->GetParameter(2, 1), loose->GetParameter(2, 1));
+    Owner ownerB(kObjectClass, CreateParameterBlock(0, rows, 1));
+    ParameterBlock *b = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(ownerB.held));
+    b->SetValue(2, 0, 0, 5);
+    b->SetValue(2, 1, 0, 9);
+
+    Owner *ownerEarly = new Owner(kObjectClass, early);
+    EXPECT_EQ(early->GetParameter(2, 1), b->GetParameter(2, 1));
+    EXPECT_NE(early->GetParameter(2, 1), loose->GetParameter(2, 1));
+    EXPECT_EQ(early->GetInt(2, 1, 0), 9);
+    DestroyParameterBlock(loose);
+
+    // Removing the first of the pid makes the second index 0: it joins that group.
+    EXPECT_EQ(early->DestroyParameter(2, 0), 1);
+    EXPECT_EQ(early->GetParameter(2, 0), b->GetParameter(2, 0));
+    EXPECT_EQ(early->GetInt(2), 5);
+    ownerB.heard.clear();
+    early->SetValue(2, 0, 11);
+    EXPECT_EQ(b->GetInt(2), 11);
+    EXPECT_EQ(ownerB.Heard(REFMSG_CHANGE, 2), 1);
+
+    delete ownerEarly;
+    b->SetValue(2, 0, 0, 12);
+    b->SetValue(2, 1, 0, 13);
+    for (int i = 0; i < 2; ++i) {
+        StaticParameterGroup *g = StaticGroupTable::FindGroupOf(b->FindNode(2, i));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(StaticGroupTable::NumMembers(g), 1);
+    }
+}
+
+}  // namespace
