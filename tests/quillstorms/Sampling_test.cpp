@@ -473,3 +473,20 @@ TEST_F(SamplingTest, FlatEmittersAndCoincidentCornersStayFinite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SamplingTest, ADeletedEmitterLeavesNoMeshBehind) {
+    INode *node = Emit(QuadObject({{0, 0, 1, 1}}));
+    MeshTemplate(1, 1);
+    ASSERT_EQ(Update(), 2);
+    ASSERT_NE(obj->emitter.mesh, nullptr);
+    node->DeleteMe();
+    EXPECT_EQ(obj->emitter.mesh, nullptr) << "the mesh went with its object";
+    obj->MarkSamples(SAMPLE_GEOMETRY);
+    EXPECT_FALSE(obj->EvaluateSample(0));
+    EXPECT_EQ(obj->samples[0].state, VETO_NO_GEOMETRY);
+    EXPECT_EQ(Update(), 0);
+}
+
+}  // namespace
