@@ -144,6 +144,9 @@ struct FlareRenderer {
     ListHeader *shadowLists = nullptr;
     int refreshRect[4] = {0, 0, 0, 0};
     int workerCount = 1;
+    // Set once every worker of the field being rendered has been told to stop
+    // (after an abort); cleared when a field starts.
+    volatile LONG workersStopped = 0;
     MsgPort *replyPort = nullptr;
     GBuffer *gbuffer = nullptr;
     float *zChannel = nullptr;

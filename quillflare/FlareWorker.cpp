@@ -145,6 +145,7 @@ int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, Ro
     // The lines are spread over the workers that could be made, so that none is
     // left out when one of them could not.
     int started = int(workers.size());
+    InterlockedExchange(&r->workersStopped, 0);
     for (int i = 0; i < started; ++i)
         workers[i]->Start(firstLine + lineStep * i, lineStep * started);
 
@@ -156,9 +157,11 @@ int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, Ro
                 --remaining;
             } else if (msg->type == FLARE_MSG_LINE_DONE && msg->value > highest) {
                 highest = int(msg->value);
-                if (r->ReportProgress(highest))
+                if (r->ReportProgress(highest)) {
                     for (RenderWorker *w : workers)
                         w->Abort();
+                    InterlockedExchange(&r->workersStopped, 1);
+                }
             }
             ReplyMsg(msg);
         }

@@ -29,9 +29,14 @@ struct LineLog {
 };
 LineLog *lineLog = nullptr;
 
-void RecordLine(FlareRenderer *, RowSample *row, int line, GBufReader *) {
-    if (line >= lineLog->blockFrom)
+void RecordLine(FlareRenderer *r, RowSample *row, int line, GBufReader *) {
+    if (line >= lineLog->blockFrom) {
+        // Held until the abort has been given and every worker told to stop,
+        // so that no worker can start a further line in between.
         WaitForSingleObject(lineLog->release, 10000);
+        for (int i = 0; i < 10000 && !InterlockedCompareExchange(&r->workersStopped, 0, 0); ++i)
+            Sleep(1);
+    }
     lineLog->thread[line] = GetCurrentThreadId();
     InterlockedIncrement(&lineLog->count[line]);
     row[0].r = 1.0f;  // marks the line as shaded in the image
