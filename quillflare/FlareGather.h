@@ -13,6 +13,8 @@
 class AColorGradient;
 class Bitmap;
 class CheckAbortCallback;
+struct RenderWorker;
+struct RowSample;
 class GBuffer;
 class INode;
 class Interface;
@@ -125,6 +127,8 @@ struct FlareRenderer {
 
     ParameterBlock *renderGlobals = nullptr;
     CheckAbortCallback *abortCallback = nullptr;
+    // What shades a worker's line; null for the blobs' own shading.
+    void (*rowShader)(RenderWorker *worker, RowSample *row, int line) = nullptr;
     Interface *ip = nullptr;
     Bitmap *bitmap = nullptr;
     ListHeader blobs;
@@ -144,9 +148,6 @@ struct FlareRenderer {
     ListHeader *shadowLists = nullptr;
     int refreshRect[4] = {0, 0, 0, 0};
     int workerCount = 1;
-    // Set once every worker of the field being rendered has been told to stop
-    // (after an abort); cleared when a field starts.
-    volatile LONG workersStopped = 0;
     MsgPort *replyPort = nullptr;
     GBuffer *gbuffer = nullptr;
     float *zChannel = nullptr;

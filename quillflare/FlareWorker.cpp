@@ -8,9 +8,9 @@
 #include "quillflare/FlareGather.h"
 #include "vantor/core/MsgPort.h"
 
-void ShadeRowBlobs(FlareRenderer *r, RowSample *row, int line, GBufReader *reader) {
+void ShadeRowBlobs(RenderWorker *worker, RowSample *row, int line) {
     // The blob shading joins here once it is built.
-    (void)r, (void)row, (void)line, (void)reader;
+    (void)worker, (void)row, (void)line;
 }
 
 const ClusterRecord *DarkenCluster(ListHeader *blobs) {
@@ -84,7 +84,7 @@ int RenderWorker::RenderLine(int l) {
         return 0;
     float *zRow = renderer->zChannel ? renderer->zChannel + size_t(width) * l : nullptr;
     LoadRow(pixels, zRow, row, width);
-    shader(renderer, row, l, reader);
+    shader(this, row, l);
     RowStoreRules rules;
     rules.darken = DarkenCluster(&renderer->blobs);
     rules.affectAlpha = renderer->affectAlpha;
@@ -145,7 +145,6 @@ int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, Ro
     // The lines are spread over the workers that could be made, so that none is
     // left out when one of them could not.
     int started = int(workers.size());
-    InterlockedExchange(&r->workersStopped, 0);
     for (int i = 0; i < started; ++i)
         workers[i]->Start(firstLine + lineStep * i, lineStep * started);
 
@@ -157,11 +156,9 @@ int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, Ro
                 --remaining;
             } else if (msg->type == FLARE_MSG_LINE_DONE && msg->value > highest) {
                 highest = int(msg->value);
-                if (r->ReportProgress(highest)) {
+                if (r->ReportProgress(highest))
                     for (RenderWorker *w : workers)
                         w->Abort();
-                    InterlockedExchange(&r->workersStopped, 1);
-                }
             }
             ReplyMsg(msg);
         }
