@@ -423,6 +423,21 @@ TEST_F(SamplingTest, HugeTemplatesAndGridsAreRefusedNotOverflowed) {
         obj->InvalidateSamples(0);
         EXPECT_EQ(Update(), 0) << source;
     }
+    // A template that fits, on more faces than the table holds: none laid.
+    Tab<Point3> pattern;
+    BuildBaryTemplate(100, 100, FALSE, 0, pattern);
+    TriObject *sphere = CreateNewTriObject();
+    MakeSphereMesh(sphere->mesh, 10, 32);
+    ASSERT_GT((long long)pattern.Count() * sphere->mesh.getNumFaces(), (long long)kMaxSamples);
+    NewObject();
+    Emit(sphere, "Sphere");
+    MeshTemplate(100, 100);
+    EXPECT_EQ(Update(), 0);
+    // The same template on the box's twelve faces fits.
+    NewObject();
+    Emit(tri);
+    MeshTemplate(100, 100);
+    EXPECT_EQ(Update(), 12 * pattern.Count());
 }
 
 TEST_F(SamplingTest, ManualModeFollowsTheNodeAndResamplesAChangedFaceCount) {
