@@ -190,14 +190,8 @@ IOResult ParameterBlock::Load(ILoad *iload) {
                 row.max = int32_t(hi);
             }
             if (refNum < 0) {
-                ReferenceTarget *value = NewValueOfType(row, false);
-                if (ValueBytes(row.type) > largestValueSize)
-                    largestValueSize = ValueBytes(row.type);
-                ParameterNode *n = NewNode(value, row, order);
-                if (!n) {
-                    if (value)
-                        value->DeleteThis();
-                } else if (valueLength) {
+                ParameterNode *n = NewParameter(row, false, order);
+                if (n && valueLength) {
                     Parameter *p = AsValue(n->value);
                     AppLoad *mem = p ? NewAppLoad(data, valueLength) : nullptr;
                     if (mem) {
@@ -221,8 +215,7 @@ IOResult ParameterBlock::Load(ILoad *iload) {
                     n->isStatic = row.isStatic ? 1 : 0;
                     n->staticGroup = row.staticGroup;
                 }
-                if (largestValueSize < 4)
-                    largestValueSize = 4;
+                WidenValueSize(4);
             }
         }
         std::free(data);
