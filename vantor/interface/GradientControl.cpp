@@ -10,7 +10,7 @@
 #include "vantor/core/Bits.h"
 #include "vantor/core/List.h"
 #include "vantor/interface/GradientControlState.h"
-#include "vantor/interface/GradientKeys.h"
+#include "vantor/core/GradientKeyList.h"
 #include "vantor/interface/GradientSettings.h"
 
 namespace {
@@ -155,7 +155,7 @@ void DrawInto(const GradientControlState *gc, BITMAPINFO *dib, bool markers) {
         if (!markers)
             return;
         GradientList *list = ShownList(gc);
-        for (GradientNode *key = FirstKey(list); key; key = AColorGradient::FindNextKey(key))
+        for (GradientNode *key = FirstKey(list); key; key = ListNextKey(key))
             DrawMarker(dib, ColumnOfPosition(gc, key->position), h, IsSelected(gc, key));
     } else {
         DrawFrame(dib, 0, 0, w, h, false, highlight);
@@ -208,10 +208,10 @@ void FitDib(GradientControlState *gc) {
 // ---- messages
 
 GradientNode *ColorKeyById(GradientControlState *gc, WPARAM id) {
-    return (gc->mode & GC_MODE_COLOR) ? AColorGradient::FindKeyID(gc->colorList, int(id)) : nullptr;
+    return (gc->mode & GC_MODE_COLOR) ? ListFindKeyID(gc->colorList, int(id)) : nullptr;
 }
 GradientNode *AlphaKeyById(GradientControlState *gc, WPARAM id) {
-    return (gc->mode & GC_MODE_ALPHA) ? AColorGradient::FindKeyID(gc->alphaList, int(id)) : nullptr;
+    return (gc->mode & GC_MODE_ALPHA) ? ListFindKeyID(gc->alphaList, int(id)) : nullptr;
 }
 
 bool OnlySelected(const GradientControlState *gc, const GradientNode *key) {
@@ -895,7 +895,7 @@ void DeleteKeys(GradientList *list) {
         return;
     }
     std::vector<GradientNode *> keys;
-    for (GradientNode *k = FirstKey(list); k; k = AColorGradient::FindNextKey(k))
+    for (GradientNode *k = FirstKey(list); k; k = ListNextKey(k))
         keys.push_back(k);
     Forget([&keys](GradientNode *k) {
         for (GradientNode *x : keys)
