@@ -140,7 +140,24 @@ public:
     bool BirthParticles(int n, int dt);
     bool FinalPass(int dt);
     bool ApplyForceFields(int dt);
-    bool ApplyFriction(int dt);
+    // Pair interaction, spin and friction of every participant (whole frames).
+    bool ParticipantPass(int dt, int tpf);
+    // The birth and rotation settings at tvalid.
+    void ReadBirthSettings();
+    // One birth into slot; sample: the emitter sample of a fragment, -1 for
+    // an emitted particle. False when no particle is born.
+    BOOL BirthParticle(int slot, int sample);
+    // The first free slot at or after from; the tables grow by 5 slots when
+    // none is free (answering max(from, slot count)).
+    int AllocateParticleSlot(int from);
+    int FindFreeSlot(int start);
+    void MapKeys(TimeMap *map, DWORD flags) override;
+
+    // How the participant pass finds its pairs: the grid (the same result in
+    // far less time) or the direct loop over every pair.
+    enum PairPassKind { PAIRS_GRID, PAIRS_DIRECT };
+    PairPassKind pairPass = PAIRS_GRID;
+    int pairThreads = 0;  // threads of the grid (0: every processor)
 
     // ---- Particle interface
     Point3 ParticlePosition(TimeValue t, int i) override;
