@@ -228,11 +228,10 @@ IOResult ParameterBlock::Load(ILoad *iload) {
     auto read = [&]() -> IOResult {
         uint32_t format = kFormat;
         bool headerRead = false, parametersRead = false;
-        IOResult res;
-        while ((res = iload->OpenChunk()) == IO_OK) {
+        IOResult res = WalkChunks(iload, [&](USHORT id) {
             ChunkFields in(iload);
             bool ok = true;
-            switch (iload->CurChunkID()) {
+            switch (id) {
                 case kHeaderChunk: {
                     // One header, before the parameters: they are read in its
                     // format and keyed to its owner class (static groups).
@@ -264,16 +263,10 @@ IOResult ParameterBlock::Load(ILoad *iload) {
                 default:
                     break;
             }
-            if (!ok) {
-                iload->CloseChunk();
-                return IO_ERROR;
-            }
-            res = iload->CloseChunk();
-            if (res != IO_OK)
-                return res;
-        }
-        if (res == IO_ERROR)
-            return IO_ERROR;
+            return ok;
+        });
+        if (res != IO_OK)
+            return res;
         // Each reference number names one reference of the block, and a block has
         // no more references than parameters of its own: a number past that, or
         // one named twice, is a damaged chunk (and would make the block answer

@@ -136,23 +136,33 @@ private:
     bool ok = true;
 };
 
-// Opens every chunk of the current level in turn, reads its whole body and
-// hands it to f with its id; f answers false for a body it cannot take.
-// Stops at the first error.
-inline IOResult ForEachChunk(ILoad *iload, const std::function<bool(USHORT, const std::vector<BYTE> &)> &f) {
+// Opens every chunk of the current level of l (a scene or memory stream) in
+// turn and hands its id to f while the chunk is open; f reads what it takes
+// and answers false for a chunk it cannot take. Once that chunk is closed, the
+// walk ends with IO_ERROR, or with the result of a close that failed. The end
+// of the level answers IO_OK, any other failure to open a chunk its result.
+template <class L, class F>
+IOResult WalkChunks(L *l, F f) {
     IOResult res;
-    while ((res = iload->OpenChunk()) == IO_OK) {
-        std::vector<BYTE> body(iload->CurChunkLength());
-        ULONG got = 0;
-        bool ok = body.empty() || (iload->Read(body.data(), ULONG(body.size()), &got) == IO_OK && got == body.size());
-        ok = ok && f(iload->CurChunkID(), body);
-        IOResult closed = iload->CloseChunk();
+    while ((res = l->OpenChunk()) == IO_OK) {
+        bool ok = f(l->CurChunkID());
+        IOResult closed = l->CloseChunk();
         if (!ok)
             return IO_ERROR;
         if (closed != IO_OK)
             return closed;
     }
     return res == IO_END ? IO_OK : res;
+}
+
+// As WalkChunks, with each chunk's whole body read and handed to f with its id.
+inline IOResult ForEachChunk(ILoad *iload, const std::function<bool(USHORT, const std::vector<BYTE> &)> &f) {
+    return WalkChunks(iload, [&](USHORT id) {
+        std::vector<BYTE> body(iload->CurChunkLength());
+        ULONG got = 0;
+        bool ok = body.empty() || (iload->Read(body.data(), ULONG(body.size()), &got) == IO_OK && got == body.size());
+        return ok && f(id, body);
+    });
 }
 
 }  // namespace chunkfields
