@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "host/chunkfields.h"
 #include "host/lefields.h"
 
 namespace {
@@ -91,40 +92,17 @@ float AColorGradient::GetAlpha(int id) {
 
 // ---- searches
 
-int AColorGradient::FindKeys(GradientList *list, GradientNode **exact, GradientNode **before, GradientNode **after,
-                             float x) {
-    return ListFindKeys(list, exact, before, after, x);
-}
-GradientNode *AColorGradient::FindKeyID(GradientList *list, int id) {
-    return ListFindKeyID(list, id);
-}
-GradientNode *AColorGradient::FindKey(GradientList *list, float x) {
-    return ListFindKey(list, x);
-}
-ListNode *AColorGradient::FindKeyBeforeX(GradientList *list, float x) {
-    return ListFindKeyBeforeX(list, x);
-}
-GradientNode *AColorGradient::FindKeyBehindX(GradientList *list, float x) {
-    return ListFindKeyBehindX(list, x);
-}
-GradientNode *AColorGradient::FindNextKey(GradientNode *key) {
-    return ListNextKey(key);
-}
-GradientNode *AColorGradient::FindPrevKey(GradientNode *key) {
-    return ListPrevKey(key);
-}
-
 int AColorGradient::NumColorKeysBeforeX(float x) {
-    return ListCountKeys(&colorList, x, true);
+    return CountKeys(&colorList, x, true);
 }
 int AColorGradient::NumAlphaKeysBeforeX(float x) {
-    return ListCountKeys(&alphaList, x, true);
+    return CountKeys(&alphaList, x, true);
 }
 int AColorGradient::NumColorKeysBehindX(float x) {
-    return ListCountKeys(&colorList, x, false);
+    return CountKeys(&colorList, x, false);
 }
 int AColorGradient::NumAlphaKeysBehindX(float x) {
-    return ListCountKeys(&alphaList, x, false);
+    return CountKeys(&alphaList, x, false);
 }
 
 // ---- keys
@@ -228,68 +206,53 @@ int AColorGradient::SetAColorKey(int id, AColor c) {
     return color && alpha;
 }
 
+namespace {
+// A key's tangents (in, out) set from tan or read into it; 0 without a key or tan.
+int KeyTan(GradientNode *key, float tan[2], bool set) {
+    if (!key || !tan)
+        return 0;
+    if (set)
+        key->inTan = tan[0], key->outTan = tan[1];
+    else
+        tan[0] = key->inTan, tan[1] = key->outTan;
+    return 1;
+}
+// A key's interpolation type set from type or read into it; 0 without a key.
+int KeyType(GradientNode *key, int &type, bool set) {
+    if (!key)
+        return 0;
+    if (set)
+        key->type = type;
+    else
+        type = key->type;
+    return 1;
+}
+}  // namespace
+
 int AColorGradient::SetColorKeyTan(int id, float tan[2]) {
-    GradientNode *key = tan ? PartKey(mode, GRADIENT_COLOR, &colorList, id) : nullptr;
-    if (!key)
-        return 0;
-    key->inTan = tan[0], key->outTan = tan[1];
-    return 1;
+    return KeyTan(PartKey(mode, GRADIENT_COLOR, &colorList, id), tan, true);
 }
-
 int AColorGradient::GetColorKeyTan(int id, float tan[2]) {
-    GradientNode *key = tan ? PartKey(mode, GRADIENT_COLOR, &colorList, id) : nullptr;
-    if (!key)
-        return 0;
-    tan[0] = key->inTan, tan[1] = key->outTan;
-    return 1;
+    return KeyTan(PartKey(mode, GRADIENT_COLOR, &colorList, id), tan, false);
 }
-
 int AColorGradient::SetAlphaKeyTan(int id, float tan[2]) {
-    GradientNode *key = tan ? PartKey(mode, GRADIENT_ALPHA, &alphaList, id) : nullptr;
-    if (!key)
-        return 0;
-    key->inTan = tan[0], key->outTan = tan[1];
-    return 1;
+    return KeyTan(PartKey(mode, GRADIENT_ALPHA, &alphaList, id), tan, true);
 }
-
 int AColorGradient::GetAlphaKeyTan(int id, float tan[2]) {
-    GradientNode *key = tan ? PartKey(mode, GRADIENT_ALPHA, &alphaList, id) : nullptr;
-    if (!key)
-        return 0;
-    tan[0] = key->inTan, tan[1] = key->outTan;
-    return 1;
+    return KeyTan(PartKey(mode, GRADIENT_ALPHA, &alphaList, id), tan, false);
 }
 
 int AColorGradient::SetColorKeyType(int id, int type) {
-    GradientNode *key = PartKey(mode, GRADIENT_COLOR, &colorList, id);
-    if (!key)
-        return 0;
-    key->type = type;
-    return 1;
+    return KeyType(PartKey(mode, GRADIENT_COLOR, &colorList, id), type, true);
 }
-
 int AColorGradient::SetAlphaKeyType(int id, int type) {
-    GradientNode *key = PartKey(mode, GRADIENT_ALPHA, &alphaList, id);
-    if (!key)
-        return 0;
-    key->type = type;
-    return 1;
+    return KeyType(PartKey(mode, GRADIENT_ALPHA, &alphaList, id), type, true);
 }
-
 int AColorGradient::GetColorKeyType(int id, int &type) {
-    GradientNode *key = PartKey(mode, GRADIENT_COLOR, &colorList, id);
-    if (!key)
-        return 0;
-    type = key->type;
-    return 1;
+    return KeyType(PartKey(mode, GRADIENT_COLOR, &colorList, id), type, false);
 }
-
 int AColorGradient::GetAlphaKeyType(int id, int &type) {
-    GradientNode *key = PartKey(mode, GRADIENT_ALPHA, &alphaList, id);
-    if (!key)
-        return 0;
-    type = key->type;
-    return 1;
+    return KeyType(PartKey(mode, GRADIENT_ALPHA, &alphaList, id), type, false);
 }
 
 int AColorGradient::MoveKey(GradientList *list, GradientNode *key, float x) {
@@ -454,11 +417,10 @@ IOResult AColorGradient::Load(AppLoad *iload) {
 }
 
 IOResult AColorGradient::LoadChunks(AppLoad *iload) {
-    IOResult res;
     bool keysRead = false, headerRead = false;
-    while ((res = iload->OpenChunk()) == IO_OK) {
+    IOResult res = chunkfields::WalkChunks(iload, [&](USHORT id) {
         bool ok = true;
-        switch (iload->CurChunkID()) {
+        switch (id) {
             case kHeaderChunk: {
                 // One header, before the keys: the keys are made under its
                 // range and list switches, which a later header would change
@@ -513,13 +475,9 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
             default:
                 break;
         }
-        IOResult closed = iload->CloseChunk();
-        if (!ok)
-            return IO_ERROR;
-        if (closed != IO_OK)
-            return closed;
-    }
-    if (res != IO_END)
+        return ok;
+    });
+    if (res != IO_OK)
         return res;
     if (!(mode & GRADIENT_COLOR))
         colorList.enabled = 0;

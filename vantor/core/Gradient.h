@@ -39,7 +39,7 @@ enum GradientMode : unsigned {
     GRADIENT_DEFAULT_MODE = GRADIENT_ALPHA | GRADIENT_COLOR | GRADIENT_CLAMP_ALPHA,
 };
 
-class VANTOR_API AColorGradient : public Parameter {
+class VANTOR_API AColorGradient : public Parameter, public GradientKeys {
 public:
     AColorGradient();
     explicit AColorGradient(unsigned mode);
@@ -102,18 +102,9 @@ public:
     // gradient's mode has; a null list is skipped.
     int CloneData(GradientList *color, GradientList *alpha);
 
-    // Searches. A key answered is a real key, never the list header.
-    // exact is the key at x; else before and after are the keys around x.
-    static int FindKeys(GradientList *list, GradientNode **exact, GradientNode **before, GradientNode **after, float x);
-    static GradientNode *FindKeyID(GradientList *list, int id);
-    static GradientNode *FindKey(GradientList *list, float x);
-    // The node to insert a key at x after: the last key at or below x, the
-    // list's head (so the key goes first) when every key lies above x, null
-    // for an empty list.
-    static ListNode *FindKeyBeforeX(GradientList *list, float x);
-    static GradientNode *FindKeyBehindX(GradientList *list, float x);
-    static GradientNode *FindNextKey(GradientNode *key);
-    static GradientNode *FindPrevKey(GradientNode *key);
+    // Searches: FindKeys, FindKeyID, FindKey, FindKeyBeforeX, FindKeyBehindX,
+    // FindNextKey and FindPrevKey are the key lists' (GradientKeys). Keys at
+    // or below x, and at or above x:
     int NumColorKeysBeforeX(float x);
     int NumAlphaKeysBeforeX(float x);
     int NumColorKeysBehindX(float x);

@@ -33,7 +33,7 @@ float Interpolate(const Span &s, float v0, float v1, float x) {
 // The key at x (exact, also told through *found), else the span around x.
 GradientNode *SpanAt(GradientList *list, float x, float start, float end, Span &s, GradientNode **found) {
     GradientNode *exact;
-    ListFindKeys(list, &exact, &s.before, &s.after, x);
+    GradientKeys::FindKeys(list, &exact, &s.before, &s.after, x);
     s.x0 = s.before ? s.before->position : start;
     s.x1 = s.after ? s.after->position : end;
     if (found)
@@ -41,8 +41,14 @@ GradientNode *SpanAt(GradientList *list, float x, float start, float end, Span &
     return exact;
 }
 
-template <class Node>
-Node *NewKey(GradientList *list, float x, float largest) {
+// The key at exactly x, else a new linear key there whose value set gives,
+// with the multiplier max(1, largest).
+template <class Node, class Set>
+Node *CreateKey(GradientList *list, float x, float start, float end, float largest, Set set) {
+    if (!InRange(x, start, end))
+        return nullptr;
+    if (GradientNode *key = GradientKeys::FindKey(list, x))
+        return static_cast<Node *>(key);
     auto *key = static_cast<Node *>(std::calloc(1, sizeof(Node)));
     if (!key)
         return nullptr;
@@ -50,12 +56,10 @@ Node *NewKey(GradientList *list, float x, float largest) {
     key->type = GRADIENT_LINEAR;
     key->id = ListNewKeyID(list);
     key->multiplier = largest < 1.0f ? 1.0f : largest;
-    return key;
-}
-
-void Link(GradientList *list, GradientNode *key) {
+    set(key);
     ListInsertKey(list, key);
     ++list->count;
+    return key;
 }
 
 }  // namespace
@@ -85,14 +89,15 @@ void FreeGradientList(GradientList *list) {
 
 // ---- searches
 
-int ListFindKeys(GradientList *list, GradientNode **exact, GradientNode **before, GradientNode **after, float x) {
+int GradientKeys::FindKeys(GradientList *list, GradientNode **exact, GradientNode **before, GradientNode **after,
+                           float x) {
     *exact = *before = *after = nullptr;
     GradientNode *prev = nullptr;
-    for (GradientNode *key = FirstKey(list); key; prev = key, key = ListNextKey(key)) {
+    for (GradientNode *key = FirstKey(list); key; prev = key, key = GradientKeys::FindNextKey(key)) {
         if (key->position == x) {
             *exact = key;
-            *before = ListPrevKey(key);
-            *after = ListNextKey(key);
+            *before = GradientKeys::FindPrevKey(key);
+            *after = GradientKeys::FindNextKey(key);
             return 1;
         }
         if ((!prev && x < key->position) || (prev && prev->position < x && x < key->position)) {
@@ -105,47 +110,47 @@ int ListFindKeys(GradientList *list, GradientNode **exact, GradientNode **before
     return 0;
 }
 
-GradientNode *ListFindKeyID(GradientList *list, int id) {
-    for (GradientNode *key = FirstKey(list); key; key = ListNextKey(key))
+GradientNode *GradientKeys::FindKeyID(GradientList *list, int id) {
+    for (GradientNode *key = FirstKey(list); key; key = GradientKeys::FindNextKey(key))
         if (key->id == id)
             return key;
     return nullptr;
 }
 
-GradientNode *ListFindKey(GradientList *list, float x) {
-    for (GradientNode *key = FirstKey(list); key; key = ListNextKey(key))
+GradientNode *GradientKeys::FindKey(GradientList *list, float x) {
+    for (GradientNode *key = FirstKey(list); key; key = GradientKeys::FindNextKey(key))
         if (key->position == x)
             return key;
     return nullptr;
 }
 
-ListNode *ListFindKeyBeforeX(GradientList *list, float x) {
+ListNode *GradientKeys::FindKeyBeforeX(GradientList *list, float x) {
     if (IsListEmpty(&list->header))
         return nullptr;
-    GradientNode *behind = ListFindKeyBehindX(list, x);
+    GradientNode *behind = GradientKeys::FindKeyBehindX(list, x);
     return behind ? behind->node.pred : list->header.tailPred;
 }
 
-GradientNode *ListFindKeyBehindX(GradientList *list, float x) {
-    for (GradientNode *key = FirstKey(list); key; key = ListNextKey(key))
+GradientNode *GradientKeys::FindKeyBehindX(GradientList *list, float x) {
+    for (GradientNode *key = FirstKey(list); key; key = GradientKeys::FindNextKey(key))
         if (key->position > x)
             return key;
     return nullptr;
 }
 
-GradientNode *ListNextKey(GradientNode *key) {
+GradientNode *GradientKeys::FindNextKey(GradientNode *key) {
     // The last key's successor is the tail sentinel, whose own successor is null.
     return key && key->node.succ && key->node.succ->succ ? reinterpret_cast<GradientNode *>(key->node.succ) : nullptr;
 }
 
-GradientNode *ListPrevKey(GradientNode *key) {
+GradientNode *GradientKeys::FindPrevKey(GradientNode *key) {
     // The first key's predecessor is the head sentinel, whose own predecessor is null.
     return key && key->node.pred && key->node.pred->pred ? reinterpret_cast<GradientNode *>(key->node.pred) : nullptr;
 }
 
-int ListCountKeys(GradientList *list, float x, bool below) {
+int GradientKeys::CountKeys(GradientList *list, float x, bool below) {
     int n = 0;
-    for (GradientNode *key = FirstKey(list); key; key = ListNextKey(key))
+    for (GradientNode *key = FirstKey(list); key; key = GradientKeys::FindNextKey(key))
         if (below ? key->position <= x : key->position >= x)
             ++n;
     return n;
@@ -189,14 +194,14 @@ int ListNewKeyID(GradientList *list) {
             ++id;
             key = FirstKey(list);
         } else {
-            key = ListNextKey(key);
+            key = GradientKeys::FindNextKey(key);
         }
     }
     return id;
 }
 
 void ListInsertKey(GradientList *list, GradientNode *key) {
-    ListNode *pred = ListFindKeyBeforeX(list, key->position);
+    ListNode *pred = GradientKeys::FindKeyBeforeX(list, key->position);
     if (pred)
         Insert(&list->header, &key->node, pred);
     else
@@ -204,46 +209,31 @@ void ListInsertKey(GradientList *list, GradientNode *key) {
 }
 
 GradientColorNode *ListCreateColorKey(GradientList *list, float x, const Color &value, float start, float end) {
-    if (!InRange(x, start, end))
-        return nullptr;
-    if (GradientNode *key = ListFindKey(list, x))
-        return static_cast<GradientColorNode *>(key);
     float largest =
         value.r > value.g ? (value.r > value.b ? value.r : value.b) : (value.g > value.b ? value.g : value.b);
-    auto *key = NewKey<GradientColorNode>(list, x, largest);
-    if (!key)
-        return nullptr;
-    key->r = value.r, key->g = value.g, key->b = value.b;
-    Link(list, key);
-    return key;
+    return CreateKey<GradientColorNode>(list, x, start, end, largest, [&](GradientColorNode *key) {
+        key->r = value.r, key->g = value.g, key->b = value.b;
+    });
 }
 
 GradientAlphaNode *ListCreateAlphaKey(GradientList *list, float x, float value, float start, float end) {
-    if (!InRange(x, start, end))
-        return nullptr;
-    if (GradientNode *key = ListFindKey(list, x))
-        return static_cast<GradientAlphaNode *>(key);
-    auto *key = NewKey<GradientAlphaNode>(list, x, value);
-    if (!key)
-        return nullptr;
-    key->alpha = value;
-    Link(list, key);
-    return key;
+    return CreateKey<GradientAlphaNode>(list, x, start, end, value,
+                                        [&](GradientAlphaNode *key) { key->alpha = value; });
 }
 
 int ListMoveKey(GradientList *list, GradientNode *key, float x, float start, float end) {
     if (!key || x == key->position || !InRange(key->position, start, end) || !InRange(x, start, end))
         return 0;
-    GradientNode *before = ListPrevKey(key);
+    GradientNode *before = GradientKeys::FindPrevKey(key);
     Remove(&key->node);
     key->position = x;
     ListInsertKey(list, key);
-    return ListPrevKey(key) == before ? 1 : 2;
+    return GradientKeys::FindPrevKey(key) == before ? 1 : 2;
 }
 
 void ListFlip(GradientList *list) {
     std::vector<GradientNode *> keys;
-    for (GradientNode *key = FirstKey(list); key; key = ListNextKey(key))
+    for (GradientNode *key = FirstKey(list); key; key = GradientKeys::FindNextKey(key))
         keys.push_back(key);
     for (GradientNode *key : keys) {
         Remove(&key->node);
@@ -274,7 +264,7 @@ void ListCopy(GradientList *to, GradientList *from, size_t keySize) {
     ListDeleteKeys(to);
     CopyList(&to->header, &from->header, keySize);
     int n = 0;
-    for (GradientNode *key = FirstKey(to); key; key = ListNextKey(key))
+    for (GradientNode *key = FirstKey(to); key; key = GradientKeys::FindNextKey(key))
         ++n;
     to->count = n;
     to->enabled = from->enabled;

@@ -78,22 +78,24 @@ VANTOR_API void FreeGradientList(GradientList *list);
 
 // ---- searches (a key answered is a real key, never the list header)
 
-// exact is the key at x (before and after its neighbours; answer 1); else
-// before and after are the keys around x (answer 0).
-VANTOR_API int ListFindKeys(GradientList *list, GradientNode **exact, GradientNode **before, GradientNode **after,
-                            float x);
-VANTOR_API GradientNode *ListFindKeyID(GradientList *list, int id);
-VANTOR_API GradientNode *ListFindKey(GradientList *list, float x);
-// The node to insert a key at x after: the last key at or below x, the list's
-// head (so the key goes first) when every key lies above x, null for an empty
-// list.
-VANTOR_API ListNode *ListFindKeyBeforeX(GradientList *list, float x);
-// The first key above x, else null.
-VANTOR_API GradientNode *ListFindKeyBehindX(GradientList *list, float x);
-VANTOR_API GradientNode *ListNextKey(GradientNode *key);
-VANTOR_API GradientNode *ListPrevKey(GradientNode *key);
-// Keys at or below x (below true), or at or above x.
-VANTOR_API int ListCountKeys(GradientList *list, float x, bool below);
+// The gradient answers them under its own name (AColorGradient::FindKeys, ...).
+struct VANTOR_API GradientKeys {
+    // exact is the key at x (before and after its neighbours; answer 1); else
+    // before and after are the keys around x (answer 0).
+    static int FindKeys(GradientList *list, GradientNode **exact, GradientNode **before, GradientNode **after, float x);
+    static GradientNode *FindKeyID(GradientList *list, int id);
+    static GradientNode *FindKey(GradientList *list, float x);
+    // The node to insert a key at x after: the last key at or below x, the
+    // list's head (so the key goes first) when every key lies above x, null for
+    // an empty list.
+    static ListNode *FindKeyBeforeX(GradientList *list, float x);
+    // The first key above x, else null.
+    static GradientNode *FindKeyBehindX(GradientList *list, float x);
+    static GradientNode *FindNextKey(GradientNode *key);
+    static GradientNode *FindPrevKey(GradientNode *key);
+    // Keys at or below x (below true), or at or above x.
+    static int CountKeys(GradientList *list, float x, bool below);
+};
 
 // ---- evaluation over [start, end] (x is clamped into it)
 

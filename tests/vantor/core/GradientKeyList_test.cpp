@@ -21,14 +21,14 @@ ListPtr NewList() {
 
 std::vector<float> Positions(GradientList *list) {
     std::vector<float> out;
-    for (GradientNode *k = FirstKey(list); k; k = ListNextKey(k))
+    for (GradientNode *k = FirstKey(list); k; k = GradientKeys::FindNextKey(k))
         out.push_back(k->position);
     return out;
 }
 
 std::vector<int> Ids(GradientList *list) {
     std::vector<int> out;
-    for (GradientNode *k = FirstKey(list); k; k = ListNextKey(k))
+    for (GradientNode *k = FirstKey(list); k; k = GradientKeys::FindNextKey(k))
         out.push_back(k->id);
     return out;
 }
@@ -112,7 +112,7 @@ TEST(GradientKeyList, EvaluatesOverItsRangeWithoutClamping) {
     // The exact key is told; between keys none is.
     GradientNode *exact = nullptr;
     ListAlpha(keys.get(), 3.5f, 2.0f, 4.0f, &exact);
-    EXPECT_EQ(exact, ListFindKey(keys.get(), 3.5f));
+    EXPECT_EQ(exact, GradientKeys::FindKey(keys.get(), 3.5f));
     ListAlpha(keys.get(), 3.25f, 2.0f, 4.0f, &exact);
     EXPECT_EQ(exact, nullptr);
 }
@@ -219,7 +219,7 @@ TEST(GradientKeyList, CopiesAreDeepAndTakeTheListsSettings) {
     EXPECT_EQ(to->enabled, 0);
     EXPECT_FLOAT_EQ(to->factor, 2.5f);
     EXPECT_EQ(FirstKey(to.get())->type, GRADIENT_SPLINE);
-    EXPECT_EQ(KeyColor(ListNextKey(FirstKey(to.get()))), Color(0, 0, 1));
+    EXPECT_EQ(KeyColor(GradientKeys::FindNextKey(FirstKey(to.get()))), Color(0, 0, 1));
     // The copies are keys of their own.
     ListMoveKey(to.get(), FirstKey(to.get()), 0.9f);
     EXPECT_EQ(Positions(from.get()), (std::vector<float>{0.25f, 0.75f}));
@@ -238,8 +238,8 @@ TEST(GradientKeyList, TakingMovesTheKeysOverAndLeavesTheSourceEmpty) {
     ListCreateAlphaKey(to.get(), 0.5f, 0.5f);
     ListTake(to.get(), from.get());
     EXPECT_EQ(FirstKey(to.get()), a);
-    EXPECT_EQ(ListNextKey(a), b);
-    EXPECT_EQ(ListNextKey(b), nullptr);
+    EXPECT_EQ(GradientKeys::FindNextKey(a), b);
+    EXPECT_EQ(GradientKeys::FindNextKey(b), nullptr);
     EXPECT_EQ(to->count, 2);
     EXPECT_EQ(to->enabled, 0);
     EXPECT_EQ(FirstKey(from.get()), nullptr);
