@@ -814,48 +814,47 @@ int ParameterBlock::SetVisible(int flag) {
     return 1;
 }
 
-int ParameterBlock::NumParams() {
+namespace {
+// How many records of the block's buckets pick answers true for.
+template <size_t N, class Pick>
+int CountPicked(ListHeader (&buckets)[N], Pick pick) {
     int count = 0;
     for (ListHeader &b : buckets)
-        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
-            if (n->type != PARAM_BLOCK)
-                ++count;
+        for (ParameterNode *node = FirstNode(&b); node; node = NextNode(node))
+            count += pick(node) ? 1 : 0;
     return count;
+}
+// The pid (and index) of the i-th record pick answers true for; -1 for none.
+template <size_t N, class Pick>
+int PickedPID(ListHeader (&buckets)[N], int i, int *index, Pick pick) {
+    if (i < 0)
+        return -1;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *node = FirstNode(&b); node; node = NextNode(node))
+            if (pick(node) && i-- == 0) {
+                if (index)
+                    *index = node->index;
+                return node->pid;
+            }
+    return -1;
+}
+}  // namespace
+
+int ParameterBlock::NumParams() {
+    return CountPicked(buckets, [](ParameterNode *n) { return n->type != PARAM_BLOCK; });
 }
 
 int ParameterBlock::ParamNumToPID(int i, int *index) {
-    if (i < 0)
-        return -1;
-    for (ListHeader &b : buckets)
-        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
-            if (n->type != PARAM_BLOCK && i-- == 0) {
-                if (index)
-                    *index = n->index;
-                return n->pid;
-            }
-    return -1;
+    return PickedPID(buckets, i, index, [](ParameterNode *n) { return n->type != PARAM_BLOCK; });
 }
 
 int ParameterBlock::NumOwnParameterBlocks() {
-    int count = 0;
-    for (ListHeader &b : buckets)
-        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
-            if (n->type == PARAM_BLOCK && n->owner == this)
-                ++count;
-    return count;
+    return CountPicked(buckets, [this](ParameterNode *n) { return n->type == PARAM_BLOCK && n->owner == this; });
 }
 
 int ParameterBlock::OwnParameterBlockNumToPID(int i, int *index) {
-    if (i < 0)
-        return -1;
-    for (ListHeader &b : buckets)
-        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
-            if (n->type == PARAM_BLOCK && n->owner == this && i-- == 0) {
-                if (index)
-                    *index = n->index;
-                return n->pid;
-            }
-    return -1;
+    return PickedPID(buckets, i, index,
+                     [this](ParameterNode *n) { return n->type == PARAM_BLOCK && n->owner == this; });
 }
 
 // ---- Making and destroying parameters
