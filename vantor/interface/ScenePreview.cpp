@@ -350,28 +350,26 @@ void ScenePreview::SetAbort(int value) {
     LeaveCriticalSection(&lock);
 }
 
-BOOL ScenePreview::RequestRender() {
-    if (active) {
-        SetAbort(1);
-        SendRequest(kPreviewRender, 0);
-    }
+BOOL ScenePreview::Ask(unsigned long type) {
+    if (!active)
+        return FALSE;
+    SetAbort(1);
+    SendRequest(type, 0);
+    // The worker ends the preview on a request it cannot serve.
     return active ? TRUE : FALSE;
+}
+
+BOOL ScenePreview::RequestRender() {
+    return Ask(kPreviewRender);
 }
 
 BOOL ScenePreview::RequestFilterPass() {
-    if (active) {
-        SetAbort(1);
-        SendRequest(renderFinished ? kPreviewFilter : kPreviewRender, 0);
-    }
-    return active ? TRUE : FALSE;
+    // Until a render has finished there is nothing to filter.
+    return active ? Ask(renderFinished ? kPreviewFilter : kPreviewRender) : FALSE;
 }
 
 BOOL ScenePreview::SendResize() {
-    if (active) {
-        SetAbort(1);
-        SendRequest(kPreviewResize, 0);
-    }
-    return active ? TRUE : FALSE;
+    return Ask(kPreviewResize);
 }
 
 BOOL ScenePreview::RequestResize() {

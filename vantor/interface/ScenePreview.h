@@ -140,6 +140,8 @@ private:
     static INT_PTR CALLBACK OptionsDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
     void OptionsInit(HWND hDlg);
     void OptionsDestroy();
+    // The options map and the filters' pages go.
+    void DropOptionsPages();
     // Hears every message of the scene while "Update on Scene change" is on.
     class SceneWatch : public GlobalReferenceMaker {
     public:
@@ -164,6 +166,10 @@ private:
     // Draws image rows r0 to r1 (from the top) over their band of the viewport.
     void DrawRows(int r0, int r1);
     void SetAbort(int value);
+    // While the preview runs: aborts the pass under way and sends a request
+    // (type) for a new one. FALSE when it does not run, or no longer runs
+    // once the request is answered.
+    BOOL Ask(unsigned long type);
     // Sends the rebuild request; the public form also ends the preview when
     // the worker ended on it (no memory for the new size).
     BOOL SendResize();
