@@ -252,8 +252,9 @@ TEST(Spin, DirectionOfTravelAlignsTheAxisAndStretchScalesAlongIt) {
         EXPECT_EQ(length > 1.0f, k.longer) << k.stretch;
         EXPECT_NE(length, 1.0f);
         EXPECT_NEAR(c.r.tm.GetRow(0).Length(), 1.0f, 1e-5f);  // the other axes keep their length
-        c.v = Point3(-0.01f, 0.0f, 0.0f);                     // straight backward: no turning axis, no NaN
+        c.v = Point3(-0.01f, 0.0f, 0.0f);                     // straight backward: a half turn about a square axis
         c.Run();
+        EXPECT_NEAR(c.r.spinAxis.x, -1.0f, 1e-4f);
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(std::isfinite(c.r.tm.GetRow(i).Length()));
     }
