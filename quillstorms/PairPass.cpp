@@ -172,12 +172,18 @@ Point3 ApplyPairEntry(const Point3 &v, const PairAccumulator &e, const PairSetti
     return r;
 }
 
-uint32_t PairGrid::Bucket(const Cell &c) const {
-    uint64_t h = uint64_t(c.x) * 0x9E3779B97F4A7C15ull;
-    h ^= uint64_t(c.y) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
-    h ^= uint64_t(c.z) * 0x165667B19E3779F9ull + (h >> 31);
-    h ^= h >> 33;
-    return uint32_t(h) & bucketMask;
+// A linear hash, so that the buckets of the 27 cells around a cell lie at
+// fixed offsets from its own.
+namespace {
+const uint64_t kHashX = 0x9E3779B97F4A7C15ull, kHashY = 0xC2B2AE3D27D4EB4Full, kHashZ = 0x165667B19E3779F9ull;
+}
+
+uint64_t PairGrid::Hash(const Cell &c) {
+    return uint64_t(c.x) * kHashX + uint64_t(c.y) * kHashY + uint64_t(c.z) * kHashZ;
+}
+
+uint32_t PairGrid::Bucket(uint64_t h) const {
+    return uint32_t(h >> 32) & bucketMask;
 }
 
 // The cells are a little wider than "Radius" so that rounding can never put
@@ -204,16 +210,26 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s) {
         buckets <<= 1;
     bucketMask = buckets - 1;
     bucketStart.assign(buckets + 1, 0);
+    hashes.resize(n);
     for (int i = 0; i < n; ++i)
-        if (placed[i])
-            ++bucketStart[Bucket(cells[i]) + 1];
+        if (placed[i]) {
+            hashes[i] = Hash(cells[i]);
+            ++bucketStart[Bucket(hashes[i]) + 1];
+        }
     for (uint32_t b = 0; b < buckets; ++b)
         bucketStart[b + 1] += bucketStart[b];
     members.resize(inGrid);
     std::vector<int> fill(bucketStart.begin(), bucketStart.end() - 1);
     for (int i = 0; i < n; ++i)
         if (placed[i])
-            members[fill[Bucket(cells[i])]++] = i;
+            members[fill[Bucket(hashes[i])]++] = i;
+    int k = 0;
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                around[k++] = {
+                    dx, dy, dz,
+                    uint64_t(int64_t(dx)) * kHashX + uint64_t(int64_t(dy)) * kHashY + uint64_t(int64_t(dz)) * kHashZ};
 }
 
 void PairGrid::Fill(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int from, int to,
@@ -224,21 +240,21 @@ void PairGrid::Fill(const PairInput &in, const PairSettings &s, PairAccumulator 
             continue;
         hits.clear();
         const Cell &home = cells[x];
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    Cell c = {home.x + dx, home.y + dy, home.z + dz};
-                    uint32_t b = Bucket(c);
-                    for (int k = bucketStart[b]; k < bucketStart[b + 1]; ++k) {
-                        int y = members[k];
-                        if (y == x || !(cells[y] == c))
-                            continue;
-                        Point3 d;
-                        float d2;
-                        if (y < x ? Near(in.pos[y], in.pos[x], s, d, d2) : Near(in.pos[x], in.pos[y], s, d, d2))
-                            hits.push_back(y);
-                    }
-                }
+        uint64_t h = hashes[x];
+        for (const Around &a : around) {
+            uint32_t b = Bucket(h + a.hash);
+            int end = bucketStart[b + 1];
+            for (int k = bucketStart[b]; k < end; ++k) {
+                int y = members[k];
+                const Cell &cy = cells[y];
+                if (y == x || cy.x != home.x + a.dx || cy.y != home.y + a.dy || cy.z != home.z + a.dz)
+                    continue;
+                Point3 d;
+                float d2;
+                if (y < x ? Near(in.pos[y], in.pos[x], s, d, d2) : Near(in.pos[x], in.pos[y], s, d, d2))
+                    hits.push_back(y);
+            }
+        }
         std::sort(hits.begin(), hits.end());
         for (int y : hits) {
             PairTerms t;
@@ -256,7 +272,7 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
     Build(in, s);
     if (threads <= 0)
         threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    threads = std::max(1, std::min(threads, in.count / 1024));
+    threads = std::max(1, std::min(threads, in.count / 16384));
     if (threads <= 1) {
         std::vector<int> hits;
         Fill(in, s, acc, 0, in.count, hits);

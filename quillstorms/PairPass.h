@@ -79,10 +79,17 @@ private:
     void Build(const PairInput &in, const PairSettings &s);
     void Fill(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int from, int to,
               std::vector<int> &hits) const;
-    uint32_t Bucket(const Cell &c) const;
+    struct Around {
+        int dx, dy, dz;
+        uint64_t hash;  // what the offset adds to a cell's hash
+    };
+    static uint64_t Hash(const Cell &c);
+    uint32_t Bucket(uint64_t hash) const;
 
     std::vector<Cell> cells;       // per participant (those in the grid)
     std::vector<uint8_t> placed;   // per participant: in the grid
+    std::vector<uint64_t> hashes;  // per participant in the grid: its cell\'s hash
+    Around around[27];
     std::vector<int> bucketStart;  // bucketCount + 1 offsets into members
     std::vector<int> members;      // participant indexes, ascending within a bucket
     uint32_t bucketMask = 0;
