@@ -54,7 +54,7 @@ void EmitterNodeHolder::SetReference(int i, RefTargetHandle target) {
     }
 }
 
-void EmitterNodeHolder::SetEmitter(INode *node) {
+void EmitterNodeHolder::SetEmitter(INode *node, bool rename) {
     if (!owner || node == owner->emitterNode)
         return;
     ReplaceReference(0, node);
@@ -67,7 +67,7 @@ void EmitterNodeHolder::SetEmitter(INode *node) {
         owner->ClearMaterialLayout();
         owner->RebuildParticleMaterial();
     }
-    if (owner->ownNode)
+    if (owner->ownNode && rename)
         RenameOwnerNode(node);
     owner->InvalidateSamples(1);
     owner->InvalidateMaterial(1);
@@ -87,6 +87,9 @@ void EmitterNodeHolder::RenameOwnerNode(INode *emitter) {
         return;
     }
     std::string name = base + tag;
+    // A name the node has already is its own, not a clash.
+    if (name == owner->ownNode->GetName())
+        return;
     GetCOREInterface()->MakeNameUnique(name);
     owner->ownNode->SetName(name.c_str());
 }
@@ -104,7 +107,8 @@ void EmitterNodeHolder::Relink() {
     if (References(node))
         return;
     owner->emitterNode = nullptr;
-    SetEmitter(node);
+    // Relinking after a load or a clone keeps whatever name the node carries.
+    SetEmitter(node, false);
     owner->ClearMaterialLayout();
     owner->RebuildParticleMaterial();
 }
