@@ -5,10 +5,10 @@
 // particles, as the direct loop over all pairs beside it; after the measured
 // frames the particle tables of every pass must be identical bit for bit.
 //
-// "Radius" shrinks with the cube root of the count, so every particle has
-// about the same number of neighbours at every size (the cloud keeps its
-// volume while it fills up): a pass that stays linear in the particles keeps
-// its cost per particle-step flat, which the growth exponent checks.
+// "Radius" is chosen for each count so that a particle has about four others
+// within it before repulsion and bounce start: a pass that stays linear in
+// the particles then keeps its cost per particle-step flat, which the growth
+// exponent checks.
 #include <windows.h>
 
 #include <chrono>
@@ -27,6 +27,7 @@
 namespace {
 
 const int kWarmFrames = 62;  // two seconds: the population is steady
+const double kNeighbours = 4.0;
 
 struct Pass {
     const char *name;
@@ -39,6 +40,23 @@ const Pass kPasses[] = {{"grid, 1 thread", QuillstormsObject::PAIRS_GRID, 1},
 
 double Seconds(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// Mean neighbours within radius of a live particle.
+double MeanNeighbours(QuillstormsObject *o, float radius) {
+    int n = o->parts.Count();
+    std::vector<uint8_t> active(n);
+    int live = 0;
+    for (int i = 0; i < n; ++i)
+        live += active[i] = o->parts.ages[i] >= 0;
+    PairSettings s = MakePairSettings(1.0f, 1.0f, 0.0f, radius);
+    PairInput in{o->parts.points.Addr(0), o->parts.vels.Addr(0), active.data(), n};
+    std::vector<PairAccumulator> acc(n);
+    PairGrid().Accumulate(in, s, acc.data(), 1);
+    double sum = 0.0;
+    for (const PairAccumulator &e : acc)
+        sum += e.neighbours;
+    return live ? sum / live : 0.0;
 }
 
 // A system on the sphere, "Fire" keyed on at 0, warmed up to a steady count.
@@ -55,7 +73,7 @@ QuillstormsObject *MakeSystem(INode *sphere, int count, bool pairs) {
     b->SetValue(PID_FRICTION, 0, 0.5f);
     b->SetValue(PID_REPULSION, 0, pairs ? 10.0f : 0.0f);
     b->SetValue(PID_BOUNCE, 0, pairs ? 0.5f : 0.0f);
-    b->SetValue(PID_RADIUS, 0, 3.0f * std::cbrt(1000.0f / float(count)));
+    b->SetValue(PID_RADIUS, 0, 0.0f);
     b->SetController(PID_FIRE, new BoolControl, FALSE);
     AnimateOn();
     b->SetValue(PID_FIRE, 0, 1);
@@ -64,6 +82,16 @@ QuillstormsObject *MakeSystem(INode *sphere, int count, bool pairs) {
     o->pairPass = QuillstormsObject::PAIRS_GRID;
     o->pairThreads = 0;
     o->UpdateParticles(kWarmFrames * GetTicksPerFrame(), nullptr);
+    // The same neighbours at every size: a radius with about kNeighbours
+    // particles around each (the cloud is made of rays from the emission
+    // points, so no fixed power of the count keeps that).
+    float lo = 0.01f, hi = 50.0f;
+    for (int k = 0; k < 24; ++k) {
+        float mid = std::sqrt(lo * hi);
+        (MeanNeighbours(o, mid) < kNeighbours ? lo : hi) = mid;
+    }
+    b->SetValue(PID_RADIUS, 0, hi);
+    o->valid = TRUE;  // the value changed the block, not the particles
     return o;
 }
 
@@ -101,23 +129,6 @@ double PairMs(QuillstormsObject *o, int threads) {
     for (int k = 0; k < rounds; ++k)
         PairGrid().Accumulate(in, s, acc.data(), threads);
     return Seconds(start) * 1e3 / rounds;
-}
-
-// Mean neighbours within "Radius" of a live particle.
-double MeanNeighbours(QuillstormsObject *o) {
-    int n = o->parts.Count();
-    std::vector<uint8_t> active(n);
-    int live = 0;
-    for (int i = 0; i < n; ++i)
-        live += active[i] = o->parts.ages[i] >= 0;
-    PairSettings s = MakePairSettings(1.0f, 1.0f, 0.0f, o->GetBlock()->GetFloat(PID_RADIUS, 0));
-    PairInput in{o->parts.points.Addr(0), o->parts.vels.Addr(0), active.data(), n};
-    std::vector<PairAccumulator> acc(n);
-    PairGrid().Accumulate(in, s, acc.data(), 1);
-    double sum = 0.0;
-    for (const PairAccumulator &e : acc)
-        sum += e.neighbours;
-    return live ? sum / live : 0.0;
 }
 
 struct Figure {
@@ -165,7 +176,7 @@ int main(int argc, char **argv) {
                         last[pairs] = fig;
                 }
                 std::printf("%-8d %-6s %-16s %10.3f %14.1f %10.2f %11.1f\n", fig.live, pairs ? "on" : "off", p.name,
-                            fig.ms, fig.ns, s / grid1, MeanNeighbours(o));
+                            fig.ms, fig.ns, s / grid1, MeanNeighbours(o, o->GetBlock()->GetFloat(PID_RADIUS, 0)));
                 if (pairs && p.kind == QuillstormsObject::PAIRS_GRID)
                     std::printf("%-8s %-6s %-16s %10.3f   (the pair accumulation alone)\n", "", "", "",
                                 PairMs(o, p.threads));

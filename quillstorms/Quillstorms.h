@@ -21,6 +21,7 @@
 #include "host/mesh.h"
 #include "host/tab.h"
 #include "quillstorms/DynamicMaster.h"
+#include "quillstorms/PairPass.h"
 #include "quillstorms/EmitterCache.h"
 #include "quillstorms/EmitterSample.h"
 #include "quillstorms/QuillstormsSim.h"
@@ -171,6 +172,7 @@ public:
     enum PairPassKind { PAIRS_GRID, PAIRS_DIRECT };
     PairPassKind pairPass = PAIRS_GRID;
     int pairThreads = 0;  // threads of the grid (0: every processor)
+    PairGrid pairGrid;    // kept from frame to frame for its tables' memory
 
     // ---- Emitter sampling (QuillstormsSampling.cpp) and the evaluation of
     // single samples (QuillstormsEmitterShade.cpp). UpdateEmitter comes first
