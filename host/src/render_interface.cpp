@@ -24,6 +24,7 @@ struct RenderSettings : public ReferenceMaker {
 
     BOOL useDraft = FALSE;
     bool rendering = false;
+    INode *camera = nullptr;  // the camera node of the open render
     int width = 640, height = 480;
     BOOL atmosphere = TRUE, renderEffects = TRUE, fieldRender = FALSE;
     int fieldOrder = 0;
@@ -193,6 +194,7 @@ int Interface::OpenCurRenderer(INode *camNode, ViewExp *view, RendType type, int
         return 0;
     }
     rs->rendering = true;
+    rs->camera = camNode;
     return 1;
 }
 
@@ -223,6 +225,7 @@ void Interface::CloseCurRenderer() {
     if (!rs->rendering)
         return;
     rs->rendering = false;
+    rs->camera = nullptr;
     GetCurrentRenderer()->Close(GetHostMainWindow());
     BroadcastNotification(NOTIFY_POST_RENDER);
 }
@@ -233,6 +236,11 @@ int Interface::QuickRender(TimeValue t, Bitmap *bm, INode *camNode, ViewExp *vie
     int ok = CurRendererRenderFrame(t, bm, prog);
     CloseCurRenderer();
     return ok;
+}
+
+INode *Interface::GetRenderCamera() {
+    RenderSettings *rs = Render();
+    return rs->rendering ? rs->camera : nullptr;
 }
 
 int Interface::GetRendWidth() {
