@@ -14,6 +14,7 @@
 
 class AColorGradient;
 class Bitmap;
+class CheckAbortCallback;
 class GBuffer;
 class INode;
 class Interface;
@@ -178,7 +179,7 @@ struct FlareRenderer : FlareGatherState {
     FlareRenderer();
     ~FlareRenderer();
 
-    void *abortCallback = nullptr;
+    CheckAbortCallback *abortCallback = nullptr;
     Bitmap *bitmap = nullptr;
     int width = 0, height = 0;
     int field = 0;
@@ -197,6 +198,14 @@ struct FlareRenderer : FlareGatherState {
     unsigned char *bgChannel = nullptr;  // three bytes a pixel
     unsigned int *normalChannel = nullptr;
     unsigned short *nodeRenderIdChannel = nullptr;
+
+    // Draws the clusters over bitmap, field by field, with the worker threads
+    // (FlareRender.cpp). 0 without a bitmap or render globals, or when the
+    // cluster setup fails; else 1, also after an abort.
+    int Render();
+    // On the render thread: the abort callback's progress and a window refresh
+    // every 40 lines. Non-zero means abort.
+    int ReportProgress(int line);
 
     // 1 done; 0 when the bitmap lacks Z, coverage or background.
     int SetupClusters(TimeValue t, int flags);

@@ -1,21 +1,14 @@
-// Shading the fire's blobs: what a worker's line holds while it is shaded,
-// the sample modes, and the helpers both renderers share (the ray/box test,
-// the plain light sum, the shadow colour filter). The per-blob operations
-// live on the renderers' states (FlareRenderer, FlareAtmosRenderer).
+// Shading the fire's blobs: the sample modes and the helpers both renderers
+// share (the ray/box test, the plain light sum, the shadow colour filter).
+// The per-blob operations live on the renderers' states (FlareRenderer,
+// FlareAtmosRenderer); a worker's line is a row of RowSamples.
 #pragma once
 
 #include "host/maths.h"
+#include "quillflare/FlareRowSample.h"
 
 class FlareLightList;
 class ShadeContext;
-
-// One pixel of a worker's line: colour and alpha in [0, 1], the cluster
-// density gathered along the pixel's ray, and the depth (camera-space z).
-struct RowSample {
-    float r, g, b, a;
-    float density;
-    float z;
-};
 
 // What a sample ray is.
 enum FlareSampleMode {
