@@ -170,10 +170,11 @@ int CompareScene(const char *what, int w, int h, int count, float pixelRadius, b
     fast.Shade(false, b);
     double tFast = Seconds(start);
     bool same = std::memcmp(a.data(), b.data(), a.size() * sizeof(RowSample)) == 0 && direct.bg == fast.bg;
-    std::printf("  %-15s %6d blobs  %9lld covered  direct %8.2f ms  spans %8.2f ms  direct/spans %6.2f  "
-                "%6.1f ns/covered sample (spans)  images %s\n",
-                what, count, covered, tDirect * 1e3, tFast * 1e3, tFast > 0 ? tDirect / tFast : 0.0,
-                covered ? tFast * 1e9 / double(covered) : 0.0, same ? "identical" : "DIFFER");
+    std::printf(
+        "  %-15s %6d blobs  %9lld covered  direct %8.2f ms  spans %8.2f ms  direct/spans %6.2f  "
+        "%6.1f ns/covered sample (spans)  images %s\n",
+        what, count, covered, tDirect * 1e3, tFast * 1e3, tFast > 0 ? tDirect / tFast : 0.0,
+        covered ? tFast * 1e9 / double(covered) : 0.0, same ? "identical" : "DIFFER");
     return same ? 0 : 1;
 }
 
