@@ -15,6 +15,8 @@
 class AColorGradient;
 class Bitmap;
 class CheckAbortCallback;
+struct RenderWorker;
+struct RowSample;
 class GBuffer;
 class INode;
 class Interface;
@@ -180,6 +182,8 @@ struct FlareRenderer : FlareGatherState {
     ~FlareRenderer();
 
     CheckAbortCallback *abortCallback = nullptr;
+    // What shades a worker's line; null for the blobs' own shading.
+    void (*rowShader)(RenderWorker *worker, RowSample *row, int line) = nullptr;
     Bitmap *bitmap = nullptr;
     int width = 0, height = 0;
     int field = 0;

@@ -8,12 +8,13 @@
 #include "quillflare/FlareGather.h"
 #include "vantor/core/MsgPort.h"
 
-void ShadeRowBlobs(FlareRenderer *r, RowSample *row, int line, GBufReader *reader) {
+void ShadeRowBlobs(RenderWorker *worker, RowSample *row, int line) {
     // The surface shadows first, then every blob far to near, visiting only
     // the pixels each blob's screen square covers.
+    FlareRenderer *r = worker->renderer;
     if (r->shadowsOn)
         r->ApplyClusterShadows(row, line);
-    r->ShadeRow(row, line, reader);
+    r->ShadeRow(row, line, worker->reader);
 }
 
 const ClusterRecord *DarkenCluster(ListHeader *blobs) {
@@ -87,7 +88,7 @@ int RenderWorker::RenderLine(int l) {
         return 0;
     float *zRow = renderer->zChannel ? renderer->zChannel + size_t(width) * l : nullptr;
     LoadRow(pixels, zRow, row, width);
-    shader(renderer, row, l, reader);
+    shader(this, row, l);
     RowStoreRules rules;
     rules.darken = DarkenCluster(&renderer->blobs);
     rules.affectAlpha = renderer->affectAlpha;
