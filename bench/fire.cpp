@@ -11,7 +11,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,10 +28,6 @@ namespace {
 struct Options {
     bool quick = false;
 };
-
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
 
 struct Lcg {
     unsigned s;
@@ -159,20 +154,36 @@ public:
     std::vector<unsigned char> cov, bg;
 };
 
-// Direct and covered-span shading of one scene; 0 when the images agree.
+// Processor time of this thread: the figures stay fair on a busy machine.
+double ThreadSeconds() {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto ticks = [](const FILETIME &f) { return (double(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) * 1e-7; };
+    return ticks(kernel) + ticks(user);
+}
+
+// Direct and covered-span shading of one scene, the best of a few runs of
+// each on a fresh frame; 0 when the images agree.
 int CompareScene(const char *what, int w, int h, int count, float pixelRadius, bool tumult, const Options &o) {
-    FireFrame direct(w, h, count, pixelRadius, tumult), fast(w, h, count, pixelRadius, tumult);
-    std::vector<RowSample> a, b;
-    auto start = std::chrono::steady_clock::now();
-    long long covered = direct.Shade(true, a);
-    double tDirect = Seconds(start);
-    start = std::chrono::steady_clock::now();
-    fast.Shade(false, b);
-    double tFast = Seconds(start);
-    bool same = std::memcmp(a.data(), b.data(), a.size() * sizeof(RowSample)) == 0 && direct.bg == fast.bg;
+    const int runs = o.quick ? 1 : 3;
+    double tDirect = 1e30, tFast = 1e30;
+    long long covered = 0;
+    bool same = true;
+    for (int run = 0; run < runs; ++run) {
+        FireFrame direct(w, h, count, pixelRadius, tumult), fast(w, h, count, pixelRadius, tumult);
+        std::vector<RowSample> a, b;
+        double t0 = ThreadSeconds();
+        covered = direct.Shade(true, a);
+        double t1 = ThreadSeconds();
+        fast.Shade(false, b);
+        double t2 = ThreadSeconds();
+        tDirect = std::min(tDirect, t1 - t0);
+        tFast = std::min(tFast, t2 - t1);
+        same = same && std::memcmp(a.data(), b.data(), a.size() * sizeof(RowSample)) == 0 && direct.bg == fast.bg;
+    }
     std::printf(
         "  %-15s %6d blobs  %9lld covered  direct %8.2f ms  spans %8.2f ms  direct/spans %6.2f  "
-        "%6.1f ns/covered sample (spans)  images %s\n",
+        "%7.1f ns/covered sample (spans)  images %s\n",
         what, count, covered, tDirect * 1e3, tFast * 1e3, tFast > 0 ? tDirect / tFast : 0.0,
         covered ? tFast * 1e9 / double(covered) : 0.0, same ? "identical" : "DIFFER");
     return same ? 0 : 1;
