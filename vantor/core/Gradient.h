@@ -28,6 +28,8 @@
 // current version, so what an old file lacked is written from now on.
 #pragma once
 
+#include "host/keyedcolors.h"
+
 #include "host/maths.h"
 #include "vantor/core/List.h"
 #include "vantor/core/Parameter.h"
@@ -82,11 +84,16 @@ inline GradientNode *FirstKey(GradientList *list) {
     return list->header.head->succ ? reinterpret_cast<GradientNode *>(list->header.head) : nullptr;
 }
 
-class VANTOR_API AColorGradient : public Parameter {
+class VANTOR_API AColorGradient : public Parameter, public IKeyedColors {
 public:
     AColorGradient();
     explicit AColorGradient(unsigned mode);
     ~AColorGradient() override;
+
+    // The host keys a gradient through IKeyedColors (I_KEYEDCOLORS).
+    void *GetInterface(ULONG id) override;
+    int SetColorAt(float x, const Color &c) override { return SetColor(x, c); }
+    int SetAlphaAt(float x, float a) override { return SetAlpha(x, a); }
 
     int SetMode(unsigned mode);
     unsigned GetMode() const { return mode; }

@@ -116,8 +116,8 @@ public:
 
     // The main window and its command panel (made on first use of the main window).
     virtual HWND GetMAXHWnd();
-    virtual HWND AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title,
-                               LPARAM param = 0, DWORD flags = 0, int category = 4000);
+    virtual HWND AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title, LPARAM param = 0,
+                               DWORD flags = 0, int category = 4000);
     virtual void DeleteRollupPage(HWND hRollup);
     virtual IRollupWindow *GetCommandPanelRollup();
     virtual int GetCommandPanelTaskMode();
@@ -182,6 +182,9 @@ public:
     virtual void SetRendAtmosphere(BOOL on);
     virtual BOOL GetRendEffects();
     virtual void SetRendEffects(BOOL on);
+    // The camera node the open render looks through; null when no render is
+    // open or it looks through a view without a camera.
+    virtual INode *GetRenderCamera();
     virtual BOOL GetRendFieldRender();
     virtual void SetRendFieldRender(BOOL on);
     // 0 renders the even lines first, 1 the odd ones.
