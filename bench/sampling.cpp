@@ -40,6 +40,8 @@ struct Run {
 // face, or (the direct form) built again for every face.
 std::vector<Point3> LayPoints(QuillstormsObject *o, bool shared, std::vector<int> &faces) {
     std::vector<Point3> bary;
+    bary.reserve(size_t(o->samples.Count()));
+    faces.reserve(size_t(o->samples.Count()));
     Tab<Point3> pattern;
     if (shared)
         BuildBaryTemplate(kTemplate, kTemplate, TRUE, kSeed, pattern);
@@ -86,18 +88,19 @@ Run Measure(int segments, int rounds) {
 
     std::vector<int> faces, directFaces;
     std::vector<Point3> bary, directBary;
-    start = std::chrono::steady_clock::now();
-    for (int r = 0; r < rounds; ++r) {
-        faces.clear();
-        bary = LayPoints(o, true, faces);
-    }
-    double once = Seconds(start) / rounds;
-    start = std::chrono::steady_clock::now();
-    for (int r = 0; r < rounds; ++r) {
-        directFaces.clear();
-        directBary = LayPoints(o, false, directFaces);
-    }
-    double direct = Seconds(start) / rounds;
+    // Each form runs until it has taken a fifth of a second (one round for --check).
+    auto timed = [&](bool shared, std::vector<int> &f, std::vector<Point3> &b) {
+        int done = 0;
+        auto from = std::chrono::steady_clock::now();
+        do {
+            f.clear();
+            b = LayPoints(o, shared, f);
+            ++done;
+        } while (rounds > 1 && Seconds(from) < 0.2);
+        return Seconds(from) / done;
+    };
+    double once = timed(true, faces, bary);
+    double direct = timed(false, directFaces, directBary);
     run.directRatio = once > 0.0 ? direct / once : 0.0;
     run.same = int(bary.size()) == run.samples && bary == directBary && faces == directFaces;
     for (int i = 0; run.same && i < run.samples; ++i)

@@ -41,6 +41,9 @@ RefTargetHandle EmitterNodeHolder::GetReference(int i) {
 void EmitterNodeHolder::SetReference(int i, RefTargetHandle target) {
     if (!owner)
         return;
+    // The render mesh kept from the last update may belong to the object that goes.
+    if (i == 0 || i == 1)
+        owner->DropEmitterMesh();
     switch (i) {
         case 0:
             owner->emitterNode = AsNode(target);
