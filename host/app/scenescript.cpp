@@ -16,6 +16,7 @@
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/iparamb.h"
+#include "host/keyedcolors.h"
 #include "host/object.h"
 
 namespace {
@@ -100,6 +101,21 @@ bool SetParameter(Script &s, INode *node, long pid, TimeValue t, const std::stri
     if (!ok)
         s.error = "parameter " + std::to_string(pid) + " was not set";
     return ok != FALSE;
+}
+
+// The keyed-colour value (a gradient) of parameter pid, found in the block or
+// in the blocks nested below it (a sub-anim of the block that holds it).
+IKeyedColors *KeyedColors(Animatable *anim, long pid, int depth = 0) {
+    if (auto *pb = dynamic_cast<IParamBlock *>(anim)) {
+        int i = pb->GetAnimNum(int(pid));
+        Animatable *a = i >= 0 && pb->AnimNumToParamNum(i) == int(pid) ? pb->SubAnim(i) : nullptr;
+        if (void *keys = a ? a->GetInterface(I_KEYEDCOLORS) : nullptr)
+            return static_cast<IKeyedColors *>(keys);
+    }
+    for (int i = 0; anim && depth < 4 && i < anim->NumSubs(); ++i)
+        if (IKeyedColors *keys = KeyedColors(anim->SubAnim(i), pid, depth + 1))
+            return keys;
+    return nullptr;
 }
 
 INode *Node(Script &s, const std::string &name) {
@@ -199,6 +215,23 @@ bool RunLine(Script &s, const std::vector<std::string> &w) {
         bool ok = SetParameter(s, node, n, TimeValue(frame) * GetTicksPerFrame(), w[4]);
         AnimateOff();
         return ok;
+    }
+    double r, g, b, a;
+    if (cmd == "gradient" && w.size() == 8 && ToInt(w[2], &n) && ToNumber(w[3], &x) && ToNumber(w[4], &r) &&
+        ToNumber(w[5], &g) && ToNumber(w[6], &b) && ToNumber(w[7], &a)) {
+        INode *node = Node(s, w[1]);
+        if (!node)
+            return false;
+        IKeyedColors *keys = KeyedColors(FirstBlock(node), n);
+        if (!keys) {
+            s.error = "parameter " + w[2] + " is no gradient";
+            return false;
+        }
+        if (!keys->SetColorAt(float(x), Color(float(r), float(g), float(b))) || !keys->SetAlphaAt(float(x), float(a))) {
+            s.error = "the key was not set";
+            return false;
+        }
+        return true;
     }
     if (cmd == "render" && w.size() >= 3) {
         std::vector<long> frames;

@@ -10,6 +10,8 @@
 //   link CHILD PARENT                make CHILD a child of PARENT
 //   set NODE PID VALUE               set the object's parameter PID at time 0
 //   key NODE PID FRAME VALUE         key the object's parameter PID at the frame
+//   gradient NODE PID X R G B A      set the colour and alpha keys at X (0 to 1)
+//                                    of the object's gradient parameter PID
 //   render FILE FRAME...             render each frame through the scene's camera
 //                                    to FILE, whose %03d becomes the frame number
 //
