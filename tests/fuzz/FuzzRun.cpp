@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "Mutator.h"
+#include "QuickBoxes.h"
+#include "host/debug.h"
 
 namespace {
 
@@ -226,6 +228,7 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
     unsigned long limit = options.hangMs;
     HANDLE dog = CreateThread(nullptr, 0, Watchdog, &limit, 0, nullptr);
 
+    AnswerBoxesQuickly();
     std::vector<Bytes> seeds;
     if (options.replay.empty())
         seeds = reader.seeds();
@@ -235,6 +238,8 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
         Bytes input = options.replay.empty() ? MutatedInput(seeds, salt, i) : ReadFileBytes(options.replay);
         current.index = i;
         current.input = &input;
+        // What the readers print and report would pile up over a long run.
+        ClearDebugRecords();
         InterlockedIncrement64(&current.sequence);
         bool loaded = false;
         std::string fault = CheckFuzzInput(reader, input, &loaded, !options.replay.empty());

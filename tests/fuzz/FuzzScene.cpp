@@ -233,6 +233,11 @@ std::string ReadGraph(ReferenceTarget *root) {
             for (int i = 1; i < c->NumKeys(); ++i)
                 if (c->GetKeyTime(i) < c->GetKeyTime(i - 1))
                     return "loaded keys out of time order in " + c->GetClassName();
+            // A value of the library answers its controller face in a value
+            // object of its own kind (a map value in a map value): it is read
+            // through its block.
+            if (dynamic_cast<Parameter *>(c))
+                continue;
             float v[64] = {};
             for (TimeValue at : {TIME_NegInfinity, -1, 0, 2400, 100000, TIME_PosInfinity}) {
                 Interval valid = FOREVER;
@@ -244,9 +249,30 @@ std::string ReadGraph(ReferenceTarget *root) {
 }
 
 std::string FuzzTempPath(const char *name) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + "quill_fuzz_" + std::to_string(GetCurrentProcessId()) + "_" + name;
+    static const std::string dir = [] {
+        // QUILL_FUZZ_TMP names a folder of its own for the run (scripts/fuzz
+        // gives one in memory); else the temporary folder.
+        char buf[MAX_PATH];
+        DWORD n = GetEnvironmentVariableA("QUILL_FUZZ_TMP", buf, MAX_PATH);
+        if (n > 0 && n < MAX_PATH) {
+            std::string d(buf);
+            CreateDirectoryA(d.c_str(), nullptr);
+            return d.back() == '\\' || d.back() == '/' ? d : d + "\\";
+        }
+        GetTempPathA(MAX_PATH, buf);
+        return std::string(buf);
+    }();
+    // The files stay for the next attempt and go when the process ends.
+    static struct Made {
+        std::unordered_set<std::string> paths;
+        ~Made() {
+            for (const std::string &p : paths)
+                DeleteFileA(p.c_str());
+        }
+    } made;
+    std::string path = dir + "quill_fuzz_" + std::to_string(GetCurrentProcessId()) + "_" + name;
+    made.paths.insert(path);
+    return path;
 }
 
 void PutFileBytes(const std::string &path, const Bytes &bytes) {

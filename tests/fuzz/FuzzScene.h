@@ -28,7 +28,8 @@ std::string ReadBlock(ParameterBlock *b, int depth = 0);
 // Reads every object of a loaded graph once.
 std::string ReadGraph(ReferenceTarget *root);
 
-// A file of the run's own in the temporary folder (one per process and name).
+// A file of the run's own in the temporary folder, or in QUILL_FUZZ_TMP (one
+// per process and name; deleted when the process ends).
 std::string FuzzTempPath(const char *name);
 void PutFileBytes(const std::string &path, const Bytes &bytes);
 Bytes FileBytes(const std::string &path);

@@ -6,11 +6,10 @@
 
 namespace {
 
+// The scene's file, made in memory by the code that writes scene files.
 Bytes SceneFile(const char *name) {
-    std::string path = FuzzTempPath(name);
-    Bytes b = GetCOREInterface()->SaveToFile(path.c_str()) ? FileBytes(path) : Bytes();
-    DeleteFileA(path.c_str());
-    return b;
+    Bytes b;
+    return GetCOREInterface()->SaveToMemory(b, name) ? b : Bytes();
 }
 
 // The scene every attempt starts from, which a failed load must keep.
@@ -53,10 +52,7 @@ FuzzAttempt SceneAttempt(const Bytes &input) {
     CurrentScene();
     std::string before = NodeNames(ip->GetRootNode());
     FuzzAttempt a;
-    std::string path = FuzzTempPath("scene_in.qsc");
-    PutFileBytes(path, input);
-    a.loaded = ip->LoadFromFile(path.c_str()) != FALSE;
-    DeleteFileA(path.c_str());
+    a.loaded = ip->LoadFromMemory(input, "scene_in.qsc") != FALSE;
     if (!a.loaded) {
         if (NodeNames(ip->GetRootNode()) != before)
             a.fault = "a failed load changed the scene";
