@@ -75,6 +75,7 @@ struct SceneLoader {
     std::vector<ReferenceTarget *> made;
     std::vector<std::pair<ReferenceTarget *, std::vector<int>>> refs;
     std::unordered_set<void *> nodes;
+    std::vector<INode *> strays;  // nodes the tree does not reach
     ULONG ticks = 160;
     TimeValue time = 0;
     int rootID = -1;
@@ -228,7 +229,8 @@ struct SceneLoader {
 
     // Makes a tree of the nodes from the root down: a child must be a node of
     // this file that no other node has taken; what the tree does not reach is
-    // deleted.
+    // deleted after the post-load callbacks (Release), which may hold it
+    // through a back-patch: deleted then, it tells whoever took a reference.
     void LinkNodes(INode *root) {
         std::unordered_set<INode *> placed{root};
         std::vector<INode *> queue{root};
@@ -254,14 +256,19 @@ struct SceneLoader {
             n->loadedChildren.clear();
             n->children.clear();
             n->parent = nullptr;
-            --n->pins;
-            made.erase(std::remove(made.begin(), made.end(), n), made.end());
-            n->DeleteMe();
+            strays.push_back(n);
         }
     }
 
     // After a good load: what nothing references (nodes aside) goes.
     void Release() {
+        for (INode *n : strays) {
+            --n->pins;
+            made.erase(std::remove(made.begin(), made.end(), n), made.end());
+            nodes.erase(n);
+            n->DeleteMe();
+        }
+        strays.clear();
         for (ReferenceTarget *rt : made)
             --rt->pins;
         std::vector<ReferenceTarget *> unused;

@@ -223,6 +223,9 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
     current.sequence = 0;
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &current.mainThread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
+    // Room on the stack for the crash handler after a stack overflow.
+    ULONG guarantee = 64 * 1024;
+    SetThreadStackGuarantee(&guarantee);
     LPTOP_LEVEL_EXCEPTION_FILTER oldFilter = SetUnhandledExceptionFilter(OnCrash);
     void (*oldAbort)(int) = std::signal(SIGABRT, OnAbort);
     unsigned long limit = options.hangMs;

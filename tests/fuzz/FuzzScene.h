@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "FuzzReader.h"
 #include "host/object.h"
@@ -19,6 +20,28 @@ Object *NewCarrier();
 
 // The carrier, holding everything; variant changes the values.
 ReferenceTarget *RichGraph(int variant);
+
+// Meshes (the default scene for variant 0), a camera, lights, materials with
+// maps, an animated transform and the space warps, bound to bound when given.
+class Interface;
+class INode;
+struct HostSceneNodes {
+    std::vector<INode *> meshes;
+    INode *camera = nullptr, *light = nullptr, *sun = nullptr;
+};
+HostSceneNodes AddHostScene(Interface *ip, INode *bound, int variant);
+
+// The scene-file reader, for readers of objects that live in scenes: the
+// host's scene saved as a file (in memory), and an attempt that loads the
+// input in place of a scene of its own (a failed load must keep that scene),
+// reads every object of what loaded and saves it again. A plug-in object
+// joins with a file that makes scenes holding it and one line:
+//     FUZZ_READER(Name, budget, ItsSceneSeeds, SceneFileAttempt);
+Bytes SaveSceneFile();
+FuzzAttempt SceneFileAttempt(const Bytes &input);
+// Puts the classes of every loaded plug-in module (vantor.dlu and the .dlo
+// files) in the class directory, as the host does.
+void RegisterModuleClasses();
 
 // A rich block of the library (Blocks_fuzz.cpp), and a read of every value of
 // a block and its nested blocks (empty, or what was wrong).

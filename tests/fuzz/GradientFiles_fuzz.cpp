@@ -95,5 +95,5 @@ FuzzAttempt LoadFile(const Bytes &input, const char *extension) {
 
 }  // namespace
 
-FUZZ_READER(GradientFile, 60, GrdSeeds, [](const Bytes &in) { return LoadFile(in, "grd"); });
-FUZZ_READER(GradientColorList, 60, IgSeeds, [](const Bytes &in) { return LoadFile(in, "IG"); });
+FUZZ_READER(GradientFile, 300, GrdSeeds, [](const Bytes &in) { return LoadFile(in, "grd"); });
+FUZZ_READER(GradientColorList, 300, IgSeeds, [](const Bytes &in) { return LoadFile(in, "IG"); });

@@ -55,4 +55,4 @@ FuzzAttempt GraphAttempt(const Bytes &input) {
 
 }  // namespace
 
-FUZZ_READER(ObjectGraph, 60, GraphSeeds, GraphAttempt);
+FUZZ_READER(ObjectGraph, 300, GraphSeeds, GraphAttempt);

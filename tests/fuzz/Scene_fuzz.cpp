@@ -6,12 +6,6 @@
 
 namespace {
 
-// The scene's file, made in memory by the code that writes scene files.
-Bytes SceneFile(const char *name) {
-    Bytes b;
-    return GetCOREInterface()->SaveToMemory(b, name) ? b : Bytes();
-}
-
 // The scene every attempt starts from, which a failed load must keep.
 void CurrentScene() {
     Interface *ip = GetCOREInterface();
@@ -30,10 +24,13 @@ std::vector<Bytes> SceneSeeds() {
         child->SetName("Child");
         top->AttachChild(child);
         ip->SetTime(160 * variant);
-        seeds.push_back(SceneFile("scene_seed.qsc"));
+        seeds.push_back(SaveSceneFile());
+        // The same with the host's own objects around it.
+        AddHostScene(ip, top, variant);
+        seeds.push_back(SaveSceneFile());
     }
     ip->ResetScene();
-    seeds.push_back(SceneFile("scene_seed.qsc"));
+    seeds.push_back(SaveSceneFile());
     ip->ResetScene();
     return seeds;
 }
@@ -46,24 +43,29 @@ std::string NodeNames(INode *n) {
     return out + ")";
 }
 
-FuzzAttempt SceneAttempt(const Bytes &input) {
+}  // namespace
+
+Bytes SaveSceneFile() {
+    Bytes b;
+    return GetCOREInterface()->SaveToMemory(b, "fuzz.qsc") ? b : Bytes();
+}
+
+FuzzAttempt SceneFileAttempt(const Bytes &input) {
     RegisterFuzzClasses();
     Interface *ip = GetCOREInterface();
     CurrentScene();
     std::string before = NodeNames(ip->GetRootNode());
     FuzzAttempt a;
-    a.loaded = ip->LoadFromMemory(input, "scene_in.qsc") != FALSE;
+    a.loaded = ip->LoadFromMemory(input, "fuzz.qsc") != FALSE;
     if (!a.loaded) {
         if (NodeNames(ip->GetRootNode()) != before)
             a.fault = "a failed load changed the scene";
     } else {
         a.fault = ReadGraph(ip->GetRootNode());
-        a.saved = SceneFile("scene_out.qsc");
+        a.saved = SaveSceneFile();
     }
     ip->ResetScene();
     return a;
 }
 
-}  // namespace
-
-FUZZ_READER(SceneFile, 60, SceneSeeds, SceneAttempt);
+FUZZ_READER(SceneFile, 1000, SceneSeeds, SceneFileAttempt);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -584,6 +585,31 @@ TEST_F(Scene, ReferencesAreRestoredHeldObjectsFirst) {
 
 // Children lists are outside input too: whatever a node names, the scene that
 // loads is a tree, and the nodes it does not reach are gone.
+// A node the tree does not reach is still there while the post-load callbacks
+// run (an object may hold it through a back-patch) and goes after them.
+TEST_F(Scene, ANodeLeftOutOfTheTreeGoesAfterThePostLoadCallbacks) {
+    std::string path = TempPath("host_scene_stray.scn");
+    INode *a = NewNode("a");
+    INode *b = NewNode("b", a);
+    static_cast<Thing *>(a->GetObjectRef())->buddy = b;
+    ASSERT_TRUE(ip()->SaveToFile(path.c_str()));
+    std::vector<BYTE> bytes = FileBytes(path);
+    int rootID = int(U32(bytes, 18));
+    const SavedObject *saved = nullptr;
+    std::vector<SavedObject> records = Records(bytes);
+    for (const SavedObject &r : records)
+        if (r.sid == BASENODE_CLASS_ID && r.children && U32(bytes, r.children + 6) == 1 && r.id != rootID)
+            saved = &r;
+    ASSERT_NE(saved, nullptr);
+    PutU32(bytes, saved->children + 10, (unsigned long)saved->id);  // a names itself, not b
+    ip()->ResetScene();
+    events.clear();
+    ASSERT_TRUE(ip()->LoadFromMemory(bytes, "stray"));
+    EXPECT_NE(std::find(events.begin(), events.end(), "post-load: buddy under nothing"), events.end());
+    EXPECT_EQ(ip()->GetINodeByName("b"), nullptr);
+    DeleteFileA(path.c_str());
+}
+
 TEST_F(Scene, ChildrenThatWouldBreakTheTreeAreLeftOut) {
     std::string path = TempPath("host_scene_children.scn");
     NewNode("b", NewNode("a"));
