@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "fieldio.h"
+#include "host/chunkfields.h"
 
 namespace {
 
@@ -12,9 +12,50 @@ const USHORT kTVertsChunk = 0x0120;
 const USHORT kTVFacesChunk = 0x0130;
 const USHORT kVertColChunk = 0x0140;
 const USHORT kVCFacesChunk = 0x0150;
+const USHORT kFaceSelChunk = 0x0160;
+
+// The face selection: its size in bits, then 32 bits a word, face 0 in the
+// lowest bit of the first word.
+IOResult SaveFaceSel(ISave *isave, const BitArray &sel) {
+    chunkfields::FieldWriter w;
+    int n = sel.GetSize();
+    w.U32(uint32_t(n));
+    for (int i = 0; i < n; i += 32) {
+        uint32_t word = 0;
+        for (int b = 0; b < 32 && i + b < n; ++b)
+            if (sel[i + b])
+                word |= uint32_t(1) << b;
+        w.U32(word);
+    }
+    return w.Chunk(isave, kFaceSelChunk);
+}
+
+// False for a body whose words do not match its size or that sets bits beyond it.
+bool LoadFaceSel(const std::vector<BYTE> &body, BitArray &sel, uint32_t &n) {
+    if (body.size() < 4)
+        return false;
+    chunkfields::FieldReader r(body);
+    n = r.U32();
+    size_t words = (size_t(n) + 31) / 32;
+    if (n > 0x7FFFFFE0u || body.size() != 4 + 4 * words)
+        return false;
+    sel.SetSize(int(n));
+    for (size_t k = 0; k < words; ++k) {
+        uint32_t word = r.U32();
+        for (int b = 0; b < 32; ++b) {
+            if (!(word >> b & 1))
+                continue;
+            size_t i = k * 32 + size_t(b);
+            if (i >= n)
+                return false;
+            sel.Set(int(i));
+        }
+    }
+    return r.Whole();
+}
 
 IOResult SavePoints(ISave *isave, USHORT id, const std::vector<Point3> &pts) {
-    hostio::FieldWriter w;
+    chunkfields::FieldWriter w;
     w.U32(uint32_t(pts.size()));
     for (const Point3 &p : pts)
         w.P3(p);
@@ -22,7 +63,7 @@ IOResult SavePoints(ISave *isave, USHORT id, const std::vector<Point3> &pts) {
 }
 
 IOResult SaveTVFaces(ISave *isave, USHORT id, const std::vector<TVFace> &faces) {
-    hostio::FieldWriter w;
+    chunkfields::FieldWriter w;
     w.U32(uint32_t(faces.size()));
     for (const TVFace &f : faces)
         w.U32(f.t[0]).U32(f.t[1]).U32(f.t[2]);
@@ -33,7 +74,7 @@ IOResult SaveTVFaces(ISave *isave, USHORT id, const std::vector<TVFace> &faces) 
 bool Count(const std::vector<BYTE> &body, size_t per, uint32_t &n) {
     if (body.size() < 4)
         return false;
-    hostio::FieldReader r(body);
+    chunkfields::FieldReader r(body);
     n = r.U32();
     return (body.size() - 4) / per >= n && (body.size() - 4) == size_t(n) * per;
 }
@@ -42,7 +83,7 @@ bool LoadPoints(const std::vector<BYTE> &body, std::vector<Point3> &pts) {
     uint32_t n;
     if (!Count(body, 12, n))
         return false;
-    hostio::FieldReader r(body);
+    chunkfields::FieldReader r(body);
     r.U32();
     pts.resize(n);
     for (Point3 &p : pts) {
@@ -57,7 +98,7 @@ bool LoadTVFaces(const std::vector<BYTE> &body, std::vector<TVFace> &faces) {
     uint32_t n;
     if (!Count(body, 12, n))
         return false;
-    hostio::FieldReader r(body);
+    chunkfields::FieldReader r(body);
     r.U32();
     faces.resize(n);
     for (TVFace &f : faces) {
@@ -88,7 +129,7 @@ bool FacesWithin(const std::vector<TVFace> &faces, size_t n) {
 IOResult SaveMesh(ISave *isave, const Mesh &mesh) {
     IOResult res = SavePoints(isave, kVertsChunk, mesh.verts);
     if (res == IO_OK) {
-        hostio::FieldWriter w;
+        chunkfields::FieldWriter w;
         w.U32(uint32_t(mesh.faces.size()));
         for (const Face &f : mesh.faces)
             w.U32(f.v[0]).U32(f.v[1]).U32(f.v[2]).U32(f.smGroup).U32(f.flags);
@@ -102,12 +143,16 @@ IOResult SaveMesh(ISave *isave, const Mesh &mesh) {
         res = SavePoints(isave, kVertColChunk, mesh.vertCol);
     if (res == IO_OK && !mesh.vcFace.empty())
         res = SaveTVFaces(isave, kVCFacesChunk, mesh.vcFace);
+    if (res == IO_OK && mesh.faceSel.NumberSet() > 0)
+        res = SaveFaceSel(isave, mesh.faceSel);
     return res;
 }
 
 IOResult LoadMesh(ILoad *iload, Mesh &mesh) {
     Mesh m;
-    IOResult res = hostio::ForEachChunk(iload, [&](USHORT id, const std::vector<BYTE> &body) {
+    bool selected = false;
+    uint32_t selSize = 0;
+    IOResult res = chunkfields::ForEachChunk(iload, [&](USHORT id, const std::vector<BYTE> &body) {
         switch (id) {
             case kVertsChunk:
                 return LoadPoints(body, m.verts);
@@ -115,7 +160,7 @@ IOResult LoadMesh(ILoad *iload, Mesh &mesh) {
                 uint32_t n;
                 if (!Count(body, 20, n))
                     return false;
-                hostio::FieldReader r(body);
+                chunkfields::FieldReader r(body);
                 r.U32();
                 m.faces.resize(n);
                 for (Face &f : m.faces) {
@@ -134,6 +179,9 @@ IOResult LoadMesh(ILoad *iload, Mesh &mesh) {
                 return LoadPoints(body, m.vertCol);
             case kVCFacesChunk:
                 return LoadTVFaces(body, m.vcFace);
+            case kFaceSelChunk:
+                selected = true;
+                return LoadFaceSel(body, m.faceSel, selSize);
             default:
                 return false;
         }
@@ -144,8 +192,11 @@ IOResult LoadMesh(ILoad *iload, Mesh &mesh) {
     bool tvOk = m.tvFace.empty() || m.tvFace.size() == m.faces.size();
     bool vcOk = m.vcFace.empty() || m.vcFace.size() == m.faces.size();
     if (!FacesWithin(m.faces, m.verts.size()) || !FacesWithin(m.tvFace, m.tVerts.size()) ||
-        !FacesWithin(m.vcFace, m.vertCol.size()) || !tvOk || !vcOk)
+        !FacesWithin(m.vcFace, m.vertCol.size()) || !tvOk || !vcOk || (selected && selSize != m.faces.size()))
         return IO_ERROR;
+    // A file without a selection selects nothing, one bit per face all the same.
+    if (!selected)
+        m.faceSel.SetSize(int(m.faces.size()));
     mesh = m;
     mesh.InvalidateGeomCache();
     return IO_OK;
