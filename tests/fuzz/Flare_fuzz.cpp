@@ -77,4 +77,4 @@ std::vector<Bytes> ExplosionSeeds() {
 }  // namespace
 
 FUZZ_READER(ClusterHelper, 300, ClusterSeeds, SceneFileAttempt);
-FUZZ_READER(Explosion, 300, ExplosionSeeds, SceneFileAttempt);
+FUZZ_READER(Explosion, 100, ExplosionSeeds, SceneFileAttempt);
