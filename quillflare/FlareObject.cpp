@@ -85,12 +85,15 @@ void FlareObject::EndEditParams(IObjParam *ip, ULONG flags, Animatable *next) {
 }
 
 RefTargetHandle FlareObject::GetReference(int i) {
-    return i == 0 ? look : nullptr;
+    return i == 0 ? held : nullptr;
 }
 
 void FlareObject::SetReference(int i, RefTargetHandle rtarg) {
-    if (i == 0)
-        look = static_cast<ParameterBlock *>(rtarg);
+    if (i != 0)
+        return;
+    // A scene file may put an object of any class there: only a block is the look.
+    held = rtarg;
+    look = rtarg && rtarg->ClassID() == PARAMETERBLOCK_CLASS_ID ? static_cast<ParameterBlock *>(rtarg) : nullptr;
 }
 
 DWORD FlareObject::GBufferChannels() {

@@ -75,6 +75,7 @@ private:
 
     uint32_t rollupMask = 0x41;
     ParameterBlock *look = nullptr;
+    ReferenceTarget *held = nullptr;  // reference 0 as given: look when it is a block
     int keepAlive = 0;
     int creating = 0;
 };

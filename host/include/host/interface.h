@@ -109,6 +109,10 @@ public:
     // Replaces the scene by the one in a scene file. A file that cannot be read
     // or is malformed answers FALSE and leaves the scene as it was.
     virtual BOOL LoadFromFile(const char *path);
+    // The same with the bytes of a scene file in memory; name stands for the
+    // file in notifications and messages.
+    virtual BOOL SaveToMemory(std::vector<BYTE> &bytes, const char *name);
+    virtual BOOL LoadFromMemory(const std::vector<BYTE> &bytes, const char *name);
     // Deletes every node below the root, empties the selection, switches
     // animate mode off and puts the time back to 0 and the frame length back
     // to 160 ticks.
@@ -256,6 +260,9 @@ private:
     // A node is going away: it leaves the selection.
     void NodeGone(INode *node);
     void ReplaceRoot(INode *newRoot);
+    // A scene file at path, or in memory when memory is given.
+    BOOL SaveScene(const char *path, std::vector<BYTE> *memory);
+    BOOL LoadScene(const char *path, const std::vector<BYTE> *memory);
 
     RenderSettings *Render();
     std::unique_ptr<RenderSettings, RenderSettingsDeleter> render;
