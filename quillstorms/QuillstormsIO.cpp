@@ -123,7 +123,7 @@ IOResult QuillstormsObject::Save(ISave *isave) {
 }
 
 IOResult QuillstormsObject::Load(ILoad *iload) {
-    createState[2] = 0;
+    alignToEmitter = 0;
     IOResult r;
     while ((r = iload->OpenChunk()) == IO_OK) {
         switch (iload->CurChunkID()) {

@@ -108,3 +108,8 @@ void QuillstormsObject::UpdateMasterListUI() {
     if (HWND page = OpenPage(this, ROLLUP_MASTER_SYSTEM))
         FillList(page, IDC_MASTER_LIST, IDC_MASTER_REMOVE, dynamicMaster, false);
 }
+
+void QuillstormsObject::EnableCreationPicks() {
+    if (HWND page = OpenPage(this, ROLLUP_EMITTER))
+        EnableButton(page, IDC_REFOBJECT_PICK, TRUE);
+}

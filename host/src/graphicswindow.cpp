@@ -378,3 +378,19 @@ void GraphicsWindow::text(Point3 *xyz, const char *s) {
     SetBkMode(dc, oldMode);
     SelectObject(dc, oldFont);
 }
+
+void GraphicsWindow::ScreenRay(float sx, float sy, Point3 &origin, Point3 &dir) {
+    float w = float(getWinSizeX()), h = float(getWinSizeY());
+    Matrix3 viewToWorld = Inverse(worldToView);
+    if (perspective) {
+        float scale = (w * 0.5f) / std::tan(fov * 0.5f);
+        Point3 v((sx - w * 0.5f) / scale, (h * 0.5f - sy) / scale, -1.0f);
+        origin = Point3(0.0f, 0.0f, 0.0f) * viewToWorld;
+        dir = Normalize(VectorTransform(viewToWorld, v));
+    } else {
+        float scale = (w * 0.5f) / zoom;
+        Point3 v((sx - w * 0.5f) / scale, (h * 0.5f - sy) / scale, 0.0f);
+        origin = v * viewToWorld;
+        dir = Normalize(VectorTransform(viewToWorld, Point3(0.0f, 0.0f, -1.0f)));
+    }
+}
