@@ -140,6 +140,7 @@ BOOL MaskPreviewCache::Bake(Mesh *mesh, int *faces, int faceCount, ViewExp *view
     // One grid per id that a listed face uses, in the order of first use.
     int count = faces ? faceCount : mesh->getNumFaces();
     int usedIds = 0;
+    const int64_t grid = int64_t(width) * int64_t(height);
     for (int k = 0; k < count; ++k) {
         int f = faces ? faces[k] : k;
         if (f < 0 || f >= mesh->getNumFaces() || !FaceUsable(*mesh, f, useChannel2))
@@ -147,10 +148,11 @@ BOOL MaskPreviewCache::Bake(Mesh *mesh, int *faces, int faceCount, ViewExp *view
         PreviewIdRange &r = idRanges[mesh->faces[size_t(f)].getMatID()];
         if (!r.used) {
             r.used = 1;
-            r.firstTexel = int(width) * int(height) * usedIds++;
+            // Only a count of texels the preview takes is ever stored.
+            r.firstTexel = int(std::min(grid * usedIds++, kMaxTexels));
         }
     }
-    int64_t total = int64_t(width) * int64_t(height) * usedIds;
+    int64_t total = grid * usedIds;
     if (total <= 0 || total > kMaxTexels) {
         Free(view);
         return FALSE;
@@ -396,7 +398,8 @@ void MaskPreviewCache::Free(ViewExp *view) {
         // Texture handles are the host's: any graphics window releases them.
         ViewExp *active = view ? nullptr : GetCOREInterface()->GetActiveViewport();
         GraphicsWindow fallback;
-        GraphicsWindow *gw = view && view->getGW() ? view->getGW() : (active && active->getGW() ? active->getGW() : &fallback);
+        GraphicsWindow *gw =
+            view && view->getGW() ? view->getGW() : (active && active->getGW() ? active->getGW() : &fallback);
         for (int id = 0; id < numIDs; ++id)
             if (materials[id].texture.textHandle)
                 gw->freeTextureHandle(materials[id].texture.textHandle);

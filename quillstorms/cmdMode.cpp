@@ -26,7 +26,7 @@ struct HoldSuspended {
     ~HoldSuspended() { theHold.Resume(); }
 };
 
-void ShowCursor(int id) {
+void ShowModuleCursor(int id) {
     if (HCURSOR c = LoadCursorA(GetQuillstormsInstance(), MAKEINTRESOURCEA(id)))
         SetCursor(c);
 }
@@ -135,16 +135,16 @@ RefResult QuillstormsCreationManager::NotifyRefChanged(Interval changeInt, RefTa
 void QuillstormsCreationManager::FreeMove(HWND hwnd, IPoint2 m) {
     candidate = ip->PickNode(hwnd, m, nullptr);
     if (!candidate) {
-        ShowCursor(IDC_CURSOR_NO_EMITTER);
+        ShowModuleCursor(IDC_CURSOR_NO_EMITTER);
         return;
     }
     if (!candidate->GetObjectRef())
         return;  // keeps the candidate and leaves the cursor alone
     if (IsEmitterCandidate(candidate)) {
-        ShowCursor(IDC_CURSOR_EMITTER);
+        ShowModuleCursor(IDC_CURSOR_EMITTER);
     } else {
         candidate = nullptr;
-        ShowCursor(IDC_CURSOR_NO_EMITTER);
+        ShowModuleCursor(IDC_CURSOR_NO_EMITTER);
     }
 }
 

@@ -7,7 +7,10 @@
 // next click.
 #pragma once
 
+#include <string>
+
 #include "host/cmdmode.h"
+#include "host/inode.h"
 #include "host/interface.h"
 #include "host/ref.h"
 #include "quillstorms/api.h"

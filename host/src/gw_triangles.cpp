@@ -30,8 +30,8 @@ Point3 TexelAt(const Texture &tex, float u, float v) {
     u -= std::floor(u);
     v -= std::floor(v);
     int x = std::min(tex.width - 1, std::max(0, int(u * float(tex.width))));
-    // v runs up the picture: v = 0 is its bottom row.
-    int y = std::min(tex.height - 1, std::max(0, int((1.0f - v) * float(tex.height))));
+    // Row 0 of the texture (the bitmap's top row) lies at v = 0.
+    int y = std::min(tex.height - 1, std::max(0, int(v * float(tex.height))));
     DWORD p = tex.pixels[size_t(y) * size_t(tex.width) + size_t(x)];
     return Point3(float((p >> 16) & 0xFF) / 255.0f, float((p >> 8) & 0xFF) / 255.0f, float(p & 0xFF) / 255.0f);
 }
@@ -107,13 +107,19 @@ void GraphicsWindow::TestTriangle(const Point3 s[3]) {
                 TestSegment(s[i], s[(i + 1) % 3]);
             return;
         }
-        default:
-            if (PointInTriangle(s, float(region.pt.x), float(region.pt.y))) {
-                Hit(0);
+        default: {
+            float px = float(region.pt.x), py = float(region.pt.y);
+            if (PointInTriangle(s, px, py)) {
+                // The depth of the face under the point.
+                float area = Edge(s[0], s[1], s[2].x, s[2].y);
+                float w0 = area != 0.0f ? Edge(s[1], s[2], px, py) / area : 1.0f / 3.0f;
+                float w1 = area != 0.0f ? Edge(s[2], s[0], px, py) / area : 1.0f / 3.0f;
+                Hit(0, w0 * s[0].z + w1 * s[1].z + (1.0f - w0 - w1) * s[2].z);
                 return;
             }
             for (int i = 0; i < 3; ++i)
                 TestSegment(s[i], s[(i + 1) % 3]);
+        }
     }
 }
 
@@ -204,4 +210,12 @@ void GraphicsWindow::FillTriangle(const Point3 view[3], const Point3 colour[3], 
                 (DWORD(Byte(out.x)) << 16) | (DWORD(Byte(out.y)) << 8) | DWORD(Byte(out.z));
         }
     }
+}
+
+BOOL GetTexturePixel(DWORD_PTR handle, int x, int y, DWORD *rgb) {
+    auto it = Textures().find(handle);
+    if (it == Textures().end() || !rgb || x < 0 || y < 0 || x >= it->second.width || y >= it->second.height)
+        return FALSE;
+    *rgb = it->second.pixels[size_t(y) * size_t(it->second.width) + size_t(x)] & 0xFFFFFF;
+    return TRUE;
 }

@@ -16,8 +16,9 @@
 namespace {
 
 // The nearest hit below node, depth first in scene order.
+// Nearer on the screen wins; at the same distance, nearer to the eye.
 void PickBelow(INode *node, TimeValue t, IPoint2 &pt, ViewExp *vpt, PickNodeCallback *filter, INode *&best,
-               DWORD &bestDistance) {
+               DWORD &bestDistance, float &bestDepth) {
     for (int i = 0; i < node->NumberOfChildren(); ++i) {
         INode *child = node->GetChildNode(i);
         Object *obj = child->IsHidden() ? nullptr : child->GetObjectRef();
@@ -26,12 +27,13 @@ void PickBelow(INode *node, TimeValue t, IPoint2 &pt, ViewExp *vpt, PickNodeCall
             gw->clearHitCode();
             if (obj->HitTest(t, child, HITTYPE_POINT, 0, 0, &pt, vpt)) {
                 DWORD d = gw->getHitDistance();
-                if (!best || d < bestDistance)
-                    best = child, bestDistance = d;
+                float z = gw->getHitDepth();
+                if (!best || d < bestDistance || (d == bestDistance && z > bestDepth))
+                    best = child, bestDistance = d, bestDepth = z;
             }
             gw->setRndLimits(gw->getRndLimits() & ~DWORD(GW_PICK));
         }
-        PickBelow(child, t, pt, vpt, filter, best, bestDistance);
+        PickBelow(child, t, pt, vpt, filter, best, bestDistance, bestDepth);
     }
 }
 
@@ -57,7 +59,8 @@ INode *Interface::PickNode(HWND hwnd, IPoint2 pt, PickNodeCallback *filter) {
     }
     INode *best = nullptr;
     DWORD bestDistance = 0xFFFFFFFF;
-    PickBelow(root, time, pt, vpt, filter, best, bestDistance);
+    float bestDepth = -1e30f;
+    PickBelow(root, time, pt, vpt, filter, best, bestDistance, bestDepth);
     ReleaseViewport(vpt);
     return best;
 }

@@ -144,7 +144,8 @@ public:
     virtual Material getMaterial() { return material; }
     virtual void triangle(Point3 *xyz, Point3 *nor, Point3 *uvw);
     // Textures: a handle holds a copy of a 32-bit device-independent bitmap
-    // (handles are the host's, good in every graphics window); the size a
+    // (handles are the host's, good in every graphics window; the bitmap's
+    // top row is at texture coordinate v = 0, its left column at u = 0); the size a
     // texture bitmap should have; a handle freed twice, or 0, is ignored.
     virtual int getTextureSize(int bkg = FALSE) { return 128; }
     virtual DWORD_PTR getTextureHandle(BITMAPINFO *dib);
@@ -155,6 +156,9 @@ public:
     virtual BOOL getHitCode();
     // The screen distance of the nearest hit, in pixels.
     virtual DWORD getHitDistance() { return hitDistance; }
+    // The view depth of the nearest hit of a face or line (larger is nearer);
+    // -1e30 when only markers or texts hit.
+    float getHitDepth() { return hitDepth; }
 
     // Where a point of the object's space lands on the screen (x, y in pixels,
     // z the view depth: larger is nearer); 0 when it lies behind the eye.
@@ -192,7 +196,7 @@ protected:
     void TestBox(int left, int top, int right, int bottom);
     void TestTriangle(const Point3 s[3]);
     void FillTriangle(const Point3 view[3], const Point3 colour[3], const Point3 *uvw);
-    void Hit(DWORD distance);
+    void Hit(DWORD distance, float depth = -1e30f);
     COLORREF LineColor() const;
 
 private:
@@ -211,6 +215,7 @@ private:
     BOOL hit = FALSE;
     BOOL outside = FALSE;  // a window region: something drawn left it
     DWORD hitDistance = 0xFFFFFFFF;
+    float hitDepth = -1e30f;
     Material material;
     DWORD *pixels = nullptr;
     int fbWidth = 0, fbHeight = 0;

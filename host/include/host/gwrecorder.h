@@ -56,3 +56,7 @@ public:
     BOOL perspective;
     float zoom = 150.0f;
 };
+
+// Pixel (x, y) of a texture handle's bitmap (top row first) as 0x00RRGGBB;
+// FALSE for an unknown handle or a pixel outside it.
+HOST_API BOOL GetTexturePixel(DWORD_PTR handle, int x, int y, DWORD *rgb);

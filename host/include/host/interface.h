@@ -120,8 +120,8 @@ public:
 
     // The main window and its command panel (made on first use of the main window).
     virtual HWND GetMAXHWnd();
-    virtual HWND AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title,
-                               LPARAM param = 0, DWORD flags = 0, int category = 4000);
+    virtual HWND AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title, LPARAM param = 0,
+                               DWORD flags = 0, int category = 4000);
     virtual void DeleteRollupPage(HWND hRollup);
     virtual IRollupWindow *GetCommandPanelRollup();
     virtual int GetCommandPanelTaskMode();
