@@ -123,7 +123,7 @@ IOResult QuillstormsObject::Save(ISave *isave) {
 }
 
 IOResult QuillstormsObject::Load(ILoad *iload) {
-    createState[2] = 0;
+    alignToEmitter = 0;
     IOResult r;
     // Each chunk once, as Save writes them: a table read again would be
     // resized under the back-patches its first chunk left waiting.

@@ -11,13 +11,16 @@
 
 #include "host/bitmap.h"
 #include "host/classdesc.h"
+#include "host/cmdmode.h"
 #include "host/control.h"
 #include "host/defaultscene.h"
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/iparamb.h"
 #include "host/keyedcolors.h"
+#include "host/mainwnd.h"
 #include "host/object.h"
+#include "host/viewexp.h"
 
 namespace {
 
@@ -161,13 +164,66 @@ bool Render(Script &s, const std::string &pattern, const std::vector<long> &fram
     return ok;
 }
 
+// The user presses the class's create button, moves the mouse in the
+// perspective viewport over the node's pivot (or over the middle of the view)
+// and clicks there; then ends the creation. Answers the node the click made.
+INode *CreateByClick(ClassDesc *cd, INode *over) {
+    Interface *ip = GetCOREInterface();
+    if (!CreateHostMainWindow())
+        return nullptr;
+    SetHostActiveViewport(3);
+    HWND vp = GetHostViewportWindow(3);
+    ViewExp *view = ip->GetViewport(vp);
+    if (!view)
+        return nullptr;
+    RECT rc;
+    GetClientRect(vp, &rc);
+    Point3 screen(float(rc.right / 2), float(rc.bottom / 2), 0.0f);
+    if (over) {
+        Point3 at = over->GetNodeTM(ip->GetTime()).GetTrans();
+        view->getGW()->wTransPoint(&at, &screen);
+    }
+    ip->ReleaseViewport(view);
+    LPARAM m = MAKELPARAM(int(screen.x), int(screen.y));
+    BeginHostCreation(cd);
+    SendMessageA(vp, WM_MOUSEMOVE, 0, m);
+    SendMessageA(vp, WM_LBUTTONDOWN, MK_LBUTTON, m);
+    SendMessageA(vp, WM_LBUTTONUP, 0, m);
+    INode *made = ip->GetSelNodeCount() ? ip->GetSelNode(0) : nullptr;
+    EndHostCreation();
+    return made && made->GetObjectRef() && made->GetObjectRef()->ClassID() == cd->ClassID() ? made : nullptr;
+}
+
 bool RunLine(Script &s, const std::vector<std::string> &w) {
     Interface *ip = GetCOREInterface();
     const std::string &cmd = w[0];
     long n = 0;
     double x, y, z;
     if (cmd == "default" && w.size() == 1) {
-        s.camera = BuildDefaultScene(ip).camera;
+        DefaultScene scene = BuildDefaultScene(ip);
+        s.camera = scene.camera;
+        const char *names[] = {"ground", "box", "sphere", "column"};
+        for (size_t i = 0; i < scene.meshes.size() && i < 4; ++i)
+            s.nodes[names[i]] = scene.meshes[i];
+        return true;
+    }
+    if (cmd == "click" && (w.size() == 4 || w.size() == 5) && ToInt(w[2], &n)) {
+        ClassDesc *cd = FindClass(SClass_ID(n), w[3]);
+        if (!cd) {
+            s.error = "no loaded class \"" + w[3] + "\" of super class " + w[2];
+            return false;
+        }
+        INode *over = w.size() == 5 ? Node(s, w[4]) : nullptr;
+        if (w.size() == 5 && !over)
+            return false;
+        INode *made = CreateByClick(cd, over);
+        if (!made) {
+            s.error = "the click created no node";
+            return false;
+        }
+        s.nodes[w[1]] = made;
+        std::printf("clicked \"%s\" into the viewport%s%s: node %s\n", w[3].c_str(), over ? " over " : "",
+                    over ? over->GetName() : "", made->GetName());
         return true;
     }
     if (cmd == "create" && w.size() == 4 && ToInt(w[2], &n)) {

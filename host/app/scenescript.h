@@ -3,7 +3,12 @@
 // and key parameters by number, render frames). A '#' starts a comment that
 // runs to the end of its line. The commands:
 //
-//   default                          add the host's default scene (its camera renders)
+//   default                          add the host's default scene (its camera renders);
+//                                    its meshes are the nodes ground, box, sphere, column
+//   click NODE SUPERCLASS "CLASS" [OVER]  create an object of the class as a user does:
+//                                    its create button, then a click in the perspective
+//                                    viewport over node OVER's pivot (else its middle);
+//                                    the node the click made is NODE
 //   create NODE SUPERCLASS "CLASS"   a new object of the class so named (super class
 //                                    as a number, e.g. 0x50), in a new node NODE
 //   move NODE X Y Z                  place the node at a point of the world

@@ -85,6 +85,9 @@ public:
     virtual int Selected() { return selected ? 1 : 0; }
     virtual int IsHidden(DWORD hflags = 0, BOOL forRenderer = FALSE) { return hidden ? 1 : 0; }
     virtual void Hide(BOOL onOff) { hidden = onOff != FALSE; }
+    // A frozen node is drawn in the host's freeze colour and cannot be picked.
+    virtual int IsFrozen() { return frozen ? 1 : 0; }
+    virtual void Freeze(BOOL onOff) { frozen = onOff != FALSE; }
     // The node's visibility (1 fully visible, 0 or less invisible); not animated here.
     virtual float GetVisibility(TimeValue t, Interval *valid = nullptr) { return visibility; }
     virtual void SetVisibility(TimeValue t, float v) { visibility = v; }
@@ -136,6 +139,7 @@ private:
     DWORD wireColor = RGB(0x80, 0x80, 0x80);
     bool selected = false;
     bool hidden = false;
+    bool frozen = false;
     float visibility = 1.0f;
     bool rcvShadows = true;
     WORD renderID = 0xFFFF;

@@ -30,6 +30,10 @@ class Renderer;
 class RendProgressCallback;
 class ViewExp;
 class ViewParams;
+class CommandMode;
+class PickNodeCallback;
+class IObjCreate;
+class IPoint2;
 enum RendType : int;
 struct RenderSettings;
 struct RenderSettingsDeleter {
@@ -249,6 +253,56 @@ public:
     virtual BOOL GetQuietMode() { return quietMode; }
     virtual void SetQuietMode(BOOL quiet) { quietMode = quiet ? TRUE : FALSE; }
 
+    // ---- Command modes (host/cmdmode.h). The current mode is the top of the
+    // stack and gets the viewports' mouse; the stack always holds one mode at
+    // least (the standard select mode when nothing else is left). A mode that
+    // leaves the top hears ExitMode, the one that comes to the top EnterMode.
+    // Pushes m on the stack (a mode already on top stays once).
+    virtual void PushCommandMode(CommandMode *m);
+    // Replaces the mode on top by m.
+    virtual void SetCommandMode(CommandMode *m);
+    // Replaces the mode on top by the host's standard mode cid (CID_OBJMOVE ...).
+    virtual void SetStdCommandMode(int cid);
+    // Takes every entry of m off the stack.
+    virtual void DeleteMode(CommandMode *m);
+    virtual CommandMode *GetCommandMode();
+    virtual int GetCommandStackSize();
+    // Entry i of the stack, 0 the top; null outside it.
+    virtual CommandMode *GetCommandStackEntry(int i);
+    // How often the foreground changed with a new mode (ChangeFG answered TRUE).
+    int ForegroundChanges() const { return foregroundChanges; }
+
+    // ---- Viewports under the mouse.
+    // The view of the viewport window hwnd, null for a window that is no
+    // viewport; give it back with ReleaseViewport.
+    virtual ViewExp *GetViewport(HWND hwnd);
+    // Makes the viewport window hwnd the active one; TRUE only when it was not
+    // active before (the click only activated it), FALSE also for a window
+    // that is no viewport.
+    virtual BOOL SetActiveViewport(HWND hwnd);
+    // The shown node whose object the point hits in the viewport window hwnd
+    // (the nearest hit; the first in scene order among equals), among the
+    // nodes the filter takes; null when none.
+    virtual INode *PickNode(HWND hwnd, IPoint2 pt, PickNodeCallback *filter = nullptr);
+    // The construction plane of the active viewport (plane space to world: the
+    // home grid, XY for the top and perspective views, XZ for the front, YZ
+    // for the left), and whether that viewport sees it edge-on.
+    virtual Matrix3 GetConstructionTM();
+    virtual BOOL IsCPEdgeOnInView();
+    // The node's transform becomes mat taken from the construction plane into
+    // the world, at the current time.
+    virtual void SetNodeTMRelConstPlane(INode *node, Matrix3 &mat);
+    // Grid snapping of ViewExp::SnapPoint: on or off (off at start), and the
+    // grid's spacing in world units.
+    virtual void SetSnapState(BOOL on) { snapOn = on ? TRUE : FALSE; }
+    virtual BOOL GetSnapState() { return snapOn; }
+    virtual float GetGridSpacing() { return 10.0f; }
+    // The interface as a creation sees it.
+    virtual IObjCreate *GetIObjCreate();
+    // Deletes a node the way the user does: its dependents hear
+    // REFMSG_NODE_DELETED first, then it goes (REFMSG_TARGET_DELETED).
+    virtual void DeleteNode(INode *node);
+
     // What the stand-in records of the redraws asked for.
     int RedrawViewsCalls() const { return redraws; }
     int CompleteRedrawCalls() const { return completeRedraws; }
@@ -277,6 +331,10 @@ private:
     int completeRedraws = 0;
     int redrawSuspended = 0;
     std::vector<ExitMAXCallback *> exitCallbacks;
+    std::vector<CommandMode *> modes;  // the top is the back
+    int foregroundChanges = 0;
+    BOOL snapOn = FALSE;
+    void ModeChanged(CommandMode *oldTop);
     TimeValue lastRedrawTime = 0;
     DWORD lastRedrawFlags = 0;
 };
@@ -284,6 +342,10 @@ private:
 // The interface as an object edited in the command panel gets it (its
 // BeginEditParams, the modify panel's callbacks). The core interface is one.
 class HOST_API IObjParam : public Interface {};
+
+// The interface as a creation gets it (ClassDesc::BeginCreate); the core
+// interface is one.
+class HOST_API IObjCreate : public IObjParam {};
 
 // The core interface; it is the host's IObjParam.
 HOST_API Interface *GetCOREInterface();
