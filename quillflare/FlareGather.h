@@ -12,6 +12,7 @@
 
 class AColorGradient;
 class Bitmap;
+class CheckAbortCallback;
 class GBuffer;
 class INode;
 class Interface;
@@ -123,7 +124,7 @@ struct FlareRenderer {
     FlareRenderer &operator=(const FlareRenderer &) = delete;
 
     ParameterBlock *renderGlobals = nullptr;
-    void *abortCallback = nullptr;
+    CheckAbortCallback *abortCallback = nullptr;
     Interface *ip = nullptr;
     Bitmap *bitmap = nullptr;
     ListHeader blobs;
@@ -152,6 +153,14 @@ struct FlareRenderer {
     unsigned short *nodeRenderIdChannel = nullptr;
     Tab<ClusterRecord> clusters;
     CRandom random;
+
+    // Draws the clusters over bitmap, field by field, with the worker threads
+    // (FlareRender.cpp). 0 without a bitmap or render globals, or when the
+    // cluster setup fails; else 1, also after an abort.
+    int Render();
+    // On the render thread: the abort callback's progress and a window refresh
+    // every 40 lines. Non-zero means abort.
+    int ReportProgress(int line);
 
     // 1 done; 0 when the bitmap lacks Z, coverage or background.
     int SetupClusters(TimeValue t, int flags);

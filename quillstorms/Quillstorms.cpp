@@ -35,6 +35,8 @@ QuillstormsObject::~QuillstormsObject() {
     FreeParticles();
     delete displayMesh;
     displayMesh = nullptr;
+    ReleaseEmitterMesh();
+    ReleaseDefaultMaterial();
 }
 
 void QuillstormsObject::FreeParticles() {

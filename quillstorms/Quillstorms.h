@@ -14,10 +14,15 @@
 // of the emitter, which ParticleCount includes while it has faces.
 #pragma once
 
+#include <cstdint>
+
 #include "host/QuillParticleBase.h"
+#include "host/bitarray.h"
 #include "host/mesh.h"
 #include "host/tab.h"
 #include "quillstorms/DynamicMaster.h"
+#include "quillstorms/EmitterCache.h"
+#include "quillstorms/EmitterSample.h"
 #include "quillstorms/QuillstormsSim.h"
 #include "quillstorms/ReferenceHolders.h"
 #include "quillstorms/api.h"
@@ -140,7 +145,35 @@ public:
     bool BirthParticles(int n, int dt);
     bool FinalPass(int dt);
     bool ApplyForceFields(int dt);
-    bool ApplyFriction(int dt);
+    // Pair interaction, spin and friction of every participant (whole frames).
+    bool ParticipantPass(int dt, int tpf);
+    // The birth and rotation settings at tvalid.
+    void ReadBirthSettings();
+    // One birth into slot; sample: the emitter sample of a fragment, -1 for
+    // an emitted particle. False when no particle is born.
+    BOOL BirthParticle(int slot, int sample);
+    // The first free slot at or after from; the tables grow by 5 slots when
+    // none is free (answering max(from, slot count)).
+    int AllocateParticleSlot(int from);
+    int FindFreeSlot(int start);
+    void MapKeys(TimeMap *map, DWORD flags) override;
+
+    // How the participant pass finds its pairs: the grid (the same result in
+    // far less time) or the direct loop over every pair.
+    enum PairPassKind { PAIRS_GRID, PAIRS_DIRECT };
+    PairPassKind pairPass = PAIRS_GRID;
+    int pairThreads = 0;  // threads of the grid (0: every processor)
+
+    // ---- Emitter sampling (QuillstormsSampling.cpp) and the evaluation of
+    // single samples (QuillstormsEmitterShade.cpp). UpdateEmitter comes first
+    // at a time; the mesh it keeps serves every EvaluateSample until the next
+    // update. EvaluateSample takes a sample index (an entry of sampleOrder)
+    // and answers TRUE when that sample may emit.
+    void UpdateEmitter(TimeValue t, INode *node);
+    void MarkSamples(uint16_t stages);
+    BOOL EvaluateSample(int32_t sample);
+    // The copy of the "Instance Mask Gradient" the births use without a mask map.
+    AColorGradient *InstanceMaskGradient() { return &emitter.maskGradient[MASK_INSTANCE]; }
 
     // ---- Particle interface
     Point3 ParticlePosition(TimeValue t, int i) override;
@@ -248,6 +281,18 @@ public:
     Interval restValid;
     int emitterMaterialCount = -1, instanceMaterialCount = -1;
 
+    // The emission points and what births keep of them: the shuffled order
+    // (positions to sample indices), one used mark per position, the active
+    // positions; every rebuild of the samples replaces them all.
+    Tab<EmitterSample> samples;
+    Tab<int> sampleOrder;
+    BitArray usedSamples;
+    Tab<int> activeSamples;
+    Matrix3 sampledEmitterTM, sampledEmitterInvTM;  // the emitter's object transform at the last update
+    BitArray fragmentedFaces;                       // one bit per emitter face
+    BOOL fragmentMaskPresent = FALSE;
+    EmitterCache emitter;
+
     SimState sim;
     DynamicMaster dynamicMaster;
     EmitterNodeHolder emitterHolder;
@@ -266,6 +311,21 @@ private:
     void PassRenderToHiddenEmitter(TimeValue t, ULONG flags, bool begin);
     void SetKeepRenderMesh(BOOL on);
     void FreeParticles();
+    // Emitter sampling steps; the stage steps OR what they mark into marks.
+    void ReleaseEmitterMesh();
+    void ReleaseDefaultMaterial();
+    GeomObject *FetchEmitterMesh(TimeValue t);
+    // False when the update must stop here (no samples this time).
+    bool SelectFaces(TimeValue te, GeomObject *geom, uint16_t &marks);
+    bool LaySamples();
+    bool LayGridSamples(uint16_t dirty);
+    void ClearSamples();
+    void ShuffleSamples();
+    void MaterialStage(TimeValue te, uint16_t &marks);
+    void LightStage(TimeValue te, uint16_t &marks);
+    void DirectionStage(TimeValue t, TimeValue te, uint16_t &marks);
+    void ColorStage(TimeValue te, uint16_t &marks);
+    void MaskStages(TimeValue te, uint16_t &marks);
 };
 
 // The module-wide flag that marks a value the change dispatch itself writes,

@@ -236,7 +236,8 @@ bool QuillstormsObject::Step(TimeValue target, int tpf) {
                 return false;
             }
         }
-        if (!ApplyForceFields(dt) || !ApplyFriction(dt)) {
+        dynamicMaster.SetStep(tvalid, dt0);
+        if (!ApplyForceFields(dt) || !ParticipantPass(dt, tpf)) {
             tvalid = target;
             return false;
         }
@@ -263,6 +264,7 @@ void QuillstormsObject::UpdateParticles(TimeValue t, INode *node) {
     }
     if (liveCount <= 0)
         FreeParticles();
+    dynamicMaster.SuspendLinks(TRUE);
     if (!valid || t < tvalid)
         Restart(t, tpf);
     else
@@ -271,4 +273,9 @@ void QuillstormsObject::UpdateParticles(TimeValue t, INode *node) {
     while (tvalid < target)
         if (!Step(target, tpf))
             break;
+    dynamicMaster.SuspendLinks(FALSE);
+}
+
+void QuillstormsObject::MapKeys(TimeMap *map, DWORD flags) {
+    Animatable::MapKeys(map, flags);
 }

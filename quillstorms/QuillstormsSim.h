@@ -9,6 +9,40 @@
 
 class AColorGradient;
 
+// The birth and rotation settings, read at the frame time of every whole
+// frame that gives birth; spin and the force fields' size dependence use the
+// values of the last such frame.
+struct BirthSettings {
+    float directionVariation = 0.0f;  // radians
+    BOOL allEmitters = TRUE;          // "Use Active Emitters only", inverted
+    BOOL fragedSpacesOnly = FALSE;
+    float size = 0.0f, sizeVariation = 0.0f;  // variations as fractions
+    float distance = 0.0f, distanceVariation = 0.0f;
+    int distanceDirection = 0;  // 0 face normal, 1 emit direction
+    float lifeVariation = 0.0f;
+    float speed = 0.0f, speedVariation = 0.0f;
+    BOOL sizeDependenceOn = FALSE;
+    float sizeDependence = 0.0f;  // a negative d is kept as 1/d
+    int particleTypes = 0;
+    float tension = 0.0f, tensionVariation = 0.0f;
+    float instanceVariation = 0.0f;
+    int frameOffset = 0;
+    BOOL animOffsetKeying = FALSE, normalizeSize = FALSE;
+    int alignAxis = 0, alignType = 0;
+    BOOL alignInvert = FALSE;
+    float alignVariation = 0.0f;  // radians
+    Point3 alignVector;           // normalized
+    float spinRate = 0.0f;        // radians per tick
+    float spinTimeVariation = 0.0f, phaseVariation = 0.0f;
+    float phase = 0.0f;  // radians
+    float spinFriction = 0.0f, spinSpeedDependence = 0.0f, spinSizeDependence = 0.0f;
+    int spinAxisType = 0, spinParticleAxis = 0;
+    float stretch = 0.0f, laziness = 0.0f;
+    BOOL spinInvert = FALSE;
+    Point3 rotationVector;         // normalized
+    float vectorVariation = 0.0f;  // radians
+};
+
 struct SimState {
     // Reset whenever the host's ticks per frame change.
     float speedScale = 400.0f;
@@ -37,6 +71,8 @@ struct SimState {
 
     // The freeze keep factor of the current step (1 without Freeze).
     float keep = 1.0f;
+
+    BirthSettings birth;
 };
 
 // The largest whole-frame time at or before t (negative times floor downward).

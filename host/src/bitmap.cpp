@@ -41,6 +41,8 @@ BitmapStorage::~BitmapStorage() {
 int BitmapStorage::GetPixels(int x, int y, int pixels, BMM_Color_64 *ptr) const {
     if (!ptr || pixels <= 0 || x < 0 || y < 0 || x >= width || y >= height)
         return 0;
+    if (size_t(y) < lineFailures.size() && (lineFailures[y] & BMM_LINE_READ_FAILS))
+        return 0;
     long long start = (long long)y * width + x;
     if (start + pixels > (long long)width * height)
         return 0;
@@ -51,11 +53,21 @@ int BitmapStorage::GetPixels(int x, int y, int pixels, BMM_Color_64 *ptr) const 
 int BitmapStorage::PutPixels(int x, int y, int pixels, const BMM_Color_64 *ptr) {
     if (!ptr || pixels <= 0 || x < 0 || y < 0 || x >= width || y >= height)
         return 0;
+    if (size_t(y) < lineFailures.size() && (lineFailures[y] & BMM_LINE_WRITE_FAILS))
+        return 0;
     long long start = (long long)y * width + x;
     if (start + pixels > (long long)width * height)
         return 0;
     std::memcpy(data + start, ptr, sizeof(BMM_Color_64) * size_t(pixels));
     return 1;
+}
+
+void BitmapStorage::SetLineFailure(int y, int what) {
+    if (y < 0 || y >= height)
+        return;
+    if (lineFailures.empty())
+        lineFailures.assign(size_t(height), 0);
+    lineFailures[y] = BYTE(what & (BMM_LINE_READ_FAILS | BMM_LINE_WRITE_FAILS));
 }
 
 ULONG BitmapStorage::CreateChannels(ULONG mask) {
@@ -100,6 +112,11 @@ Bitmap::Bitmap(const BitmapInfo &bi)
 
 Bitmap::~Bitmap() {
     delete storage;
+}
+
+void Bitmap::RefreshWindow(RECT *rect) {
+    RECT r = {0, 0, Width(), Height()};
+    refreshed.push_back(rect ? *rect : r);
 }
 
 int Bitmap::Fill(int r, int g, int b, int alpha) {

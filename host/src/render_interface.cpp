@@ -1,6 +1,7 @@
 // The interface's render side: the renderer slots, the render command, the
 // render settings, the scene's atmospherics and effects, the track view root.
 #include <algorithm>
+#include <cstdlib>
 
 #include "host/bitmap.h"
 #include "host/inode.h"
@@ -27,6 +28,8 @@ struct RenderSettings : public ReferenceMaker {
     int width = 640, height = 480;
     BOOL atmosphere = TRUE, renderEffects = TRUE, fieldRender = FALSE;
     int fieldOrder = 0;
+    BOOL multiThread = TRUE;
+    int processors = 0;  // 0: no override
     Color ambient = Color(0.0f, 0.0f, 0.0f), background = Color(0.0f, 0.0f, 0.0f);
     Color tint = Color(1.0f, 1.0f, 1.0f);
     float level = 1.0f;
@@ -272,6 +275,55 @@ int Interface::GetRendFieldOrder() {
 }
 void Interface::SetRendFieldOrder(int order) {
     Render()->fieldOrder = order ? 1 : 0;
+}
+
+BOOL Interface::GetRendMultiThread() {
+    return Render()->multiThread;
+}
+void Interface::SetRendMultiThread(BOOL on) {
+    Render()->multiThread = on ? TRUE : FALSE;
+}
+
+int Interface::GetRenderProcessors() {
+    int n = Render()->processors;
+    if (n <= 0) {
+        char text[16] = "";
+        DWORD len = GetEnvironmentVariableA("QUILL_RENDER_PROCESSORS", text, sizeof text);
+        if (len > 0 && len < sizeof text)
+            n = atoi(text);
+    }
+    if (n > 0)
+        return std::min(n, 8);
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return int(info.dwNumberOfProcessors);
+}
+void Interface::SetRenderProcessors(int n) {
+    Render()->processors = std::max(0, std::min(n, 8));
+}
+
+int Interface::UpdateEffects(TimeValue t, Bitmap *bm, CheckAbortCallback *cb) {
+    if (!bm)
+        return 0;
+    std::vector<Effect *> list;
+    for (int i = 0; i < NumEffects(); ++i)
+        if (Effect *e = GetEffect(i))
+            list.push_back(e);
+    int ok = 1;
+    for (Effect *e : list) {
+        if (!e->Active(t))
+            continue;
+        e->RenderBegin(t);
+        Interval valid = FOREVER;
+        e->Update(t, valid);
+        e->Apply(t, bm, nullptr, cb);
+        e->RenderEnd(t);
+        if (cb && cb->Check()) {
+            ok = 0;
+            break;
+        }
+    }
+    return ok;
 }
 
 Color Interface::GetAmbient(TimeValue t, Interval &valid) {

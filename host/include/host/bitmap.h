@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "host/api.h"
 #include "host/gbuffer.h"
@@ -45,6 +46,9 @@ struct BMM_Color_fl {
 
 // Operations of Bitmap::CopyImage.
 #define COPY_IMAGE_CROP 0
+
+#define BMM_LINE_READ_FAILS 1
+#define BMM_LINE_WRITE_FAILS 2
 
 // The description a bitmap is made from.
 class HOST_API BitmapInfo {
@@ -88,6 +92,10 @@ public:
     int GetPixels(int x, int y, int pixels, BMM_Color_64 *ptr) const;
     int PutPixels(int x, int y, int pixels, const BMM_Color_64 *ptr);
     BMM_Color_64 *Pixels() { return data; }
+    // The stand-in can be told that reading or writing line y fails, as with a
+    // storage whose memory went away (what: BMM_LINE_READ_FAILS and/or
+    // BMM_LINE_WRITE_FAILS, 0 mends the line). Set before a render, not during.
+    void SetLineFailure(int y, int what);
 
     // G-buffer channels (BMM_CHAN_ bits); the G-buffer is made with the first channel.
     ULONG CreateChannels(ULONG mask);
@@ -106,6 +114,7 @@ private:
     BMM_Color_64 *data;
     GBuffer *gbuffer = nullptr;
     RenderInfo *renderInfo = nullptr;
+    std::vector<BYTE> lineFailures;
 };
 
 class HOST_API Bitmap {
@@ -150,15 +159,19 @@ public:
 
     // Shows a changed part of the image where the bitmap is displayed; a bitmap of
     // the stand-in has no window of its own, so this only counts the calls.
-    void RefreshWindow(RECT *rect = nullptr) { ++refreshCount; }
-    int RefreshCount() const { return refreshCount; }
+    // Asks for the bitmap's window to show the rectangle again (the whole image
+    // for null). The stand-in shows no window; it records what was asked for.
+    void RefreshWindow(RECT *rect = nullptr);
+    int RefreshCount() const { return int(refreshed.size()); }
+    const std::vector<RECT> &RefreshedRects() const { return refreshed; }
+    void ClearRefreshedRects() { refreshed.clear(); }
 
 private:
     BitmapStorage *storage;
     float aspect;
     int type;
     DWORD flags;
-    int refreshCount = 0;
+    std::vector<RECT> refreshed;
 };
 
 class HOST_API BitmapManager {

@@ -24,6 +24,7 @@ class LogSys;
 class MtlBase;
 class Bitmap;
 class Effect;
+class CheckAbortCallback;
 class ITrackViewNode;
 class Renderer;
 class RendProgressCallback;
@@ -186,6 +187,21 @@ public:
     // 0 renders the even lines first, 1 the odd ones.
     virtual int GetRendFieldOrder();
     virtual void SetRendFieldOrder(int order);
+    // Whether renderers and render effects may spread their work over several
+    // processors (on by default).
+    virtual BOOL GetRendMultiThread();
+    virtual void SetRendMultiThread(BOOL on);
+    // How many processors a render may use: the override when one is set (1 to
+    // 8, SetRenderProcessors, or else the environment variable
+    // QUILL_RENDER_PROCESSORS), else the machine's count (GetSystemInfo).
+    // SetRenderProcessors(0) drops the override.
+    virtual int GetRenderProcessors();
+    virtual void SetRenderProcessors(int n);
+    // The effects-only update: applies the scene's active render effects, in
+    // order, to bm (the image a render left), each between its RenderBegin and
+    // RenderEnd, with no scene render and no pre- or post-render notification.
+    // 1 done, 0 without a bitmap or when an effect's abort callback stopped it.
+    virtual int UpdateEffects(TimeValue t, Bitmap *bm, CheckAbortCallback *cb = nullptr);
     // The scene's lighting and background.
     virtual Color GetAmbient(TimeValue t, Interval &valid);
     virtual void SetAmbient(TimeValue t, Color col);

@@ -1,0 +1,67 @@
+// The render effect's pass over a finished image: per field, gather the
+// clusters into blobs, let the workers shade the field's lines, end the frame.
+#include <windows.h>
+
+#include "host/bitmap.h"
+#include "host/interface.h"
+#include "host/render.h"
+#include "host/renderinfo.h"
+#include "quillflare/FlareGather.h"
+#include "quillflare/FlareWorker.h"
+
+int FlareRenderer::Render() {
+    if (!bitmap || !renderGlobals)
+        return 0;
+    renderInfo = bitmap->GetRenderInfo();
+    if (!renderInfo)
+        return 1;
+    fieldRender = renderInfo->fieldRender ? 1 : 0;
+    firstLine = fieldRender && renderInfo->fieldOdd ? 1 : 0;
+    width = bitmap->Width();
+    height = bitmap->Height();
+    float aspect = bitmap->Aspect();
+    invAspect = aspect > 0.0f ? 1.0f / aspect : 1.0f;
+    refreshRect[0] = 0, refreshRect[1] = 0, refreshRect[2] = width, refreshRect[3] = 0;
+
+    workerCount = ip->GetRenderProcessors();
+    if (workerCount < 1 || !ip->GetRendMultiThread())
+        workerCount = 1;
+
+    int result = 1;
+    for (field = 0; field < (fieldRender ? 2 : 1); ++field) {
+        time = renderInfo->renderTime[field];
+        if (!SetupClusters(time, 0)) {
+            EndFrame(time);
+            result = 0;
+            break;
+        }
+        if (clusters.Count() == 0) {
+            EndFrame(time);
+            break;
+        }
+        Interval valid = FOREVER;
+        BuildBlobList(time, valid);
+        if (IsListEmpty(&blobs)) {
+            EndFrame(time);
+            break;
+        }
+        RunFieldWorkers(this, firstLine, fieldRender ? 2 : 1, workerCount);
+        EndFrame(time);
+        firstLine = (firstLine + 1) % 2;
+    }
+    field = 0;
+    renderInfo = nullptr;
+    return result;
+}
+
+int FlareRenderer::ReportProgress(int line) {
+    int abort = abortCallback ? (abortCallback->Progress(line, height - 1) ? 1 : 0) : 0;
+    if (line % 40 == firstLine || line == height - 1) {
+        refreshRect[0] = 0;
+        refreshRect[3] = line;
+        RECT rect = {refreshRect[0], refreshRect[1], refreshRect[2], refreshRect[3]};
+        bitmap->RefreshWindow(&rect);
+        refreshRect[1] = line;
+    }
+    return abort;
+}

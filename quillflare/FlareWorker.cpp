@@ -1,0 +1,172 @@
+#include "quillflare/FlareWorker.h"
+
+#include <new>
+#include <vector>
+
+#include "host/bitmap.h"
+#include "host/gbuffer.h"
+#include "quillflare/FlareGather.h"
+#include "vantor/core/MsgPort.h"
+
+void ShadeRowBlobs(FlareRenderer *r, RowSample *row, int line, GBufReader *reader) {
+    // The blob shading joins here once it is built.
+    (void)r, (void)row, (void)line, (void)reader;
+}
+
+const ClusterRecord *DarkenCluster(ListHeader *blobs) {
+    if (!blobs || IsListEmpty(blobs))
+        return nullptr;
+    auto *nearest = reinterpret_cast<BlobNode *>(blobs->tailPred);
+    return nearest->record ? nearest->record->cluster : nullptr;
+}
+
+int RenderWorker::Construct(FlareRenderer *r, Bitmap *bm, RowShader s) {
+    renderer = r;
+    bitmap = bm;
+    shader = s ? s : ShadeRowBlobs;
+    line = 0;
+    step = 1;
+    width = bm ? bm->Width() : 0;
+    endLine = bm ? bm->Height() : 0;
+    if (r && r->gbuffer)
+        reader = r->gbuffer->CreateReader();
+    pixels = new (std::nothrow) BMM_Color_64[width > 0 ? width : 1];
+    row = new (std::nothrow) RowSample[width > 0 ? width : 1];
+    InitializeCriticalSection(&lock);
+    lockMade = 1;
+    if (pixels && row)
+        thread = CreateThread(nullptr, 0, ThreadProc, this, CREATE_SUSPENDED, &threadId);
+    if (!thread) {
+        Destroy();
+        return 0;
+    }
+    return 1;
+}
+
+void RenderWorker::Start(int first, int lineStep) {
+    line = first;
+    step = lineStep > 0 ? lineStep : 1;
+    ResumeThread(thread);
+}
+
+void RenderWorker::Abort() {
+    EnterCriticalSection(&lock);
+    endLine = 0;
+    LeaveCriticalSection(&lock);
+}
+
+int RenderWorker::EndLine() {
+    EnterCriticalSection(&lock);
+    int end = endLine;
+    LeaveCriticalSection(&lock);
+    return end;
+}
+
+DWORD WINAPI RenderWorker::ThreadProc(void *worker) {
+    return DWORD(static_cast<RenderWorker *>(worker)->ThreadMain());
+}
+
+int RenderWorker::ThreadMain() {
+    int result = 1;
+    for (int l = line; l < EndLine(); l += step) {
+        if (!RenderLine(l)) {
+            result = 0;
+            break;
+        }
+        PostLine(l);
+    }
+    PostEnd();
+    return result;
+}
+
+int RenderWorker::RenderLine(int l) {
+    if (!bitmap || !bitmap->Storage() || bitmap->GetPixels(0, l, width, pixels) != 1)
+        return 0;
+    float *zRow = renderer->zChannel ? renderer->zChannel + size_t(width) * l : nullptr;
+    LoadRow(pixels, zRow, row, width);
+    shader(renderer, row, l, reader);
+    RowStoreRules rules;
+    rules.darken = DarkenCluster(&renderer->blobs);
+    rules.affectAlpha = renderer->affectAlpha;
+    rules.affectZ = renderer->affectZ;
+    StoreRow(row, pixels, zRow, width, rules);
+    return bitmap->PutPixels(0, l, width, pixels) == 1 ? 1 : 0;
+}
+
+void RenderWorker::PostLine(int l) {
+    // A lost progress message only skips a report.
+    Message *msg = AllocMsg(FLARE_MSG_LINE_DONE, l, nullptr);
+    if (msg && !PutMsg(renderer->replyPort, msg))
+        ReplyMsg(msg);
+}
+
+void RenderWorker::PostEnd() {
+    // The render thread counts the ends, so this one must arrive: a full port
+    // empties as the render thread takes messages off.
+    for (;;) {
+        Message *msg = AllocMsg(FLARE_MSG_WORKER_END, 0, nullptr);
+        if (msg && PutMsg(renderer->replyPort, msg))
+            return;
+        ReplyMsg(msg);
+        Sleep(1);
+    }
+}
+
+void RenderWorker::Destroy() {
+    if (lockMade)
+        DeleteCriticalSection(&lock);
+    lockMade = 0;
+    if (thread)
+        CloseHandle(thread);
+    thread = nullptr;
+    delete[] pixels;
+    pixels = nullptr;
+    delete[] row;
+    row = nullptr;
+    if (reader && renderer && renderer->gbuffer)
+        renderer->gbuffer->DestroyReader(reader);
+    reader = nullptr;
+}
+
+int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, RowShader shader) {
+    if (!r->replyPort || !r->bitmap)
+        return 0;
+    std::vector<RenderWorker *> workers;
+    for (int i = 0; i < count; ++i) {
+        auto *w = new (std::nothrow) RenderWorker;
+        if (!w)
+            continue;
+        if (!w->Construct(r, r->bitmap, shader)) {
+            delete w;
+            continue;
+        }
+        workers.push_back(w);
+    }
+    // The lines are spread over the workers that could be made, so that none is
+    // left out when one of them could not.
+    int started = int(workers.size());
+    for (int i = 0; i < started; ++i)
+        workers[i]->Start(firstLine + lineStep * i, lineStep * started);
+
+    int remaining = started, highest = -1;
+    while (remaining > 0) {
+        WaitPort(r->replyPort);
+        while (Message *msg = GetMsg(r->replyPort)) {
+            if (msg->type == FLARE_MSG_WORKER_END) {
+                --remaining;
+            } else if (msg->type == FLARE_MSG_LINE_DONE && msg->value > highest) {
+                highest = int(msg->value);
+                if (r->ReportProgress(highest))
+                    for (RenderWorker *w : workers)
+                        w->Abort();
+            }
+            ReplyMsg(msg);
+        }
+    }
+    for (RenderWorker *w : workers) {
+        WaitForSingleObject(w->thread, INFINITE);
+        w->Destroy();
+        delete w;
+    }
+    return started;
+}

@@ -1,0 +1,75 @@
+// The render effect's worker threads. Each worker shades every step-th line of
+// the image from its first line on, one whole line at a time: it reads the
+// line, lets the blobs composite into it as floats, writes it back, and posts
+// the line's number (type 2) to the renderer's reply port; when it stops it
+// posts type 1. The render thread takes the messages off, reports progress and
+// can abort the workers.
+#pragma once
+
+#include <windows.h>
+
+#include "quillflare/FlareRowSample.h"
+
+class Bitmap;
+class GBufReader;
+struct BlobNode;
+struct ClusterRecord;
+struct FlareRenderer;
+struct ListHeader;
+struct BMM_Color_64;
+
+// Message types a worker posts.
+enum { FLARE_MSG_WORKER_END = 1, FLARE_MSG_LINE_DONE = 2 };
+
+// What composites the clusters into one loaded line (on a worker thread).
+typedef void (*RowShader)(FlareRenderer *renderer, RowSample *row, int line, GBufReader *reader);
+
+// The render's own shading of a line: the surface shadow pass when shadows are
+// on, then every blob of the list, far to near, with the reader positioned on
+// the line.
+void ShadeRowBlobs(FlareRenderer *renderer, RowSample *row, int line, GBufReader *reader);
+
+// The cluster whose darkening applies to every line: the owner of the nearest
+// blob of the frame (the last of the depth-sorted list); null for no blobs.
+const ClusterRecord *DarkenCluster(ListHeader *blobs);
+
+struct RenderWorker {
+    HANDLE thread = nullptr;
+    DWORD threadId = 0;
+    int line = 0;
+    int step = 1;
+    int width = 0;
+    int endLine = 0;  // guarded by lock
+    Bitmap *bitmap = nullptr;
+    RowSample *row = nullptr;
+    BMM_Color_64 *pixels = nullptr;
+    FlareRenderer *renderer = nullptr;
+    CRITICAL_SECTION lock;
+    GBufReader *reader = nullptr;
+    RowShader shader = ShadeRowBlobs;
+    int lockMade = 0;
+
+    // 1 when the worker's memory and its suspended thread were made; 0 when
+    // not (what was made is freed again, Destroy stays safe).
+    int Construct(FlareRenderer *renderer, Bitmap *bitmap, RowShader shader = ShadeRowBlobs);
+    void Start(int line, int step);
+    void Abort();
+    // The thread's work: 1 when it ran to its end line, 0 after a failed line.
+    int ThreadMain();
+    // 1 when the line was read, shaded and written back.
+    int RenderLine(int line);
+    void PostLine(int line);
+    void Destroy();
+
+private:
+    static DWORD WINAPI ThreadProc(void *worker);
+    int EndLine();
+    void PostEnd();
+};
+
+// One field's workers: makes up to count workers, spreads the field's lines
+// over those that could be made (from firstLine, every lineStep-th line of the
+// image, interleaved), takes their messages off the renderer's reply port
+// (reporting progress on each new highest line, aborting all on an abort),
+// then joins and frees them. Answers how many workers ran.
+int RunFieldWorkers(FlareRenderer *renderer, int firstLine, int lineStep, int count, RowShader shader = ShadeRowBlobs);
