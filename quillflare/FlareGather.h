@@ -13,6 +13,8 @@
 class AColorGradient;
 class Bitmap;
 class CheckAbortCallback;
+struct RenderWorker;
+struct RowSample;
 class GBuffer;
 class INode;
 class Interface;
@@ -125,6 +127,8 @@ struct FlareRenderer {
 
     ParameterBlock *renderGlobals = nullptr;
     CheckAbortCallback *abortCallback = nullptr;
+    // What shades a worker's line; null for the blobs' own shading.
+    void (*rowShader)(RenderWorker *worker, RowSample *row, int line) = nullptr;
     Interface *ip = nullptr;
     Bitmap *bitmap = nullptr;
     ListHeader blobs;

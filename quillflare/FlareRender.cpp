@@ -45,7 +45,7 @@ int FlareRenderer::Render() {
             EndFrame(time);
             break;
         }
-        RunFieldWorkers(this, firstLine, fieldRender ? 2 : 1, workerCount);
+        RunFieldWorkers(this, firstLine, fieldRender ? 2 : 1, workerCount, rowShader);
         EndFrame(time);
         firstLine = (firstLine + 1) % 2;
     }

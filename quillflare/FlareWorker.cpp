@@ -8,9 +8,9 @@
 #include "quillflare/FlareGather.h"
 #include "vantor/core/MsgPort.h"
 
-void ShadeRowBlobs(FlareRenderer *r, RowSample *row, int line, GBufReader *reader) {
+void ShadeRowBlobs(RenderWorker *worker, RowSample *row, int line) {
     // The blob shading joins here once it is built.
-    (void)r, (void)row, (void)line, (void)reader;
+    (void)worker, (void)row, (void)line;
 }
 
 const ClusterRecord *DarkenCluster(ListHeader *blobs) {
@@ -84,7 +84,7 @@ int RenderWorker::RenderLine(int l) {
         return 0;
     float *zRow = renderer->zChannel ? renderer->zChannel + size_t(width) * l : nullptr;
     LoadRow(pixels, zRow, row, width);
-    shader(renderer, row, l, reader);
+    shader(this, row, l);
     RowStoreRules rules;
     rules.darken = DarkenCluster(&renderer->blobs);
     rules.affectAlpha = renderer->affectAlpha;

@@ -21,13 +21,15 @@ struct BMM_Color_64;
 // Message types a worker posts.
 enum { FLARE_MSG_WORKER_END = 1, FLARE_MSG_LINE_DONE = 2 };
 
-// What composites the clusters into one loaded line (on a worker thread).
-typedef void (*RowShader)(FlareRenderer *renderer, RowSample *row, int line, GBufReader *reader);
+struct RenderWorker;
+
+// What composites the clusters into one loaded line of the worker (on its thread).
+typedef void (*RowShader)(RenderWorker *worker, RowSample *row, int line);
 
 // The render's own shading of a line: the surface shadow pass when shadows are
-// on, then every blob of the list, far to near, with the reader positioned on
-// the line.
-void ShadeRowBlobs(FlareRenderer *renderer, RowSample *row, int line, GBufReader *reader);
+// on, then every blob of the list, far to near, with the worker's reader
+// positioned on the line.
+void ShadeRowBlobs(RenderWorker *worker, RowSample *row, int line);
 
 // The cluster whose darkening applies to every line: the owner of the nearest
 // blob of the frame (the last of the depth-sorted list); null for no blobs.
@@ -51,7 +53,7 @@ struct RenderWorker {
 
     // 1 when the worker's memory and its suspended thread were made; 0 when
     // not (what was made is freed again, Destroy stays safe).
-    int Construct(FlareRenderer *renderer, Bitmap *bitmap, RowShader shader = ShadeRowBlobs);
+    int Construct(FlareRenderer *renderer, Bitmap *bitmap, RowShader shader = nullptr);
     void Start(int line, int step);
     void Abort();
     // The thread's work: 1 when it ran to its end line, 0 after a failed line.
@@ -60,10 +62,11 @@ struct RenderWorker {
     int RenderLine(int line);
     void PostLine(int line);
     void Destroy();
+    // The end line as the render thread last set it.
+    int EndLine();
 
 private:
     static DWORD WINAPI ThreadProc(void *worker);
-    int EndLine();
     void PostEnd();
 };
 

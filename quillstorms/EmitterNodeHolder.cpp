@@ -41,6 +41,9 @@ RefTargetHandle EmitterNodeHolder::GetReference(int i) {
 void EmitterNodeHolder::SetReference(int i, RefTargetHandle target) {
     if (!owner)
         return;
+    // The render mesh kept from the last update may belong to the object that goes.
+    if (i == 0 || i == 1)
+        owner->DropEmitterMesh();
     switch (i) {
         case 0:
             owner->emitterNode = AsNode(target);
@@ -54,7 +57,7 @@ void EmitterNodeHolder::SetReference(int i, RefTargetHandle target) {
     }
 }
 
-void EmitterNodeHolder::SetEmitter(INode *node) {
+void EmitterNodeHolder::SetEmitter(INode *node, bool rename) {
     if (!owner || node == owner->emitterNode)
         return;
     ReplaceReference(0, node);
@@ -67,7 +70,7 @@ void EmitterNodeHolder::SetEmitter(INode *node) {
         owner->ClearMaterialLayout();
         owner->RebuildParticleMaterial();
     }
-    if (owner->ownNode)
+    if (owner->ownNode && rename)
         RenameOwnerNode(node);
     owner->InvalidateSamples(1);
     owner->InvalidateMaterial(1);
@@ -87,6 +90,9 @@ void EmitterNodeHolder::RenameOwnerNode(INode *emitter) {
         return;
     }
     std::string name = base + tag;
+    // A name the node has already is its own, not a clash.
+    if (name == owner->ownNode->GetName())
+        return;
     GetCOREInterface()->MakeNameUnique(name);
     owner->ownNode->SetName(name.c_str());
 }
@@ -104,7 +110,8 @@ void EmitterNodeHolder::Relink() {
     if (References(node))
         return;
     owner->emitterNode = nullptr;
-    SetEmitter(node);
+    // Relinking after a load or a clone keeps whatever name the node carries.
+    SetEmitter(node, false);
     owner->ClearMaterialLayout();
     owner->RebuildParticleMaterial();
 }

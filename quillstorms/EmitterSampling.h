@@ -9,9 +9,10 @@
 #include "host/tab.h"
 #include "quillstorms/api.h"
 
-// The most samples one emitter holds (a larger request lays none), the
+// The most samples one emitter holds (a larger request lays none; about
+// 450 MB of samples, which a 32-bit process can still find room for), the
 // largest "U Emitter" / "V Emitter", and the step the grid table grows by.
-constexpr int kMaxSamples = 1 << 22;
+constexpr int kMaxSamples = 1 << 21;
 constexpr int kMaxEmitterCells = 32767;
 constexpr int kSampleGrowth = 100;
 

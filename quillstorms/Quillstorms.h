@@ -172,6 +172,9 @@ public:
     void UpdateEmitter(TimeValue t, INode *node);
     void MarkSamples(uint16_t stages);
     BOOL EvaluateSample(int32_t sample);
+    // Forgets the render mesh of the last update (its object may be going);
+    // stale samples are then vetoed until the next update.
+    void DropEmitterMesh() { ReleaseEmitterMesh(); }
     // The copy of the "Instance Mask Gradient" the births use without a mask map.
     AColorGradient *InstanceMaskGradient() { return &emitter.maskGradient[MASK_INSTANCE]; }
 

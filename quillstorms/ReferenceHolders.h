@@ -42,8 +42,9 @@ class QUILLSTORMS_API EmitterNodeHolder : public SceneReferenceHolder {
 public:
     ~EmitterNodeHolder() override;
     // Makes node (may be null) the emitter, renames the owner's node after it
-    // and drops what depends on the emitter; nothing when node is already it.
-    void SetEmitter(INode *node);
+    // (unless rename is false) and drops what depends on the emitter; nothing
+    // when node is already it.
+    void SetEmitter(INode *node, bool rename = true);
     void Relink();
 
     int NumRefs() override { return 3; }

@@ -15,6 +15,7 @@
 #include "host/mainwnd.h"
 #include "host/notify.h"
 #include "host/render.h"
+#include "scenescript.h"
 
 namespace {
 
@@ -134,7 +135,8 @@ void Usage() {
         "  --list            print the loaded modules and the classes they register\n"
         "  --panel CLASS     open the command panel for an object of the class named CLASS\n"
         "  --out FILE.png    where --panel saves the picture of the command panel\n"
-        "  --render FILE.png render the default scene (boxes, a sphere, a camera, an omni light) to FILE.png\n");
+        "  --render FILE.png render the default scene (boxes, a sphere, a camera, an omni light) to FILE.png\n"
+        "  --scene FILE      run the scene script FILE (see resources/demo/)\n");
 }
 
 }  // namespace
@@ -145,6 +147,7 @@ int main(int argc, char **argv) {
     std::string panelClass, panelOut;
     bool panel = false;
     std::string renderOut;
+    std::vector<std::string> scenes;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--plugins") && i + 1 < argc) {
             folder = argv[++i];
@@ -155,6 +158,8 @@ int main(int argc, char **argv) {
             panelClass = argv[++i];
         } else if (!std::strcmp(argv[i], "--render") && i + 1 < argc) {
             renderOut = argv[++i];
+        } else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) {
+            scenes.push_back(argv[++i]);
         } else if (!std::strcmp(argv[i], "--out") && i + 1 < argc) {
             panelOut = argv[++i];
         } else if (!std::strcmp(argv[i], "--help")) {
@@ -182,6 +187,10 @@ int main(int argc, char **argv) {
         ok = SavePanel(panelClass, panelOut) && ok;
     if (!renderOut.empty())
         ok = RenderDefaultScene(renderOut) && ok;
+    for (const std::string &scene : scenes) {
+        GetCOREInterface()->ResetScene();
+        ok = RunSceneScript(scene) && ok;
+    }
     BroadcastNotification(NOTIFY_SYSTEM_SHUTDOWN);
     return ok ? 0 : 1;
 }

@@ -12,6 +12,47 @@ const USHORT kTVertsChunk = 0x0120;
 const USHORT kTVFacesChunk = 0x0130;
 const USHORT kVertColChunk = 0x0140;
 const USHORT kVCFacesChunk = 0x0150;
+const USHORT kFaceSelChunk = 0x0160;
+
+// The face selection: its size in bits, then 32 bits a word, face 0 in the
+// lowest bit of the first word.
+IOResult SaveFaceSel(ISave *isave, const BitArray &sel) {
+    hostio::FieldWriter w;
+    int n = sel.GetSize();
+    w.U32(uint32_t(n));
+    for (int i = 0; i < n; i += 32) {
+        uint32_t word = 0;
+        for (int b = 0; b < 32 && i + b < n; ++b)
+            if (sel[i + b])
+                word |= uint32_t(1) << b;
+        w.U32(word);
+    }
+    return w.Chunk(isave, kFaceSelChunk);
+}
+
+// False for a body whose words do not match its size or that sets bits beyond it.
+bool LoadFaceSel(const std::vector<BYTE> &body, BitArray &sel, uint32_t &n) {
+    if (body.size() < 4)
+        return false;
+    hostio::FieldReader r(body);
+    n = r.U32();
+    size_t words = (size_t(n) + 31) / 32;
+    if (n > 0x7FFFFFE0u || body.size() != 4 + 4 * words)
+        return false;
+    sel.SetSize(int(n));
+    for (size_t k = 0; k < words; ++k) {
+        uint32_t word = r.U32();
+        for (int b = 0; b < 32; ++b) {
+            if (!(word >> b & 1))
+                continue;
+            size_t i = k * 32 + size_t(b);
+            if (i >= n)
+                return false;
+            sel.Set(int(i));
+        }
+    }
+    return r.Whole();
+}
 
 IOResult SavePoints(ISave *isave, USHORT id, const std::vector<Point3> &pts) {
     hostio::FieldWriter w;
@@ -102,11 +143,15 @@ IOResult SaveMesh(ISave *isave, const Mesh &mesh) {
         res = SavePoints(isave, kVertColChunk, mesh.vertCol);
     if (res == IO_OK && !mesh.vcFace.empty())
         res = SaveTVFaces(isave, kVCFacesChunk, mesh.vcFace);
+    if (res == IO_OK && mesh.faceSel.NumberSet() > 0)
+        res = SaveFaceSel(isave, mesh.faceSel);
     return res;
 }
 
 IOResult LoadMesh(ILoad *iload, Mesh &mesh) {
     Mesh m;
+    bool selected = false;
+    uint32_t selSize = 0;
     IOResult res = hostio::ForEachChunk(iload, [&](USHORT id, const std::vector<BYTE> &body) {
         switch (id) {
             case kVertsChunk:
@@ -134,6 +179,9 @@ IOResult LoadMesh(ILoad *iload, Mesh &mesh) {
                 return LoadPoints(body, m.vertCol);
             case kVCFacesChunk:
                 return LoadTVFaces(body, m.vcFace);
+            case kFaceSelChunk:
+                selected = true;
+                return LoadFaceSel(body, m.faceSel, selSize);
             default:
                 return false;
         }
@@ -144,8 +192,11 @@ IOResult LoadMesh(ILoad *iload, Mesh &mesh) {
     bool tvOk = m.tvFace.empty() || m.tvFace.size() == m.faces.size();
     bool vcOk = m.vcFace.empty() || m.vcFace.size() == m.faces.size();
     if (!FacesWithin(m.faces, m.verts.size()) || !FacesWithin(m.tvFace, m.tVerts.size()) ||
-        !FacesWithin(m.vcFace, m.vertCol.size()) || !tvOk || !vcOk)
+        !FacesWithin(m.vcFace, m.vertCol.size()) || !tvOk || !vcOk || (selected && selSize != m.faces.size()))
         return IO_ERROR;
+    // A file without a selection selects nothing, one bit per face all the same.
+    if (!selected)
+        m.faceSel.SetSize(int(m.faces.size()));
     mesh = m;
     mesh.InvalidateGeomCache();
     return IO_OK;

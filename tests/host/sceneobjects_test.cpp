@@ -48,6 +48,9 @@ void ExpectSameMesh(const Mesh &a, const Mesh &b) {
             EXPECT_EQ(a.tvFace[i].t[c], b.tvFace[i].t[c]);
     EXPECT_EQ(a.vertCol.size(), b.vertCol.size());
     EXPECT_EQ(a.vcFace.size(), b.vcFace.size());
+    EXPECT_EQ(b.faceSel.GetSize(), int(b.faces.size())) << "one selection bit per face";
+    for (size_t i = 0; i < a.faces.size(); ++i)
+        EXPECT_EQ(a.faceSel[int(i)], b.faceSel[int(i)]) << "selection of face " << i;
 }
 
 // Writes chunks through a scene-file stream and loads them into obj.
@@ -91,6 +94,11 @@ TEST(SceneObjects, MeshesLightsAndCamerasComeBackWithTheirNodes) {
     m.tvFace.assign(m.faces.size(), TVFace(0, 1, 2));
     m.vertCol.assign(1, Point3(1.0f, 0.5f, 0.0f));
     m.vcFace.assign(m.faces.size(), TVFace(0, 0, 0));
+    // A face selection on the box, across a word boundary on the sphere.
+    static_cast<TriObject *>(scene.meshes[1]->GetObjectRef())->mesh.faceSel.Set(3);
+    Mesh &sphere = static_cast<TriObject *>(scene.meshes[2]->GetObjectRef())->mesh;
+    for (int f : {0, 31, 32, 33, sphere.getNumFaces() - 1})
+        sphere.faceSel.Set(f);
     std::vector<Mesh> meshes;
     std::vector<std::string> names;
     for (INode *n : scene.meshes) {
@@ -175,6 +183,9 @@ TEST(SceneObjects, DamagedMeshChunksLeaveTheMeshAsItWas) {
         {"texture faces that do not match the faces", goodVerts, goodFaces, 0x0130, {2, 0, 0, 0, 0, 0, 0}},
         {"texture faces past the texture vertices", goodVerts, goodFaces, 0x0130, {1, 0, 0, 1}},
         {"an unknown chunk", goodVerts, goodFaces, 0x0177, {}},
+        {"a face selection of another size", goodVerts, goodFaces, 0x0160, {2, 0x1}},
+        {"a face selection that selects beyond its size", goodVerts, goodFaces, 0x0160, {1, 0x2}},
+        {"a face selection without its word", goodVerts, goodFaces, 0x0160, {1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,21 +212,33 @@ TEST(SceneObjects, DamagedMeshChunksLeaveTheMeshAsItWas) {
         tri->DeleteThis();
     }
 
-    // The good form loads.
+    // The good form loads, without a face selection and with one.
+    auto good = [&](const std::vector<uint32_t> &selection) {
+        return [&, selection](ISave *s) {
+            s->BeginChunk(0x0100);
+            s->BeginChunk(0x0100);
+            Put(s, goodVerts);
+            s->EndChunk();
+            s->BeginChunk(0x0110);
+            Put(s, goodFaces);
+            s->EndChunk();
+            if (!selection.empty()) {
+                s->BeginChunk(0x0160);
+                Put(s, selection);
+                s->EndChunk();
+            }
+            s->EndChunk();
+        };
+    };
     TriObject *tri = CreateNewTriObject();
-    ASSERT_EQ(IO_OK, LoadWritten(tri, [&](ISave *s) {
-                  s->BeginChunk(0x0100);
-                  s->BeginChunk(0x0100);
-                  Put(s, goodVerts);
-                  s->EndChunk();
-                  s->BeginChunk(0x0110);
-                  Put(s, goodFaces);
-                  s->EndChunk();
-                  s->EndChunk();
-              }));
+    ASSERT_EQ(IO_OK, LoadWritten(tri, good({})));
     ASSERT_EQ(1, tri->mesh.getNumFaces());
     EXPECT_EQ(Point3(0, 1, 0), tri->mesh.verts[2]);
     EXPECT_EQ(7u, tri->mesh.faces[0].flags);
+    EXPECT_EQ(1, tri->mesh.faceSel.GetSize());
+    EXPECT_EQ(0, tri->mesh.faceSel[0]);
+    ASSERT_EQ(IO_OK, LoadWritten(tri, good({1, 0x1})));
+    EXPECT_EQ(1, tri->mesh.faceSel[0]);
     tri->DeleteThis();
 }
 

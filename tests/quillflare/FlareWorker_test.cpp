@@ -24,14 +24,19 @@ constexpr int kMaxLines = 128;
 struct LineLog {
     LONG count[kMaxLines];
     DWORD thread[kMaxLines];
-    int blockFrom;   // lines from here on wait for release (kMaxLines: none)
-    HANDLE release;  // set by the abort
+    int blockFrom;  // lines from here on wait until their worker is aborted (kMaxLines: none)
 };
 LineLog *lineLog = nullptr;
 
-void RecordLine(FlareRenderer *, RowSample *row, int line, GBufReader *) {
+// Waits (at most 10 s) until the render thread has aborted the worker.
+void WaitForAbort(RenderWorker *worker) {
+    for (int i = 0; i < 10000 && worker->EndLine() != 0; ++i)
+        Sleep(1);
+}
+
+void RecordLine(RenderWorker *worker, RowSample *row, int line) {
     if (line >= lineLog->blockFrom)
-        WaitForSingleObject(lineLog->release, 10000);
+        WaitForAbort(worker);
     lineLog->thread[line] = GetCurrentThreadId();
     InterlockedIncrement(&lineLog->count[line]);
     row[0].r = 1.0f;  // marks the line as shaded in the image
@@ -43,11 +48,7 @@ public:
     BOOL Progress(int done, int total) override {
         lines.push_back(done);
         this->total = total;
-        if (abortFrom >= 0 && done >= abortFrom) {
-            SetEvent(lineLog->release);
-            return TRUE;
-        }
-        return FALSE;
+        return abortFrom >= 0 && done >= abortFrom;
     }
     void SetTitle(const char *) override {}
     std::vector<int> lines;
@@ -62,7 +63,6 @@ protected:
         progress = ProgressLog();
         log = LineLog();
         log.blockFrom = kMaxLines;
-        log.release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         lineLog = &log;
         BitmapInfo bi;
         bi.SetWidth(width);
@@ -78,9 +78,6 @@ protected:
     }
     void Free() {
         lineLog = nullptr;
-        if (log.release)
-            CloseHandle(log.release);
-        log.release = nullptr;
         if (bm)
             bm->DeleteThis();
         bm = nullptr;
@@ -173,7 +170,8 @@ TEST_F(Workers, ProgressOnNewHighestLinesAndRefreshEveryFortyLines) {
 }
 
 // An abort stops every worker after the line it is on: each worker's shaded
-// lines are the start of its own sequence, and the lines held back stay undone.
+// lines are the start of its own sequence, ending at the latest with the one
+// line it held until the abort.
 TEST_F(Workers, AnAbortStopsEveryWorkerAfterItsLine) {
     const int height = 64, workers = 2;
     Make(height);
@@ -186,9 +184,11 @@ TEST_F(Workers, AnAbortStopsEveryWorkerAfterItsLine) {
         late += l >= 13 && log.count[l];
     }
     EXPECT_LE(late, workers);
-    for (const std::vector<int> &lines : LinesByWorker())
+    for (const std::vector<int> &lines : LinesByWorker()) {
         for (size_t k = 1; k < lines.size(); ++k)
             EXPECT_EQ(lines[k], lines[k - 1] + workers);
+        EXPECT_LT(lines.back(), 13 + workers);
+    }
     EXPECT_GE(progress.lines.back(), 10);
 }
 

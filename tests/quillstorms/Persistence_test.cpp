@@ -223,3 +223,33 @@ TEST_F(Persistence, CloneCopiesTheLinksButNoLinkedSystems) {
     EXPECT_STREQ(emitter->GetName(), "Box01") << "a fresh clone has no node to rename";
     obj->dynamicMaster.nodes.SetCount(0);
 }
+
+TEST_F(Persistence, AUserNameOnTheParticleNodeIsKeptOnLoad) {
+    INode *sphere = NewNode("Sphere", CreateNewTriObject());
+    INode *own = NewNode("particles", obj);
+    obj->emitterHolder.SetEmitter(sphere);
+    EXPECT_STREQ(own->GetName(), "Sphere_QSTM");
+    // Another emitter of the same name leaves the name the node already has.
+    INode *other = NewNode("Sphere", CreateNewTriObject());
+    obj->emitterHolder.SetEmitter(other);
+    EXPECT_STREQ(own->GetName(), "Sphere_QSTM") << "no digits appended to the node's own name";
+    obj->emitterHolder.SetEmitter(sphere);
+    other->DeleteMe();
+    own->SetName("My storm");
+
+    path = TempPath("quillstorms_named.scn");
+    ASSERT_TRUE(GetCOREInterface()->SaveToFile(path.c_str()));
+    delete listener;
+    listener = nullptr;
+    GetCOREInterface()->ResetScene();
+    ASSERT_TRUE(GetCOREInterface()->LoadFromFile(path.c_str()));
+    INode *loadedOwn = GetCOREInterface()->GetINodeByName("My storm");
+    ASSERT_NE(loadedOwn, nullptr) << "the user's name came back";
+    QuillstormsObject *loaded = dynamic_cast<QuillstormsObject *>(loadedOwn->GetObjectRef());
+    ASSERT_NE(loaded, nullptr);
+    obj = loaded;
+    listener = new Listener();
+    listener->MakeRefByID(FOREVER, 0, loaded);
+    EXPECT_EQ(loaded->emitterNode, GetCOREInterface()->GetINodeByName("Sphere"));
+    EXPECT_STREQ(loadedOwn->GetName(), "My storm");
+}

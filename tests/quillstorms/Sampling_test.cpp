@@ -423,6 +423,21 @@ TEST_F(SamplingTest, HugeTemplatesAndGridsAreRefusedNotOverflowed) {
         obj->InvalidateSamples(0);
         EXPECT_EQ(Update(), 0) << source;
     }
+    // A template that fits, on more faces than the table holds: none laid.
+    Tab<Point3> pattern;
+    BuildBaryTemplate(100, 100, FALSE, 0, pattern);
+    TriObject *sphere = CreateNewTriObject();
+    MakeSphereMesh(sphere->mesh, 10, 32);
+    ASSERT_GT((long long)pattern.Count() * sphere->mesh.getNumFaces(), (long long)kMaxSamples);
+    NewObject();
+    Emit(sphere, "Sphere");
+    MeshTemplate(100, 100);
+    EXPECT_EQ(Update(), 0);
+    // The same template on the box's twelve faces fits.
+    NewObject();
+    Emit(tri);
+    MeshTemplate(100, 100);
+    EXPECT_EQ(Update(), 12 * pattern.Count());
 }
 
 TEST_F(SamplingTest, ManualModeFollowsTheNodeAndResamplesAChangedFaceCount) {
@@ -470,6 +485,23 @@ TEST_F(SamplingTest, FlatEmittersAndCoincidentCornersStayFinite) {
     EXPECT_EQ(obj->samples[0].duvw, Point3(0, 0, 0));
     // Face 1 is (0,0,0), (0,0,0), (0,1,0): its point at (0, 0.25, 0).
     EXPECT_TRUE(Near(obj->samples[1].boxPosition, Point3(0.0f, -0.5f, 0.0f)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SamplingTest, ADeletedEmitterLeavesNoMeshBehind) {
+    INode *node = Emit(QuadObject({{0, 0, 1, 1}}));
+    MeshTemplate(1, 1);
+    ASSERT_EQ(Update(), 2);
+    ASSERT_NE(obj->emitter.mesh, nullptr);
+    node->DeleteMe();
+    EXPECT_EQ(obj->emitter.mesh, nullptr) << "the mesh went with its object";
+    obj->MarkSamples(SAMPLE_GEOMETRY);
+    EXPECT_FALSE(obj->EvaluateSample(0));
+    EXPECT_EQ(obj->samples[0].state, VETO_NO_GEOMETRY);
+    EXPECT_EQ(Update(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A mesh in a scene file: its vertices, faces, texture and colour vertices
-// and faces, each table one chunk, written field by field.
+// and faces and its face selection, each table one chunk, written field by
+// field. A file without a selection loads with none.
 #pragma once
 
 #include "host/api.h"

@@ -1,0 +1,218 @@
+// Whole frames through the fire render effect: the host's default scene at
+// 640 x 480 with an explosion system of about 200 and 2,000 live particles
+// drawn as fire, shaded by 1, 2, 4 and 8 workers. The gathering (serial) and
+// the workers' shading are timed apart; the baseline is the same scene
+// rendered without fire in the same run. Every worker count must give the
+// image of one worker, pixel for pixel.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "host/bitmap.h"
+#include "host/classdesc.h"
+#include "host/defaultscene.h"
+#include "host/inode.h"
+#include "host/interface.h"
+#include "host/render.h"
+#include "host/renderinfo.h"
+#include "quillflare/FlareEffect.h"
+#include "quillflare/FlareEntry.h"
+#include "quillflare/FlareIds.h"
+#include "quillflare/FlareObject.h"
+#include "quillflare/FlareParams.h"
+#include "quillflare/FlareWorker.h"
+#include "quillflare/PartExpl.h"
+#include "quillflare/PartExplParams.h"
+#include "vantor/core/BOOLControl.h"
+#include "vantor/core/LegacyParamBlock.h"
+#include "vantor/core/MsgPort.h"
+#include "vantor/core/ParamMapValues.h"
+#include "vantor/core/RefTargetParameter.h"
+
+namespace {
+
+const int kWidth = 640, kHeight = 480, kRounds = 3;
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+void RegisterClasses() {
+    for (ClassDesc *cd :
+         {GetParameterBlockRefClassDesc(), GetParameterBlockClassDesc(), GetRefTargetParameterClassDesc(),
+          GetTexmapParameterClassDesc(), GetColorTexmapParameterClassDesc(), GetMaterialParameterClassDesc(),
+          GetOldParameterBlockClassDesc(), GetKTZBoolClassDesc()})
+        GetClassDirectory().AddClass(cd);
+    int n = RebuildFlareClassTable();
+    for (int i = 0; i < n; ++i)
+        GetClassDirectory().AddClass(FlareClassTableEntry(i));
+}
+
+struct Scene {
+    INode *camera = nullptr;
+    ABombObject *bomb = nullptr;
+    FlareObject *helper = nullptr;
+};
+
+Scene BuildFireScene(int count) {
+    Interface *ip = GetCOREInterface();
+    ip->ResetScene();
+    Scene s;
+    s.camera = BuildDefaultScene(ip).camera;
+    s.bomb = static_cast<ABombObject *>(GetABombObjectDesc()->Create(0));
+    INode *bombNode = ip->CreateObjectNode(s.bomb);
+    bombNode->SetNodeTM(0, TransMatrix(Point3(0.0f, -40.0f, 2.0f)));
+    IParamBlock *pb = s.bomb->GetParamBlock();
+    pb->SetValue(ABOMB_FIRE, 0, 1);
+    pb->SetValue(ABOMB_SIZE, 0, 12.0f);
+    pb->SetValue(ABOMB_CONSTANT_RATE, 0, 1);
+    pb->SetValue(ABOMB_VIEWPORT_COUNT, 0, count);
+    pb->SetValue(ABOMB_RENDER_COUNT, 0, count);
+    s.helper = static_cast<FlareObject *>(CreateInstance(HELPER_CLASS_ID, FLAREOBJECT_CLASS_ID));
+    INode *helperNode = ip->CreateObjectNode(s.helper);
+    bombNode->AttachChild(helperNode, 0);
+    s.helper->GetLookBlock()->SetValue(PID_RENDER_MODE, 0, FLARE_MODE_EFFECT);
+    return s;
+}
+
+FlareEffect *SceneEffect() {
+    Interface *ip = GetCOREInterface();
+    for (int i = 0; i < ip->NumEffects(); ++i)
+        if (Effect *e = ip->GetEffect(i))
+            if (e->ClassID() == FLAREEFFECT_CLASS_ID)
+                return static_cast<FlareEffect *>(e);
+    return nullptr;
+}
+
+Bitmap *NewBitmap() {
+    BitmapInfo bi;
+    bi.SetWidth(kWidth);
+    bi.SetHeight(kHeight);
+    return TheManager->Create(bi);
+}
+
+// What a scene render left: the pixels and the Z channel, put back before each
+// shading run so that every run shades the same image.
+struct Saved {
+    std::vector<BMM_Color_64> pixels;
+    std::vector<float> z;
+    void Take(Bitmap *bm) {
+        pixels.assign(bm->Storage()->Pixels(), bm->Storage()->Pixels() + size_t(kWidth) * kHeight);
+        ULONG type;
+        const float *zc = static_cast<const float *>(bm->GetChannel(BMM_CHAN_Z, type));
+        z.assign(zc, zc + size_t(kWidth) * kHeight);
+    }
+    void Put(Bitmap *bm) const {
+        std::memcpy(bm->Storage()->Pixels(), pixels.data(), pixels.size() * sizeof(BMM_Color_64));
+        ULONG type;
+        std::memcpy(bm->GetChannel(BMM_CHAN_Z, type), z.data(), z.size() * sizeof(float));
+    }
+};
+
+struct Phases {
+    double gather = 0, shade = 0;
+    int blobs = 0;
+};
+
+// One pass of the effect over bm as its Render runs it, timing the serial
+// gathering (cluster setup and blob list) apart from the workers' shading.
+Phases ShadeFrame(FlareEffect *effect, Bitmap *bm, int workers) {
+    FlareRenderer &r = effect->Renderer();
+    r.renderGlobals = effect->GetRenderGlobals();
+    r.bitmap = bm;
+    r.renderInfo = bm->GetRenderInfo();
+    r.width = kWidth;
+    r.height = kHeight;
+    r.invAspect = 1.0f / bm->Aspect();
+    r.field = 0;
+    r.fieldRender = 0;
+    r.firstLine = 0;
+    r.refreshRect[2] = kWidth;
+    r.time = r.renderInfo->renderTime[0];
+    Phases p;
+    auto start = std::chrono::steady_clock::now();
+    r.SetupClusters(r.time, 0);
+    Interval valid = FOREVER;
+    r.BuildBlobList(r.time, valid);
+    p.gather = Seconds(start);
+    for (ListNode *n = r.blobs.head; n && n->succ; n = n->succ)
+        ++p.blobs;
+    start = std::chrono::steady_clock::now();
+    RunFieldWorkers(&r, 0, 1, workers);
+    p.shade = Seconds(start);
+    r.EndFrame(r.time);
+    r.bitmap = nullptr;
+    r.renderInfo = nullptr;
+    return p;
+}
+
+}  // namespace
+
+int main() {
+    RegisterClasses();
+    Interface *ip = GetCOREInterface();
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    std::printf("fire render effect, %d x %d, default scene, %lu processors\n", kWidth, kHeight,
+                info.dwNumberOfProcessors);
+    bool identical = true;
+    for (int count : {200, 2000}) {
+        Scene s = BuildFireScene(count);
+        const TimeValue t = 30 * GetTicksPerFrame();
+        Bitmap *bm = NewBitmap();
+
+        // The baseline: the scene render without fire (the effect switched off).
+        ip->QuickRender(t, bm, s.camera);  // puts the effect into the scene
+        FlareEffect *effect = SceneEffect();
+        if (!effect) {
+            std::printf("no render effect in the scene\n");
+            return 1;
+        }
+        effect->SetActive(FALSE);
+        double plain = 1e30;
+        for (int i = 0; i < kRounds; ++i) {
+            auto start = std::chrono::steady_clock::now();
+            ip->QuickRender(t, bm, s.camera);
+            plain = std::min(plain, Seconds(start));
+        }
+        Saved saved;
+        saved.Take(bm);
+        effect->SetActive(TRUE);
+
+        std::vector<BMM_Color_64> oneWorker;
+        double shadeOne = 0;
+        for (int workers : {1, 2, 4, 8}) {
+            Phases best;
+            best.gather = best.shade = 1e30;
+            for (int i = 0; i < kRounds; ++i) {
+                saved.Put(bm);
+                Phases p = ShadeFrame(effect, bm, workers);
+                best.gather = std::min(best.gather, p.gather);
+                best.shade = std::min(best.shade, p.shade);
+                best.blobs = p.blobs;
+            }
+            std::vector<BMM_Color_64> image(bm->Storage()->Pixels(),
+                                            bm->Storage()->Pixels() + size_t(kWidth) * kHeight);
+            if (workers == 1) {
+                oneWorker = image;
+                shadeOne = best.shade;
+            } else if (std::memcmp(image.data(), oneWorker.data(), image.size() * sizeof(BMM_Color_64))) {
+                identical = false;
+            }
+            double frame = plain + best.gather + best.shade;
+            std::printf(
+                "%5d blobs, %d worker(s): scene %.3f s, gathering %.4f s, shading %.3f s "
+                "(speed-up %.2f), frame %.2f x the scene without fire\n",
+                best.blobs, workers, plain, best.gather, best.shade, shadeOne / best.shade, frame / plain);
+        }
+        bm->DeleteThis();
+    }
+    std::printf(identical ? "every worker count gives the one-worker image\n"
+                          : "IMAGES DIFFER between worker counts\n");
+    ip->ResetScene();
+    return identical ? 0 : 1;
+}

@@ -1,0 +1,62 @@
+// A scene that renders fire: the host's default scene with an explosion
+// system on the ground in front of the camera, and a cluster helper below it
+// in the render effect's mode.
+#pragma once
+
+#include <windows.h>
+
+#include "host/bitmap.h"
+#include "host/defaultscene.h"
+#include "host/render.h"
+#include "quillflare/FlareEffect.h"
+#include "quillflare/PartExpl.h"
+#include "quillflare/PartExplParams.h"
+#include "quillflare/GBufferCapture.h"
+#include "tests/quillflare/FlareFixture.h"
+
+class FireScene : public FlareScene {
+protected:
+    void SetUp() override {
+        FlareScene::SetUp();
+        Interface *ip = GetCOREInterface();
+        camera = BuildDefaultScene(ip).camera;
+        bomb = static_cast<ABombObject *>(GetABombObjectDesc()->Create(0));
+        bombNode = ip->CreateObjectNode(bomb);
+        bombNode->SetNodeTM(0, TransMatrix(Point3(0.0f, -40.0f, 2.0f)));
+        bomb->GetParamBlock()->SetValue(ABOMB_FIRE, 0, 1);
+        bomb->GetParamBlock()->SetValue(ABOMB_SIZE, 0, 12.0f);
+        helper = AddHelper(&helperNode, bombNode);
+        helper->GetLookBlock()->SetValue(PID_RENDER_MODE, 0, FLARE_MODE_EFFECT);
+    }
+    void TearDown() override {
+        GetCOREInterface()->SetRenderProcessors(0);
+        FreeGBufferSnapshot();
+        ClearGBufferCaptureRequest();
+        FlareScene::TearDown();
+    }
+
+    // A scene render of frame at w x h (the render effect draws the fire into it).
+    Bitmap *RenderFrame(int frame, int w = 80, int h = 60) {
+        BitmapInfo bi;
+        bi.SetWidth(w);
+        bi.SetHeight(h);
+        Bitmap *bm = TheManager->Create(bi);
+        EXPECT_EQ(GetCOREInterface()->QuickRender(frame * GetTicksPerFrame(), bm, camera), 1);
+        return bm;
+    }
+    // The render effect the helper put into the scene.
+    static FlareEffect *SceneEffect() {
+        Interface *ip = GetCOREInterface();
+        for (int i = 0; i < ip->NumEffects(); ++i)
+            if (Effect *e = ip->GetEffect(i))
+                if (e->ClassID() == FLAREEFFECT_CLASS_ID)
+                    return static_cast<FlareEffect *>(e);
+        return nullptr;
+    }
+
+    INode *camera = nullptr;
+    ABombObject *bomb = nullptr;
+    INode *bombNode = nullptr;
+    FlareObject *helper = nullptr;
+    INode *helperNode = nullptr;
+};
