@@ -193,6 +193,47 @@ TEST_F(FlareSettingsTest, AnOlderLookKeepsItsValuesAndGetsTheDefaultsOfWhatItLac
     EXPECT_TRUE(look->IsStatic(PID_SHADOW_COLOR_FILTER));
 }
 
+// Cut and altered files: a load either takes a whole look or leaves the
+// helper's block as it was; it never crashes.
+TEST_F(FlareSettingsTest, CutOrAlteredFilesLoadWholeOrNotAtAll) {
+    FlareObject *h = SelectedHelper();
+    std::string seed = File("flare_seed.nbl");
+    h->GetLookBlock()->SetValue(PID_INTENSITY, 0, 3.0f);
+    ASSERT_EQ(SaveFlareSettings(h, seed.c_str()), 1);
+    std::vector<char> bytes;
+    {
+        FILE *f = std::fopen(seed.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        bytes.resize(1 << 20);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+    }
+    ASSERT_GT(bytes.size(), 100u);
+    std::string path = File("flare_mutant.nbl");
+    DialogAnswerer answers;  // ends the error boxes at once
+    srand(7);
+    for (int round = 0; round < 48; ++round) {
+        std::vector<char> mutant(bytes);
+        if (round % 3 == 0) {
+            mutant.resize(size_t(rand()) % mutant.size());
+        } else {
+            for (int k = 0; k < 1 + round % 4; ++k)
+                mutant[size_t(rand()) % mutant.size()] ^= char(1 + rand() % 255);
+        }
+        FILE *f = std::fopen(path.c_str(), "wb");
+        std::fwrite(mutant.data(), 1, mutant.size(), f);
+        std::fclose(f);
+        FlareObject *target = AddHelper();
+        ParameterBlock *before = target->GetLookBlock();
+        if (LoadFlareSettings(target, path.c_str())) {
+            ASSERT_NE(target->GetLookBlock(), nullptr) << round;
+            EXPECT_LE(target->GetLookBlock()->GetVersion(), DWORD(FLARE_BLOCK_VERSION)) << round;
+        } else {
+            EXPECT_EQ(target->GetLookBlock(), before) << round;
+        }
+    }
+}
+
 TEST_F(FlareSettingsTest, TheExtensionIsAddedOnlyWhereItFits) {
     struct Case {
         std::string name;
