@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include "support/temp_path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,11 +45,7 @@ Bytes Fixture() {
 // Offsets into the fixture.
 const size_t kParts = 12, kColorCount = 20, kKey1 = 32, kKey2 = kKey1 + 36, kAlphaKey = kKey2 + 36 + 16;
 
-std::string TempPath(const char *name) {
-    char dir[MAX_PATH];
-    GetTempPathA(sizeof dir, dir);
-    return std::string(dir) + name;
-}
+std::string TempPath(const char *name) { return ProcessTempPath(name); }
 
 void WriteFile(const std::string &path, const Bytes &b) {
     FILE *f = std::fopen(path.c_str(), "wb");
@@ -251,10 +248,9 @@ TEST_F(GradientFileTest, ReadsColourListsByTheirExtension) {
     std::string upper = File("COLOURS.IG", ig);
     EXPECT_EQ(LoadPath(control, upper), 1);
     File(".ig", ig);
-    char cwd[MAX_PATH], dir[MAX_PATH];
+    char cwd[MAX_PATH];
     GetCurrentDirectoryA(sizeof cwd, cwd);
-    GetTempPathA(sizeof dir, dir);
-    SetCurrentDirectoryA(dir);
+    SetCurrentDirectoryA(TempPath("").c_str());
     EXPECT_EQ(LoadPath(control, ".ig"), 0) << "three characters are read as a gradient file";
     SetCurrentDirectoryA(cwd);
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include "support/temp_path.h"
 #include "support/screen_lock.h"
 
 #include <cstdio>
@@ -40,11 +41,7 @@ std::vector<HWND> Dialogs(const char *caption) {
     return f.windows;
 }
 
-std::string TempPath(const char *name) {
-    char dir[MAX_PATH];
-    GetTempPathA(sizeof dir, dir);
-    return std::string(dir) + name;
-}
+std::string TempPath(const char *name) { return ProcessTempPath(name); }
 
 void Pump() {
     MSG m;
