@@ -1,6 +1,6 @@
 #include <new>
 
-#include "fieldio.h"
+#include "host/chunkfields.h"
 #include "host/light.h"
 
 namespace {
@@ -51,14 +51,14 @@ RefTargetHandle DirectLight::Clone(RemapDir &remap) {
 }
 
 IOResult DirectLight::Save(ISave *isave) {
-    return hostio::FieldWriter().Col(color).F32(intensity).U32(on ? 1 : 0).Chunk(isave, DIRLIGHT_CHUNK);
+    return chunkfields::FieldWriter().Col(color).F32(intensity).U32(on ? 1 : 0).Chunk(isave, DIRLIGHT_CHUNK);
 }
 
 IOResult DirectLight::Load(ILoad *iload) {
-    return hostio::ForEachChunk(iload, [this](USHORT id, const std::vector<BYTE> &body) {
+    return chunkfields::ForEachChunk(iload, [this](USHORT id, const std::vector<BYTE> &body) {
         if (id != DIRLIGHT_CHUNK)
             return true;
-        hostio::FieldReader r(body);
+        chunkfields::FieldReader r(body);
         Color c = r.Col();
         float f = r.F32();
         uint32_t onFlag = r.U32();

@@ -267,15 +267,14 @@ IOResult HostParamBlock::Load(ILoad *iload) {
     DeleteAllRefsFromMe();
     params.clear();
     int32_t count = -1;
-    IOResult res;
-    while ((res = iload->OpenChunk()) == IO_OK) {
+    IOResult res = chunkfields::WalkChunks(iload, [&](USHORT id) {
         chunkfields::ChunkFields in(iload);
         bool ok = true;
-        if (iload->CurChunkID() == kHeaderChunk) {
+        if (id == kHeaderChunk) {
             int32_t v = 0;
             ok = count < 0 && in.I32(v) && in.I32(count) && count >= 0;
             version = DWORD(v);
-        } else if (iload->CurChunkID() == kValueChunk) {
+        } else if (id == kValueChunk) {
             // Values arrive one chunk each, never more than the header counts.
             Value p;
             ok = int32_t(params.size()) < count && in.I32(p.type) && in.I32(p.animatable) && in.F32(p.v[0]) &&
@@ -284,13 +283,9 @@ IOResult HostParamBlock::Load(ILoad *iload) {
             if (ok)
                 params.push_back(p);
         }
-        IOResult closed = iload->CloseChunk();
-        if (!ok)
-            return IO_ERROR;
-        if (closed != IO_OK)
-            return closed;
-    }
-    if (res != IO_END)
+        return ok;
+    });
+    if (res != IO_OK)
         return res;
     return int32_t(params.size()) == count ? IO_OK : IO_ERROR;
 }

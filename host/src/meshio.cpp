@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "fieldio.h"
+#include "host/chunkfields.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ const USHORT kFaceSelChunk = 0x0160;
 // The face selection: its size in bits, then 32 bits a word, face 0 in the
 // lowest bit of the first word.
 IOResult SaveFaceSel(ISave *isave, const BitArray &sel) {
-    hostio::FieldWriter w;
+    chunkfields::FieldWriter w;
     int n = sel.GetSize();
     w.U32(uint32_t(n));
     for (int i = 0; i < n; i += 32) {
@@ -34,7 +34,7 @@ IOResult SaveFaceSel(ISave *isave, const BitArray &sel) {
 bool LoadFaceSel(const std::vector<BYTE> &body, BitArray &sel, uint32_t &n) {
     if (body.size() < 4)
         return false;
-    hostio::FieldReader r(body);
+    chunkfields::FieldReader r(body);
     n = r.U32();
     size_t words = (size_t(n) + 31) / 32;
     if (n > 0x7FFFFFE0u || body.size() != 4 + 4 * words)
@@ -55,7 +55,7 @@ bool LoadFaceSel(const std::vector<BYTE> &body, BitArray &sel, uint32_t &n) {
 }
 
 IOResult SavePoints(ISave *isave, USHORT id, const std::vector<Point3> &pts) {
-    hostio::FieldWriter w;
+    chunkfields::FieldWriter w;
     w.U32(uint32_t(pts.size()));
     for (const Point3 &p : pts)
         w.P3(p);
@@ -63,7 +63,7 @@ IOResult SavePoints(ISave *isave, USHORT id, const std::vector<Point3> &pts) {
 }
 
 IOResult SaveTVFaces(ISave *isave, USHORT id, const std::vector<TVFace> &faces) {
-    hostio::FieldWriter w;
+    chunkfields::FieldWriter w;
     w.U32(uint32_t(faces.size()));
     for (const TVFace &f : faces)
         w.U32(f.t[0]).U32(f.t[1]).U32(f.t[2]);
@@ -74,7 +74,7 @@ IOResult SaveTVFaces(ISave *isave, USHORT id, const std::vector<TVFace> &faces) 
 bool Count(const std::vector<BYTE> &body, size_t per, uint32_t &n) {
     if (body.size() < 4)
         return false;
-    hostio::FieldReader r(body);
+    chunkfields::FieldReader r(body);
     n = r.U32();
     return (body.size() - 4) / per >= n && (body.size() - 4) == size_t(n) * per;
 }
@@ -83,7 +83,7 @@ bool LoadPoints(const std::vector<BYTE> &body, std::vector<Point3> &pts) {
     uint32_t n;
     if (!Count(body, 12, n))
         return false;
-    hostio::FieldReader r(body);
+    chunkfields::FieldReader r(body);
     r.U32();
     pts.resize(n);
     for (Point3 &p : pts) {
@@ -98,7 +98,7 @@ bool LoadTVFaces(const std::vector<BYTE> &body, std::vector<TVFace> &faces) {
     uint32_t n;
     if (!Count(body, 12, n))
         return false;
-    hostio::FieldReader r(body);
+    chunkfields::FieldReader r(body);
     r.U32();
     faces.resize(n);
     for (TVFace &f : faces) {
@@ -129,7 +129,7 @@ bool FacesWithin(const std::vector<TVFace> &faces, size_t n) {
 IOResult SaveMesh(ISave *isave, const Mesh &mesh) {
     IOResult res = SavePoints(isave, kVertsChunk, mesh.verts);
     if (res == IO_OK) {
-        hostio::FieldWriter w;
+        chunkfields::FieldWriter w;
         w.U32(uint32_t(mesh.faces.size()));
         for (const Face &f : mesh.faces)
             w.U32(f.v[0]).U32(f.v[1]).U32(f.v[2]).U32(f.smGroup).U32(f.flags);
@@ -152,7 +152,7 @@ IOResult LoadMesh(ILoad *iload, Mesh &mesh) {
     Mesh m;
     bool selected = false;
     uint32_t selSize = 0;
-    IOResult res = hostio::ForEachChunk(iload, [&](USHORT id, const std::vector<BYTE> &body) {
+    IOResult res = chunkfields::ForEachChunk(iload, [&](USHORT id, const std::vector<BYTE> &body) {
         switch (id) {
             case kVertsChunk:
                 return LoadPoints(body, m.verts);
@@ -160,7 +160,7 @@ IOResult LoadMesh(ILoad *iload, Mesh &mesh) {
                 uint32_t n;
                 if (!Count(body, 20, n))
                     return false;
-                hostio::FieldReader r(body);
+                chunkfields::FieldReader r(body);
                 r.U32();
                 m.faces.resize(n);
                 for (Face &f : m.faces) {

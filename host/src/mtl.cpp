@@ -1,6 +1,6 @@
 #include "host/mtl.h"
 
-#include "fieldio.h"
+#include "host/chunkfields.h"
 
 namespace {
 
@@ -17,12 +17,12 @@ void MtlBase::SetName(const char *newName) {
 }
 
 IOResult MtlBase::Save(ISave *isave) {
-    return hostio::FieldWriter().Text(name).Chunk(isave, MTLBASE_NAME_CHUNK);
+    return chunkfields::FieldWriter().Text(name).Chunk(isave, MTLBASE_NAME_CHUNK);
 }
 
 IOResult MtlBase::Load(ILoad *iload) {
-    return hostio::ForEachChunk(iload,
-                                [this](USHORT id, const std::vector<BYTE> &body) { return LoadChunk(id, body); });
+    return chunkfields::ForEachChunk(iload,
+                                     [this](USHORT id, const std::vector<BYTE> &body) { return LoadChunk(id, body); });
 }
 
 bool MtlBase::LoadChunk(USHORT id, const std::vector<BYTE> &body) {

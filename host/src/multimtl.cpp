@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "fieldio.h"
+#include "host/chunkfields.h"
 #include "host/shade.h"
 
 namespace {
@@ -85,13 +85,14 @@ Color MultiMtl::GetDiffuse(int mtlNum, BOOL backFace) {
 
 IOResult MultiMtl::Save(ISave *isave) {
     IOResult res = Mtl::Save(isave);
-    return res == IO_OK ? hostio::FieldWriter().U32(uint32_t(subs.size())).Chunk(isave, MULTIMTL_COUNT_CHUNK) : res;
+    return res == IO_OK ? chunkfields::FieldWriter().U32(uint32_t(subs.size())).Chunk(isave, MULTIMTL_COUNT_CHUNK)
+                        : res;
 }
 
 bool MultiMtl::LoadChunk(USHORT id, const std::vector<BYTE> &body) {
     if (id != MULTIMTL_COUNT_CHUNK)
         return Mtl::LoadChunk(id, body);
-    hostio::FieldReader r(body);
+    chunkfields::FieldReader r(body);
     uint32_t n = r.U32();
     if (!r.Whole() || n > MAX_SUBMTLS)
         return false;

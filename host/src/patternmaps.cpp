@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "fieldio.h"
+#include "host/chunkfields.h"
 #include "host/noise.h"
 #include "host/shade.h"
 
@@ -42,13 +42,13 @@ void PatternMap::CopyColors(PatternMap *to) {
 
 IOResult PatternMap::Save(ISave *isave) {
     IOResult res = Texmap::Save(isave);
-    return res == IO_OK ? hostio::FieldWriter().Col(color1).Col(color2).Chunk(isave, COLORS_CHUNK) : res;
+    return res == IO_OK ? chunkfields::FieldWriter().Col(color1).Col(color2).Chunk(isave, COLORS_CHUNK) : res;
 }
 
 bool PatternMap::LoadChunk(USHORT id, const std::vector<BYTE> &body) {
     if (id != COLORS_CHUNK)
         return Texmap::LoadChunk(id, body);
-    hostio::FieldReader r(body);
+    chunkfields::FieldReader r(body);
     Color a = r.Col(), b = r.Col();
     if (!r.Whole())
         return false;
@@ -72,13 +72,14 @@ float Checker::Pattern(ShadeContext &sc) {
 
 IOResult Checker::Save(ISave *isave) {
     IOResult res = PatternMap::Save(isave);
-    return res == IO_OK ? hostio::FieldWriter().F32(uTile).F32(vTile).I32(mapChannel).Chunk(isave, CHECKER_CHUNK) : res;
+    return res == IO_OK ? chunkfields::FieldWriter().F32(uTile).F32(vTile).I32(mapChannel).Chunk(isave, CHECKER_CHUNK)
+                        : res;
 }
 
 bool Checker::LoadChunk(USHORT id, const std::vector<BYTE> &body) {
     if (id != CHECKER_CHUNK)
         return PatternMap::LoadChunk(id, body);
-    hostio::FieldReader r(body);
+    chunkfields::FieldReader r(body);
     float u = r.F32(), v = r.F32();
     int32_t channel = r.I32();
     if (!r.Whole() || channel < 0 || channel > 99)
@@ -120,13 +121,13 @@ Point3 NoiseMap::EvalNormalPerturb(ShadeContext &sc) {
 
 IOResult NoiseMap::Save(ISave *isave) {
     IOResult res = PatternMap::Save(isave);
-    return res == IO_OK ? hostio::FieldWriter().F32(size).F32(phase).Chunk(isave, NOISE_CHUNK) : res;
+    return res == IO_OK ? chunkfields::FieldWriter().F32(size).F32(phase).Chunk(isave, NOISE_CHUNK) : res;
 }
 
 bool NoiseMap::LoadChunk(USHORT id, const std::vector<BYTE> &body) {
     if (id != NOISE_CHUNK)
         return PatternMap::LoadChunk(id, body);
-    hostio::FieldReader r(body);
+    chunkfields::FieldReader r(body);
     float s = r.F32(), ph = r.F32();
     if (!r.Whole())
         return false;

@@ -2,7 +2,7 @@
 // free camera, each written field by field in chunks of its own.
 #include <cmath>
 
-#include "fieldio.h"
+#include "host/chunkfields.h"
 #include "host/camera.h"
 #include "host/geomobject.h"
 #include "host/light.h"
@@ -23,8 +23,8 @@ bool Finite(std::initializer_list<float> fs) {
 // Reads the one settings chunk of an object with fields (false: a bad body).
 template <class F>
 IOResult LoadSettings(ILoad *iload, F fields) {
-    return hostio::ForEachChunk(iload, [&](USHORT id, const std::vector<BYTE> &body) {
-        hostio::FieldReader r(body);
+    return chunkfields::ForEachChunk(iload, [&](USHORT id, const std::vector<BYTE> &body) {
+        chunkfields::FieldReader r(body);
         return id == kSettingsChunk && fields(r);
     });
 }
@@ -66,7 +66,7 @@ RefTargetHandle TriObject::Clone(RemapDir &remap) {
 // ---- OmniLight -----------------------------------------------------------------
 
 IOResult OmniLight::Save(ISave *isave) {
-    return hostio::FieldWriter()
+    return chunkfields::FieldWriter()
         .Col(color)
         .F32(intensity)
         .U32(on)
@@ -78,7 +78,7 @@ IOResult OmniLight::Save(ISave *isave) {
 }
 
 IOResult OmniLight::Load(ILoad *iload) {
-    return LoadSettings(iload, [&](hostio::FieldReader &r) {
+    return LoadSettings(iload, [&](chunkfields::FieldReader &r) {
         Color c = r.Col();
         float in = r.F32();
         uint32_t o = r.U32(), ua = r.U32();
@@ -96,7 +96,7 @@ IOResult OmniLight::Load(ILoad *iload) {
 
 IOResult FreeCamera::Save(ISave *isave) {
     const CameraState &s = state;
-    return hostio::FieldWriter()
+    return chunkfields::FieldWriter()
         .U32(s.isOrtho ? 1 : 0)
         .F32(s.fov)
         .F32(s.tdist)
@@ -110,7 +110,7 @@ IOResult FreeCamera::Save(ISave *isave) {
 }
 
 IOResult FreeCamera::Load(ILoad *iload) {
-    return LoadSettings(iload, [&](hostio::FieldReader &r) {
+    return LoadSettings(iload, [&](chunkfields::FieldReader &r) {
         CameraState s;
         uint32_t ortho = r.U32();
         s.fov = r.F32();

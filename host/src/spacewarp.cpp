@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "fieldio.h"
+#include "host/chunkfields.h"
 #include "host/inode.h"
 #include "host/particle.h"
 
@@ -108,10 +108,10 @@ private:
 // Reads the one chunk of a warp's fields; fields answers false when the body is wrong.
 template <class F>
 IOResult LoadWarp(ILoad *iload, F fields) {
-    return hostio::ForEachChunk(iload, [&](USHORT id, const std::vector<BYTE> &body) {
+    return chunkfields::ForEachChunk(iload, [&](USHORT id, const std::vector<BYTE> &body) {
         if (id != kWarpChunk)
             return false;
-        hostio::FieldReader r(body);
+        chunkfields::FieldReader r(body);
         return fields(r);
     });
 }
@@ -134,11 +134,11 @@ ForceField *GravityObject::GetForceField(INode *node) {
 }
 
 IOResult GravityObject::Save(ISave *isave) {
-    return hostio::FieldWriter().F32(strength).Chunk(isave, kWarpChunk);
+    return chunkfields::FieldWriter().F32(strength).Chunk(isave, kWarpChunk);
 }
 
 IOResult GravityObject::Load(ILoad *iload) {
-    return LoadWarp(iload, [&](hostio::FieldReader &r) {
+    return LoadWarp(iload, [&](chunkfields::FieldReader &r) {
         float s = r.F32();
         if (!r.Whole() || !Finite(s))
             return false;
@@ -168,11 +168,11 @@ ForceField *WindObject::GetForceField(INode *node) {
 }
 
 IOResult WindObject::Save(ISave *isave) {
-    return hostio::FieldWriter().F32(strength).F32(decay).Chunk(isave, kWarpChunk);
+    return chunkfields::FieldWriter().F32(strength).F32(decay).Chunk(isave, kWarpChunk);
 }
 
 IOResult WindObject::Load(ILoad *iload) {
-    return LoadWarp(iload, [&](hostio::FieldReader &r) {
+    return LoadWarp(iload, [&](chunkfields::FieldReader &r) {
         float s = r.F32(), d = r.F32();
         if (!r.Whole() || !Finite(s) || !Finite(d))
             return false;
@@ -203,11 +203,11 @@ CollisionObject *DeflectorObject::GetCollisionObject(INode *node) {
 }
 
 IOResult DeflectorObject::Save(ISave *isave) {
-    return hostio::FieldWriter().F32(width).F32(length).F32(bounce).Chunk(isave, kWarpChunk);
+    return chunkfields::FieldWriter().F32(width).F32(length).F32(bounce).Chunk(isave, kWarpChunk);
 }
 
 IOResult DeflectorObject::Load(ILoad *iload) {
-    return LoadWarp(iload, [&](hostio::FieldReader &r) {
+    return LoadWarp(iload, [&](chunkfields::FieldReader &r) {
         float w = r.F32(), l = r.F32(), b = r.F32();
         if (!r.Whole() || !Finite(w) || !Finite(l) || !Finite(b))
             return false;

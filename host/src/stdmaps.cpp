@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "fieldio.h"
+#include "host/chunkfields.h"
 #include "host/shade.h"
 
 namespace {
@@ -12,7 +12,7 @@ const USHORT COLOR_CHUNK = 0x4010;
 bool LoadColor(USHORT id, const std::vector<BYTE> &body, Color &color) {
     if (id != COLOR_CHUNK)
         return true;
-    hostio::FieldReader r(body);
+    chunkfields::FieldReader r(body);
     Color c = r.Col();
     if (!r.Whole())
         return false;
@@ -36,7 +36,7 @@ AColor SolidColorMap::EvalColor(ShadeContext &sc) {
 
 IOResult SolidColorMap::Save(ISave *isave) {
     IOResult res = Texmap::Save(isave);
-    return res == IO_OK ? hostio::FieldWriter().Col(color).Chunk(isave, COLOR_CHUNK) : res;
+    return res == IO_OK ? chunkfields::FieldWriter().Col(color).Chunk(isave, COLOR_CHUNK) : res;
 }
 
 bool SolidColorMap::LoadChunk(USHORT id, const std::vector<BYTE> &body) {
@@ -58,7 +58,7 @@ void PlainMtl::Shade(ShadeContext &sc) {
 
 IOResult PlainMtl::Save(ISave *isave) {
     IOResult res = Mtl::Save(isave);
-    return res == IO_OK ? hostio::FieldWriter().Col(color).Chunk(isave, COLOR_CHUNK) : res;
+    return res == IO_OK ? chunkfields::FieldWriter().Col(color).Chunk(isave, COLOR_CHUNK) : res;
 }
 
 bool PlainMtl::LoadChunk(USHORT id, const std::vector<BYTE> &body) {

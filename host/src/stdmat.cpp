@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "fieldio.h"
+#include "host/chunkfields.h"
 #include "host/light.h"
 #include "host/shade.h"
 
@@ -122,7 +122,7 @@ IOResult StdMat::Save(ISave *isave) {
     IOResult res = Mtl::Save(isave);
     if (res != IO_OK)
         return res;
-    return hostio::FieldWriter()
+    return chunkfields::FieldWriter()
         .Col(ambient)
         .Col(diffuse)
         .Col(specular)
@@ -135,7 +135,7 @@ IOResult StdMat::Save(ISave *isave) {
 bool StdMat::LoadChunk(USHORT id, const std::vector<BYTE> &body) {
     if (id != STDMAT_CHUNK)
         return Mtl::LoadChunk(id, body);
-    hostio::FieldReader r(body);
+    chunkfields::FieldReader r(body);
     Color a = r.Col(), d = r.Col(), s = r.Col();
     float sh = r.F32(), ss = r.F32(), si = r.F32();
     if (!r.Whole())

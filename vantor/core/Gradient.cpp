@@ -1,11 +1,9 @@
 #include "vantor/core/Gradient.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
+#include "host/chunkfields.h"
 #include "host/lefields.h"
-#include "vantor/core/Spline.h"
 
 namespace {
 
@@ -13,42 +11,11 @@ constexpr USHORT kHeaderChunk = 0x3F9;
 constexpr USHORT kColorKeyChunk = 0x3FA;
 constexpr USHORT kAlphaKeyChunk = 0x3FB;
 
-GradientNode *Key(ListNode *n) {
-    return n && n->succ ? reinterpret_cast<GradientNode *>(n) : nullptr;
-}
 GradientColorNode *ColorKey(GradientNode *n) {
     return static_cast<GradientColorNode *>(n);
 }
 GradientAlphaNode *AlphaKey(GradientNode *n) {
     return static_cast<GradientAlphaNode *>(n);
-}
-Color KeyColor(GradientNode *n) {
-    return Color(ColorKey(n)->r, ColorKey(n)->g, ColorKey(n)->b);
-}
-
-void InitList(GradientList *list) {
-    NewList(&list->header);
-    list->count = 0;
-    list->enabled = 1;
-    list->factor = 1.0f;
-}
-
-float MaxComponent(const Color &c) {
-    return c.r > c.g ? (c.r > c.b ? c.r : c.b) : (c.g > c.b ? c.g : c.b);
-}
-
-// The interpolation between the keys around x, shared by both parts.
-struct Span {
-    float x0, x1, inTan = 0.0f, outTan = 0.0f;
-    int type = GRADIENT_LINEAR;
-};
-
-float Interpolate(const Span &s, float v0, float v1, float x) {
-    if (s.type != GRADIENT_LINEAR)
-        return spline(Point2(s.x0, v0), s.outTan, Point2(s.x1, v1), s.inTan, x);
-    // Only a range of no width has x1 == x0; it holds the left value.
-    float u = s.x1 > s.x0 ? (x - s.x0) / (s.x1 - s.x0) : 0.0f;
-    return v1 * u + v0 * (1.0f - u);
 }
 
 }  // namespace
@@ -56,15 +23,15 @@ float Interpolate(const Span &s, float v0, float v1, float x) {
 AColorGradient::AColorGradient() : AColorGradient(GRADIENT_DEFAULT_MODE) {}
 
 AColorGradient::AColorGradient(unsigned m) : mode(m) {
-    InitList(&colorList);
-    InitList(&alphaList);
+    InitGradientList(&colorList);
+    InitGradientList(&alphaList);
     colorList.enabled = (mode & GRADIENT_COLOR) != 0;
     alphaList.enabled = (mode & GRADIENT_ALPHA) != 0;
 }
 
 AColorGradient::~AColorGradient() {
-    DeleteKeys(&colorList);
-    DeleteKeys(&alphaList);
+    ListDeleteKeys(&colorList);
+    ListDeleteKeys(&alphaList);
 }
 
 int AColorGradient::SetMode(unsigned m) {
@@ -95,64 +62,18 @@ float AColorGradient::ClampAlpha(float a) const {
 Color AColorGradient::GetColor(float x) {
     if (!(mode & GRADIENT_COLOR) || !colorList.enabled)
         return Color(1.0f, 1.0f, 1.0f);
-    if (x < start)
-        x = start;
-    if (x > end)
-        x = end;
-    GradientNode *exact, *before, *after;
-    FindKeys(&colorList, &exact, &before, &after, x);
-    if (exact)
-        return KeyColor(exact);
-    Span s;
-    Color c0(1.0f, 1.0f, 1.0f), c1(1.0f, 1.0f, 1.0f);
-    if (before) {
-        s.x0 = before->position, c0 = KeyColor(before), s.type = before->type, s.outTan = before->outTan;
-    } else {
-        s.x0 = start;
-        if (after)
-            c0 = KeyColor(after);
-    }
-    if (after) {
-        s.x1 = after->position, c1 = KeyColor(after), s.inTan = after->inTan;
-    } else {
-        s.x1 = end;
-        if (before)
-            c1 = KeyColor(before);
-    }
-    Color c;
-    for (int i = 0; i < 3; ++i)
-        c[i] = Interpolate(s, c0[i], c1[i], x);
-    return ClampColor(c);
+    // A key's own value stands unclamped.
+    GradientNode *exact;
+    Color c = ListColor(&colorList, x, start, end, &exact);
+    return exact ? c : ClampColor(c);
 }
 
 float AColorGradient::GetAlpha(float x) {
     if (!(mode & GRADIENT_ALPHA) || !alphaList.enabled)
         return 1.0f;
-    if (x < start)
-        x = start;
-    if (x > end)
-        x = end;
-    GradientNode *exact, *before, *after;
-    FindKeys(&alphaList, &exact, &before, &after, x);
-    if (exact)
-        return AlphaKey(exact)->alpha;
-    Span s;
-    float a0 = 1.0f, a1 = 0.0f;
-    if (before) {
-        s.x0 = before->position, a0 = AlphaKey(before)->alpha, s.type = before->type, s.outTan = before->outTan;
-    } else {
-        s.x0 = start;
-        if (after)
-            a0 = AlphaKey(after)->alpha;
-    }
-    if (after) {
-        s.x1 = after->position, a1 = AlphaKey(after)->alpha, s.inTan = after->inTan;
-    } else {
-        s.x1 = end;
-        if (before)
-            a1 = AlphaKey(before)->alpha;
-    }
-    return ClampAlpha(Interpolate(s, a0, a1, x));
+    GradientNode *exact;
+    float a = ListAlpha(&alphaList, x, start, end, &exact);
+    return exact ? a : ClampAlpha(a);
 }
 
 AColor AColorGradient::GetAColor(float x) {
@@ -166,78 +87,10 @@ Color AColorGradient::GetColor(int id) {
 
 float AColorGradient::GetAlpha(int id) {
     GradientNode *key = (mode & GRADIENT_ALPHA) && alphaList.enabled ? FindKeyID(&alphaList, id) : nullptr;
-    return key ? AlphaKey(key)->alpha : 1.0f;
+    return key ? KeyAlpha(key) : 1.0f;
 }
 
 // ---- searches
-
-int AColorGradient::FindKeys(GradientList *list, GradientNode **exact, GradientNode **before, GradientNode **after,
-                             float x) {
-    *exact = *before = *after = nullptr;
-    GradientNode *prev = nullptr;
-    for (GradientNode *key = FirstKey(list); key; prev = key, key = FindNextKey(key)) {
-        if (key->position == x) {
-            *exact = key;
-            *before = FindPrevKey(key);
-            *after = FindNextKey(key);
-            return 1;
-        }
-        if ((!prev && x < key->position) || (prev && prev->position < x && x < key->position)) {
-            *before = prev;
-            *after = key;
-            return 0;
-        }
-    }
-    *before = prev;
-    return 0;
-}
-
-GradientNode *AColorGradient::FindKeyID(GradientList *list, int id) {
-    for (GradientNode *key = FirstKey(list); key; key = FindNextKey(key))
-        if (key->id == id)
-            return key;
-    return nullptr;
-}
-
-GradientNode *AColorGradient::FindKey(GradientList *list, float x) {
-    for (GradientNode *key = FirstKey(list); key; key = FindNextKey(key))
-        if (key->position == x)
-            return key;
-    return nullptr;
-}
-
-ListNode *AColorGradient::FindKeyBeforeX(GradientList *list, float x) {
-    if (IsListEmpty(&list->header))
-        return nullptr;
-    GradientNode *behind = FindKeyBehindX(list, x);
-    return behind ? behind->node.pred : list->header.tailPred;
-}
-
-GradientNode *AColorGradient::FindKeyBehindX(GradientList *list, float x) {
-    for (GradientNode *key = FirstKey(list); key; key = FindNextKey(key))
-        if (key->position > x)
-            return key;
-    return nullptr;
-}
-
-GradientNode *AColorGradient::FindNextKey(GradientNode *key) {
-    return key ? Key(key->node.succ) : nullptr;
-}
-
-GradientNode *AColorGradient::FindPrevKey(GradientNode *key) {
-    // The first key's predecessor is the head sentinel, whose own predecessor is null.
-    return key && key->node.pred && key->node.pred->pred ? reinterpret_cast<GradientNode *>(key->node.pred) : nullptr;
-}
-
-namespace {
-int CountKeys(GradientList *list, float x, bool below) {
-    int n = 0;
-    for (GradientNode *key = FirstKey(list); key; key = AColorGradient::FindNextKey(key))
-        if (below ? key->position <= x : key->position >= x)
-            ++n;
-    return n;
-}
-}  // namespace
 
 int AColorGradient::NumColorKeysBeforeX(float x) {
     return CountKeys(&colorList, x, true);
@@ -254,64 +107,17 @@ int AColorGradient::NumAlphaKeysBehindX(float x) {
 
 // ---- keys
 
-int AColorGradient::NewID(GradientList *list) {
-    int id = 1;
-    for (GradientNode *key = FirstKey(list); key;) {
-        if (key->id == id) {
-            ++id;
-            key = FirstKey(list);
-        } else {
-            key = FindNextKey(key);
-        }
-    }
-    return id;
-}
-
-void AColorGradient::InsertKey(GradientList *list, GradientNode *key) {
-    ListNode *pred = FindKeyBeforeX(list, key->position);
-    if (pred)
-        Insert(&list->header, &key->node, pred);
-    else
-        AddTail(&list->header, &key->node);
-}
-
+// A new key takes the gradient's own value at x, evaluated before the key is in.
 GradientColorNode *AColorGradient::CreateColorKey(float x) {
     if (!(mode & GRADIENT_COLOR) || !InRange(x))
         return nullptr;
-    if (GradientNode *key = FindKey(&colorList, x))
-        return ColorKey(key);
-    auto *key = static_cast<GradientColorNode *>(std::calloc(1, sizeof(GradientColorNode)));
-    if (!key)
-        return nullptr;
-    Color c = GetColor(x);
-    key->position = x;
-    key->type = GRADIENT_LINEAR;
-    key->id = NewID(&colorList);
-    key->r = c.r, key->g = c.g, key->b = c.b;
-    float m = MaxComponent(c);
-    key->multiplier = m < 1.0f ? 1.0f : m;
-    InsertKey(&colorList, key);
-    ++colorList.count;
-    return key;
+    return ListCreateColorKey(&colorList, x, GetColor(x), start, end);
 }
 
 GradientAlphaNode *AColorGradient::CreateAlphaKey(float x) {
     if (!(mode & GRADIENT_ALPHA) || !InRange(x))
         return nullptr;
-    if (GradientNode *key = FindKey(&alphaList, x))
-        return AlphaKey(key);
-    auto *key = static_cast<GradientAlphaNode *>(std::calloc(1, sizeof(GradientAlphaNode)));
-    if (!key)
-        return nullptr;
-    float a = GetAlpha(x);
-    key->position = x;
-    key->type = GRADIENT_LINEAR;
-    key->id = NewID(&alphaList);
-    key->alpha = a;
-    key->multiplier = a < 1.0f ? 1.0f : a;
-    InsertKey(&alphaList, key);
-    ++alphaList.count;
-    return key;
+    return ListCreateAlphaKey(&alphaList, x, GetAlpha(x), start, end);
 }
 
 int AColorGradient::SetColor(float x, Color c) {
@@ -400,78 +206,57 @@ int AColorGradient::SetAColorKey(int id, AColor c) {
     return color && alpha;
 }
 
+namespace {
+// A key's tangents (in, out) set from tan or read into it; 0 without a key or tan.
+int KeyTan(GradientNode *key, float tan[2], bool set) {
+    if (!key || !tan)
+        return 0;
+    if (set)
+        key->inTan = tan[0], key->outTan = tan[1];
+    else
+        tan[0] = key->inTan, tan[1] = key->outTan;
+    return 1;
+}
+// A key's interpolation type set from type or read into it; 0 without a key.
+int KeyType(GradientNode *key, int &type, bool set) {
+    if (!key)
+        return 0;
+    if (set)
+        key->type = type;
+    else
+        type = key->type;
+    return 1;
+}
+}  // namespace
+
 int AColorGradient::SetColorKeyTan(int id, float tan[2]) {
-    GradientNode *key = tan ? PartKey(mode, GRADIENT_COLOR, &colorList, id) : nullptr;
-    if (!key)
-        return 0;
-    key->inTan = tan[0], key->outTan = tan[1];
-    return 1;
+    return KeyTan(PartKey(mode, GRADIENT_COLOR, &colorList, id), tan, true);
 }
-
 int AColorGradient::GetColorKeyTan(int id, float tan[2]) {
-    GradientNode *key = tan ? PartKey(mode, GRADIENT_COLOR, &colorList, id) : nullptr;
-    if (!key)
-        return 0;
-    tan[0] = key->inTan, tan[1] = key->outTan;
-    return 1;
+    return KeyTan(PartKey(mode, GRADIENT_COLOR, &colorList, id), tan, false);
 }
-
 int AColorGradient::SetAlphaKeyTan(int id, float tan[2]) {
-    GradientNode *key = tan ? PartKey(mode, GRADIENT_ALPHA, &alphaList, id) : nullptr;
-    if (!key)
-        return 0;
-    key->inTan = tan[0], key->outTan = tan[1];
-    return 1;
+    return KeyTan(PartKey(mode, GRADIENT_ALPHA, &alphaList, id), tan, true);
 }
-
 int AColorGradient::GetAlphaKeyTan(int id, float tan[2]) {
-    GradientNode *key = tan ? PartKey(mode, GRADIENT_ALPHA, &alphaList, id) : nullptr;
-    if (!key)
-        return 0;
-    tan[0] = key->inTan, tan[1] = key->outTan;
-    return 1;
+    return KeyTan(PartKey(mode, GRADIENT_ALPHA, &alphaList, id), tan, false);
 }
 
 int AColorGradient::SetColorKeyType(int id, int type) {
-    GradientNode *key = PartKey(mode, GRADIENT_COLOR, &colorList, id);
-    if (!key)
-        return 0;
-    key->type = type;
-    return 1;
+    return KeyType(PartKey(mode, GRADIENT_COLOR, &colorList, id), type, true);
 }
-
 int AColorGradient::SetAlphaKeyType(int id, int type) {
-    GradientNode *key = PartKey(mode, GRADIENT_ALPHA, &alphaList, id);
-    if (!key)
-        return 0;
-    key->type = type;
-    return 1;
+    return KeyType(PartKey(mode, GRADIENT_ALPHA, &alphaList, id), type, true);
 }
-
 int AColorGradient::GetColorKeyType(int id, int &type) {
-    GradientNode *key = PartKey(mode, GRADIENT_COLOR, &colorList, id);
-    if (!key)
-        return 0;
-    type = key->type;
-    return 1;
+    return KeyType(PartKey(mode, GRADIENT_COLOR, &colorList, id), type, false);
 }
-
 int AColorGradient::GetAlphaKeyType(int id, int &type) {
-    GradientNode *key = PartKey(mode, GRADIENT_ALPHA, &alphaList, id);
-    if (!key)
-        return 0;
-    type = key->type;
-    return 1;
+    return KeyType(PartKey(mode, GRADIENT_ALPHA, &alphaList, id), type, false);
 }
 
 int AColorGradient::MoveKey(GradientList *list, GradientNode *key, float x) {
-    if (!key || x == key->position || !InRange(key->position) || !InRange(x))
-        return 0;
-    GradientNode *before = FindPrevKey(key);
-    Remove(&key->node);
-    key->position = x;
-    InsertKey(list, key);
-    return FindPrevKey(key) == before ? 1 : 2;
+    return ListMoveKey(list, key, x, start, end);
 }
 
 int AColorGradient::MoveColorKey(int id, float x) {
@@ -508,51 +293,25 @@ int AColorGradient::DeleteAlphaKey(int id) {
 
 // ---- whole lists
 
-void AColorGradient::DeleteKeys(GradientList *list) {
-    while (ListNode *n = RemHead(&list->header))
-        std::free(n);
-    list->count = 0;
-}
-
 void AColorGradient::DeleteColorKeys() {
-    DeleteKeys(&colorList);
+    ListDeleteKeys(&colorList);
 }
 void AColorGradient::DeleteAlphaKeys() {
-    DeleteKeys(&alphaList);
+    ListDeleteKeys(&alphaList);
 }
 
 void AColorGradient::DeleteColorKey(GradientColorNode *key) {
-    if (!key)
-        return;
-    Remove(&key->node);
-    --colorList.count;
-    std::free(key);
+    ListDeleteKey(&colorList, key);
 }
-
 void AColorGradient::DeleteAlphaKey(GradientAlphaNode *key) {
-    if (!key)
-        return;
-    Remove(&key->node);
-    --alphaList.count;
-    std::free(key);
-}
-
-void AColorGradient::Flip(GradientList *list) {
-    std::vector<GradientNode *> keys;
-    for (GradientNode *key = FirstKey(list); key; key = FindNextKey(key))
-        keys.push_back(key);
-    for (GradientNode *key : keys) {
-        Remove(&key->node);
-        key->position = 1.0f - key->position;
-        InsertKey(list, key);
-    }
+    ListDeleteKey(&alphaList, key);
 }
 
 void AColorGradient::FlipColorGradient() {
-    Flip(&colorList);
+    ListFlip(&colorList);
 }
 void AColorGradient::FlipAlphaGradient() {
-    Flip(&alphaList);
+    ListFlip(&alphaList);
 }
 
 int AColorGradient::CloneData(GradientList *color, GradientList *alpha) {
@@ -563,14 +322,8 @@ int AColorGradient::CloneData(GradientList *color, GradientList *alpha) {
     } parts[] = {{color, &colorList, GRADIENT_COLOR, sizeof(GradientColorNode)},
                  {alpha, &alphaList, GRADIENT_ALPHA, sizeof(GradientAlphaNode)}};
     for (const Part &p : parts) {
-        // Copying a list onto itself would first delete what it copies.
-        if (!p.from || p.from == p.to || !(mode & p.bit))
-            continue;
-        DeleteKeys(p.to);
-        CopyList(&p.to->header, &p.from->header, p.size);
-        p.to->count = p.from->count;
-        p.to->enabled = p.from->enabled;
-        p.to->factor = p.from->factor;
+        if (p.from && (mode & p.bit))
+            ListCopy(p.to, p.from, p.size);
     }
     return 1;
 }
@@ -658,23 +411,16 @@ IOResult AColorGradient::Load(AppLoad *iload) {
     struct Part {
         GradientList *from, *to;
     } parts[] = {{&loaded.colorList, &colorList}, {&loaded.alphaList, &alphaList}};
-    for (const Part &p : parts) {
-        DeleteKeys(p.to);
-        while (ListNode *n = RemHead(&p.from->header))
-            AddTail(&p.to->header, n);
-        p.to->count = p.from->count;
-        p.from->count = 0;
-        p.to->enabled = p.from->enabled;
-    }
+    for (const Part &p : parts)
+        ListTake(p.to, p.from);
     return IO_OK;
 }
 
 IOResult AColorGradient::LoadChunks(AppLoad *iload) {
-    IOResult res;
     bool keysRead = false, headerRead = false;
-    while ((res = iload->OpenChunk()) == IO_OK) {
+    IOResult res = chunkfields::WalkChunks(iload, [&](USHORT id) {
         bool ok = true;
-        switch (iload->CurChunkID()) {
+        switch (id) {
             case kHeaderChunk: {
                 // One header, before the keys: the keys are made under its
                 // range and list switches, which a later header would change
@@ -729,13 +475,9 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
             default:
                 break;
         }
-        IOResult closed = iload->CloseChunk();
-        if (!ok)
-            return IO_ERROR;
-        if (closed != IO_OK)
-            return closed;
-    }
-    if (res != IO_END)
+        return ok;
+    });
+    if (res != IO_OK)
         return res;
     if (!(mode & GRADIENT_COLOR))
         colorList.enabled = 0;

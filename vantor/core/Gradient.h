@@ -1,12 +1,8 @@
 // AColorGradient: a colour gradient and an independent alpha gradient over a
 // float range (0 to 1 unless a file says otherwise).
 //
-// Each part is a list of keys sorted by position. Between two keys a part
-// interpolates linearly or, when the left key's type is not 0, along the
-// Hermite curve through the keys' values with the left key's out tangent and
-// the right key's in tangent. Outside its outermost keys a part holds their
-// value, except that alpha without a key on the right falls to 0 at the end
-// of the range and without a key on the left starts from 1: a gradient
+// Each part is a key list (GradientKeyList.h, whose rules of ids, insertion,
+// interpolation and moves it keeps) over the gradient's range: a gradient
 // without alpha keys fades from 1 to 0.
 //
 // The mode bits say what is used: 1 alpha, 2 colour, 4 alpha at most 1,
@@ -14,10 +10,6 @@
 // bit or list flag is clear answers white or alpha 1.0, and every key
 // operation on it answers 0 and changes nothing; so does an operation on a
 // position outside the range or on a key id that no key has.
-//
-// Keys are heap blocks owned by their list. A key's value is what evaluation
-// uses; its multiplier is only the factor by which the gradient editor shows
-// the value.
 //
 // Chunks: 0x3F9 header (int32 version, float start, float end, uint32 mode,
 // int32 colour list on, int32 alpha list on), then one 0x3FA per colour key
@@ -29,7 +21,7 @@
 #pragma once
 
 #include "host/maths.h"
-#include "vantor/core/List.h"
+#include "vantor/core/GradientKeyList.h"
 #include "vantor/core/Parameter.h"
 #include "vantor/core/api.h"
 
@@ -47,42 +39,7 @@ enum GradientMode : unsigned {
     GRADIENT_DEFAULT_MODE = GRADIENT_ALPHA | GRADIENT_COLOR | GRADIENT_CLAMP_ALPHA,
 };
 
-enum GradientKeyType {
-    GRADIENT_LINEAR = 0,
-    GRADIENT_SPLINE = 1,  // any value but 0
-};
-
-// The head of every key.
-struct GradientNode {
-    ListNode node;
-    float position;
-    int type;
-    int id;
-    float inTan;
-    float outTan;
-    float multiplier;
-};
-
-struct GradientColorNode : GradientNode {
-    float r, g, b;
-};
-
-struct GradientAlphaNode : GradientNode {
-    float alpha;
-};
-
-struct GradientList {
-    ListHeader header;
-    int count;
-    int enabled;
-    float factor;  // carried with the list, never saved
-};
-
-inline GradientNode *FirstKey(GradientList *list) {
-    return list->header.head->succ ? reinterpret_cast<GradientNode *>(list->header.head) : nullptr;
-}
-
-class VANTOR_API AColorGradient : public Parameter {
+class VANTOR_API AColorGradient : public Parameter, public GradientKeys {
 public:
     AColorGradient();
     explicit AColorGradient(unsigned mode);
@@ -145,18 +102,9 @@ public:
     // gradient's mode has; a null list is skipped.
     int CloneData(GradientList *color, GradientList *alpha);
 
-    // Searches. A key answered is a real key, never the list header.
-    // exact is the key at x; else before and after are the keys around x.
-    static int FindKeys(GradientList *list, GradientNode **exact, GradientNode **before, GradientNode **after, float x);
-    static GradientNode *FindKeyID(GradientList *list, int id);
-    static GradientNode *FindKey(GradientList *list, float x);
-    // The node to insert a key at x after: the last key at or below x, the
-    // list's head (so the key goes first) when every key lies above x, null
-    // for an empty list.
-    static ListNode *FindKeyBeforeX(GradientList *list, float x);
-    static GradientNode *FindKeyBehindX(GradientList *list, float x);
-    static GradientNode *FindNextKey(GradientNode *key);
-    static GradientNode *FindPrevKey(GradientNode *key);
+    // Searches: FindKeys, FindKeyID, FindKey, FindKeyBeforeX, FindKeyBehindX,
+    // FindNextKey and FindPrevKey are the key lists' (GradientKeys). Keys at
+    // or below x, and at or above x:
     int NumColorKeysBeforeX(float x);
     int NumAlphaKeysBeforeX(float x);
     int NumColorKeysBehindX(float x);
@@ -190,10 +138,6 @@ private:
     Color ClampColor(Color c) const;
     float ClampAlpha(float a) const;
     bool InRange(float x) const { return start <= x && x <= end; }
-    static int NewID(GradientList *list);
-    static void InsertKey(GradientList *list, GradientNode *key);
-    static void DeleteKeys(GradientList *list);
-    static void Flip(GradientList *list);
     int MoveKey(GradientList *list, GradientNode *key, float x);
     IOResult LoadChunks(AppLoad *iload);
 

@@ -159,9 +159,7 @@ IOResult ParamBlock::Load(ILoad *iload) {
         dims.ZeroCount();
     };
     empty();
-    IOResult res;
-    while ((res = iload->OpenChunk()) == IO_OK) {
-        USHORT id = iload->CurChunkID();
+    return WalkChunks(iload, [&](USHORT id) {
         bool ok = true;
         if (id == kOldestChunk || id == kOldChunk || id == kChunk) {
             Fields in(iload);
@@ -210,11 +208,6 @@ IOResult ParamBlock::Load(ILoad *iload) {
                     ok = in.I32(dims[i]);
             }
         }
-        IOResult closed = iload->CloseChunk();
-        if (!ok)
-            return IO_ERROR;
-        if (closed != IO_OK)
-            return closed;
-    }
-    return res == IO_END ? IO_OK : res;
+        return ok;
+    });
 }

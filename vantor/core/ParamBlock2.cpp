@@ -269,13 +269,8 @@ ParameterBlock::ParameterBlock(int newPid, ParameterDesc *rows, int newVersion) 
     Init(newPid, newVersion);
     if (!rows)
         return;
-    for (ParameterDesc *row = rows; row->type != -1; ++row) {
-        ReferenceTarget *value = NewValueOfType(*row, true);
-        if (ValueBytes(row->type) > largestValueSize)
-            largestValueSize = ValueBytes(row->type);
-        if (!NewNode(value, *row, -1) && value)
-            value->DeleteThis();
-    }
+    for (ParameterDesc *row = rows; row->type != -1; ++row)
+        NewParameter(*row, true, -1);
 }
 
 ParameterBlock::~ParameterBlock() {
@@ -403,6 +398,20 @@ ParameterNode *ParameterBlock::NewNode(ReferenceTarget *value, const ParameterDe
     if (row.isStatic)
         SetStaticNode(n, row.staticGroup, 1);
     return n;
+}
+
+ParameterNode *ParameterBlock::NewParameter(const ParameterDesc &row, bool texmapValue, int order) {
+    ReferenceTarget *value = NewValueOfType(row, texmapValue);
+    WidenValueSize(ValueBytes(row.type));
+    ParameterNode *n = NewNode(value, row, order);
+    if (!n && value)
+        value->DeleteThis();
+    return n;
+}
+
+void ParameterBlock::WidenValueSize(int bytes) {
+    if (bytes > largestValueSize)
+        largestValueSize = bytes;
 }
 
 void ParameterBlock::LearnNode(ReferenceTarget *value, ParameterNode *node) {
@@ -805,62 +814,55 @@ int ParameterBlock::SetVisible(int flag) {
     return 1;
 }
 
-int ParameterBlock::NumParams() {
+namespace {
+// How many records of the block's buckets pick answers true for.
+template <size_t N, class Pick>
+int CountPicked(ListHeader (&buckets)[N], Pick pick) {
     int count = 0;
     for (ListHeader &b : buckets)
-        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
-            if (n->type != PARAM_BLOCK)
-                ++count;
+        for (ParameterNode *node = FirstNode(&b); node; node = NextNode(node))
+            count += pick(node) ? 1 : 0;
     return count;
+}
+// The pid (and index) of the i-th record pick answers true for; -1 for none.
+template <size_t N, class Pick>
+int PickedPID(ListHeader (&buckets)[N], int i, int *index, Pick pick) {
+    if (i < 0)
+        return -1;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *node = FirstNode(&b); node; node = NextNode(node))
+            if (pick(node) && i-- == 0) {
+                if (index)
+                    *index = node->index;
+                return node->pid;
+            }
+    return -1;
+}
+}  // namespace
+
+int ParameterBlock::NumParams() {
+    return CountPicked(buckets, [](ParameterNode *n) { return n->type != PARAM_BLOCK; });
 }
 
 int ParameterBlock::ParamNumToPID(int i, int *index) {
-    if (i < 0)
-        return -1;
-    for (ListHeader &b : buckets)
-        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
-            if (n->type != PARAM_BLOCK && i-- == 0) {
-                if (index)
-                    *index = n->index;
-                return n->pid;
-            }
-    return -1;
+    return PickedPID(buckets, i, index, [](ParameterNode *n) { return n->type != PARAM_BLOCK; });
 }
 
 int ParameterBlock::NumOwnParameterBlocks() {
-    int count = 0;
-    for (ListHeader &b : buckets)
-        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
-            if (n->type == PARAM_BLOCK && n->owner == this)
-                ++count;
-    return count;
+    return CountPicked(buckets, [this](ParameterNode *n) { return n->type == PARAM_BLOCK && n->owner == this; });
 }
 
 int ParameterBlock::OwnParameterBlockNumToPID(int i, int *index) {
-    if (i < 0)
-        return -1;
-    for (ListHeader &b : buckets)
-        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
-            if (n->type == PARAM_BLOCK && n->owner == this && i-- == 0) {
-                if (index)
-                    *index = n->index;
-                return n->pid;
-            }
-    return -1;
+    return PickedPID(buckets, i, index,
+                     [this](ParameterNode *n) { return n->type == PARAM_BLOCK && n->owner == this; });
 }
 
 // ---- Making and destroying parameters
 
 int ParameterBlock::CreateParameter(ParameterDesc row, int order) {
-    ReferenceTarget *value = NewValueOfType(row, false);
-    if (ValueBytes(row.type) > largestValueSize)
-        largestValueSize = ValueBytes(row.type);
-    ParameterNode *n = NewNode(value, row, order);
-    if (!n) {
-        if (value)
-            value->DeleteThis();
+    ParameterNode *n = NewParameter(row, false, order);
+    if (!n)
         return 0;
-    }
     NotifyDependents(FOREVER, PartID(n), REFMSG_PARAMETER_ADDED);
     return 1;
 }
@@ -876,8 +878,7 @@ int ParameterBlock::AddParameter(ReferenceTarget *value, int newPid, const char 
     ParameterNode *n = MakeNode(row, min, max, order);
     if (!n)
         return 0;
-    if (ValueBytes(type) > largestValueSize)
-        largestValueSize = ValueBytes(type);
+    WidenValueSize(ValueBytes(type));
     AppendNode(n);
     SetParameter(n, value, 1, 1);
     NotifyDependents(FOREVER, PartID(n), REFMSG_PARAMETER_ADDED);
@@ -916,8 +917,7 @@ int ParameterBlock::CloneParameter(int findPid, int index, int order, const char
     n->name = newName;
     n->dim = dim;
     n->order = to->NextOrderKey(order);
-    if (ValueBytes(n->type) > to->largestValueSize)
-        to->largestValueSize = ValueBytes(n->type);
+    to->WidenValueSize(ValueBytes(n->type));
     to->AppendNode(n);
     to->SetParameter(n, copy, 1, 1);
     if (src->self->isStatic)

@@ -415,6 +415,12 @@ private:
     void Init(int pid, int version);
     ParameterNode *MakeNode(const ParameterDesc &row, float lo, float hi, int order);
     ParameterNode *NewNode(ReferenceTarget *value, const ParameterDesc &row, int order);
+    // A record for row, appended, holding a new value of its type (a map row
+    // gets a value object only with texmapValue); the largest value size
+    // grows to the type's. Null, with nothing kept, when the record cannot be
+    // made.
+    ParameterNode *NewParameter(const ParameterDesc &row, bool texmapValue, int order);
+    void WidenValueSize(int bytes);
     void LearnNode(ReferenceTarget *value, ParameterNode *node);
     int NextOrderKey(int order);
     void RenumberReferences();

@@ -190,14 +190,8 @@ IOResult ParameterBlock::Load(ILoad *iload) {
                 row.max = int32_t(hi);
             }
             if (refNum < 0) {
-                ReferenceTarget *value = NewValueOfType(row, false);
-                if (ValueBytes(row.type) > largestValueSize)
-                    largestValueSize = ValueBytes(row.type);
-                ParameterNode *n = NewNode(value, row, order);
-                if (!n) {
-                    if (value)
-                        value->DeleteThis();
-                } else if (valueLength) {
+                ParameterNode *n = NewParameter(row, false, order);
+                if (n && valueLength) {
                     Parameter *p = AsValue(n->value);
                     AppLoad *mem = p ? NewAppLoad(data, valueLength) : nullptr;
                     if (mem) {
@@ -221,8 +215,7 @@ IOResult ParameterBlock::Load(ILoad *iload) {
                     n->isStatic = row.isStatic ? 1 : 0;
                     n->staticGroup = row.staticGroup;
                 }
-                if (largestValueSize < 4)
-                    largestValueSize = 4;
+                WidenValueSize(4);
             }
         }
         std::free(data);
@@ -235,11 +228,10 @@ IOResult ParameterBlock::Load(ILoad *iload) {
     auto read = [&]() -> IOResult {
         uint32_t format = kFormat;
         bool headerRead = false, parametersRead = false;
-        IOResult res;
-        while ((res = iload->OpenChunk()) == IO_OK) {
+        IOResult res = WalkChunks(iload, [&](USHORT id) {
             ChunkFields in(iload);
             bool ok = true;
-            switch (iload->CurChunkID()) {
+            switch (id) {
                 case kHeaderChunk: {
                     // One header, before the parameters: they are read in its
                     // format and keyed to its owner class (static groups).
@@ -271,16 +263,10 @@ IOResult ParameterBlock::Load(ILoad *iload) {
                 default:
                     break;
             }
-            if (!ok) {
-                iload->CloseChunk();
-                return IO_ERROR;
-            }
-            res = iload->CloseChunk();
-            if (res != IO_OK)
-                return res;
-        }
-        if (res == IO_ERROR)
-            return IO_ERROR;
+            return ok;
+        });
+        if (res != IO_OK)
+            return res;
         // Each reference number names one reference of the block, and a block has
         // no more references than parameters of its own: a number past that, or
         // one named twice, is a damaged chunk (and would make the block answer

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "host/chunkfields.h"
 #include "host/ioapi.h"
 #include "host/lefields.h"
 #include "vantor/core/Parameter.h"
@@ -27,20 +28,10 @@ IOResult SaveChunk(S *s, USHORT id, F fields) {
 // error once its chunk is closed.
 template <class L, class F>
 IOResult LoadChunks(L *l, USHORT id, F fields) {
-    IOResult res;
-    while ((res = l->OpenChunk()) == IO_OK) {
-        bool ok = true;
-        if (l->CurChunkID() == id) {
-            uint32_t version = 0;
-            ok = lefields::Get(l, version) && fields(l);
-        }
-        IOResult closed = l->CloseChunk();
-        if (!ok)
-            return IO_ERROR;
-        if (closed != IO_OK)
-            return closed;
-    }
-    return res == IO_END ? IO_OK : res;
+    return chunkfields::WalkChunks(l, [&](USHORT chunk) {
+        uint32_t version = 0;
+        return chunk != id || (lefields::Get(l, version) && fields(l));
+    });
 }
 
 // Passes everything on to another memory stream and remembers whether a

@@ -10,7 +10,7 @@
 #include "vantor/core/Bits.h"
 #include "vantor/core/List.h"
 #include "vantor/interface/GradientControlState.h"
-#include "vantor/interface/GradientKeys.h"
+#include "vantor/core/GradientKeyList.h"
 #include "vantor/interface/GradientSettings.h"
 
 namespace {
@@ -155,7 +155,7 @@ void DrawInto(const GradientControlState *gc, BITMAPINFO *dib, bool markers) {
         if (!markers)
             return;
         GradientList *list = ShownList(gc);
-        for (GradientNode *key = FirstKey(list); key; key = AColorGradient::FindNextKey(key))
+        for (GradientNode *key = FirstKey(list); key; key = GradientKeys::FindNextKey(key))
             DrawMarker(dib, ColumnOfPosition(gc, key->position), h, IsSelected(gc, key));
     } else {
         DrawFrame(dib, 0, 0, w, h, false, highlight);
@@ -208,10 +208,10 @@ void FitDib(GradientControlState *gc) {
 // ---- messages
 
 GradientNode *ColorKeyById(GradientControlState *gc, WPARAM id) {
-    return (gc->mode & GC_MODE_COLOR) ? AColorGradient::FindKeyID(gc->colorList, int(id)) : nullptr;
+    return (gc->mode & GC_MODE_COLOR) ? GradientKeys::FindKeyID(gc->colorList, int(id)) : nullptr;
 }
 GradientNode *AlphaKeyById(GradientControlState *gc, WPARAM id) {
-    return (gc->mode & GC_MODE_ALPHA) ? AColorGradient::FindKeyID(gc->alphaList, int(id)) : nullptr;
+    return (gc->mode & GC_MODE_ALPHA) ? GradientKeys::FindKeyID(gc->alphaList, int(id)) : nullptr;
 }
 
 bool OnlySelected(const GradientControlState *gc, const GradientNode *key) {
@@ -470,25 +470,27 @@ LRESULT GRADIENT_Swap(GradientControlState *gc, HWND otherWindow) {
     return 0;
 }
 
+namespace {
+// The control uses list, which it does not own, in place of the one in slot.
+void UseList(GradientList *&slot, int &owns, GradientList *list) {
+    if (list == slot)
+        return;
+    if (owns)
+        DeleteKeys(slot), FreeGradientList(slot);
+    slot = list;
+    owns = 0;
+}
+}  // namespace
+
 LRESULT GRADIENT_UseLists(GradientControlState *gc, GradientList *color, GradientList *alpha) {
     bool taken = false;
     GradientList *shown = ShownList(gc);
     if (color && (gc->mode & GC_MODE_COLOR)) {
-        if (color != gc->colorList) {
-            if (gc->ownsColor)
-                DeleteKeys(gc->colorList), FreeGradientList(gc->colorList);
-            gc->colorList = color;
-            gc->ownsColor = 0;
-        }
+        UseList(gc->colorList, gc->ownsColor, color);
         taken = true;
     }
     if (alpha && (gc->mode & GC_MODE_ALPHA)) {
-        if (alpha != gc->alphaList) {
-            if (gc->ownsAlpha)
-                DeleteKeys(gc->alphaList), FreeGradientList(gc->alphaList);
-            gc->alphaList = alpha;
-            gc->ownsAlpha = 0;
-        }
+        UseList(gc->alphaList, gc->ownsAlpha, alpha);
         taken = true;
     }
     if (!taken)
@@ -895,7 +897,7 @@ void DeleteKeys(GradientList *list) {
         return;
     }
     std::vector<GradientNode *> keys;
-    for (GradientNode *k = FirstKey(list); k; k = AColorGradient::FindNextKey(k))
+    for (GradientNode *k = FirstKey(list); k; k = GradientKeys::FindNextKey(k))
         keys.push_back(k);
     Forget([&keys](GradientNode *k) {
         for (GradientNode *x : keys)

@@ -6,7 +6,7 @@
 
 #include "host/colorpicker.h"
 #include "vantor/interface/GradientControlState.h"
-#include "vantor/interface/GradientKeys.h"
+#include "vantor/core/GradientKeyList.h"
 #include "vantor/interface/GradientResources.h"
 
 namespace {
@@ -58,7 +58,7 @@ int ChangedCode(const GradientControlState *gc) {
 // The first key of the shown list within three columns of x.
 GradientNode *HitTest(const GradientControlState *gc, int x) {
     float lo = PositionOfColumn(gc, x - 3), hi = PositionOfColumn(gc, x + 3);
-    for (GradientNode *key = FirstKey(ShownList(gc)); key; key = AColorGradient::FindNextKey(key))
+    for (GradientNode *key = FirstKey(ShownList(gc)); key; key = GradientKeys::FindNextKey(key))
         if (key->position >= lo && key->position <= hi)
             return key;
     return nullptr;
@@ -336,7 +336,7 @@ LRESULT LeftDoubleClick(GradientControlState *gc, WPARAM keys) {
         return 0;
     if (keys & MK_CONTROL) {
         std::vector<GradientNode *> all;
-        for (GradientNode *key = FirstKey(ShownList(gc)); key; key = AColorGradient::FindNextKey(key))
+        for (GradientNode *key = FirstKey(ShownList(gc)); key; key = GradientKeys::FindNextKey(key))
             all.push_back(key);
         if (all.empty())
             return 0;
@@ -499,7 +499,7 @@ void UpdateAttached(GradientControlState *gc) {
     if (gc->selection.Count() == 1) {
         GradientNode *key = gc->selection[0];
         unsigned clamp = ShowsColor(gc) ? GC_MODE_CLAMPCOLOR : GC_MODE_CLAMPALPHA;
-        GradientNode *prev = AColorGradient::FindPrevKey(key);
+        GradientNode *prev = GradientKeys::FindPrevKey(key);
         if (gc->posSpin)
             gc->posSpin->Enable(TRUE), gc->posSpin->SetValue(key->position, FALSE);
         if (gc->multSpin)

@@ -10,7 +10,7 @@
 #include "host/lefields.h"
 #include "vantor/core/SafeFile.h"
 #include "vantor/interface/GradientControlState.h"
-#include "vantor/interface/GradientKeys.h"
+#include "vantor/core/GradientKeyList.h"
 
 namespace {
 
@@ -18,12 +18,12 @@ namespace {
 
 bool WritePart(FILE *f, GradientList *list, uint32_t tag, bool color) {
     uint32_t count = 0;
-    for (GradientNode *k = FirstKey(list); k; k = AColorGradient::FindNextKey(k))
+    for (GradientNode *k = FirstKey(list); k; k = GradientKeys::FindNextKey(k))
         ++count;
     if (!lefields::Put<uint32_t>(f, tag) || !lefields::Put<uint32_t>(f, count) ||
         !lefields::Put<int32_t>(f, list->enabled) || !lefields::Put<float>(f, list->factor))
         return false;
-    for (GradientNode *k = FirstKey(list); k; k = AColorGradient::FindNextKey(k)) {
+    for (GradientNode *k = FirstKey(list); k; k = GradientKeys::FindNextKey(k)) {
         if (!lefields::Put<float>(f, k->position) || !lefields::Put<int32_t>(f, k->type) ||
             !lefields::Put<int32_t>(f, k->id) || !lefields::Put<float>(f, k->inTan) ||
             !lefields::Put<float>(f, k->outTan) || !lefields::Put<float>(f, k->multiplier))

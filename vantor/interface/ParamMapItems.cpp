@@ -6,7 +6,6 @@
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/interface/CustButton.h"
 #include "vantor/interface/Parammap.h"
-#include "vantor/interface/ScenePreview.h"
 
 static const char *kSource = "Parammap";
 
@@ -127,10 +126,7 @@ int ParamMapItem::staticProc(WPARAM wParam) {
     GetParamMapManager()->notifyRemap(pmap, pid);
     if (userDlg)
         userDlg->DlgProc(time, pmap, hDlg, PMC_USER_CHANGE, pid, 0);
-    if (pmap && pmap->IsScenePreviewRenderOn())
-        ScenePreviewRenderProc(pmap, PMC_USER_CHANGE);
-    if (pmap && pmap->IsScenePreviewRenderPostOn())
-        ScenePreviewRenderVPostProc(pmap, PMC_USER_CHANGE);
+    ParamMapManager::tellPreview(pmap, PMC_USER_CHANGE);
     busy = 0;
     return 0;
 }

@@ -15,7 +15,6 @@
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/interface/LibServices.h"
 #include "vantor/interface/Parammap.h"
-#include "vantor/interface/ScenePreview.h"
 
 // Hooks into the host: the time-change callback and the reset notification.
 class ParamMapManager::Hooks : public TimeChangeCallback {
@@ -159,69 +158,81 @@ void ParamMapManager::leaveMapping(mapNode *n) {
     }
 }
 
-// The page operations of each kind's host object. The scene preview has pages
-// only while its options dialog is open.
-static HWND addPage(USHORT kind, void *host, HINSTANCE hInst, const char *dlgTemplate, const char *title, LPARAM self,
-                    ULONG rollupFlags) {
-    switch (kind) {
-        case PMK_CORE:
-            return static_cast<Interface *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
-                                                                 rollupFlags);
-        case PMK_MTL:
-            return static_cast<IMtlParams *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
-                                                                  rollupFlags);
-        case PMK_REND:
-            return static_cast<IRendParams *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
-                                                                   rollupFlags);
-        case PMK_PREVIEW:
-            // The preview keeps the indexes of its pages.
-            return static_cast<ScenePreview *>(host)->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self,
-                                                                    rollupFlags);
+namespace {
+
+// The pages of a host object (command panel, material editor, render panel),
+// made for one map. The command panel and the material editor keep track of
+// free dialogs; the render panel does not.
+void RegisterWith(Interface *ip, HWND dlg) {
+    ip->RegisterDlgWnd(dlg);
+}
+void RegisterWith(IMtlParams *ip, HWND dlg) {
+    ip->RegisterDlgWnd(dlg);
+}
+void RegisterWith(IRendParams *, HWND) {}
+void UnRegisterWith(Interface *ip, HWND dlg) {
+    ip->UnRegisterDlgWnd(dlg);
+}
+void UnRegisterWith(IMtlParams *ip, HWND dlg) {
+    ip->UnRegisterDlgWnd(dlg);
+}
+void UnRegisterWith(IRendParams *, HWND) {}
+
+template <class Host>
+class HostPages final : public PageHost {
+public:
+    explicit HostPages(Host *ip) : ip(ip) {}
+    HWND AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title, LPARAM param,
+                       DWORD flags) override {
+        return ip->AddRollupPage(hInst, dlgTemplate, dlgProc, title, param, flags);
     }
-    return nullptr;
-}
+    void DeleteRollupPage(HWND page) override { ip->DeleteRollupPage(page); }
+    void RegisterDialog(HWND dlg) override { RegisterWith(ip, dlg); }
+    void UnRegisterDialog(HWND dlg) override { UnRegisterWith(ip, dlg); }
+    void DeleteThis() override { delete this; }
 
-static void deletePage(USHORT kind, void *host, HWND page) {
-    if (!host)
-        return;
-    switch (kind) {
-        case PMK_MTL:
-            static_cast<IMtlParams *>(host)->DeleteRollupPage(page);
-            break;
-        case PMK_REND:
-            static_cast<IRendParams *>(host)->DeleteRollupPage(page);
-            break;
-        case PMK_PREVIEW:
-            static_cast<ScenePreview *>(host)->DeleteRollupPage(page);
-            break;
-        default:
-            static_cast<Interface *>(host)->DeleteRollupPage(page);
-    }
-}
+private:
+    ~HostPages() = default;
+    Host *ip;
+};
 
-static void registerDialog(USHORT kind, void *host, HWND dlg) {
-    if (!host)
-        return;
-    if (kind == PMK_CORE)
-        static_cast<Interface *>(host)->RegisterDlgWnd(dlg);
-    else if (kind == PMK_MTL)
-        static_cast<IMtlParams *>(host)->RegisterDlgWnd(dlg);
-}
-
-static void unregisterDialog(USHORT kind, void *host, HWND dlg) {
-    if (!host)
-        return;
-    if (kind == PMK_CORE)
-        static_cast<Interface *>(host)->UnRegisterDlgWnd(dlg);
-    else if (kind == PMK_MTL)
-        static_cast<IMtlParams *>(host)->UnRegisterDlgWnd(dlg);
-}
-
-ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, void *host, HINSTANCE hInst,
-                                          const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags,
-                                          USHORT kind, int pid, int index, int bit) {
-    if (kind == 0)
+// A map on the pages of host object ip (none when null); null when the pages
+// cannot be made.
+template <class Host, class... Rest>
+ParamMap *CreateOn(ParamItemDesc *rows, int count, IParamArray *pb, Host *ip, Rest... rest) {
+    PageHost *pages = nullptr;
+    if (ip && !(pages = new (std::nothrow) HostPages<Host>(ip)))
         return nullptr;
+    return GetParamMapManager()->CreateParamMap(rows, count, pb, pages, rest...);
+}
+
+ParamMapManager::PreviewProc previewRender = nullptr;
+ParamMapManager::PreviewProc previewPost = nullptr;
+
+}  // namespace
+
+void ParamMapManager::SetPreviewProcs(PreviewProc render, PreviewProc post) {
+    previewRender = render;
+    previewPost = post;
+}
+
+void ParamMapManager::tellPreview(ParamMap *m, int code) {
+    if (!m)
+        return;
+    if (m->previewRender && previewRender)
+        previewRender(m, code);
+    if (m->previewPost && previewPost)
+        previewPost(m, code);
+}
+
+ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, PageHost *host,
+                                          HINSTANCE hInst, const char *dlgTemplate, const char *title, int windowType,
+                                          ULONG rollupFlags, USHORT kind, int pid, int index, int bit) {
+    if (kind == 0) {
+        if (host)
+            host->DeleteThis();
+        return nullptr;
+    }
     if (count < 0)
         count = CountRows(rows);
     if (!rows)
@@ -233,6 +244,8 @@ ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParam
     if (!link) {
         delete n;
         delete m;
+        if (host)
+            host->DeleteThis();
         return nullptr;
     }
     n->map = m;
@@ -243,6 +256,8 @@ ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParam
         delete link;
         delete n;
         delete m;
+        if (host)
+            host->DeleteThis();
         return nullptr;
     }
     if (count > 0) {
@@ -261,7 +276,7 @@ ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParam
     }
     m->hInst = hInst;
     m->windowType = windowType;
-    m->hostObject = host;
+    m->pageHost = host;
     m->kind = kind;
     m->statePid = pid, m->stateIndex = index, m->stateBit = bit;
     m->initialising = 1;
@@ -274,12 +289,12 @@ ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParam
     }
     LPARAM self = reinterpret_cast<LPARAM>(m);
     if (windowType == PMW_ROLLUP && host) {
-        m->hWnd = addPage(kind, host, hInst, dlgTemplate, title, self, rollupFlags);
+        m->hWnd = host->AddRollupPage(hInst, dlgTemplate, ParamMap::DlgProc, title, self, rollupFlags);
     } else if (windowType == PMW_DIALOG) {
         HWND owner = ip ? ip->GetMAXHWnd() : nullptr;
         m->hWnd = CreateDialogParamA(hInst, dlgTemplate, owner, ParamMap::DlgProc, self);
-        if (m->hWnd)
-            registerDialog(kind, host, m->hWnd);
+        if (m->hWnd && host)
+            host->RegisterDialog(m->hWnd);
     }
     m->initialising = 0;
     m->setTime(time);
@@ -289,10 +304,13 @@ ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParam
     return m;
 }
 
-ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, void *host, HINSTANCE hInst,
-                                          HWND hDlg, USHORT kind) {
-    if (kind == 0 || !hDlg)
+ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, PageHost *host,
+                                          HINSTANCE hInst, HWND hDlg, USHORT kind) {
+    if (kind == 0 || !hDlg) {
+        if (host)
+            host->DeleteThis();
         return nullptr;
+    }
     // Made without a window first, then hooked onto the dialog.
     ParamMap *m = CreateParamMap(rows, count, pb, host, hInst, nullptr, nullptr, 0, 0, kind);
     if (!m)
@@ -303,7 +321,8 @@ ParamMap *ParamMapManager::CreateParamMap(ParamItemDesc *rows, int count, IParam
     SetWindowLongPtrA(hDlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(ParamMap::DlgProc));
     m->initialising = 1;
     ParamMap::DlgProc(hDlg, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(m));
-    registerDialog(kind, host, hDlg);
+    if (host)
+        host->RegisterDialog(hDlg);
     m->initialising = 0;
     m->setTime(time);
     if (!pb)
@@ -318,9 +337,11 @@ void ParamMapManager::DestroyParamMap(ParamMap *m) {
     if (m->hWnd) {
         HWND w = m->hWnd;
         if (m->windowType == PMW_ROLLUP) {
-            deletePage(m->kind, m->hostObject, w);
+            if (m->pageHost)
+                m->pageHost->DeleteRollupPage(w);
         } else {
-            unregisterDialog(m->kind, m->hostObject, w);
+            if (m->pageHost)
+                m->pageHost->UnRegisterDialog(w);
             if (m->windowType == PMW_HOOK) {
                 PMWindowLink *rec = m->link;
                 LONG_PTR current = GetWindowLongPtrA(w, GWLP_USERDATA);
@@ -365,6 +386,8 @@ void ParamMapManager::DestroyParamMap(ParamMap *m) {
     for (int i = 0; i < m->count; i++)
         delete m->rows[i];
     delete[] m->rows;
+    if (m->pageHost)
+        m->pageHost->DeleteThis();
     delete m;
 }
 
@@ -535,10 +558,7 @@ int ParamMap::tellUser(UINT msg, WPARAM wParam, LPARAM lParam) {
 void ParamMap::tellValue(int code) {
     if (userValProc)
         userValProc(this, code);
-    if (previewRender)
-        ScenePreviewRenderProc(this, code);
-    if (previewPost)
-        ScenePreviewRenderVPostProc(this, code);
+    ParamMapManager::tellPreview(this, code);
 }
 
 void ParamMap::setUserDlgProc(ParamMapUserDlgProc p) {
@@ -839,10 +859,7 @@ INT_PTR ParamMap::dispatch(HWND w, UINT msg, WPARAM wParam, LPARAM lParam, bool 
                     redraw |= tellUser(msg, wParam, lParam);
                     if (redraw)
                         GetParamMapManager()->RedrawViews(getTime());
-                    if (previewRender)
-                        ScenePreviewRenderProc(this, PMC_USER_CHANGE);
-                    if (previewPost)
-                        ScenePreviewRenderVPostProc(this, PMC_USER_CHANGE);
+                    ParamMapManager::tellPreview(this, PMC_USER_CHANGE);
                     return 1;
                 }
             break;
@@ -920,9 +937,7 @@ INT_PTR CALLBACK ParamMap::DlgProc(HWND w, UINT msg, WPARAM wParam, LPARAM lPara
 
 ParamMap *CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, HINSTANCE hInst, const char *dlgTemplate,
                          const char *title, int windowType, ULONG rollupFlags) {
-    ParamMapManager *m = GetParamMapManager();
-    return m->CreateParamMap(rows, count, pb, GetCOREInterface(), hInst, dlgTemplate, title, windowType, rollupFlags,
-                             PMK_CORE);
+    return CreateOn(rows, count, pb, GetCOREInterface(), hInst, dlgTemplate, title, windowType, rollupFlags, PMK_CORE);
 }
 ParamMap *CreateParamMap(ParamItemDesc *rows, IParamArray *pb, HINSTANCE hInst, const char *dlgTemplate,
                          const char *title, int windowType, ULONG rollupFlags) {
@@ -931,19 +946,18 @@ ParamMap *CreateParamMap(ParamItemDesc *rows, IParamArray *pb, HINSTANCE hInst, 
 }
 ParamMap *CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, HINSTANCE hInst, const char *dlgTemplate,
                          const char *title, ULONG rollupFlags, int pid, int index, int bit) {
-    return GetParamMapManager()->CreateParamMap(rows, count, pb, GetCOREInterface(), hInst, dlgTemplate, title,
-                                                PMW_ROLLUP, rollupFlags, PMK_CORE, pid, index, bit);
+    return CreateOn(rows, count, pb, GetCOREInterface(), hInst, dlgTemplate, title, PMW_ROLLUP, rollupFlags, PMK_CORE,
+                    pid, index, bit);
 }
 ParamMap *CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, HINSTANCE hInst, HWND hDlg) {
-    return GetParamMapManager()->CreateParamMap(rows, count, pb, GetCOREInterface(), hInst, hDlg, PMK_CORE);
+    return CreateOn(rows, count, pb, GetCOREInterface(), hInst, hDlg, PMK_CORE);
 }
 ParamMap *CreateParamMap(ParamItemDesc *rows, IParamArray *pb, HINSTANCE hInst, HWND hDlg) {
     return CreateParamMap(rows, ParamMapManager::CountRows(rows), pb, hInst, hDlg);
 }
 ParamMap *CreateCPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, Interface *ip, HINSTANCE hInst,
                            const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
-    return GetParamMapManager()->CreateParamMap(rows, count, pb, ip, hInst, dlgTemplate, title, windowType, rollupFlags,
-                                                PMK_CORE);
+    return CreateOn(rows, count, pb, ip, hInst, dlgTemplate, title, windowType, rollupFlags, PMK_CORE);
 }
 ParamMap *CreateCPParamMap(ParamItemDesc *rows, IParamArray *pb, Interface *ip, HINSTANCE hInst,
                            const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
@@ -951,12 +965,11 @@ ParamMap *CreateCPParamMap(ParamItemDesc *rows, IParamArray *pb, Interface *ip, 
                             rollupFlags);
 }
 ParamMap *CreateCPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, Interface *ip, HINSTANCE hInst, HWND hDlg) {
-    return GetParamMapManager()->CreateParamMap(rows, count, pb, ip, hInst, hDlg, PMK_CORE);
+    return CreateOn(rows, count, pb, ip, hInst, hDlg, PMK_CORE);
 }
 ParamMap *CreateRPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, IRendParams *ip, HINSTANCE hInst,
                            const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
-    return GetParamMapManager()->CreateParamMap(rows, count, pb, ip, hInst, dlgTemplate, title, windowType, rollupFlags,
-                                                PMK_REND);
+    return CreateOn(rows, count, pb, ip, hInst, dlgTemplate, title, windowType, rollupFlags, PMK_REND);
 }
 ParamMap *CreateRPParamMap(ParamItemDesc *rows, IParamArray *pb, IRendParams *ip, HINSTANCE hInst,
                            const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
@@ -965,8 +978,7 @@ ParamMap *CreateRPParamMap(ParamItemDesc *rows, IParamArray *pb, IRendParams *ip
 }
 ParamMap *CreateMPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, IMtlParams *ip, HINSTANCE hInst,
                            const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
-    return GetParamMapManager()->CreateParamMap(rows, count, pb, ip, hInst, dlgTemplate, title, windowType, rollupFlags,
-                                                PMK_MTL);
+    return CreateOn(rows, count, pb, ip, hInst, dlgTemplate, title, windowType, rollupFlags, PMK_MTL);
 }
 ParamMap *CreateMPParamMap(ParamItemDesc *rows, IParamArray *pb, IMtlParams *ip, HINSTANCE hInst,
                            const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
@@ -975,21 +987,7 @@ ParamMap *CreateMPParamMap(ParamItemDesc *rows, IParamArray *pb, IMtlParams *ip,
 }
 ParamMap *CreateMPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, IMtlParams *ip, HINSTANCE hInst,
                            HWND hDlg) {
-    return GetParamMapManager()->CreateParamMap(rows, count, pb, ip, hInst, hDlg, PMK_MTL);
-}
-ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
-                           const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
-    return GetParamMapManager()->CreateParamMap(rows, count, pb, sp, hInst, dlgTemplate, title, windowType, rollupFlags,
-                                                PMK_PREVIEW);
-}
-ParamMap *CreateSPParamMap(ParamItemDesc *rows, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
-                           const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
-    return CreateSPParamMap(rows, ParamMapManager::CountRows(rows), pb, sp, hInst, dlgTemplate, title, windowType,
-                            rollupFlags);
-}
-ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
-                           HWND hDlg) {
-    return GetParamMapManager()->CreateParamMap(rows, count, pb, sp, hInst, hDlg, PMK_PREVIEW);
+    return CreateOn(rows, count, pb, ip, hInst, hDlg, PMK_MTL);
 }
 void DestroyParamMap(ParamMap *m) {
     GetParamMapManager()->DestroyParamMap(m);

@@ -19,6 +19,7 @@
 #include "host/custcont.h"
 #include "host/iparamb.h"
 #include "host/maths.h"
+#include "vantor/interface/PageHost.h"
 #include "vantor/core/api.h"
 
 class ParamMap;
@@ -27,7 +28,6 @@ class ParamMapManager;
 class Interface;
 class IRendParams;
 class IMtlParams;
-class ScenePreview;
 
 // Codes sent to the user procedures.
 enum : UINT {
@@ -565,7 +565,7 @@ private:
     ParamMapUserDlgProc userDlgProc = nullptr;
     ParamMapUserValProc userValProc = nullptr;
     ParamMapUserDlg *userDlg = nullptr;
-    void *hostObject = nullptr;
+    PageHost *pageHost = nullptr;
     USHORT kind = 0;
     char *helpFile = nullptr;
     int previewRender = 0, previewPost = 0;
@@ -580,11 +580,14 @@ public:
     ParamMapManager(const ParamMapManager &) = delete;
     ParamMapManager &operator=(const ParamMapManager &) = delete;
 
-    ParamMap *CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, void *host, HINSTANCE hInst,
+    // The map's page or dialog comes from host (none when null), which the map
+    // keeps until it is destroyed and then releases (PageHost::DeleteThis);
+    // when no map is made, host is released at once.
+    ParamMap *CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, PageHost *host, HINSTANCE hInst,
                              const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags, USHORT kind,
                              int pid = -1, int index = -1, int bit = -1);
-    ParamMap *CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, void *host, HINSTANCE hInst, HWND hDlg,
-                             USHORT kind);
+    ParamMap *CreateParamMap(ParamItemDesc *rows, int count, IParamArray *pb, PageHost *host, HINSTANCE hInst,
+                             HWND hDlg, USHORT kind);
     void DestroyParamMap(ParamMap *m);
     void RedrawViews(TimeValue t);
     void setAnimState(int state);
@@ -605,6 +608,14 @@ public:
     void notifyRemap(IParamArray *pb, int pid);
     void notifyRemap(IParamArray *pb);
     ParamMap *getParamMap(HWND hWnd);
+
+    // The scene preview's answers to a map's values: a map whose preview flags
+    // are set passes its value codes to them (the preview sets them when it is
+    // built; until then nothing is called).
+    typedef BOOL (*PreviewProc)(ParamMap *map, int code);
+    static void SetPreviewProcs(PreviewProc render, PreviewProc post);
+    // Passes code to the preview procedures that m's flags ask for.
+    static void tellPreview(ParamMap *m, int code);
 
     // Counts rows up to the first null row.
     static int CountRows(ParamItemDesc *rows);
@@ -668,13 +679,6 @@ VANTOR_API ParamMap *CreateMPParamMap(ParamItemDesc *rows, IParamArray *pb, IMtl
                                       const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags);
 VANTOR_API ParamMap *CreateMPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, IMtlParams *ip, HINSTANCE hInst,
                                       HWND hDlg);
-VANTOR_API ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp,
-                                      HINSTANCE hInst, const char *dlgTemplate, const char *title, int windowType,
-                                      ULONG rollupFlags);
-VANTOR_API ParamMap *CreateSPParamMap(ParamItemDesc *rows, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
-                                      const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags);
-VANTOR_API ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp,
-                                      HINSTANCE hInst, HWND hDlg);
 VANTOR_API void DestroyParamMap(ParamMap *m);
 
 // The map and material button kinds, for the code that names them.

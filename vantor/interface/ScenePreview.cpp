@@ -16,7 +16,6 @@ namespace {
 
 const char kErrorText[] = "Could not open activ Viewport !";
 const char kHookProp[] = "ScenePreview";
-const int kParamChangedCode = 2026;
 
 ParameterDesc kPreviewParams[] = {
     ParameterDesc(PARAM_INT, SP_QUALITY, 0, "Render Quality", 0, 2),
@@ -351,28 +350,26 @@ void ScenePreview::SetAbort(int value) {
     LeaveCriticalSection(&lock);
 }
 
-BOOL ScenePreview::RequestRender() {
-    if (active) {
-        SetAbort(1);
-        SendRequest(kPreviewRender, 0);
-    }
+BOOL ScenePreview::Ask(unsigned long type) {
+    if (!active)
+        return FALSE;
+    SetAbort(1);
+    SendRequest(type, 0);
+    // The worker ends the preview on a request it cannot serve.
     return active ? TRUE : FALSE;
+}
+
+BOOL ScenePreview::RequestRender() {
+    return Ask(kPreviewRender);
 }
 
 BOOL ScenePreview::RequestFilterPass() {
-    if (active) {
-        SetAbort(1);
-        SendRequest(renderFinished ? kPreviewFilter : kPreviewRender, 0);
-    }
-    return active ? TRUE : FALSE;
+    // Until a render has finished there is nothing to filter.
+    return active ? Ask(renderFinished ? kPreviewFilter : kPreviewRender) : FALSE;
 }
 
 BOOL ScenePreview::SendResize() {
-    if (active) {
-        SetAbort(1);
-        SendRequest(kPreviewResize, 0);
-    }
-    return active ? TRUE : FALSE;
+    return Ask(kPreviewResize);
 }
 
 BOOL ScenePreview::RequestResize() {
@@ -597,24 +594,26 @@ ScenePreview *GetScenePreview() {
 
 namespace {
 
-// The main window's preview commands reach the process's preview.
+// The main window's preview commands and the maps' value changes reach the
+// process's preview.
 struct HookProcs {
     HookProcs() {
         SetHookScenePreviewProcs([] { GetScenePreview()->Start(); }, [] { GetScenePreview()->Stop(); },
                                  [] { GetScenePreview()->OpenOptions(); });
+        ParamMapManager::SetPreviewProcs(ScenePreviewRenderProc, ScenePreviewRenderVPostProc);
     }
 } hookProcs;
 
 }  // namespace
 
 BOOL ScenePreviewRenderProc(ParamMap *, int code) {
-    if (code == kParamChangedCode)
+    if (code == PMC_USER_CHANGE)
         GetScenePreview()->RequestRender();
     return TRUE;
 }
 
 BOOL ScenePreviewRenderVPostProc(ParamMap *, int code) {
-    if (code == kParamChangedCode)
+    if (code == PMC_USER_CHANGE)
         GetScenePreview()->RequestFilterPass();
     return TRUE;
 }
@@ -627,4 +626,19 @@ BOOL ScenePreviewRenderProc(ParamMapItem *) {
 BOOL ScenePreviewRenderVPostProc(ParamMapItem *) {
     GetScenePreview()->RequestFilterPass();
     return TRUE;
+}
+
+ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
+                           const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
+    return GetParamMapManager()->CreateParamMap(rows, count, pb, sp, hInst, dlgTemplate, title, windowType, rollupFlags,
+                                                PMK_PREVIEW);
+}
+ParamMap *CreateSPParamMap(ParamItemDesc *rows, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
+                           const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags) {
+    return CreateSPParamMap(rows, ParamMapManager::CountRows(rows), pb, sp, hInst, dlgTemplate, title, windowType,
+                            rollupFlags);
+}
+ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
+                           HWND hDlg) {
+    return GetParamMapManager()->CreateParamMap(rows, count, pb, sp, hInst, hDlg, PMK_PREVIEW);
 }

@@ -34,10 +34,10 @@
 #include "host/viewexp.h"
 #include "vantor/core/MsgPort.h"
 #include "vantor/core/api.h"
+#include "vantor/interface/PageHost.h"
+#include "vantor/interface/Parammap.h"
 #include "vantor/interface/PreviewImage.h"
 
-class ParamMap;
-class ParamMapItem;
 class ParameterBlock;
 class FilterParameterManager;
 
@@ -65,7 +65,8 @@ enum ScenePreviewRequest : unsigned long {
 class VANTOR_API ScenePreview : public RendProgressCallback,
                                 public ReferenceTarget,
                                 public TimeChangeCallback,
-                                public ExitMAXCallback {
+                                public ExitMAXCallback,
+                                public PageHost {
 public:
     ScenePreview();
     ~ScenePreview() override;
@@ -96,8 +97,8 @@ public:
     // Pages of the options dialog's rollup window. AddRollupPage answers the
     // page's dialog, null while the options dialog is closed.
     HWND AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title, LPARAM param = 0,
-                       DWORD flags = 0);
-    void DeleteRollupPage(HWND page);
+                       DWORD flags = 0) override;
+    void DeleteRollupPage(HWND page) override;
     void ShowOptionsPages();
     // The rollup window of the options dialog; null while the dialog is closed.
     IRollupWindow *GetIRollup() const { return optionsRollup; }
@@ -139,6 +140,8 @@ private:
     static INT_PTR CALLBACK OptionsDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
     void OptionsInit(HWND hDlg);
     void OptionsDestroy();
+    // The options map and the filters' pages go.
+    void DropOptionsPages();
     // Hears every message of the scene while "Update on Scene change" is on.
     class SceneWatch : public GlobalReferenceMaker {
     public:
@@ -163,6 +166,10 @@ private:
     // Draws image rows r0 to r1 (from the top) over their band of the viewport.
     void DrawRows(int r0, int r1);
     void SetAbort(int value);
+    // While the preview runs: aborts the pass under way and sends a request
+    // (type) for a new one. FALSE when it does not run, or no longer runs
+    // once the request is answered.
+    BOOL Ask(unsigned long type);
     // Sends the rebuild request; the public form also ends the preview when
     // the worker ended on it (no memory for the new size).
     BOOL SendResize();
@@ -227,3 +234,13 @@ VANTOR_API BOOL ScenePreviewRenderProc(ParamMap *map, int code);
 VANTOR_API BOOL ScenePreviewRenderVPostProc(ParamMap *map, int code);
 VANTOR_API BOOL ScenePreviewRenderProc(ParamMapItem *item);
 VANTOR_API BOOL ScenePreviewRenderVPostProc(ParamMapItem *item);
+
+// Maps on the pages of a preview's options dialog (kind PMK_PREVIEW): while
+// the dialog is closed a rollup map has no window.
+VANTOR_API ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp,
+                                      HINSTANCE hInst, const char *dlgTemplate, const char *title, int windowType,
+                                      ULONG rollupFlags);
+VANTOR_API ParamMap *CreateSPParamMap(ParamItemDesc *rows, IParamArray *pb, ScenePreview *sp, HINSTANCE hInst,
+                                      const char *dlgTemplate, const char *title, int windowType, ULONG rollupFlags);
+VANTOR_API ParamMap *CreateSPParamMap(ParamItemDesc *rows, int count, IParamArray *pb, ScenePreview *sp,
+                                      HINSTANCE hInst, HWND hDlg);

@@ -138,26 +138,25 @@ void ScenePreview::OptionsInit(HWND hDlg) {
     SetActivateText(checked ? "Deactivate" : "Activate");
 }
 
-void ScenePreview::CloseOptions() {
-    if (!optionsDlg)
-        return;
+void ScenePreview::DropOptionsPages() {
     if (optionsMap)
         DestroyParamMap(optionsMap);
     optionsMap = nullptr;
     if (filterPagesOn)
         fpm->EndPreview(this, 1);
     filterPagesOn = FALSE;
+}
+
+void ScenePreview::CloseOptions() {
+    if (!optionsDlg)
+        return;
+    DropOptionsPages();
     DestroyWindow(optionsDlg);
 }
 
 // The dialog goes: whatever is still on its pages goes with it.
 void ScenePreview::OptionsDestroy() {
-    if (optionsMap)
-        DestroyParamMap(optionsMap);
-    optionsMap = nullptr;
-    if (filterPagesOn)
-        fpm->EndPreview(this, 1);
-    filterPagesOn = FALSE;
+    DropOptionsPages();
     if (optionsRollup) {
         if (pageIndexes.Count() > 0)
             optionsRollup->DeleteRollup(pageIndexes[0], pageIndexes.Count());

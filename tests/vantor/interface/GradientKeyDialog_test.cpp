@@ -240,7 +240,7 @@ TEST_F(KeyDialogTest, OpensWhereTheLastOneWasClosed) {
 }
 
 TEST_F(KeyDialogTest, SaveAppendsTheExtensionAndKeepsTheFolder) {
-    std::string plain = TempPath("gradient_saved"), typed = TempPath("gradient_saved.txt");
+    std::string plain = TempPath("keydialog_saved"), typed = TempPath("keydialog_saved.txt");
     made = {plain + ".grd", typed};
     for (const std::string &p : made)
         DeleteFileA(p.c_str());
@@ -327,7 +327,7 @@ TEST_F(KeyDialogTest, ABadFileIsReportedWhenLoaded) {
     DialogAnswerer answers;
     HWND dlg = OpenAnswered(answers, target);
     ASSERT_NE(dlg, nullptr);
-    std::string bad = TempPath("gradient_bad.grd");
+    std::string bad = TempPath("keydialog_bad.grd");
     made = {bad};
     FILE *f = std::fopen(bad.c_str(), "wb");
     std::fputs("not a gradient", f);

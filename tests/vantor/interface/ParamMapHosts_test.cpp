@@ -116,3 +116,139 @@ TEST_F(ParamMapHosts, ClosedPreviewOptionsLeaveTheMapWithoutWindow) {
     EXPECT_EQ(m->getIPBlock(), &values);
     DestroyParamMap(m);
 }
+
+namespace {
+
+// A page host that makes its pages as free dialogs and records what a map
+// asks of it.
+class RecordingPages : public PageHost {
+public:
+    HWND AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC proc, LPCSTR title, LPARAM param,
+                       DWORD flags) override {
+        params.push_back(param);
+        HWND page = CreateDialogParamA(hInst, dlgTemplate, nullptr, proc, param);
+        added.push_back(page);
+        return page;
+    }
+    void DeleteRollupPage(HWND page) override {
+        deleted.push_back(page);
+        DestroyWindow(page);
+    }
+    void RegisterDialog(HWND dlg) override { registered.push_back(dlg); }
+    void UnRegisterDialog(HWND dlg) override { unregistered.push_back(dlg); }
+    void DeleteThis() override { ++released; }
+
+    std::vector<LPARAM> params;
+    std::vector<HWND> added, deleted, registered, unregistered;
+    int released = 0;
+};
+
+}  // namespace
+
+TEST_F(ParamMapHosts, AMapTakesItsPageFromItsPageHostAndReleasesItWhenItGoes) {
+    RecordingPages pages;
+    ParamMap *m = GetParamMapManager()->CreateParamMap(rows, 1, &values, &pages, module, MAKEINTRESOURCEA(9100), "Page",
+                                                       PMW_ROLLUP, 0, PMK_CORE);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(pages.added.size(), 1u);
+    EXPECT_EQ(pages.params[0], reinterpret_cast<LPARAM>(m));
+    EXPECT_EQ(m->getHWnd(), pages.added[0]);
+    EXPECT_EQ(IsDlgButtonChecked(pages.added[0], 1010), BST_CHECKED);
+    EXPECT_TRUE(pages.registered.empty());
+    EXPECT_EQ(pages.released, 0);
+    DestroyParamMap(m);
+    EXPECT_EQ(pages.deleted, pages.added);
+    EXPECT_TRUE(pages.unregistered.empty());
+    EXPECT_EQ(pages.released, 1);
+}
+
+INT_PTR CALLBACK PlainDialog(HWND, UINT, WPARAM, LPARAM) {
+    return FALSE;
+}
+
+TEST_F(ParamMapHosts, FreeAndHookedDialogsAreRegisteredWithThePageHost) {
+    RecordingPages pages;
+    ParamMap *free = GetParamMapManager()->CreateParamMap(rows, 1, &values, &pages, module, MAKEINTRESOURCEA(9100),
+                                                          "Dialog", PMW_DIALOG, 0, PMK_CORE);
+    ASSERT_NE(free, nullptr);
+    HWND dlg = free->getHWnd();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(pages.added.empty());
+    EXPECT_EQ(pages.registered, std::vector<HWND>{dlg});
+    DestroyParamMap(free);
+    EXPECT_EQ(pages.unregistered, std::vector<HWND>{dlg});
+    EXPECT_FALSE(IsWindow(dlg));
+    EXPECT_EQ(pages.released, 1);
+
+    HWND own = CreateDialogParamA(module, MAKEINTRESOURCEA(9100), nullptr, PlainDialog, 0);
+    ASSERT_NE(own, nullptr);
+    ParamMap *hooked = GetParamMapManager()->CreateParamMap(rows, 1, &values, &pages, module, own, PMK_MTL);
+    ASSERT_NE(hooked, nullptr);
+    EXPECT_EQ(pages.registered, (std::vector<HWND>{dlg, own}));
+    DestroyParamMap(hooked);
+    EXPECT_EQ(pages.unregistered, (std::vector<HWND>{dlg, own}));
+    EXPECT_TRUE(IsWindow(own));  // the dialog is the caller's
+    EXPECT_EQ(pages.released, 2);
+    DestroyWindow(own);
+}
+
+TEST_F(ParamMapHosts, AMapThatIsNotMadeReleasesItsPageHostAtOnce) {
+    RecordingPages pages;
+    EXPECT_EQ(GetParamMapManager()->CreateParamMap(rows, 1, &values, &pages, module, MAKEINTRESOURCEA(9100), "Page",
+                                                   PMW_ROLLUP, 0, 0),
+              nullptr);
+    EXPECT_EQ(GetParamMapManager()->CreateParamMap(rows, 1, &values, &pages, module, HWND(nullptr), PMK_CORE), nullptr);
+    EXPECT_TRUE(pages.added.empty());
+    EXPECT_EQ(pages.released, 2);
+}
+
+namespace {
+
+std::vector<int> renderCodes, postCodes;
+BOOL RecordRender(ParamMap *, int code) {
+    return renderCodes.push_back(code), TRUE;
+}
+BOOL RecordPost(ParamMap *, int code) {
+    return postCodes.push_back(code), TRUE;
+}
+
+// Puts the scene preview's own procedures back.
+struct PreviewProcsBack {
+    ~PreviewProcsBack() { ParamMapManager::SetPreviewProcs(ScenePreviewRenderProc, ScenePreviewRenderVPostProc); }
+};
+
+}  // namespace
+
+TEST_F(ParamMapHosts, AMapPassesItsValueCodesToThePreviewProceduresItsFlagsName) {
+    PreviewProcsBack back;
+    struct Row {
+        int render, post;
+        std::vector<int> toRender, toPost;
+    };
+    const Row table[] = {
+        {0, 0, {}, {}},
+        {1, 0, {PMC_MAPPED, PMC_USER_CHANGE}, {}},
+        {0, 1, {}, {PMC_MAPPED, PMC_USER_CHANGE}},
+        {1, 1, {PMC_MAPPED, PMC_USER_CHANGE}, {PMC_MAPPED, PMC_USER_CHANGE}},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(::testing::Message() << "render " << row.render << ", filter " << row.post);
+        RecordingPages pages;
+        ParamMap *m = GetParamMapManager()->CreateParamMap(rows, 1, &values, &pages, module, MAKEINTRESOURCEA(9100),
+                                                           "Page", PMW_ROLLUP, 0, PMK_CORE);
+        ASSERT_NE(m, nullptr);
+        ParamMapManager::SetPreviewProcs(RecordRender, RecordPost);
+        renderCodes.clear(), postCodes.clear();
+        m->ScenePreviewRender(row.render);
+        m->ScenePreviewRenderPost(row.post);
+        m->map();                                                 // values shown
+        SendDlgItemMessageA(m->getHWnd(), 1010, BM_CLICK, 0, 0);  // the user's change
+        EXPECT_EQ(renderCodes, row.toRender);
+        EXPECT_EQ(postCodes, row.toPost);
+        // Without procedures nothing is called.
+        ParamMapManager::SetPreviewProcs(nullptr, nullptr);
+        SendDlgItemMessageA(m->getHWnd(), 1010, BM_CLICK, 0, 0);
+        EXPECT_EQ(renderCodes, row.toRender);
+        DestroyParamMap(m);
+    }
+}

@@ -1,0 +1,283 @@
+#include "vantor/core/GradientKeyList.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "vantor/core/Spline.h"
+
+namespace {
+
+bool InRange(float x, float start, float end) {
+    return start <= x && x <= end;
+}
+
+float Clamp(float x, float start, float end) {
+    return x < start ? start : (x > end ? end : x);
+}
+
+// The keys around x, and the values on either side: a missing side takes the
+// other side's value, or its own fallback when the list has no key at all.
+struct Span {
+    GradientNode *before, *after;
+    float x0, x1;
+};
+
+float Interpolate(const Span &s, float v0, float v1, float x) {
+    if (s.before && s.before->type != GRADIENT_LINEAR)
+        return spline(Point2(s.x0, v0), s.before->outTan, Point2(s.x1, v1), s.after ? s.after->inTan : 0.0f, x);
+    // Only a range of no width has x1 == x0; it holds the left value.
+    float u = s.x1 > s.x0 ? (x - s.x0) / (s.x1 - s.x0) : 0.0f;
+    return v1 * u + v0 * (1.0f - u);
+}
+
+// The key at x (exact, also told through *found), else the span around x.
+GradientNode *SpanAt(GradientList *list, float x, float start, float end, Span &s, GradientNode **found) {
+    GradientNode *exact;
+    GradientKeys::FindKeys(list, &exact, &s.before, &s.after, x);
+    s.x0 = s.before ? s.before->position : start;
+    s.x1 = s.after ? s.after->position : end;
+    if (found)
+        *found = exact;
+    return exact;
+}
+
+// The key at exactly x, else a new linear key there whose value set gives,
+// with the multiplier max(1, largest).
+template <class Node, class Set>
+Node *CreateKey(GradientList *list, float x, float start, float end, float largest, Set set) {
+    if (!InRange(x, start, end))
+        return nullptr;
+    if (GradientNode *key = GradientKeys::FindKey(list, x))
+        return static_cast<Node *>(key);
+    auto *key = static_cast<Node *>(std::calloc(1, sizeof(Node)));
+    if (!key)
+        return nullptr;
+    key->position = x;
+    key->type = GRADIENT_LINEAR;
+    key->id = ListNewKeyID(list);
+    key->multiplier = largest < 1.0f ? 1.0f : largest;
+    set(key);
+    ListInsertKey(list, key);
+    ++list->count;
+    return key;
+}
+
+}  // namespace
+
+// ---- lists
+
+void InitGradientList(GradientList *list) {
+    NewList(&list->header);
+    list->count = 0;
+    list->enabled = 1;
+    list->factor = 1.0f;
+}
+
+GradientList *NewGradientList() {
+    auto *list = static_cast<GradientList *>(std::calloc(1, sizeof(GradientList)));
+    if (list)
+        InitGradientList(list);
+    return list;
+}
+
+void FreeGradientList(GradientList *list) {
+    if (!list)
+        return;
+    ListDeleteKeys(list);
+    std::free(list);
+}
+
+// ---- searches
+
+int GradientKeys::FindKeys(GradientList *list, GradientNode **exact, GradientNode **before, GradientNode **after,
+                           float x) {
+    *exact = *before = *after = nullptr;
+    GradientNode *prev = nullptr;
+    for (GradientNode *key = FirstKey(list); key; prev = key, key = GradientKeys::FindNextKey(key)) {
+        if (key->position == x) {
+            *exact = key;
+            *before = GradientKeys::FindPrevKey(key);
+            *after = GradientKeys::FindNextKey(key);
+            return 1;
+        }
+        if ((!prev && x < key->position) || (prev && prev->position < x && x < key->position)) {
+            *before = prev;
+            *after = key;
+            return 0;
+        }
+    }
+    *before = prev;
+    return 0;
+}
+
+GradientNode *GradientKeys::FindKeyID(GradientList *list, int id) {
+    for (GradientNode *key = FirstKey(list); key; key = GradientKeys::FindNextKey(key))
+        if (key->id == id)
+            return key;
+    return nullptr;
+}
+
+GradientNode *GradientKeys::FindKey(GradientList *list, float x) {
+    for (GradientNode *key = FirstKey(list); key; key = GradientKeys::FindNextKey(key))
+        if (key->position == x)
+            return key;
+    return nullptr;
+}
+
+ListNode *GradientKeys::FindKeyBeforeX(GradientList *list, float x) {
+    if (IsListEmpty(&list->header))
+        return nullptr;
+    GradientNode *behind = GradientKeys::FindKeyBehindX(list, x);
+    return behind ? behind->node.pred : list->header.tailPred;
+}
+
+GradientNode *GradientKeys::FindKeyBehindX(GradientList *list, float x) {
+    for (GradientNode *key = FirstKey(list); key; key = GradientKeys::FindNextKey(key))
+        if (key->position > x)
+            return key;
+    return nullptr;
+}
+
+GradientNode *GradientKeys::FindNextKey(GradientNode *key) {
+    // The last key's successor is the tail sentinel, whose own successor is null.
+    return key && key->node.succ && key->node.succ->succ ? reinterpret_cast<GradientNode *>(key->node.succ) : nullptr;
+}
+
+GradientNode *GradientKeys::FindPrevKey(GradientNode *key) {
+    // The first key's predecessor is the head sentinel, whose own predecessor is null.
+    return key && key->node.pred && key->node.pred->pred ? reinterpret_cast<GradientNode *>(key->node.pred) : nullptr;
+}
+
+int GradientKeys::CountKeys(GradientList *list, float x, bool below) {
+    int n = 0;
+    for (GradientNode *key = FirstKey(list); key; key = GradientKeys::FindNextKey(key))
+        if (below ? key->position <= x : key->position >= x)
+            ++n;
+    return n;
+}
+
+// ---- evaluation
+
+Color ListColor(GradientList *list, float x, float start, float end, GradientNode **found) {
+    x = Clamp(x, start, end);
+    Span s;
+    if (GradientNode *exact = SpanAt(list, x, start, end, s, found))
+        return KeyColor(exact);
+    Color white(1.0f, 1.0f, 1.0f);
+    Color c0 = s.before ? KeyColor(s.before) : (s.after ? KeyColor(s.after) : white);
+    Color c1 = s.after ? KeyColor(s.after) : (s.before ? KeyColor(s.before) : white);
+    Color c;
+    for (int i = 0; i < 3; ++i)
+        c[i] = Interpolate(s, c0[i], c1[i], x);
+    return c;
+}
+
+float ListAlpha(GradientList *list, float x, float start, float end, GradientNode **found) {
+    x = Clamp(x, start, end);
+    Span s;
+    if (GradientNode *exact = SpanAt(list, x, start, end, s, found))
+        return KeyAlpha(exact);
+    float a0 = s.before ? KeyAlpha(s.before) : (s.after ? KeyAlpha(s.after) : 1.0f);
+    float a1 = s.after ? KeyAlpha(s.after) : (s.before ? KeyAlpha(s.before) : 0.0f);
+    return Interpolate(s, a0, a1, x);
+}
+
+// ---- keys
+
+int ListNewKeyID(GradientList *list) {
+    // Start at 1; whenever a key has the candidate, take the next one and look
+    // again from the first key. Needs no memory, so making a key fails only
+    // for want of the key itself.
+    int id = 1;
+    for (GradientNode *key = FirstKey(list); key;) {
+        if (key->id == id) {
+            ++id;
+            key = FirstKey(list);
+        } else {
+            key = GradientKeys::FindNextKey(key);
+        }
+    }
+    return id;
+}
+
+void ListInsertKey(GradientList *list, GradientNode *key) {
+    ListNode *pred = GradientKeys::FindKeyBeforeX(list, key->position);
+    if (pred)
+        Insert(&list->header, &key->node, pred);
+    else
+        AddTail(&list->header, &key->node);
+}
+
+GradientColorNode *ListCreateColorKey(GradientList *list, float x, const Color &value, float start, float end) {
+    float largest =
+        value.r > value.g ? (value.r > value.b ? value.r : value.b) : (value.g > value.b ? value.g : value.b);
+    return CreateKey<GradientColorNode>(list, x, start, end, largest, [&](GradientColorNode *key) {
+        key->r = value.r, key->g = value.g, key->b = value.b;
+    });
+}
+
+GradientAlphaNode *ListCreateAlphaKey(GradientList *list, float x, float value, float start, float end) {
+    return CreateKey<GradientAlphaNode>(list, x, start, end, value,
+                                        [&](GradientAlphaNode *key) { key->alpha = value; });
+}
+
+int ListMoveKey(GradientList *list, GradientNode *key, float x, float start, float end) {
+    if (!key || x == key->position || !InRange(key->position, start, end) || !InRange(x, start, end))
+        return 0;
+    GradientNode *before = GradientKeys::FindPrevKey(key);
+    Remove(&key->node);
+    key->position = x;
+    ListInsertKey(list, key);
+    return GradientKeys::FindPrevKey(key) == before ? 1 : 2;
+}
+
+void ListFlip(GradientList *list) {
+    std::vector<GradientNode *> keys;
+    for (GradientNode *key = FirstKey(list); key; key = GradientKeys::FindNextKey(key))
+        keys.push_back(key);
+    for (GradientNode *key : keys) {
+        Remove(&key->node);
+        key->position = 1.0f - key->position;
+        ListInsertKey(list, key);
+    }
+}
+
+void ListDeleteKey(GradientList *list, GradientNode *key) {
+    if (!key)
+        return;
+    Remove(&key->node);
+    --list->count;
+    std::free(key);
+}
+
+void ListDeleteKeys(GradientList *list) {
+    while (ListNode *n = RemHead(&list->header))
+        std::free(n);
+    list->count = 0;
+}
+
+// ---- whole lists
+
+void ListCopy(GradientList *to, GradientList *from, size_t keySize) {
+    if (to == from)
+        return;
+    ListDeleteKeys(to);
+    CopyList(&to->header, &from->header, keySize);
+    int n = 0;
+    for (GradientNode *key = FirstKey(to); key; key = GradientKeys::FindNextKey(key))
+        ++n;
+    to->count = n;
+    to->enabled = from->enabled;
+    to->factor = from->factor;
+}
+
+void ListTake(GradientList *to, GradientList *from) {
+    if (to == from)
+        return;
+    ListDeleteKeys(to);
+    while (ListNode *n = RemHead(&from->header))
+        AddTail(&to->header, n);
+    to->count = from->count;
+    from->count = 0;
+    to->enabled = from->enabled;
+}
