@@ -3,6 +3,7 @@
 #include "quillstorms/PairPass.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <thread>
 
@@ -172,24 +173,29 @@ Point3 ApplyPairEntry(const Point3 &v, const PairAccumulator &e, const PairSetti
     return r;
 }
 
-uint32_t PairGrid::Bucket(const Cell &c) const {
-    uint64_t h = uint64_t(c.x) * 0x9E3779B97F4A7C15ull;
-    h ^= uint64_t(c.y) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
-    h ^= uint64_t(c.z) * 0x165667B19E3779F9ull + (h >> 31);
-    h ^= h >> 33;
-    return uint32_t(h) & bucketMask;
+// Two tables of cells. When the box around the participants holds not many
+// more cells than participants, every cell of the box has its slot, row by
+// row. Otherwise the cells are hashed by columns: the cells of one (y, z)
+// column lie in consecutive buckets. Either way the three cells x - 1, x,
+// x + 1 of a row are one run of slots, and a participant looks into 9 runs.
+uint32_t PairGrid::Column(int64_t y, int64_t z) {
+    return uint32_t((uint64_t(y) * 0xC2B2AE3D27D4EB4Full + uint64_t(z) * 0x165667B19E3779F9ull) >> 32);
+}
+
+uint32_t PairGrid::Bucket(int64_t x, int64_t y, int64_t z) const {
+    return (Column(y, z) + uint32_t(x)) & bucketMask;
 }
 
 // The cells are a little wider than "Radius" so that rounding can never put
 // the two members of a pair that passes the box test two cells apart.
 void PairGrid::Build(const PairInput &in, const PairSettings &s) {
     int n = in.count;
-    cells.resize(n);
     placed.assign(n, 0);
+    cells.resize(n);
     int inGrid = 0;
     bool usable = s.radius > 0.0f && std::isfinite(s.radius) && s.radius2 > 0.0f;
     if (usable) {
-        invCell = 1.0 / (double(s.radius) * (1.0 + 1.0 / 1024.0));
+        double invCell = 1.0 / (double(s.radius) * (1.0 + 1.0 / 1024.0));
         for (int i = 0; i < n; ++i) {
             if (!in.active[i] || !Finite(in.pos[i]))
                 continue;
@@ -199,46 +205,93 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s) {
             ++inGrid;
         }
     }
-    uint32_t buckets = 16;
-    while (buckets < uint32_t(inGrid) * 2u && buckets < (1u << 30))
-        buckets <<= 1;
-    bucketMask = buckets - 1;
-    bucketStart.assign(buckets + 1, 0);
+    dense = false;
+    if (inGrid > 0) {
+        int64_t lo[3] = {INT64_MAX, INT64_MAX, INT64_MAX}, hi[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
+        for (int i = 0; i < n; ++i)
+            if (placed[i]) {
+                const int64_t c[3] = {cells[i].x, cells[i].y, cells[i].z};
+                for (int a = 0; a < 3; ++a)
+                    lo[a] = std::min(lo[a], c[a]), hi[a] = std::max(hi[a], c[a]);
+            }
+        // A table of every cell of the box around the participants when it
+        // is not much larger than their number: its rows are read in order.
+        double volume = double(hi[0] - lo[0] + 1) * double(hi[1] - lo[1] + 1) * double(hi[2] - lo[2] + 1);
+        if (volume <= 16.0 * inGrid + 4096.0) {
+            dense = true;
+            origin = {lo[0], lo[1], lo[2]};
+            dims = {hi[0] - lo[0] + 1, hi[1] - lo[1] + 1, hi[2] - lo[2] + 1};
+        }
+    }
+    uint32_t slots = 16;
+    if (dense) {
+        slots = uint32_t(dims.x * dims.y * dims.z);
+    } else {
+        while (slots < uint32_t(inGrid) * 2u && slots < (1u << 30))
+            slots <<= 1;
+    }
+    bucketMask = slots - 1;  // with a hash
+    bucketStart.assign(size_t(slots) + 1, 0);
     for (int i = 0; i < n; ++i)
         if (placed[i])
-            ++bucketStart[Bucket(cells[i]) + 1];
-    for (uint32_t b = 0; b < buckets; ++b)
+            ++bucketStart[Slot(cells[i]) + 1];
+    for (uint32_t b = 0; b < slots; ++b)
         bucketStart[b + 1] += bucketStart[b];
     members.resize(inGrid);
-    std::vector<int> fill(bucketStart.begin(), bucketStart.end() - 1);
+    fill.assign(bucketStart.begin(), bucketStart.end() - 1);
     for (int i = 0; i < n; ++i)
         if (placed[i])
-            members[fill[Bucket(cells[i])]++] = i;
+            members[fill[Slot(cells[i])]++] = {in.pos[i], i, cells[i]};
+}
+
+uint32_t PairGrid::Slot(const Cell &c) const {
+    if (dense)
+        return uint32_t(((c.z - origin.z) * dims.y + (c.y - origin.y)) * dims.x + (c.x - origin.x));
+    return Bucket(c.x, c.y, c.z);
+}
+
+// The later of the two participants of a pair is always the second argument
+// of the tests, as in the direct loop.
+void PairGrid::Look(const PairInput &in, const PairSettings &s, const Member &mx, int64_t y, int64_t z, int from,
+                    int to, std::vector<int> &hits) const {
+    for (int k = from; k < to; ++k) {
+        const Member &my = members[k];
+        if (my.cell.y != y || my.cell.z != z || my.index == mx.index || my.cell.x < mx.cell.x - 1 ||
+            my.cell.x > mx.cell.x + 1)
+            continue;
+        Point3 d;
+        float d2;
+        if (my.index < mx.index ? Near(my.pos, mx.pos, s, d, d2) : Near(mx.pos, my.pos, s, d, d2))
+            hits.push_back(my.index);
+    }
 }
 
 void PairGrid::Fill(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int from, int to,
                     std::vector<int> &hits) const {
-    for (int x = from; x < to; ++x) {
+    uint32_t buckets = bucketMask + 1;
+    for (int k = from; k < to; ++k) {
+        const Member &mx = members[k];
+        int x = mx.index;
         ZeroEntry(in, s, x, acc[x]);
-        if (!placed[x])
-            continue;
         hits.clear();
-        const Cell &home = cells[x];
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    Cell c = {home.x + dx, home.y + dy, home.z + dz};
-                    uint32_t b = Bucket(c);
-                    for (int k = bucketStart[b]; k < bucketStart[b + 1]; ++k) {
-                        int y = members[k];
-                        if (y == x || !(cells[y] == c))
-                            continue;
-                        Point3 d;
-                        float d2;
-                        if (y < x ? Near(in.pos[y], in.pos[x], s, d, d2) : Near(in.pos[x], in.pos[y], s, d, d2))
-                            hits.push_back(y);
-                    }
+        for (int64_t z = mx.cell.z - 1; z <= mx.cell.z + 1; ++z)
+            for (int64_t y = mx.cell.y - 1; y <= mx.cell.y + 1; ++y) {
+                if (dense) {
+                    if (z < origin.z || z >= origin.z + dims.z || y < origin.y || y >= origin.y + dims.y)
+                        continue;
+                    int64_t x0 = std::max(mx.cell.x - 1, origin.x), x1 = std::min(mx.cell.x + 1, origin.x + dims.x - 1);
+                    uint32_t a = Slot({x0, y, z}), b = Slot({x1, y, z});
+                    Look(in, s, mx, y, z, bucketStart[a], bucketStart[b + 1], hits);
+                    continue;
                 }
+                uint32_t b = Bucket(mx.cell.x - 1, y, z);
+                if (b + 3 <= buckets) {
+                    Look(in, s, mx, y, z, bucketStart[b], bucketStart[b + 3], hits);
+                } else {  // the run wraps round the end of the table
+                    Look(in, s, mx, y, z, bucketStart[b], bucketStart[buckets], hits);
+                    Look(in, s, mx, y, z, bucketStart[0], bucketStart[b + 3 - buckets], hits);
+                }
+            }
         std::sort(hits.begin(), hits.end());
         for (int y : hits) {
             PairTerms t;
@@ -254,23 +307,26 @@ void PairGrid::Fill(const PairInput &in, const PairSettings &s, PairAccumulator 
 
 void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int threads) {
     Build(in, s);
-    if (threads <= 0)
-        threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    threads = std::max(1, std::min(threads, in.count / 1024));
+    for (int i = 0; i < in.count; ++i)
+        if (!placed[i])
+            ZeroEntry(in, s, i, acc[i]);
+    int count = int(members.size());
+    if (threads <= 0)  // threads pay only for large runs
+        threads = count >= 32768 ? int(std::max(1u, std::thread::hardware_concurrency())) : 1;
+    threads = std::max(1, std::min(threads, count));
     if (threads <= 1) {
-        std::vector<int> hits;
-        Fill(in, s, acc, 0, in.count, hits);
+        Fill(in, s, acc, 0, count, hits);
         return;
     }
     std::vector<std::thread> workers;
-    int chunk = (in.count + threads - 1) / threads;
+    int chunk = (count + threads - 1) / threads;
     for (int k = 0; k < threads; ++k) {
-        int from = k * chunk, to = std::min(in.count, from + chunk);
+        int from = k * chunk, to = std::min(count, from + chunk);
         if (from >= to)
             break;
         workers.emplace_back([this, &in, &s, acc, from, to] {
-            std::vector<int> hits;
-            Fill(in, s, acc, from, to, hits);
+            std::vector<int> own;
+            Fill(in, s, acc, from, to, own);
         });
     }
     for (std::thread &w : workers)

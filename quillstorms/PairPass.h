@@ -68,23 +68,41 @@ QUILLSTORMS_API Point3 ApplyPairEntry(const Point3 &v, const PairAccumulator &e,
 class QUILLSTORMS_API PairGrid {
 public:
     // threads: how many threads fill the entries (0: as many as the machine
-    // has processors); the result is the same for every number.
+    // has processors for 32768 participants or more, else one); the result
+    // is the same for every number.
     void Accumulate(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int threads = 1);
 
 private:
     struct Cell {
         int64_t x, y, z;
-        bool operator==(const Cell &o) const { return x == o.x && y == o.y && z == o.z; }
     };
+    // A participant in the grid, with its position and cell.
+    struct Member {
+        Point3 pos;
+        int index;
+        Cell cell;
+    };
+    static uint32_t Column(int64_t y, int64_t z);
+    uint32_t Bucket(int64_t x, int64_t y, int64_t z) const;
+    // The slot of a cell: in the box table, or its bucket.
+    uint32_t Slot(const Cell &c) const;
     void Build(const PairInput &in, const PairSettings &s);
     void Fill(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int from, int to,
               std::vector<int> &hits) const;
-    uint32_t Bucket(const Cell &c) const;
+    // The members of buckets [from, to) in column (y, z) within one cell of mx
+    // along x that pass the box and distance tests.
+    void Look(const PairInput &in, const PairSettings &s, const Member &mx, int64_t y, int64_t z, int from, int to,
+              std::vector<int> &hits) const;
 
-    std::vector<Cell> cells;       // per participant (those in the grid)
+    // Kept between calls, so that a grid used frame after frame does not
+    // allocate again.
     std::vector<uint8_t> placed;   // per participant: in the grid
-    std::vector<int> bucketStart;  // bucketCount + 1 offsets into members
-    std::vector<int> members;      // participant indexes, ascending within a bucket
+    std::vector<Cell> cells;       // per participant in the grid
+    std::vector<int> bucketStart;  // slot count + 1 offsets into members
+    std::vector<int> fill;
+    std::vector<Member> members;  // in bucket order, ascending index within a bucket
+    std::vector<int> hits;
     uint32_t bucketMask = 0;
-    double invCell = 0.0;
+    bool dense = false;  // the box table
+    Cell origin, dims;   // of the box table
 };

@@ -21,6 +21,7 @@
 #include "host/mesh.h"
 #include "host/tab.h"
 #include "quillstorms/DynamicMaster.h"
+#include "quillstorms/PairPass.h"
 #include "quillstorms/EmitterCache.h"
 #include "quillstorms/EmitterSample.h"
 #include "quillstorms/QuillstormsSim.h"
@@ -152,6 +153,14 @@ public:
     // One birth into slot; sample: the emitter sample of a fragment, -1 for
     // an emitted particle. False when no particle is born.
     BOOL BirthParticle(int slot, int sample);
+    // Before the births of a frame: the used marks cleared, the active
+    // emitter list current, and n multiplied per emitter.
+    int PrepareBirths(int n);
+    void BuildActiveEmitters();
+    // Parts of a birth, each with its fixed draws.
+    void AlignAtBirth(ParticleRecord &r, bool emitted, const Point3 &normal, const Point3 &vel);
+    void SpinAtBirth(ParticleRecord &r, const Point3 &vel, float sp);
+    int ChooseInstance(const EmitterSample *sample);
     // The first free slot at or after from; the tables grow by 5 slots when
     // none is free (answering max(from, slot count)).
     int AllocateParticleSlot(int from);
@@ -163,6 +172,7 @@ public:
     enum PairPassKind { PAIRS_GRID, PAIRS_DIRECT };
     PairPassKind pairPass = PAIRS_GRID;
     int pairThreads = 0;  // threads of the grid (0: every processor)
+    PairGrid pairGrid;    // kept from frame to frame for its tables' memory
 
     // ---- Emitter sampling (QuillstormsSampling.cpp) and the evaluation of
     // single samples (QuillstormsEmitterShade.cpp). UpdateEmitter comes first

@@ -78,7 +78,7 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
         if (pairPass == PAIRS_DIRECT)
             ZeroPairEntries(in, ps, scratch.acc.data());
         else
-            PairGrid().Accumulate(in, ps, scratch.acc.data(), pairThreads);
+            pairGrid.Accumulate(in, ps, scratch.acc.data(), pairThreads);
     }
     for (int i = 0; i < n; ++i) {
         if (EscapePressed())

@@ -52,13 +52,3 @@ int QuillstormsObject::EmissionCount(int dt0) {
     double n = std::trunc(r * (a + p)) - std::trunc(r * (a + p - dt0));
     return int(std::clamp(n, 0.0, 2147483647.0));
 }
-
-// The births of a frame. A birth takes its emission point from the emitter
-// samples; while the object has none, every attempt fails and takes no draw,
-// but each still uses up its time slot and polls Escape.
-bool QuillstormsObject::BirthParticles(int n, int dt) {
-    for (int i = 0; i < n; ++i)
-        if (EscapePressed())
-            return false;
-    return true;
-}

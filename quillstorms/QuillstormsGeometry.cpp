@@ -5,6 +5,15 @@ Point3 FaceNormal(const Face &face, const Point3 *verts) {
     return Normalize((a - b) ^ (a - c));
 }
 
+Point3 TurnAxis(const Point3 &target, const Point3 &axis) {
+    Point3 turn = -Normalize(target ^ axis);
+    if (turn != Point3::Origin)
+        return turn;
+    int k = axis.MinComponent();
+    Point3 other = k == 0 ? Point3::XAxis : k == 1 ? Point3::YAxis : Point3::ZAxis;
+    return Normalize(axis ^ other);
+}
+
 void DrawBoxOutline(GraphicsWindow *gw, const Point3 &a, const Point3 &b, const Matrix3 &tm) {
     if (!gw)
         return;

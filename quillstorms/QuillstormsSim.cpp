@@ -228,9 +228,15 @@ bool QuillstormsObject::Step(TimeValue target, int tpf) {
         return false;
     }
     if (whole) {
+        dynamicMaster.AdoptStartingObjects(tvalid);
         int n = EmissionCount(dt0);
         if (n > 0) {
+            ReadBirthSettings();
+            UpdateEmitter(tvalid, ownNode);
             srand(FrameSeed(tvalid, sim.randomSeed));
+            n = PrepareBirths(n);
+        }
+        if (n > 0) {
             if (!BirthParticles(n, dt)) {
                 tvalid = target;
                 return false;

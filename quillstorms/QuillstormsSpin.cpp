@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "quillstorms/QuillstormsGeometry.h"
+
 namespace {
 
 // The slowest spin (radians per tick) that laziness turns a particle with.
@@ -27,8 +29,7 @@ float AlignToTravel(ParticleRecord &r, const Point3 &dir, float dt, const BirthS
         float base = b.laziness <= 1.0f ? (r.spinRate - kLazySpin) * b.laziness + kLazySpin : r.spinRate;
         rot = std::min(base * dt / b.laziness, angle);
     }
-    // Opposite directions give no turning axis: the zero axis turns nothing.
-    r.tm = r.tm * RotAngleAxisMatrix(-Normalize(dir ^ a), rot);
+    r.tm = r.tm * RotAngleAxisMatrix(TurnAxis(dir, a), rot);
     return half;
 }
 

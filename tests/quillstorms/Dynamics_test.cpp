@@ -105,7 +105,7 @@ struct Cloud {
     PairInput Input() const { return {pos.data(), vel.data(), active.data(), int(pos.size())}; }
 };
 
-Cloud MakeCloud(int n, float extent, float radius, unsigned seed) {
+Cloud MakeCloud(int n, float extent, float radius, unsigned seed, bool outliers) {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<float> u(0.0f, extent), w(-1.0f, 1.0f);
     Cloud c;
@@ -132,9 +132,11 @@ Cloud MakeCloud(int n, float extent, float radius, unsigned seed) {
         c.vel.push_back(Point3(w(gen), w(gen), w(gen)) * 0.01f);
         c.active.push_back(i % 9 == 4 ? 0 : 1);
     }
-    c.pos[n / 2] = Point3(1e30f, 5.0f, 5.0f);  // two far ones close to each other
-    c.pos[n / 2 + 1] = Point3(1e30f, 5.5f, 5.0f);
-    c.active[n / 2] = c.active[n / 2 + 1] = 1;
+    if (outliers) {
+        c.pos[n / 2] = Point3(1e30f, 5.0f, 5.0f);  // two far ones close to each other
+        c.pos[n / 2 + 1] = Point3(1e30f, 5.5f, 5.0f);
+        c.active[n / 2] = c.active[n / 2 + 1] = 1;
+    }
     return c;
 }
 
@@ -146,19 +148,25 @@ bool SameBits(const PairAccumulator &a, const PairAccumulator &b) {
 }
 
 TEST(PairGrid, FillsTheEntriesOfTheDirectLoopBitForBit) {
+    // Clouds without far outliers fit the table of every cell of their box;
+    // the others take the hashed cells.
     struct Case {
         int n;
         float extent, radius, repulsion, bounce;
         int threads;
+        bool outliers;
     } cases[] = {
-        {600, 40.0f, 3.0f, 0.02f, 1.0f, 1},   // a few neighbours each
-        {600, 10.0f, 3.0f, 0.02f, 1.0f, 4},   // crowded, on four threads
-        {3000, 60.0f, 2.5f, 0.0f, 0.5f, 3},   // bounce alone
-        {3000, 60.0f, 2.5f, 0.05f, 0.0f, 0},  // repulsion alone, every processor
-        {300, 1.0f, 0.001f, 0.01f, 1.0f, 1},  // a tiny radius
+        {600, 40.0f, 3.0f, 0.02f, 1.0f, 1, true},     // a few neighbours each
+        {600, 10.0f, 3.0f, 0.02f, 1.0f, 4, true},     // crowded, on four threads
+        {3000, 60.0f, 2.5f, 0.0f, 0.5f, 3, true},     // bounce alone
+        {3000, 60.0f, 2.5f, 0.05f, 0.0f, 0, true},    // repulsion alone, every processor
+        {300, 1.0f, 0.001f, 0.01f, 1.0f, 1, true},    // a tiny radius
+        {3000, 30.0f, 2.5f, 0.02f, 1.0f, 1, false},   // the box table
+        {8000, 40.0f, 2.5f, 0.02f, 1.0f, 5, false},   // the box table on five threads
+        {3000, 300.0f, 2.5f, 0.02f, 1.0f, 1, false},  // a box too large for its table
     };
     for (const Case &c : cases) {
-        Cloud cloud = MakeCloud(c.n, c.extent, c.radius, unsigned(c.n + c.threads));
+        Cloud cloud = MakeCloud(c.n, c.extent, c.radius, unsigned(c.n + c.threads), c.outliers);
         PairSettings s = MakePairSettings(1.0f, c.repulsion * 1e4f, c.bounce, c.radius);
         std::vector<PairAccumulator> direct(c.n), grid(c.n);
         AccumulatePairs(cloud.Input(), s, direct.data());
@@ -252,8 +260,9 @@ TEST(Spin, DirectionOfTravelAlignsTheAxisAndStretchScalesAlongIt) {
         EXPECT_EQ(length > 1.0f, k.longer) << k.stretch;
         EXPECT_NE(length, 1.0f);
         EXPECT_NEAR(c.r.tm.GetRow(0).Length(), 1.0f, 1e-5f);  // the other axes keep their length
-        c.v = Point3(-0.01f, 0.0f, 0.0f);                     // straight backward: no turning axis, no NaN
+        c.v = Point3(-0.01f, 0.0f, 0.0f);                     // straight backward: a half turn about a square axis
         c.Run();
+        EXPECT_NEAR(c.r.spinAxis.x, -1.0f, 1e-4f);
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(std::isfinite(c.r.tm.GetRow(i).Length()));
     }

@@ -154,24 +154,22 @@ int AColorGradient::SetAColor(float x, AColor c) {
     return 0;
 }
 
-int AColorGradient::DeleteColorKey(float x) {
-    if (!(mode & GRADIENT_COLOR) || !InRange(x))
-        return 0;
-    GradientNode *key = FindKey(&colorList, x);
+namespace {
+// Deletes key (when there is one) from list: 1 when it did.
+int DeleteFound(GradientList *list, GradientNode *key) {
     if (!key)
         return 0;
-    DeleteColorKey(ColorKey(key));
+    ListDeleteKey(list, key);
     return 1;
+}
+}  // namespace
+
+int AColorGradient::DeleteColorKey(float x) {
+    return DeleteFound(&colorList, (mode & GRADIENT_COLOR) && InRange(x) ? FindKey(&colorList, x) : nullptr);
 }
 
 int AColorGradient::DeleteAlphaKey(float x) {
-    if (!(mode & GRADIENT_ALPHA) || !InRange(x))
-        return 0;
-    GradientNode *key = FindKey(&alphaList, x);
-    if (!key)
-        return 0;
-    DeleteAlphaKey(AlphaKey(key));
-    return 1;
+    return DeleteFound(&alphaList, (mode & GRADIENT_ALPHA) && InRange(x) ? FindKey(&alphaList, x) : nullptr);
 }
 
 namespace {
@@ -276,19 +274,11 @@ int AColorGradient::MoveAlphaKey(GradientAlphaNode *key, float x) {
 }
 
 int AColorGradient::DeleteColorKey(int id) {
-    GradientNode *key = PartKey(mode, GRADIENT_COLOR, &colorList, id);
-    if (!key)
-        return 0;
-    DeleteColorKey(ColorKey(key));
-    return 1;
+    return DeleteFound(&colorList, PartKey(mode, GRADIENT_COLOR, &colorList, id));
 }
 
 int AColorGradient::DeleteAlphaKey(int id) {
-    GradientNode *key = PartKey(mode, GRADIENT_ALPHA, &alphaList, id);
-    if (!key)
-        return 0;
-    DeleteAlphaKey(AlphaKey(key));
-    return 1;
+    return DeleteFound(&alphaList, PartKey(mode, GRADIENT_ALPHA, &alphaList, id));
 }
 
 // ---- whole lists

@@ -158,28 +158,41 @@ int GradientKeys::CountKeys(GradientList *list, float x, bool below) {
 
 // ---- evaluation
 
-Color ListColor(GradientList *list, float x, float start, float end, GradientNode **found) {
-    x = Clamp(x, start, end);
-    Span s;
-    if (GradientNode *exact = SpanAt(list, x, start, end, s, found))
-        return KeyColor(exact);
-    Color white(1.0f, 1.0f, 1.0f);
-    Color c0 = s.before ? KeyColor(s.before) : (s.after ? KeyColor(s.after) : white);
-    Color c1 = s.after ? KeyColor(s.after) : (s.before ? KeyColor(s.before) : white);
+namespace {
+
+float Mix(const Span &s, float v0, float v1, float x) {
+    return Interpolate(s, v0, v1, x);
+}
+Color Mix(const Span &s, const Color &c0, const Color &c1, float x) {
     Color c;
     for (int i = 0; i < 3; ++i)
         c[i] = Interpolate(s, c0[i], c1[i], x);
     return c;
 }
 
-float ListAlpha(GradientList *list, float x, float start, float end, GradientNode **found) {
+// The value at x of a list whose keys hold values of (a key's colour or
+// alpha); a side without a key takes the other side's value, left and right
+// when the list has none.
+template <class V, class Of>
+V Evaluate(GradientList *list, float x, float start, float end, GradientNode **found, Of of, V left, V right) {
     x = Clamp(x, start, end);
     Span s;
     if (GradientNode *exact = SpanAt(list, x, start, end, s, found))
-        return KeyAlpha(exact);
-    float a0 = s.before ? KeyAlpha(s.before) : (s.after ? KeyAlpha(s.after) : 1.0f);
-    float a1 = s.after ? KeyAlpha(s.after) : (s.before ? KeyAlpha(s.before) : 0.0f);
-    return Interpolate(s, a0, a1, x);
+        return of(exact);
+    V v0 = s.before ? of(s.before) : (s.after ? of(s.after) : left);
+    V v1 = s.after ? of(s.after) : (s.before ? of(s.before) : right);
+    return Mix(s, v0, v1, x);
+}
+
+}  // namespace
+
+Color ListColor(GradientList *list, float x, float start, float end, GradientNode **found) {
+    Color white(1.0f, 1.0f, 1.0f);
+    return Evaluate(list, x, start, end, found, KeyColor, white, white);
+}
+
+float ListAlpha(GradientList *list, float x, float start, float end, GradientNode **found) {
+    return Evaluate(list, x, start, end, found, KeyAlpha, 1.0f, 0.0f);
 }
 
 // ---- keys
