@@ -33,6 +33,8 @@ QuillstormsObject::~QuillstormsObject() {
     emitterHolder.DeleteAllRefsFromMe();
     dynamicMaster.DeleteAllRefsFromMe();
     FreeParticles();
+    FreeFrameSnapshot();
+    FreeInstanceMeshes();
     delete displayMesh;
     displayMesh = nullptr;
     ReleaseEmitterMesh();

@@ -18,6 +18,8 @@
 
 #include "host/QuillParticleBase.h"
 #include "host/bitarray.h"
+#include "host/geomobject.h"
+#include "host/particlesys.h"
 #include "host/mesh.h"
 #include "host/tab.h"
 #include "quillstorms/DynamicMaster.h"
@@ -57,6 +59,47 @@ struct ParticleRecord {
     Mesh *fragmentMesh = nullptr;  // owned by the record
     Box3 fragmentBox;
     INode *dynamicNode = nullptr;  // a scene object taking part in the dynamics
+};
+
+// The whole-frame copy of the simulation that the sub-frame samples of a
+// motion-blurred render start from.
+struct FrameSnapshot {
+    int valid = 0;
+    TimeValue time = 0;
+    int liveCount = 0;
+    int fragmentCount = 0;
+    BitArray brokenFaces;
+    ParticleSys particles;
+    Tab<ParticleRecord> records;  // fragment meshes are the snapshot's own copies
+    Tab<EmitterSample> samples;
+    Tab<int> emittingSamples;
+    Mesh restMesh;
+    Box3 restBox;
+    Interval validities[13];
+    Interval restValidity;
+    Interval emittingValidity;
+    // The rest of the run that the next steps continue from: the emission
+    // counters and the frames since the fire start, the sample order and
+    // the used marks.
+    SimState sim;
+    BOOL simValid = FALSE;
+    Tab<int> sampleOrder;
+    BitArray usedSamples;
+};
+
+// What the counting pass of the render mesh finds.
+struct RenderPieceCounts {
+    int type = 0, shape = 0;
+    int verts = 0, faces = 0;
+    int mapped = 0;     // standard or instanced pieces that take a particle texture vertex
+    int fragments = 0;  // fragment pieces
+    bool aborted = false;
+};
+
+// The box of one instance mesh and 1 over its largest extent.
+struct InstanceBound {
+    Box3 box;
+    float invSize = 1.0f;
 };
 
 // The cache stages, each valid at the times its interval holds.
@@ -125,6 +168,25 @@ public:
     int RenderBegin(TimeValue t, ULONG flags = 0) override;
     int RenderEnd(TimeValue t) override;
     BOOL IsRendering() { return TestAFlag(QUILLSTORMS_RENDER_FLAG); }
+
+    // ---- Render mesh (QuillstormsRenderMesh.cpp, QuillstormsSnapshot.cpp).
+    // During a render every sub-frame sample starts from the stored state of
+    // the whole frame below it.
+    Mesh *GetRenderMesh(TimeValue t, INode *node, View &view, BOOL &needDelete) override;
+    Mesh *BuildRenderMesh(TimeValue t, INode *node, View &view, BOOL &needDelete);
+    void CountRenderPieces(TimeValue t, RenderPieceCounts &counts);
+    // 0 stores the live state, 1 restores it.
+    void CopyFrameSnapshot(int restore);
+    void FreeFrameSnapshot();
+    // The rest mesh at t; TRUE when it has faces (QuillstormsFragments.cpp).
+    BOOL BuildRestMesh(TimeValue t, INode *node);
+    // The meta-particle mesh, a new mesh in the node's object space, or null (QuillstormsMetas.cpp).
+    Mesh *BuildMetaMesh(TimeValue t, INode *node, View &view);
+    // Instanced geometry (QuillstormsInstances.cpp).
+    int BuildInstanceKeys(TimeValue t);
+    void BuildInstanceCache(TimeValue t, BOOL subtree, int materialSource, View &view, int pass);
+    int FindInstanceKey(int i, TimeValue t);
+    void FreeInstanceMeshes();
 
     // ---- Simulation hooks (the step, the emitter icon and the validity)
     void UpdateParticles(TimeValue t, INode *node) override;
@@ -289,7 +351,12 @@ public:
     TimeValue displayMeshTime = TIME_NegInfinity;
     int viewportDisplayType = 3;  // "Viewport Display Type" as last seen
     BOOL perEmitter = FALSE;      // "Per Emitter" as last seen
-    Mesh restMesh;                // what fragmentation leaves of the emitter
+    int renderGuard = 0;
+    Box3 renderBox;  // world space, of the last render mesh
+    FrameSnapshot snapshot;
+    Tab<Mesh *> instanceMeshes;  // owned, one per instance key
+    Tab<InstanceBound> instanceBounds;
+    Mesh restMesh;  // what fragmentation leaves of the emitter
     Box3 restBox;
     Interval restValid;
     int emitterMaterialCount = -1, instanceMaterialCount = -1;

@@ -68,6 +68,6 @@ int QuillstormsObject::RenderEnd(TimeValue t) {
     InvalidateAllCaches(1);
     SetKeepRenderMesh(FALSE);
     PassRenderToHiddenEmitter(t, 0, false);
-    // The sub-frame snapshot of the render mesh is released here once it exists.
+    FreeFrameSnapshot();
     return 1;
 }

@@ -13,6 +13,7 @@
 #include "host/geomobject.h"
 #include "host/inode.h"
 #include "host/interface.h"
+#include "host/mtl.h"
 #include "host/renderinfo.h"
 #include "host/renderfx.h"
 
@@ -148,6 +149,25 @@ public:
     void SetIOR(float i) override { ior = i; }
     float GetIOR() override { return ior; }
     Point3 P() override { return p; }
+    // Texture coordinates (channel 1) or vertex colours (channel 0) of the
+    // shaded face, interpolated at the shaded point.
+    Point3 UVW(int channel = 1) override {
+        const Mesh *m = inst ? inst->mesh : nullptr;
+        if (!m || face < 0 || face >= m->getNumFaces())
+            return Point3(0.0f, 0.0f, 0.0f);
+        const std::vector<TVFace> &faces = channel == 0 ? m->vcFace : m->tvFace;
+        const std::vector<Point3> &verts = channel == 0 ? m->vertCol : m->tVerts;
+        if (faces.size() != size_t(m->getNumFaces()))
+            return Point3(0.0f, 0.0f, 0.0f);
+        const TVFace &tf = faces[face];
+        Point3 uvw;
+        for (int k = 0; k < 3; ++k) {
+            if (tf.t[k] >= verts.size())
+                return Point3(0.0f, 0.0f, 0.0f);
+            uvw += verts[tf.t[k]] * bary[k];
+        }
+        return uvw;
+    }
     Point3 PObj() override { return inst ? p * inst->camToObj : p; }
     Box3 ObjectBox() override { return inst ? inst->obBox : Box3(); }
     IPoint2 ScreenCoord() override { return pixel; }
@@ -323,6 +343,7 @@ struct ScanlineRenderer::State {
     bool Depth(const ScreenTri &tri, float sx, float sy, float &z) const;
     Point3 CamPoint(const Point3 &n, float d, float sx, float sy) const;
     void ShadeFace(int inst, int face, float sx, float sy, int x, int y, Color &color, Point3 &normal);
+    Color WireShade(ShadeContext &sc, Instance *inst, const Point3 &n);
     void ShadeFragment(Fragment &fr, int x, int y);
     Color ShadeBackground(int x, int y, float &alpha);
     // One line of the image, in steps: the depth test of every sub-sample,
@@ -558,6 +579,24 @@ bool ScanlineRenderer::State::Depth(const ScreenTri &tri, float sx, float sy, fl
     return !(clipYon && -z > yon);
 }
 
+// The wire colour lit by every light: diffuse light and ambient light.
+Color ScanlineRenderer::State::WireShade(ShadeContext &sc, Instance *inst, const Point3 &n) {
+    Color direct, ambient = frp.ambient;
+    for (LightDesc *light : lights) {
+        Color lc;
+        Point3 dir;
+        float dot = 0.0f, coef = 0.0f;
+        Point3 normal = n;
+        if (!light->Illuminate(sc, normal, lc, dir, dot, coef))
+            continue;
+        if (light->ambientOnly)
+            ambient += lc;
+        else if (light->affectDiffuse)
+            direct += lc * coef;
+    }
+    return inst->diffuse * (ambient + direct * frp.globalLightLevel);
+}
+
 void ScanlineRenderer::State::ShadeFace(int instIndex, int faceIndex, float sx, float sy, int x, int y, Color &out,
                                         Point3 &normalOut) {
     Instance *inst = instances[instIndex];
@@ -591,20 +630,16 @@ void ScanlineRenderer::State::ShadeFace(int instIndex, int faceIndex, float sx, 
     }
     sc.p = p, sc.n = n, sc.gn = gn, sc.v = v;
 
-    Color direct, ambient = frp.ambient;
-    for (LightDesc *light : lights) {
-        Color lc;
-        Point3 dir;
-        float dot = 0.0f, coef = 0.0f;
-        Point3 normal = n;
-        if (!light->Illuminate(sc, normal, lc, dir, dot, coef))
-            continue;
-        if (light->ambientOnly)
-            ambient += lc;
-        else if (light->affectDiffuse)
-            direct += lc * coef;
+    // A node with a material is shaded by it; one without takes its wire colour.
+    Color color;
+    Mtl *mtl = inst->node ? inst->node->GetMtl() : nullptr;
+    if (mtl) {
+        sc.ResetOutput();
+        mtl->Shade(sc);
+        color = sc.out.c;
+    } else {
+        color = WireShade(sc, inst, n);
     }
-    Color color = inst->diffuse * (ambient + direct * frp.globalLightLevel);
     if (rp.atmospheric && !atmos.empty()) {
         Point3 p0 = info->projType == ProjParallel ? Point3(p.x, p.y, 0.0f) : Point3(0.0f, 0.0f, 0.0f);
         Color trans(1.0f, 1.0f, 1.0f);

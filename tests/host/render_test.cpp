@@ -12,6 +12,7 @@
 #include "host/renderinfo.h"
 #include "host/scanline.h"
 #include "host/renderfx.h"
+#include "host/mtl.h"
 
 namespace {
 
@@ -127,6 +128,17 @@ public:
         return done >= line ? RENDPROG_ABORT : RENDPROG_CONTINUE;
     }
     int line, last = 0, all = 0;
+};
+
+// Shades a point in the colour of its texture coordinates and material id.
+class MappingMtl : public Mtl {
+public:
+    Class_ID ClassID() override { return Class_ID(0x7E5A0101, 1); }
+    std::string GetClassName() override { return "Mapping colour"; }
+    void Shade(ShadeContext &sc) override {
+        Point3 uvw = sc.UVW(1);
+        sc.out.c = Color(uvw.x, uvw.y, float(sc.mtlNum) * 0.1f);
+    }
 };
 
 class Render : public testing::Test {
@@ -458,5 +470,24 @@ TEST_F(Render, LightsAndDefaultLights) {
         frp.ambient = Color(c.ambient, c.ambient, c.ambient);
         ASSERT_EQ(RenderFrame(), 1);
         EXPECT_NEAR(Pixel(bm, 31, 23).r, Expected16(c.expected), 700);
+    }
+}
+
+// A node with a material is shaded by it: the point's own texture
+// coordinates and its face's material id reach the material.
+TEST_F(Render, MaterialShadesWithTheFacesMapping) {
+    INode *box = AddBox(20.0f, -50.0f);
+    TriObject *obj = static_cast<TriObject *>(box->GetObjectRef());
+    MakeBoxMapping(obj->mesh);
+    box->SetMtl(new MappingMtl);
+    ASSERT_EQ(RenderFrame(), 1);
+    // The top side (id 1) faces the camera; its mapping is the unit square.
+    for (auto p : {std::make_pair(31, 23), std::make_pair(26, 19), std::make_pair(36, 27)}) {
+        BMM_Color_64 c = Pixel(bm, p.first, p.second);
+        float u = (p.first + 0.5f - 32.0f) / 32.0f * 50.0f / 20.0f + 0.5f;
+        float v = 0.5f - (p.second + 0.5f - 24.0f) / 32.0f * 50.0f / 20.0f;
+        EXPECT_NEAR(c.r / 65535.0f, u, 0.03f) << p.first << ", " << p.second;
+        EXPECT_NEAR(c.g / 65535.0f, v, 0.03f) << p.first << ", " << p.second;
+        EXPECT_NEAR(c.b / 65535.0f, 0.1f, 0.005f);
     }
 }

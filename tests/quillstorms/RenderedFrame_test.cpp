@@ -1,0 +1,127 @@
+// Frames of particle systems rendered by the host's renderer, shaded with
+// the node's material; the pictures are kept in the temporary folder.
+#include <string>
+
+#include "RenderMeshFixture.h"
+#include "host/bitmap.h"
+#include "host/camera.h"
+#include "host/inode.h"
+#include "host/interface.h"
+#include "host/light.h"
+#include "host/scanline.h"
+#include "host/stdmat.h"
+
+namespace {
+
+const int W = 320, H = 240;
+
+std::string TempFile(const char *name) {
+    char dir[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + name;
+}
+
+class RenderedFrame : public testing::Test {
+protected:
+    void SetUp() override {
+        ip = GetCOREInterface();
+        ip->ResetScene();
+        camera = new FreeCamera;
+        camera->SetFOV(0, 0.9f);
+        camNode = ip->CreateObjectNode(camera);
+        INode *light = ip->CreateObjectNode(new OmniLight);
+        light->SetNodeTM(0, TransMatrix(Point3(-60.0f, 80.0f, 40.0f)));
+        BitmapInfo bi;
+        bi.SetWidth(W);
+        bi.SetHeight(H);
+        bm = TheManager->Create(bi);
+        frp.background = Color(0.1f, 0.1f, 0.15f);
+        frp.ambient = Color(0.2f, 0.2f, 0.2f);  // flat shapes turned from the light still show their colour
+        system = new SeededSystem;
+        node = ip->CreateObjectNode(system);
+        // Three sub-materials: red, green, blue.
+        MultiMtl *mtl = new MultiMtl;
+        mtl->SetNumSubMtls(3);
+        const Color colours[3] = {Color(0.9f, 0.15f, 0.1f), Color(0.15f, 0.85f, 0.2f), Color(0.2f, 0.3f, 0.95f)};
+        for (int k = 0; k < 3; ++k) {
+            StdMat *m = NewDefaultStdMat();
+            m->SetDiffuse(colours[k], 0);
+            m->SetAmbient(colours[k], 0);
+            mtl->SetSubMtl(k, m);
+        }
+        node->SetMtl(mtl);
+    }
+    void TearDown() override {
+        bm->DeleteThis();
+        ip->ResetScene();
+    }
+    // Eight rows of five particles, 14 apart, at z = -150, each turned its
+    // own way so the solid shapes show three sides.
+    void SeedGrid() {
+        int n = 40;
+        system->parts.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS);
+        system->records.SetCount(n);
+        for (int i = 0; i < n; ++i) {
+            int row = i / 5, col = i % 5;
+            ParticleRecord r;
+            r.life = 1000;
+            r.birthFrame = i;
+            r.tm = RotateXMatrix(0.5f + 0.1f * col) * RotateYMatrix(0.6f);
+            system->records[i] = r;
+            system->parts.points[i] = Point3(-48.0f + 24.0f * col, 49.0f - 14.0f * row, -150.0f);
+            system->parts.ages[i] = 10;
+            system->parts.radius[i] = 9.0f;
+        }
+        system->liveCount = n;
+        system->sim.birth.size = 9.0f;
+    }
+    int RenderFrame() {
+        ScanlineRenderer renderer;
+        RendParams rp;
+        if (!renderer.Open(ip->GetRootNode(), camNode, nullptr, rp, nullptr))
+            return -1;
+        int ok = renderer.Render(0, bm, frp, nullptr);
+        renderer.Close(nullptr);
+        return ok;
+    }
+    Color PixelAt(const Point3 &p) {
+        // The camera looks down -Z from the origin with a horizontal view of 0.9 rad.
+        float k = (W / 2.0f) / std::tan(0.45f);
+        int x = int(W / 2.0f + k * p.x / -p.z), y = int(H / 2.0f - k * p.y / -p.z);
+        BMM_Color_64 c = {0, 0, 0, 0};
+        bm->GetPixels(x, y, 1, &c);
+        return Color(c.r / 65535.0f, c.g / 65535.0f, c.b / 65535.0f);
+    }
+
+    Interface *ip;
+    FreeCamera *camera;
+    INode *camNode, *node;
+    SeededSystem *system;
+    Bitmap *bm;
+    FrameRendParams frp;
+};
+
+// Every standard shape rendered, each particle in the colour of the
+// sub-material its birth frame chooses.
+TEST_F(RenderedFrame, StandardShapesInTheirMaterials) {
+    SeedGrid();
+    system->GetBlock()->SetValue(PID_PARTICLE_TYPES, 0, 0);
+    system->GetBlock()->SetValue(PID_MATERIAL_SOURCE, 0, 0);
+    for (int shape = 0; shape < SHAPE_COUNT; ++shape) {
+        SCOPED_TRACE(shape);
+        system->GetBlock()->SetValue(PID_STANDARD_PARTICLES, 0, shape);
+        ASSERT_EQ(RenderFrame(), 1);
+        for (int i = 0; i < 40 && shape != SHAPE_CONSTANT; ++i) {  // its discs are a few pixels wide
+            Color c = PixelAt(system->parts.points[i]);
+            int id = i % 3;
+            float own = id == 0 ? c.r : id == 1 ? c.g : c.b;
+            float other = id == 0 ? std::max(c.g, c.b) : id == 1 ? std::max(c.r, c.b) : std::max(c.r, c.g);
+            EXPECT_GT(own, other) << "particle " << i << " (" << c.r << ", " << c.g << ", " << c.b << ")";
+        }
+        std::string path = TempFile(("quillstorms_shape" + std::to_string(shape) + ".png").c_str());
+        std::string error;
+        EXPECT_TRUE(WriteBitmapPng(bm, path.c_str(), &error)) << error;
+    }
+}
+
+}  // namespace
