@@ -55,6 +55,7 @@ FlareObject::FlareObject() {
 }
 
 FlareObject::~FlareObject() {
+    ForgetFlareHelper(this);
     DeleteAllRefsFromMe();
 }
 
@@ -76,12 +77,35 @@ void FlareObject::InitNodeName(std::string &s) {
 }
 
 void FlareObject::BeginEditParams(IObjParam *ip, ULONG flags, Animatable *prev) {
-    creating = (flags & BEGIN_EDIT_CREATE) ? 1 : 0;
-    UpdateRenderers(ip ? ip->GetTime() : 0);
+    BeginFlareRollups(this, ip, flags);
 }
 
 void FlareObject::EndEditParams(IObjParam *ip, ULONG flags, Animatable *next) {
-    creating = 0;
+    EndFlareRollups(this, ip, flags);
+    if (deleteAtEndEdit) {
+        deleteAtEndEdit = 0;
+        keepAlive = 0;
+        DeleteThis();  // nothing of this follows
+    }
+}
+
+void FlareObject::ResetParameters() {
+    ParameterBlock *block = CreateParameterBlock(0, GetFlareGroupTable(), FLARE_BLOCK_VERSION);
+    if (!block)
+        return;
+    SetClusterDefaults(block);
+    block->SetStatic(PID_SHADOW_COLOR_FILTER, 0, 1);
+    SetFlareLook(this, block);
+}
+
+void FlareObject::DeleteWhenReleased() {
+    keepAlive = 0;
+    if (GetFlareRollupHelper() == this) {
+        deleteAtEndEdit = 1;
+        keepAlive = 1;
+        return;
+    }
+    DeleteThis();
 }
 
 RefTargetHandle FlareObject::GetReference(int i) {

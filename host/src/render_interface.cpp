@@ -411,6 +411,16 @@ void Interface::AddEffect(Effect *e) {
         rs->effects.pop_back();
 }
 
+void Interface::EditAtmosphere(Atmospheric *a, INode *gizmo) {
+    lastEdited = a;
+    lastEditedGizmo = gizmo;
+}
+
+void Interface::EditEffect(Effect *e, INode *gizmo) {
+    lastEdited = e;
+    lastEditedGizmo = gizmo;
+}
+
 void Interface::DeleteEffect(int i) {
     RenderSettings *rs = Render();
     if (i < 0 || i >= int(rs->effects.size()))

@@ -235,6 +235,13 @@ public:
     virtual void SetEffect(int i, Effect *e);
     virtual void AddEffect(Effect *e);
     virtual void DeleteEffect(int i);
+    // Opens the environment editor on an atmospheric, or the effects editor
+    // on an effect, showing the gizmo node (null for none). The stand-in has
+    // no such editors: it keeps what was asked for last.
+    virtual void EditAtmosphere(Atmospheric *a, INode *gizmo);
+    virtual void EditEffect(Effect *e, INode *gizmo);
+    const void *LastEditedRenderer() const { return lastEdited; }
+    INode *LastEditedGizmo() const { return lastEditedGizmo; }
 
     // The material and map browser (host/mtlbrowse.h), a modal dialog over
     // hParent offering what flags ask for. Answers the chosen object, null for
@@ -337,6 +344,8 @@ private:
     void ModeChanged(CommandMode *oldTop);
     TimeValue lastRedrawTime = 0;
     DWORD lastRedrawFlags = 0;
+    const void *lastEdited = nullptr;
+    INode *lastEditedGizmo = nullptr;
 };
 
 // The interface as an object edited in the command panel gets it (its
