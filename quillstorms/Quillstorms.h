@@ -380,7 +380,6 @@ public:
     MaskPreviewCache maskPreview;
     Mesh *displayMesh = nullptr;
     Box3 displayBox;  // world space: what the display type shows
-    Box3 renderBox;   // of the last render mesh
     ParticleCustomDraw drawer;
     TimeValue displayMeshTime = TIME_NegInfinity;
     int viewportDisplayType = 3;  // "Viewport Display Type" as last seen
