@@ -9,6 +9,7 @@
 #include "host/render.h"
 #include "host/viewexp.h"
 #include "quillflare/FlareBlobLook.h"
+#include "quillflare/FlareBlobTrace.h"
 #include "quillflare/FlareLights.h"
 #include "quillflare/FlareParams.h"
 #include "quillflare/FlareRenderGlobals.h"
@@ -143,38 +144,11 @@ int FlareAtmosRenderer::TraceBlobs(Ray *ray, float maxT, ListHeader *list, Color
     float tn, tf;
     if (IsListEmpty(const_cast<ListHeader *>(&blobs)) || !list || !IntersectBox(ray, &tn, &tf, &bounds) || tn > maxT)
         return 0;
-    *alphaAcc = 0.0f;
-    float rawSum = 0.0f;
-    int result = 0;
     FlareAtmosShadeContext sc(0, viewTM, viewTMInverse);
-    BlobNode *last = nullptr;
-    for (ListNode *n = list->head; n->succ; n = n->succ) {
-        BlobNode *node = reinterpret_cast<BlobNode *>(n);
-        last = node;
-        const BlobRecord &rec = *node->record;
-        const ClusterRecord *cl = rec.cluster;
-        if (mode == FLARE_SAMPLE_SHADOW && !cl->castShadows)
-            continue;
-        if (mode == FLARE_SAMPLE_LIGHT && cl->illuminationMode == 0)
-            continue;
-        if (!IntersectBox(ray, &tn, &tf, &rec.bounds) || tn > maxT)
-            continue;
-        Color c;
-        float dens = cl->shadowDarkness, raw = 0.0f;
-        if (!SampleBlob(sc, node, *ray, maxT, &c, &dens, &raw, mode, light, ref))
-            continue;
-        result = 1;
-        float k = std::max(1.0f - dens * rec.transparency, 0.0f);
-        *colourAcc = k * *colourAcc + dens * c;
-        *alphaAcc = std::min(*alphaAcc + dens, 1.0f);
-        rawSum += raw;
-    }
-    if (mode == FLARE_SAMPLE_CAMERA && last && last->record->cluster->darkenOpacity) {
-        const ClusterRecord *cl = last->record->cluster;
-        colourAcc->ClampMinMax();
-        *colourAcc *= std::exp(-rawSum * cl->darkenFactor) * (1.0f - cl->darkenBrightness) + cl->darkenBrightness;
-    }
-    return result;
+    return CompositeBlobs(ray, maxT, list, colourAcc, alphaAcc, mode,
+                          [&](BlobNode *node, Color *c, float *dens, float *raw) {
+                              return SampleBlob(sc, node, *ray, maxT, c, dens, raw, mode, light, ref);
+                          });
 }
 
 void FlareAtmosRenderer::IlluminateUltra(Color *out, ShadeContext &sc, FlareLightList *lights) const {
