@@ -152,34 +152,10 @@ int FlareAtmosRenderer::TraceBlobs(Ray *ray, float maxT, ListHeader *list, Color
 }
 
 void FlareAtmosRenderer::IlluminateUltra(Color *out, ShadeContext &sc, FlareLightList *lights) const {
-    *out = Color(0.0f, 0.0f, 0.0f);
-    if (!shadowLists || !lights)
-        return;
-    for (int i = 0; i < lights->Count(); ++i) {
-        ObjLightDesc *light = lights->Light(i);
-        if (!light)
-            continue;
-        Point3 lightPos = light->LightPosition();
-        Point3 normal = Normalize(lightPos - sc.P());
-        Color Lc;
-        Point3 dir;
-        float dot = 0.0f, diffuse = 0.0f;
-        if (!lights->Illuminate(i, sc, normal, Lc, dir, dot, diffuse, 0))
-            continue;
-        Point3 Lw = sc.PointTo(lightPos, REF_WORLD);
-        Point3 D = sc.PointTo(sc.P(), REF_WORLD) - Lw;
-        float len = D.Length();
-        if (!(len > 0.0f))
-            continue;
-        Ray ray(Lw, D / len);
-        Color acc(0.0f, 0.0f, 0.0f);
-        float alpha = 0.0f;
-        ListHeader *list = ShadowList(i);
-        if (list && TraceBlobs(&ray, len, list, &acc, &alpha, FLARE_SAMPLE_LIGHT, light, ray))
-            *out += Lc * (1.0f - alpha);
-        else
-            *out += Lc;
-    }
+    LightThroughShadowLists(*this, out, sc, lights,
+                            [&](Ray *ray, float len, ListHeader *list, Color *acc, float *alpha, LightDesc *light) {
+                                return TraceBlobs(ray, len, list, acc, alpha, FLARE_SAMPLE_LIGHT, light, *ray);
+                            });
 }
 
 int FlareAtmosRenderer::ApplyClusterShadows(ShadeContext &hostSc, Point3 p, Point3 normal, Color *colour) const {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "quillflare/FlareGather.h"
+#include "quillflare/FlareLights.h"
 #include "quillflare/FlareShade.h"
 
 template <class Sample>
@@ -46,4 +47,39 @@ int CompositeBlobs(Ray *ray, float maxT, ListHeader *list, Color *colourAcc, flo
         *colourAcc *= std::exp(-rawSum * cl->darkenFactor) * (1.0f - cl->darkenBrightness) + cl->darkenBrightness;
     }
     return result;
+}
+
+// The light reaching sc's point, each light's colour dimmed by what its ray
+// from the light meets in the light's shadow list: trace(ray, length, list,
+// &colour, &alpha, light) traces one such ray (as TraceBlobs does).
+template <class Renderer, class Trace>
+void LightThroughShadowLists(const Renderer &r, Color *out, ShadeContext &sc, FlareLightList *lights, Trace trace) {
+    *out = Color(0.0f, 0.0f, 0.0f);
+    if (!r.shadowLists || !lights)
+        return;
+    for (int i = 0; i < lights->Count(); ++i) {
+        ObjLightDesc *light = lights->Light(i);
+        if (!light)
+            continue;
+        Point3 lightPos = light->LightPosition();
+        Point3 normal = Normalize(lightPos - sc.P());
+        Color Lc;
+        Point3 dir;
+        float dot = 0.0f, diffuse = 0.0f;
+        if (!lights->Illuminate(i, sc, normal, Lc, dir, dot, diffuse, 0))
+            continue;
+        Point3 Lw = sc.PointTo(lightPos, REF_WORLD);
+        Point3 D = sc.PointTo(sc.P(), REF_WORLD) - Lw;
+        float len = D.Length();
+        if (!(len > 0.0f))
+            continue;
+        Ray ray(Lw, D / len);
+        Color acc(0.0f, 0.0f, 0.0f);
+        float alpha = 0.0f;
+        ListHeader *list = r.ShadowList(i);
+        if (list && trace(&ray, len, list, &acc, &alpha, light))
+            *out += Lc * (1.0f - alpha);
+        else
+            *out += Lc;
+    }
 }
