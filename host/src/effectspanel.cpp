@@ -58,16 +58,8 @@ public:
     bool Open() {
         if (window)
             return true;
-        WNDCLASSA wc = {};
-        if (!GetClassInfoA(HostInstance(), kPanelClass, &wc)) {
-            wc.lpfnWndProc = DefWindowProcA;
-            wc.hInstance = HostInstance();
-            wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-            wc.hbrBackground = reinterpret_cast<HBRUSH>(INT_PTR(COLOR_BTNFACE + 1));
-            wc.lpszClassName = kPanelClass;
-            if (!RegisterClassA(&wc))
-                return false;
-        }
+        if (!RegisterHostWindowClass(kPanelClass, DefWindowProcA, 0, IDC_ARROW, COLOR_BTNFACE))
+            return false;
         InitCustomControls(HostInstance());
         window = CreateWindowExA(0, kPanelClass, title, WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN, x, 0, kPanelWidth,
                                  kPanelHeight, nullptr, nullptr, HostInstance(), nullptr);
