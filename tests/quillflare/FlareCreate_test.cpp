@@ -19,15 +19,9 @@
 #include "quillflare/FlareCreate.h"
 #include "quillflare/FlareObjectDlg.h"
 #include "resources/quillflare/resource.h"
-#include "tests/quillflare/FlareRollupFixture.h"
+#include "tests/quillflare/FlareViewportScene.h"
 
 namespace {
-
-// A mesh that answers as a particle system does.
-class ParticleMesh : public TriObject {
-public:
-    void *GetInterface(ULONG id) override { return id == I_PARTICLEOBJ ? this : TriObject::GetInterface(id); }
-};
 
 // Tells whether an object still exists.
 class Watch : public ReferenceMaker {
@@ -62,20 +56,11 @@ TEST(ClusterNaming, TwoTrailingDigitsKeepTheirPlaceOtherNamesGetTheSuffix) {
 // The main window with the default scene, whose sphere is a particle system
 // named Sys07, the top viewport active and the creation mode started as the
 // create panel starts it.
-class FlareCreation : public FlareRollupScene {
+class FlareCreation : public FlareViewportScene {
 protected:
     void SetUp() override {
-        theHold.Reset();
         FlareRollupScene::SetUp();
-        DefaultScene scene = BuildDefaultScene(ip);
-        box = scene.meshes[1];
-        system = scene.meshes[2];
-        auto *particles = new ParticleMesh;
-        particles->GetMesh() = static_cast<TriObject *>(system->GetObjectRef())->GetMesh();
-        system->SetObjectRef(particles);
-        system->SetName("Sys07");
-        SetHostActiveViewport(0);
-        vp = GetHostViewportWindow(0);
+        SetUpViewports("Sys07");
         BeginHostCreation(GetFlareObjectDesc());
         manager = &GetFlareCreateMode()->manager;
     }
@@ -83,19 +68,6 @@ protected:
         EndHostCreation();
         FlareRollupScene::TearDown();
         theHold.Reset();
-    }
-    IPoint2 ScreenOf(const Point3 &world) {
-        ViewExp *v = ip->GetViewport(vp);
-        Point3 s;
-        v->getGW()->wTransPoint(&world, &s);
-        ip->ReleaseViewport(v);
-        return IPoint2(int(std::lround(s.x)), int(std::lround(s.y)));
-    }
-    IPoint2 Over(INode *node) { return ScreenOf(node->GetNodeTM(0).GetTrans()); }
-    void Move(IPoint2 p) { SendMessageA(vp, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y)); }
-    void Click(IPoint2 p, HWND w = nullptr) {
-        SendMessageA(w ? w : vp, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-        SendMessageA(w ? w : vp, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
     }
     int Nodes() {
         int n = 0;
@@ -108,11 +80,7 @@ protected:
     }
     static HCURSOR Cursor(int id) { return LoadCursorA(GetFlareInstance(), MAKEINTRESOURCEA(id)); }
 
-    INode *box = nullptr, *system = nullptr;
-    HWND vp = nullptr;
     FlareCreationManager *manager = nullptr;
-    // From the top, a point off the ground slab.
-    IPoint2 emptySpace{3, 3};
 };
 
 TEST_F(FlareCreation, TheModeIsCurrentWithAWaitingHelperInCreateState) {

@@ -1,0 +1,56 @@
+// What the tests of clicks in the viewports share: the host's main window with
+// the default scene, whose sphere is a particle system (a mesh that answers
+// the particle-object interface) named as a test asks, the top viewport
+// active, and clicks and moves sent to it as the user's mouse sends them.
+#pragma once
+
+#include <windows.h>
+
+#include <cmath>
+
+#include "host/defaultscene.h"
+#include "host/geomobject.h"
+#include "host/hold.h"
+#include "host/particle.h"
+#include "host/viewexp.h"
+#include "tests/quillflare/FlareRollupFixture.h"
+
+// A mesh that answers as a particle system does.
+class ParticleMesh : public TriObject {
+public:
+    void *GetInterface(ULONG id) override { return id == I_PARTICLEOBJ ? this : TriObject::GetInterface(id); }
+};
+
+class FlareViewportScene : public FlareRollupScene {
+protected:
+    void SetUpViewports(const char *systemName) {
+        theHold.Reset();
+        DefaultScene scene = BuildDefaultScene(ip);
+        box = scene.meshes[1];
+        system = scene.meshes[2];
+        auto *particles = new ParticleMesh;
+        particles->GetMesh() = static_cast<TriObject *>(system->GetObjectRef())->GetMesh();
+        system->SetObjectRef(particles);
+        system->SetName(systemName);
+        SetHostActiveViewport(0);
+        vp = GetHostViewportWindow(0);
+    }
+    IPoint2 ScreenOf(const Point3 &world) {
+        ViewExp *v = ip->GetViewport(vp);
+        Point3 s;
+        v->getGW()->wTransPoint(&world, &s);
+        ip->ReleaseViewport(v);
+        return IPoint2(int(std::lround(s.x)), int(std::lround(s.y)));
+    }
+    IPoint2 Over(INode *node) { return ScreenOf(node->GetNodeTM(0).GetTrans()); }
+    void Move(IPoint2 p) { SendMessageA(vp, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y)); }
+    void Click(IPoint2 p, HWND w = nullptr) {
+        SendMessageA(w ? w : vp, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        SendMessageA(w ? w : vp, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    }
+
+    INode *box = nullptr, *system = nullptr;
+    HWND vp = nullptr;
+    // From the top, a point off the ground slab.
+    IPoint2 emptySpace{3, 3};
+};
