@@ -108,8 +108,8 @@ TEST_F(CommandModes, TheStackEntersAndExitsItsTopAndIsNeverEmpty) {
     ip->DeleteMode(ip->GetCommandMode());
     EXPECT_EQ(ip->GetCommandStackSize(), 1);
     EXPECT_EQ(ip->GetCommandMode()->ID(), CID_OBJSELECT) << "the select mode comes back";
-    std::vector<std::string> expected = {"enter 1001", "exit 1001", "enter 1002", "exit 1002",
-                                         "enter 1002", "exit 1002"};
+    std::vector<std::string> expected = {"enter 1001", "exit 1001",  "enter 1002",
+                                         "exit 1002",  "enter 1002", "exit 1002"};
     EXPECT_EQ(log, expected);
 }
 
@@ -181,7 +181,8 @@ TEST_F(ViewportMouse, MessagesBecomeTheCyclesOfTheCurrentMode) {
         mode.callback.answer = c.answer;
         ip->PushCommandMode(&mode);
         for (UINT m : c.messages)
-            Send(m, 50, 40, m == WM_LBUTTONDOWN || (m == WM_MOUSEMOVE && !mode.callback.calls.empty()) ? MK_LBUTTON : 0);
+            Send(m, 50, 40,
+                 m == WM_LBUTTONDOWN || (m == WM_MOUSEMOVE && !mode.callback.calls.empty()) ? MK_LBUTTON : 0);
         EXPECT_EQ(mode.callback.calls, c.expected) << c.name;
         EXPECT_EQ(mode.callback.lastWindow, vp) << c.name;
         ip->DeleteMode(&mode);
@@ -260,7 +261,9 @@ TEST_F(ViewportMouse, SnapPointLandsOnTheConstructionPlaneUnderTheCursor) {
     struct Case {
         int viewport;
         Point3 world;  // a point of that viewport's plane
-    } cases[] = {{0, Point3(30.0f, -20.0f, 0.0f)}, {1, Point3(30.0f, 0.0f, 25.0f)}, {2, Point3(0.0f, -30.0f, 25.0f)},
+    } cases[] = {{0, Point3(30.0f, -20.0f, 0.0f)},
+                 {1, Point3(30.0f, 0.0f, 25.0f)},
+                 {2, Point3(0.0f, -30.0f, 25.0f)},
                  {3, Point3(12.0f, 7.0f, 0.0f)}};
     for (const Case &c : cases) {
         HWND w = GetHostViewportWindow(c.viewport);
@@ -474,7 +477,8 @@ namespace {
 // the host for a node its filter takes, as a plug-in's does.
 class RecordingPick : public PickModeCallback {
 public:
-    explicit RecordingPick(std::vector<std::string> *log, const char *only = nullptr) : log(log), filter(only ? only : "") {}
+    explicit RecordingPick(std::vector<std::string> *log, const char *only = nullptr)
+        : log(log), filter(only ? only : "") {}
     BOOL HitTest(IObjParam *ip, HWND hWnd, ViewExp *vpt, IPoint2 m, int flags) override {
         return ip->PickNode(hWnd, m, GetFilter()) != nullptr;
     }
