@@ -237,8 +237,8 @@ public:
     virtual void AddEffect(Effect *e);
     virtual void DeleteEffect(int i);
     // Opens the environment editor on an atmospheric, or the effects editor
-    // on an effect, showing the gizmo node (null for none). The stand-in has
-    // no such editors: it keeps what was asked for last.
+    // on an effect, showing the gizmo node (null for none): the editor of
+    // host/effectspanel.h (none in quiet mode). What was asked for last is kept.
     virtual void EditAtmosphere(Atmospheric *a, INode *gizmo);
     virtual void EditEffect(Effect *e, INode *gizmo);
     const void *LastEditedRenderer() const { return lastEdited; }
