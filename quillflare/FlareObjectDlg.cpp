@@ -6,7 +6,9 @@
 #include "host/interface.h"
 #include "host/particle.h"
 #include "host/renderfx.h"
+#include "host/viewexp.h"
 #include "quillflare/FlareAtmos.h"
+#include "quillflare/FlareCreate.h"
 #include "quillflare/FlareEffect.h"
 #include "quillflare/FlareEntry.h"
 #include "quillflare/FlareIds.h"
@@ -97,6 +99,24 @@ int ParentLinkUI::SettingsCommand(int id) {
     return -1;
 }
 
+BOOL ParentLinkUI::HitTest(IObjParam *ip, HWND hWnd, ViewExp *vpt, IPoint2 m, int flags) {
+    return ip->PickNode(hWnd, m, this) ? TRUE : FALSE;
+}
+
+BOOL ParentLinkUI::Pick(IObjParam *ip, ViewExp *vpt) {
+    return Pick(vpt && vpt->HitCount() > 0 ? vpt->GetHit(0) : nullptr);
+}
+
+void ParentLinkUI::EnterMode(IObjParam *ip) {
+    if (pickButton)
+        pickButton->SetCheck(TRUE);
+}
+
+void ParentLinkUI::ExitMode(IObjParam *ip) {
+    if (pickButton)
+        pickButton->SetCheck(FALSE);
+}
+
 bool ParentLinkUI::LinkTo(INode *picked) {
     if (!hDlg || !picked || !helper || !helperNode)
         return false;
@@ -157,6 +177,14 @@ void ParentLinkUI::ReleaseButtons() {
     hDlg = nullptr;
 }
 
+// A helper being created goes back to the creation mode, its rollups open
+// again in create state.
+void FlareObjectDlg::ResumeCreation(IObjParam *ip) {
+    FlareCreateMode *mode = GetFlareCreateMode();
+    mode->manager.ResumeCreate(ip, helper);
+    ip->PushCommandMode(mode);
+}
+
 BOOL FlareObjectDlg::Pick(INode *picked) {
     if (!LinkTo(picked))
         return TRUE;
@@ -167,6 +195,14 @@ BOOL FlareObjectDlg::Pick(INode *picked) {
             effect->EditGizmo(node);
     } else if (auto *atmos = static_cast<FlareAtmos *>(FindAtmosphericByID(FLAREATMOS_CLASS_ID, 0))) {
         atmos->EditGizmo(node);
+    }
+    if (helper->IsCreating()) {
+        IObjParam *ip = GetFlareRollupInterface();
+        if (ip) {
+            ResumeCreation(ip);
+            ip->RedrawViews(ip->GetTime());
+            return FALSE;
+        }
     }
     return TRUE;
 }
@@ -236,8 +272,19 @@ BOOL FlareObjectDlg::Command(TimeValue t, ParamMap *map, int id, int code) {
                 AskUnlink(t, true);
                 return 1;
             }
-            if (code == 0)
+            if (code != 0)
+                return 1;
+            if (IObjParam *ip = helper ? GetFlareRollupInterface() : nullptr) {
+                if (ip->GetCommandMode() && ip->GetCommandMode()->ID() == CID_STDPICK) {
+                    if (helper->IsCreating())
+                        ResumeCreation(ip);
+                    else
+                        ip->SetStdCommandMode(CID_OBJMOVE);
+                } else {
+                    ip->SetPickMode(this);
+                }
                 helperNode = SelectedHelperNode();
+            }
             return 1;
     }
     return 0;

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include "host/cmdmode.h"
 #include "host/custcont.h"
 #include "vantor/interface/Parammap.h"
 
@@ -16,13 +17,24 @@ class INode;
 // What a rollup that links a helper to its parent particle system keeps: the
 // button images, the four buttons (null until the dialog is initialised), the
 // dialog window, the helper and its node (null when not found).
-class ParentLinkUI : public ParamMapUserDlg {
+class ParentLinkUI : public ParamMapUserDlg, public PickModeCallback, public PickNodeCallback {
 public:
     // Whether node may become the helper's parent: it is not the current
     // parent and its object is a particle system.
-    BOOL Filter(INode *node);
+    BOOL Filter(INode *node) override;
     // The choice of a parent particle system; TRUE ends the pick.
     virtual BOOL Pick(INode *picked) = 0;
+
+    // The host's pick mode: a hit is a node the filter takes; the pick is the
+    // view's first hit; a right click ends the mode; the pick button shows
+    // whether the mode runs.
+    BOOL HitTest(IObjParam *ip, HWND hWnd, ViewExp *vpt, IPoint2 m, int flags) override;
+    BOOL Pick(IObjParam *ip, ViewExp *vpt) override;
+    BOOL RightClick(IObjParam *ip, ViewExp *vpt) override { return TRUE; }
+    void EnterMode(IObjParam *ip) override;
+    void ExitMode(IObjParam *ip) override;
+    PickNodeCallback *GetFilter() override { return this; }
+    BOOL AllowMultiSelect() override { return FALSE; }
     // The file dialogs of the settings files: 1 when a file was written or
     // loaded into the helper, 0 otherwise.
     virtual int SaveSettingFile(HWND owner) = 0;
@@ -89,6 +101,7 @@ public:
 
 private:
     ~FlareObjectDlg() {}
+    void ResumeCreation(IObjParam *ip);
     void InitDialog(ParamMap *map, HWND hWnd);
     void SetSetupText(ParamMap *map);
     void Setup(ParamMap *map);

@@ -66,6 +66,14 @@ BOOL RendClusterDlg::Command(TimeValue t, int id, int code) {
             }
             if (code != 0 || !helper || !GetFlareRollupInterface())
                 return 1;
+            {
+                // The pick runs on the command panel's interface of the open rollups.
+                IObjParam *ip = GetFlareRollupInterface();
+                if (ip->GetCommandMode() && ip->GetCommandMode()->ID() == CID_STDPICK)
+                    ip->SetStdCommandMode(CID_OBJMOVE);
+                else
+                    ip->SetPickMode(this);
+            }
             helperNode = SelectedHelperNode();
             return 1;
     }

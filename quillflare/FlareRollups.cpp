@@ -140,6 +140,8 @@ void BeginFlareRollups(FlareObject *helper, IObjParam *ip, ULONG flags) {
 }
 
 void EndFlareRollups(FlareObject *helper, IObjParam *ip, ULONG flags) {
+    if (ip)
+        ip->ClearPickMode();
     if (flags & END_EDIT_REMOVEUI) {
         selection.DelRollup();
         for (int i = 0; i < FLARE_ROLLUP_COUNT; ++i) {
