@@ -18,9 +18,18 @@ quill_display() {
     if [ -n "${DISPLAY:-}" ] && [ -z "${QUILL_OWN_DISPLAY:-}" ]; then
         return 0
     fi
-    local n
-    for n in $(seq 90 160); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    local n pid
+    for n in $(seq 90 400); do
+        if [ -e "/tmp/.X$n-lock" ]; then
+            # A lock whose server has gone (a run that was killed) frees its display.
+            pid=$(tr -dc '0-9' <"/tmp/.X$n-lock" 2>/dev/null)
+            if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+                continue
+            fi
+            rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n" 2>/dev/null
+            [ -e "/tmp/.X$n-lock" ] && continue
+        fi
+        [ -e "/tmp/.X11-unix/X$n" ] && continue
         Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
         QUILL_XVFB_PID=$!
         local i
