@@ -90,8 +90,9 @@ INode *ParticleLinkControl::FindNode() {
     return nullptr;
 }
 
+// The ends of time are no time the host shows: they do not step the master.
 void ParticleLinkControl::UpdateMaster(TimeValue t) {
-    if (masterObject && !suspended)
+    if (masterObject && !suspended && t != TIME_NegInfinity && t != TIME_PosInfinity)
         masterObject->Update(t, masterNode);
 }
 

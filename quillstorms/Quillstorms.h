@@ -200,6 +200,8 @@ public:
     // The step driver's phases (QuillstormsSim.cpp); false when Escape abandoned the call.
     void ReadRestartCache();
     void Restart(TimeValue t, int tpf);
+    // The whole-frame time a restart for t starts from.
+    TimeValue RestartTime(TimeValue t, int tpf);
     float FreezeKeep();
     bool Step(TimeValue target, int tpf);
     bool AgeParticles(int dt);

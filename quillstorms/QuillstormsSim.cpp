@@ -142,16 +142,20 @@ void QuillstormsObject::ReadRestartCache() {
     sim.dynamicStart = block->GetInt(PID_DYNAMIC_START, 0);
 }
 
+TimeValue QuillstormsObject::RestartTime(TimeValue t, int tpf) {
+    TimeValue e = EarliestStartTime(t);
+    int64_t r = t;
+    if (e != TIME_NegInfinity && e != TIME_PosInfinity)
+        r = std::min<int64_t>(int64_t(e) - tpf, t);
+    return FloorToFrame(ClampTime(r), tpf);
+}
+
 void QuillstormsObject::Restart(TimeValue t, int tpf) {
     valid = TRUE;
     activeValid = NEVER;
     if (block)
         ReadRestartCache();
-    TimeValue e = EarliestStartTime(t);
-    int64_t r = t;
-    if (e != TIME_NegInfinity && e != TIME_PosInfinity)
-        r = std::min<int64_t>(int64_t(e) - tpf, t);
-    tvalid = FloorToFrame(ClampTime(r), tpf);
+    tvalid = RestartTime(t, tpf);
     ResetParticles(tvalid);
     dynamicMaster.ResetAdopted();
     displayMeshTime = TIME_NegInfinity;

@@ -6,6 +6,7 @@
 
 #include "LinkFixture.h"
 #include "host/control.h"
+#include "support/temp_path.h"
 #include "quillstorms/PairPass.h"
 #include "vantor/core/BOOLControl.h"
 
@@ -487,6 +488,86 @@ TEST_F(MasterTest, TheMasterIsNoSubAnimOfTheObject) {
     EXPECT_EQ(obj->SubAnim(0), obj->GetBlock());
     EXPECT_EQ(obj->SubAnimName(0), "Parameter");
     EXPECT_EQ(master().NumSubs(), 0);
+}
+
+// A scene file brings the run back: the loaded master lists its nodes again,
+// their link controllers know the loaded master, and what they wrap keeps
+// its keys.
+TEST_F(MasterTest, ASceneFileBringsTheRunBack) {
+    INode *box = Placed("Box", TransMatrix(Point3(1, 2, 3)));
+    AnimateOn();
+    box->SetNodeTM(0, TransMatrix(Point3(1, 2, 3)));
+    box->SetNodeTM(4800, TransMatrix(Point3(9, 2, 3)));
+    AnimateOff();
+    INode *slaveNode = nullptr;
+    NewSystem("Slave", &slaveNode);
+    ASSERT_TRUE(master().AddNode(box));
+    ASSERT_TRUE(master().AddNode(slaveNode));
+    ObjectLinkOf(box)->GetBlock()->SetValue(PID_LINK_BIRTHDAY, 0, 1.5f);
+
+    AddLibraryClasses();
+    std::string path = ProcessTempPath("master_scene.scn");
+    ASSERT_TRUE(GetCOREInterface()->SaveToFile(path.c_str()));
+    delete listener;  // the scene goes, and the object with it
+    listener = nullptr;
+    obj = nullptr;
+    GetCOREInterface()->ResetScene();
+    ASSERT_TRUE(GetCOREInterface()->LoadFromFile(path.c_str()));
+    DeleteFileA(path.c_str());
+
+    Interface *ip = GetCOREInterface();
+    INode *storm = ip->GetINodeByName("Storm");
+    box = ip->GetINodeByName("Box");
+    slaveNode = ip->GetINodeByName("Slave");
+    ASSERT_TRUE(storm && box && slaveNode);
+    QuillstormsObject *loaded = dynamic_cast<QuillstormsObject *>(storm->GetObjectRef());
+    ASSERT_NE(loaded, nullptr);
+    DynamicMaster &m = loaded->dynamicMaster;
+    ASSERT_EQ(m.Count(), 2);
+    EXPECT_EQ(m.GetNode(0), box);
+    EXPECT_EQ(m.GetNode(1), slaveNode);
+    EXPECT_TRUE(box->HasDependent(&m));
+    EXPECT_EQ(m.systems[0], nullptr);
+    EXPECT_EQ(m.systems[1], slaveNode->GetObjectRef());
+    LinkedObjectControl *link = ObjectLinkOf(box);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetMaster(), loaded);
+    EXPECT_EQ(link->GetMasterNode(), storm);
+    EXPECT_EQ(link->GetBirthTime(), 7200);
+    ASSERT_NE(link->GetWrapped(), nullptr);
+    EXPECT_EQ(link->GetPositionController()->NumKeys(), 2);
+    EXPECT_TRUE(Near(box->GetNodeTM(2400), TransMatrix(Point3(5, 2, 3))));
+    ASSERT_NE(LinkOf(slaveNode), nullptr);
+    EXPECT_EQ(LinkOf(slaveNode)->ClassID(), LINKED_SYSTEM_CONTROL_CLASS_ID);
+    EXPECT_EQ(LinkOf(slaveNode)->GetMaster(), loaded);
+
+    // The fixture's object is the loaded one from here on.
+    obj = loaded;
+    listener = new Listener();
+    listener->MakeRefByID(FOREVER, 0, obj);
+}
+
+// A linked node evaluated at the ends of time (no time the host shows) does
+// not step the master: a run from the start of time would take forever.
+TEST_F(MasterTest, TheEndsOfTimeDoNotStepTheMaster) {
+    CountingSystem *counting = new CountingSystem;
+    INode *countingNode = NewNode("Counting", counting);
+    INode *box = Placed("Box", Matrix3());
+    ASSERT_TRUE(master().AddNode(countingNode));
+    ASSERT_TRUE(master().AddNode(box));
+    KeyFireOn(320);
+    obj->valid = FALSE;
+    obj->UpdateParticles(0, own);
+    int updates = counting->updates;
+    for (TimeValue end : {TIME_NegInfinity, TIME_PosInfinity}) {
+        countingNode->GetNodeTM(end);
+        box->GetNodeTM(end);
+    }
+    EXPECT_EQ(counting->updates, updates) << "the master did not run";
+    EXPECT_EQ(obj->tvalid, 0);
+    countingNode->GetNodeTM(480);
+    EXPECT_EQ(obj->tvalid, 480);
+    EXPECT_GT(counting->updates, updates);
 }
 
 // A master that goes leaves no link pointing at it.

@@ -5,13 +5,24 @@
 #include <cmath>
 
 #include "LinkFixture.h"
+#include "host/capture.h"
 #include "host/control.h"
+#include "host/custcont.h"
+#include "host/mainwnd.h"
 #include "quillstorms/LinkedObjectRollup.h"
 #include "vantor/interface/Parammap.h"
 
 namespace {
 
 using LinkControls = LinkTest;
+
+void PumpMessages() {
+    MSG msg;
+    for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
 
 TEST_F(LinkControls, TheDescriptorsMakeControllersWithTheirBlocks) {
     ReferenceTarget *o = static_cast<ReferenceTarget *>(GetLinkedObjectControlDesc()->Create(0));
@@ -209,6 +220,7 @@ TEST_F(LinkControls, EditingAPropertyTellsTheDependentsAndTheRollupFollowsTheEdi
     EXPECT_EQ(watcher.parts, (std::vector<PartID>{PartID(66)}));
     EXPECT_EQ(Redraws(), redraws + 1);
 
+    ASSERT_NE(CreateHostMainWindow(), nullptr);
     IObjParam *ip = static_cast<IObjParam *>(GetCOREInterface());
     ip->SetQuietMode(TRUE);
     a->BeginEditParams(ip, 0);
@@ -218,14 +230,23 @@ TEST_F(LinkControls, EditingAPropertyTellsTheDependentsAndTheRollupFollowsTheEdi
     ParamMap *map = GetLinkedObjectRollup();
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->getIPBlock(), static_cast<IParamArray *>(a->GetBlock()));
+    b->GetBlock()->SetValue(PID_LINK_BIRTHDAY, 0, 1.5f);
+    b->GetBlock()->SetValue(PID_LINK_PARTICLE_ID, 0, 42);
     a->EndEditParams(ip, 0);
     b->BeginEditParams(ip, 0);
+    PumpMessages();
+    ISpinnerControl *birthday = GetISpinner(GetDlgItem(map->getHWnd(), 1198));
+    ASSERT_NE(birthday, nullptr);
+    EXPECT_FLOAT_EQ(birthday->GetFVal(), 1.5f) << "the rebound rollup shows the block";
+    ReleaseISpinner(birthday);
+    EXPECT_TRUE(SaveWindowPng(GetParent(map->getHWnd()), "linked_object_rollup.png"));
     EXPECT_EQ(GetLinkedObjectRollup(), map) << "one rollup, rebound";
     EXPECT_EQ(map->getIPBlock(), static_cast<IParamArray *>(b->GetBlock()));
     b->EndEditParams(ip, 1);
     EXPECT_EQ(GetLinkedObjectRollup(), nullptr);
     b->DeleteMe();
     watcher.DeleteAllRefsFromMe();
+    DestroyHostMainWindow();
 }
 
 }  // namespace

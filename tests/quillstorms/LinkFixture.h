@@ -65,6 +65,16 @@ protected:
         for (ClassDesc *cd : saved)
             GetClassDirectory().AddClass(cd);
     }
+    // The library's classes too, as the host registers them (a scene load
+    // makes their blocks).
+    void AddLibraryClasses() {
+        HMODULE vantor = GetModuleHandleA("vantor.dlu");
+        auto number = reinterpret_cast<LibNumberClassesFn>(GetProcAddress(vantor, "LibNumberClasses"));
+        auto desc = reinterpret_cast<LibClassDescFn>(GetProcAddress(vantor, "LibClassDesc"));
+        ASSERT_TRUE(number && desc);
+        for (int i = 0, n = number(); i < n; ++i)
+            GetClassDirectory().AddClass(desc(i));
+    }
     // A node whose transform controller holds the given transform.
     INode *Placed(const char *name, const Matrix3 &tm, Object *o = nullptr) {
         INode *n = NewNode(name, o);
