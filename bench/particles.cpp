@@ -4,6 +4,7 @@
 // runs as the grid (one thread, and every processor) and, up to 1e4
 // particles, as the direct loop over all pairs beside it; after the measured
 // frames the particle tables of every pass must be identical bit for bit.
+// Then three linked systems against one (particles_linked.cpp).
 //
 // "Radius" is chosen for each count so that a particle has about four others
 // within it before repulsion and bounce start: a pass that stays linear in
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "host/defaultscene.h"
+#include "particles_linked.h"
 #include "host/interface.h"
 #include "quillstorms/PairPass.h"
 #include "quillstorms/Quillstorms.h"
@@ -196,6 +198,12 @@ int main(int argc, char **argv) {
         std::printf("growth exponent of the frame time, %d to %d live, pairs %s (grid, 1 thread): %.3f%s\n",
                     first[pairs].live, last[pairs].live, pairs ? "on" : "off", k, k <= 1.1 ? "" : "  (above 1.1)");
     }
+    // The same neighbours for the linked systems: the radius fitted on one
+    // system of their whole size.
+    QuillstormsObject *fit = MakeSystem(sphere, check ? 3000 : 30000, true);
+    float radius = fit->GetBlock()->GetFloat(PID_RADIUS, 0);
+    delete fit;
+    identical = RunLinkedSystems(sphere, check, radius) && identical;
     std::printf("tables %s\n", identical ? "identical in every pass" : "DIFFER");
     return identical ? 0 : 1;
 }

@@ -200,11 +200,15 @@ public:
     // The step driver's phases (QuillstormsSim.cpp); false when Escape abandoned the call.
     void ReadRestartCache();
     void Restart(TimeValue t, int tpf);
+    // The whole-frame time a restart for t starts from.
+    TimeValue RestartTime(TimeValue t, int tpf);
     float FreezeKeep();
     bool Step(TimeValue target, int tpf);
     bool AgeParticles(int dt);
     bool BirthParticles(int n, int dt);
     bool FinalPass(int dt);
+    // The final pass of an adopted scene object's slot.
+    bool MoveAdopted(int i, int dt);
     bool ApplyForceFields(int dt);
     // Pair interaction, spin and friction of every participant (whole frames).
     bool ParticipantPass(int dt, int tpf);
@@ -407,6 +411,13 @@ public:
     EmitterCache emitter;
 
     SimState sim;
+
+    // ---- Guards of the dynamics run against re-entry through a loop of
+    // masters (A lists B, B lists C, C lists A): an update or a start-time
+    // query that reaches an object already inside one returns at once.
+    int updating = 0;
+    int askingStart = 0;
+
     DynamicMaster dynamicMaster;
     EmitterNodeHolder emitterHolder;
     ReferenceObjectHolder referenceHolder;

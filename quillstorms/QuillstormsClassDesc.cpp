@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/classdesc.h"
+#include "quillstorms/ParticleLinkControl.h"
 #include "quillstorms/Quillstorms.h"
 #include "quillstorms/QuillstormsClassDesc.h"
 #include "quillstorms/QuillstormsResources.h"
@@ -69,13 +70,19 @@ private:
 };
 
 // A link controller's descriptor: not public, the module's class name and
-// default category. The controllers themselves come with the dynamic
-// master's links; until then Create makes none.
+// default category; Create makes a new controller of the class (null when
+// memory runs out).
 class LinkControlClassDesc : public ClassDesc {
 public:
     explicit LinkControlClassDesc(Class_ID id) : id(id) {}
     int IsPublic() override { return FALSE; }
-    void *Create(int loading) override { return nullptr; }
+    void *Create(int loading) override {
+        if (id == LINKED_OBJECT_CONTROL_CLASS_ID)
+            return static_cast<ReferenceTarget *>(new (std::nothrow) LinkedObjectControl());
+        return static_cast<ReferenceTarget *>(new (std::nothrow) LinkedSystemControl());
+    }
+    int BeginCreate(Interface *i) override { return 0; }
+    int EndCreate(Interface *i) override { return 0; }
     const char *ClassName() override { return CopyString(IDS_CLASS_NAME, className); }
     SClass_ID SuperClassID() override { return CTRL_MATRIX3_CLASS_ID; }
     Class_ID ClassID() override { return id; }

@@ -147,9 +147,9 @@ IOResult QuillstormsObject::Load(ILoad *iload) {
             case CHUNK_MASTER:
                 dynamicMaster.relinkPending = TRUE;
                 r = ReadNodeTable(iload, dynamicMaster.nodes);
-                dynamicMaster.objects.SetCount(dynamicMaster.nodes.Count());
-                for (int i = 0; i < dynamicMaster.objects.Count(); ++i)
-                    dynamicMaster.objects[i] = nullptr;
+                dynamicMaster.systems.SetCount(dynamicMaster.nodes.Count());
+                for (int i = 0; i < dynamicMaster.systems.Count(); ++i)
+                    dynamicMaster.systems[i] = nullptr;
                 break;
             case CHUNK_EMITTER:
                 r = ReadOneNode(iload, &emitterNode);

@@ -82,7 +82,14 @@ static TimeValue SwitchStart(ParameterBlock *block, int pid) {
 }
 
 TimeValue QuillstormsObject::EarliestStartTime(TimeValue t) {
-    return std::min(SwitchStart(block, PID_FIRE), SwitchStart(block, PID_FRAGMENTATION_ON));
+    TimeValue e = std::min(SwitchStart(block, PID_FIRE), SwitchStart(block, PID_FRAGMENTATION_ON));
+    // The linked nodes: a master met again around a loop of masters adds nothing.
+    if (askingStart)
+        return e;
+    askingStart = 1;
+    e = std::min(e, dynamicMaster.EarliestStartTime(t));
+    askingStart = 0;
+    return e;
 }
 
 void QuillstormsObject::ResetParticles(TimeValue t) {
@@ -135,17 +142,22 @@ void QuillstormsObject::ReadRestartCache() {
     sim.dynamicStart = block->GetInt(PID_DYNAMIC_START, 0);
 }
 
+TimeValue QuillstormsObject::RestartTime(TimeValue t, int tpf) {
+    TimeValue e = EarliestStartTime(t);
+    int64_t r = t;
+    if (e != TIME_NegInfinity && e != TIME_PosInfinity)
+        r = std::min<int64_t>(int64_t(e) - tpf, t);
+    return FloorToFrame(ClampTime(r), tpf);
+}
+
 void QuillstormsObject::Restart(TimeValue t, int tpf) {
     valid = TRUE;
     activeValid = NEVER;
     if (block)
         ReadRestartCache();
-    TimeValue e = EarliestStartTime(t);
-    int64_t r = t;
-    if (e != TIME_NegInfinity && e != TIME_PosInfinity)
-        r = std::min<int64_t>(int64_t(e) - tpf, t);
-    tvalid = FloorToFrame(ClampTime(r), tpf);
+    tvalid = RestartTime(t, tpf);
     ResetParticles(tvalid);
+    dynamicMaster.ResetAdopted();
     displayMeshTime = TIME_NegInfinity;
 }
 
@@ -202,6 +214,10 @@ bool QuillstormsObject::FinalPass(int dt) {
             records[i].tm = r.tm * RotAngleAxisMatrix(r.spinAxis, float(dt) * r.spinRate);
         if (!vels)
             continue;
+        if (r.dynamicNode) {
+            MoveAdopted(i, dt);
+            continue;
+        }
         bool hit = false;
         for (int c = 0; c < cobjs.Count() && !hit; ++c)
             hit = cobjs[c] &&
@@ -209,6 +225,19 @@ bool QuillstormsObject::FinalPass(int dt) {
         if (!hit)
             parts.points[i] += parts.vels[i] * float(dt);
     }
+    return true;
+}
+
+// An adopted scene object moves through the master: its stored position is
+// the offset the dynamics add to its own animation.
+bool QuillstormsObject::MoveAdopted(int i, int dt) {
+    Point3 p = dynamicMaster.ParticipantPosition(i);
+    bool hit = false;
+    for (int c = 0; c < cobjs.Count() && !hit; ++c)
+        hit = cobjs[c] && cobjs[c]->CheckCollision(tvalid, p, parts.vels[i], float(dt), i, nullptr, TRUE);
+    if (!hit)
+        p += parts.vels[i] * float(dt);
+    dynamicMaster.SetParticipantPosition(i, p);
     return true;
 }
 
@@ -268,6 +297,9 @@ void QuillstormsObject::UpdateParticles(TimeValue t, INode *node) {
         sim.invSpeedScale = 0.0025f;
         sim.framesPerTick = float(GetFrameRate()) * (1.0f / 4800.0f);
     }
+    if (updating)
+        return;  // reached again around a loop of masters
+    updating = 1;
     if (liveCount <= 0)
         FreeParticles();
     dynamicMaster.SuspendLinks(TRUE);
@@ -280,6 +312,7 @@ void QuillstormsObject::UpdateParticles(TimeValue t, INode *node) {
         if (!Step(target, tpf))
             break;
     dynamicMaster.SuspendLinks(FALSE);
+    updating = 0;
 }
 
 void QuillstormsObject::MapKeys(TimeMap *map, DWORD flags) {

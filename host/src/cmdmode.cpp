@@ -128,6 +128,14 @@ void Interface::DeleteMode(CommandMode *m) {
     ModeChanged(old);
 }
 
+int ClearPickMode(Interface *ip) {
+    CommandMode *top = ip ? ip->GetCommandMode() : nullptr;
+    if (!top || top->Class() != PICK_COMMAND)
+        return 0;
+    ip->DeleteMode(top);
+    return 1;
+}
+
 IObjCreate *Interface::GetIObjCreate() {
     return static_cast<IObjCreate *>(GetCOREInterface());
 }

@@ -8,3 +8,6 @@
 // Cursors of the creation mode.
 #define IDC_CURSOR_NO_EMITTER 105
 #define IDC_CURSOR_EMITTER 106
+
+// The "Particle" rollup of a linked scene object's transform controller.
+#define IDD_LINKED_OBJECT 1178

@@ -36,8 +36,8 @@ std::vector<Bytes> ParticleSeeds() {
             DynamicMaster &master = obj->dynamicMaster;
             master.nodes.SetCount(1);
             master.nodes[0] = nullptr;
-            master.objects.SetCount(1);
-            master.objects[0] = nullptr;
+            master.systems.SetCount(1);
+            master.systems[0] = nullptr;
             master.ReplaceReference(0, partner);
         }
         ParameterBlock *block = obj->GetBlock();

@@ -127,6 +127,22 @@ TEST_F(CommandModes, TheForegroundChangesOnlyBetweenModesOfDifferentForegrounds)
     ip->DeleteMode(&a);
 }
 
+// Ending a pick mode takes a pick mode off the top and nothing else.
+TEST_F(CommandModes, ClearPickModeEndsOnlyAPickModeOnTop) {
+    RecordingMode pick(1001, &log);
+    EXPECT_EQ(ClearPickMode(ip), 0) << "the select mode is no pick mode";
+    EXPECT_EQ(ClearPickMode(nullptr), 0);
+    ip->PushCommandMode(&pick);
+    ip->SetStdCommandMode(CID_OBJMOVE);
+    EXPECT_EQ(ClearPickMode(ip), 0);
+    EXPECT_EQ(ip->GetCommandMode()->ID(), CID_OBJMOVE);
+    ip->DeleteMode(ip->GetCommandMode());
+    ip->PushCommandMode(&pick);
+    EXPECT_EQ(ClearPickMode(ip), 1);
+    EXPECT_NE(ip->GetCommandMode(), &pick);
+    EXPECT_EQ(ip->GetCommandStackSize(), 1);
+}
+
 // The viewports of a main window, and a mode whose callback records what it gets.
 class ViewportMouse : public CommandModes {
 protected:

@@ -5,6 +5,7 @@
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/object.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -155,4 +156,35 @@ TEST_F(TMControl, OnlyTransformControllersAndMatchingPartsAreTaken) {
     copy->GetValue(0, &m, valid, CTRL_ABSOLUTE);
     EXPECT_EQ(m.GetTrans(), at);
     copy->DeleteMe();
+}
+
+// An animated transform controller comes back from a scene file with its
+// parts and their keys; so does the node's place below its parent.
+TEST_F(TMControl, AnimatedTransformsComeBackFromASceneFile) {
+    INode *parent = NewNode("parent");
+    INode *child = NewNode("child");
+    parent->AttachChild(child);
+    AnimateOn();
+    parent->SetNodeTM(0, TransMatrix(Point3(0, 0, 0)));
+    parent->SetNodeTM(4800, RotateZMatrix(1.0f) * TransMatrix(Point3(100, 0, 0)));
+    AnimateOff();
+    child->SetNodeTM(0, ScaleMatrix(Point3(2, 2, 2)) * TransMatrix(Point3(0, 0, 10)));
+    Matrix3 parentMid = parent->GetNodeTM(2400), childMid = child->GetNodeTM(2400);
+
+    std::string path = ProcessTempPath("tmcontrol_scene.scn");
+    ASSERT_TRUE(GetCOREInterface()->SaveToFile(path.c_str()));
+    GetCOREInterface()->ResetScene();
+    ASSERT_TRUE(GetCOREInterface()->LoadFromFile(path.c_str()));
+    DeleteFileA(path.c_str());
+    parent = GetCOREInterface()->GetINodeByName("parent");
+    child = GetCOREInterface()->GetINodeByName("child");
+    ASSERT_TRUE(parent && child);
+    Control *c = static_cast<Control *>(parent->GetReference(2));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->ClassID(), PRS_CONTROL_CLASS_ID);
+    ASSERT_NE(c->GetPositionController(), nullptr);
+    EXPECT_EQ(c->GetPositionController()->NumKeys(), 2);
+    EXPECT_EQ(c->GetRotationController()->NumKeys(), 2);
+    EXPECT_TRUE(Near(parent->GetNodeTM(2400), parentMid));
+    EXPECT_TRUE(Near(child->GetNodeTM(2400), childMid));
 }

@@ -124,7 +124,7 @@ TEST_F(Persistence, ChunksOfEveryTableAndTheEmitter) {
     EXPECT_TRUE(emitter->HasDependent(&copy->emitterHolder));
     EXPECT_EQ(Nodes(copy->dynamicMaster), (std::vector<INode *>{l2}));
     EXPECT_TRUE(l2->HasDependent(&copy->dynamicMaster));
-    EXPECT_EQ(copy->dynamicMaster.objects[0], l2->GetObjectRef());
+    EXPECT_EQ(copy->dynamicMaster.systems[0], nullptr) << "a plain object, no particle system";
 }
 
 TEST_F(Persistence, DamagedChunksFailTheLoad) {

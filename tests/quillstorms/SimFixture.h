@@ -2,6 +2,9 @@
 // poll, and a fixture that keys switches and seeds live particles.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "ParticleFixture.h"
 #include "host/control.h"
 #include "host/escape.h"
@@ -62,3 +65,32 @@ protected:
     // Brings the object to t once (a restart at t when nothing can start).
     void Start(TimeValue t) { obj->UpdateParticles(t, nullptr); }
 };
+
+// Every table of the run, as bytes.
+inline std::vector<uint8_t> Tables(QuillstormsObject *o) {
+    std::vector<uint8_t> bytes;
+    auto add = [&](const void *p, size_t n) {
+        const uint8_t *b = static_cast<const uint8_t *>(p);
+        bytes.insert(bytes.end(), b, b + n);
+    };
+    ParticleSys &p = o->parts;
+    add(p.points.Addr(0), sizeof(Point3) * p.points.Count());
+    add(p.vels.Addr(0), sizeof(Point3) * p.vels.Count());
+    add(p.ages.Addr(0), sizeof(TimeValue) * p.ages.Count());
+    add(p.radius.Addr(0), sizeof(float) * p.radius.Count());
+    add(p.tension.Addr(0), sizeof(float) * p.tension.Count());
+    for (int i = 0; i < o->records.Count(); ++i) {
+        const ParticleRecord &r = o->records[i];
+        add(&r.life, sizeof r.life);
+        add(&r.size, sizeof r.size);
+        add(&r.tm, sizeof r.tm);
+        add(&r.spinRate, sizeof r.spinRate);
+        add(&r.birthSpinRate, sizeof r.birthSpinRate);
+        add(&r.spinAxis, sizeof r.spinAxis);
+        add(&r.birthFrame, sizeof r.birthFrame);
+        add(&r.frameOffset, sizeof r.frameOffset);
+        add(&r.instanceIndex, sizeof r.instanceIndex);
+    }
+    add(&o->liveCount, sizeof o->liveCount);
+    return bytes;
+}

@@ -20,6 +20,7 @@
 
 class ViewExp;
 class INode;
+class Interface;
 
 // Mouse messages.
 #define MOUSE_ABORT 0
@@ -149,3 +150,7 @@ HOST_API void BeginHostCreation(ClassDesc *cd);
 HOST_API void EndHostCreation();
 // The class whose creation runs, null when none.
 HOST_API ClassDesc *GetHostCreationClass();
+
+// Ends a pick mode on top of ip's command stack (a mode of class
+// PICK_COMMAND): 1 when one ended, 0 when none was there.
+HOST_API int ClearPickMode(Interface *ip);
