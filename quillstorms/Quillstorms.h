@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/QuillParticleBase.h"
 #include "host/bitarray.h"
@@ -96,11 +97,42 @@ struct RenderPieceCounts {
     bool aborted = false;
 };
 
-// The box of one instance mesh and 1 over its largest extent.
-struct InstanceBound {
+// One instance object at one point of its animation.
+struct InstanceFrameKey {
+    TimeValue time = 0;
+    int objectIndex = 0;  // in the instance list
+};
+
+// The boxes of one instance mesh: every gathered piece, their union, and
+// 1 over the union's largest extent (1 while that extent is 0).
+struct InstanceBounds {
+    std::vector<Box3> parts;
     Box3 box;
     float invSize = 1.0f;
 };
+
+// What one walk over an instance object's hierarchy fills.
+struct InstanceGatherContext {
+    INode *root = nullptr;
+    int pass = 0;  // 0 meshes, 1 bounds only, 3 count material slots
+    int useSubtree = 0, materialSource = 0;
+    TimeValue time = 0;
+    Point3 origin;
+    View *view = nullptr;
+    Mesh *mesh = nullptr;
+    std::vector<Box3> *parts = nullptr;
+    Box3 *box = nullptr;
+    int hasTexture = 0, hasColors = 0;
+    int partCount = 0, vertCount = 0, faceCount = 0, texVertCount = 0, colorCount = 0;
+    int materialBase = 0;
+    int texOffset = 0, colorOffset = 0;  // positions in the run shared by every key
+};
+
+// The object as a mesh object: itself, a converted temporary (the caller
+// deletes it) or null.
+QUILLSTORMS_API Object *GetTriObject(Object *obj, TimeValue t);
+// 1 when the object is or converts to a mesh object or is a particle system.
+QUILLSTORMS_API int CanGiveMesh(Object *obj);
 
 // The cache stages, each valid at the times its interval holds.
 enum CacheStage {
@@ -186,6 +218,9 @@ public:
     int BuildInstanceKeys(TimeValue t);
     void BuildInstanceCache(TimeValue t, BOOL subtree, int materialSource, View &view, int pass);
     int FindInstanceKey(int i, TimeValue t);
+    TimeValue InstanceKeyTime(int i, TimeValue t);
+    void GatherHierarchy(INode *node, InstanceGatherContext &c);
+    void AppendInstancePiece(Mesh &piece, const Matrix3 &tm, const Point3 &offset, Mtl *mtl, InstanceGatherContext &c);
     void FreeInstanceMeshes();
 
     // ---- Simulation hooks (the step, the emitter icon and the validity)
@@ -354,9 +389,12 @@ public:
     int renderGuard = 0;
     Box3 renderBox;  // world space, of the last render mesh
     FrameSnapshot snapshot;
-    Tab<Mesh *> instanceMeshes;  // owned, one per instance key
-    Tab<InstanceBound> instanceBounds;
-    Mesh restMesh;  // what fragmentation leaves of the emitter
+    Tab<InstanceFrameKey> instanceKeys;
+    int instanceKeying = 0;            // "Animation Offset Keying" of the last keys
+    std::vector<Mesh> instanceMeshes;  // one per instance key
+    std::vector<InstanceBounds> instanceBounds;
+    std::vector<int> materialBaseTable;  // first sub-material of each instance object
+    Mesh restMesh;                       // what fragmentation leaves of the emitter
     Box3 restBox;
     Interval restValid;
     int emitterMaterialCount = -1, instanceMaterialCount = -1;

@@ -43,6 +43,7 @@ public:
 };
 
 #define TRIOBJ_CLASS_ID Class_ID(0x00000009, 0)
+#define triObjectClassID TRIOBJ_CLASS_ID
 
 class HOST_API TriObject : public GeomObject {
 public:
@@ -53,6 +54,9 @@ public:
         return &mesh;
     }
     Mesh &GetMesh() { return mesh; }
+    // A mesh object is one already.
+    int CanConvertToType(Class_ID obtype) override { return obtype == triObjectClassID ? 1 : 0; }
+    Object *ConvertToType(TimeValue t, Class_ID obtype) override { return obtype == triObjectClassID ? this : nullptr; }
     // In the viewports: the mesh's visible edges, in the colour set for the node.
     int Display(TimeValue t, INode *inode, ViewExp *vpt, int flags) override;
     void GetLocalBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) override;
