@@ -16,6 +16,7 @@
 #include "host/particle.h"
 #include "host/renderinfo.h"
 #include "quillflare/FlareIds.h"
+#include "quillflare/FlareLights.h"
 #include "quillflare/FlareObject.h"
 #include "quillflare/FlareParams.h"
 #include "quillflare/FlareRenderGlobals.h"
@@ -59,8 +60,12 @@ AColorGradient *GetGradient(ParameterBlock *pb, int pid, TimeValue t, Interval &
     pb->GetValue(pid, t, &g, valid);
     return g;
 }
-Color GradColor(AColorGradient *g, float x) { return g ? g->GetColor(x) : Color(0.0f, 0.0f, 0.0f); }
-float GradAlpha(AColorGradient *g, float x) { return g ? g->GetAlpha(x) : 0.0f; }
+Color GradColor(AColorGradient *g, float x) {
+    return g ? g->GetColor(x) : Color(0.0f, 0.0f, 0.0f);
+}
+float GradAlpha(AColorGradient *g, float x) {
+    return g ? g->GetAlpha(x) : 0.0f;
+}
 
 // Where d lies between near and far (exchanged when near is the greater): 0 to 1.
 float RangeFraction(float d, float nearD, float farD) {
@@ -82,7 +87,9 @@ Point3 ProjectOnto(const Point3 &D, const Point3 &N) {
     return Point3(D.x * N.x * N.x / q, D.y * N.y * N.y / q, D.z * N.z * N.z / q);
 }
 
-float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float Finite(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
 }  // namespace
 
@@ -94,17 +101,23 @@ float LifeFade(TimeValue age, TimeValue life, float alpha) {
 }
 
 int IntersectSphere(const Ray &ray, float *t0, float *t1, float radius) {
+    // b^2 - c is r^2 less the squared distance of the line from the centre;
+    // taken that way it stays exact for origins far away (a light a million
+    // units off), where o.o - r^2 loses the radius altogether.
     float b = DotProd(ray.p, ray.dir);
-    float c = DotProd(ray.p, ray.p) - radius * radius;
-    if (c > b * b)
+    Point3 q = ray.p - b * ray.dir;
+    float h = radius * radius - DotProd(q, q);
+    if (h < 0.0f)
         return 0;
-    float s = std::sqrt(b * b - c);
+    float s = std::sqrt(h);
     *t0 = -b - s;
     *t1 = -b + s;
     return 1;
 }
 
-static float DepthOf(const BlobNode *node, const Matrix3 &tm) { return (node->record->pos * tm).z; }
+static float DepthOf(const BlobNode *node, const Matrix3 &tm) {
+    return (node->record->pos * tm).z;
+}
 
 void InsertByDepth(ListHeader *list, BlobNode *node, const Matrix3 &tm) {
     // The list is sorted, so "in front of the first deeper node" is "after the
@@ -139,24 +152,35 @@ void FreeBlobList(ListHeader *list) {
         FreeBlobNode(reinterpret_cast<BlobNode *>(n));
 }
 
-FlareRenderer::FlareRenderer() {
+FlareGatherState::FlareGatherState() {
     NewList(&blobs);
     ip = GetCOREInterface();
 }
 
-FlareRenderer::~FlareRenderer() {
+FlareGatherState::~FlareGatherState() {
     FreeBlobList(&blobs);
     FreeShadowLists();
+    for (int i = 0; i < clusters.Count(); ++i)
+        delete clusters[i].lights;
+}
+
+FlareRenderer::FlareRenderer() {}
+
+FlareRenderer::~FlareRenderer() {
     if (replyPort)
         DeleteMsgPort(replyPort);
 }
 
-Matrix3 FlareRenderer::WorldToCam() const { return renderInfo ? renderInfo->worldToCam[field & 1] : Matrix3(); }
+Matrix3 FlareRenderer::WorldToCam() const {
+    return renderInfo ? renderInfo->worldToCam[field & 1] : Matrix3();
+}
 
 int FlareRenderer::SetupClusters(TimeValue t, int flags) {
     // Blobs of an earlier frame point into the table about to grow.
     FreeBlobList(&blobs);
     FreeShadowLists();
+    rowStart.clear();
+    rowNodes.clear();
 
     ScanTree scan;
     scan.ScanByClassID(ip->GetRootNode(), FLAREOBJECT_CLASS_ID);
@@ -177,9 +201,8 @@ int FlareRenderer::SetupClusters(TimeValue t, int flags) {
         zChannel = nullptr, coverageChannel = nullptr, bgChannel = nullptr;
         return 0;
     }
-    normalChannel = (present & BMM_CHAN_NORMAL)
-                        ? static_cast<unsigned int *>(bitmap->GetChannel(BMM_CHAN_NORMAL, type))
-                        : nullptr;
+    normalChannel =
+        (present & BMM_CHAN_NORMAL) ? static_cast<unsigned int *>(bitmap->GetChannel(BMM_CHAN_NORMAL, type)) : nullptr;
     nodeRenderIdChannel = (present & BMM_CHAN_NODE_RENDER_ID)
                               ? static_cast<unsigned short *>(bitmap->GetChannel(BMM_CHAN_NODE_RENDER_ID, type))
                               : nullptr;
@@ -195,7 +218,15 @@ int FlareRenderer::SetupClusters(TimeValue t, int flags) {
     }
     if (!replyPort)
         replyPort = CreateMsgPort(nullptr);
+    time = t;
+    CollectClusters(t, flags, renderObjects, renderHidden, WorldToCam());
+    return 1;
+}
 
+void FlareGatherState::CollectClusters(TimeValue t, int flags, int renderObjects, int renderHidden,
+                                       const Matrix3 &worldToCam) {
+    ScanTree scan;
+    scan.ScanByClassID(ip->GetRootNode(), FLAREOBJECT_CLASS_ID);
     random.InitRand(SeedFromBits(FLARE_RENDER_SEED_BITS));
 
     for (int i = 0; i < scan.Count(); ++i) {
@@ -222,9 +253,9 @@ int FlareRenderer::SetupClusters(TimeValue t, int flags) {
         record.particleNode = parent;
         record.helperNode = helperNode;
         record.pblock = helper->GetLookBlock();
-        record.lights = nullptr;  // the cluster light lists are not built yet
+        record.lights = new (std::nothrow) FlareLightList(worldToCam, parent, t);
         Class_ID id = particles->ClassID();
-        record.sourceKind = id == kQuillstormsClass  ? FLARE_SOURCE_QUILLSTORMS
+        record.sourceKind = id == kQuillstormsClass ? FLARE_SOURCE_QUILLSTORMS
                             : id == kLifeCountClass ? FLARE_SOURCE_LIFECOUNT
                                                     : FLARE_SOURCE_OTHER;
         clusters.Append(1, &record);
@@ -232,13 +263,15 @@ int FlareRenderer::SetupClusters(TimeValue t, int flags) {
             particles->RenderBegin(t, flags);
         parentObject->ReleaseInterface(I_PARTICLEOBJ, particles);
     }
-    return 1;
 }
 
 void FlareRenderer::ReadClusterLook(ClusterRecord *r, TimeValue t, Interval &valid) {
+    ReadLook(r, t, valid, FLARE_MODE_EFFECT, fieldRender);
+}
+
+void FlareGatherState::ReadLook(ClusterRecord *r, TimeValue t, Interval &valid, int mode, int fieldRender) {
     ParameterBlock *pb = r->pblock;
-    r->enabled = GetInt(pb, PID_RENDER_MODE, t, valid) == FLARE_MODE_EFFECT ? GetInt(pb, PID_USE_NIMBREL, t, valid)
-                                                                             : 0;
+    r->enabled = GetInt(pb, PID_RENDER_MODE, t, valid) == mode ? GetInt(pb, PID_USE_NIMBREL, t, valid) : 0;
     r->particleGradient = GetGradient(pb, PID_PARTICLE_GRADIENT, t, valid);
     r->ageEffects = GetInt(pb, PID_USE_AGE, t, valid);
     r->distanceEffects = GetInt(pb, PID_USE_DISTANCE, t, valid);
@@ -279,6 +312,12 @@ void FlareRenderer::ReadClusterLook(ClusterRecord *r, TimeValue t, Interval &val
 
 BlobNode *FlareRenderer::MakeBlob(ClusterRecord *r, TimeValue t, const Matrix3 *worldToCam, Point3 pos, Point3 vel,
                                   TimeValue age, TimeValue life) {
+    return MakeBlobIn(r, t, worldToCam, renderInfo, field, pos, vel, age, life);
+}
+
+BlobNode *FlareGatherState::MakeBlobIn(ClusterRecord *r, TimeValue t, const Matrix3 *worldToCam,
+                                       const RenderInfo *screen, int field, Point3 pos, Point3 vel, TimeValue age,
+                                       TimeValue life) {
     BlobNode *node = new (std::nothrow) BlobNode;
     BlobRecord *b = node ? new (std::nothrow) BlobRecord : nullptr;
     if (!b) {
@@ -338,9 +377,8 @@ BlobNode *FlareRenderer::MakeBlob(ClusterRecord *r, TimeValue t, const Matrix3 *
             float d = (D - ProjectOnto(D, A * M - T)).Length();
             float g = RangeFraction(d, GetFloat(pb, PID_NEAR_RADIAL, t, iv), GetFloat(pb, PID_FAR_RADIAL, t, iv));
             b->radius = std::max(b->radius, (1.0f - g) * b->radius + g * GetFloat(pb, PID_RADIAL_END_RADIUS, t, iv));
-            b->transparency =
-                std::min(b->transparency,
-                         (1.0f - g) * b->transparency + g * (1.0f - GetFloat(pb, PID_RADIAL_END_LUMINOUS, t, iv)));
+            b->transparency = std::min(b->transparency, (1.0f - g) * b->transparency +
+                                                            g * (1.0f - GetFloat(pb, PID_RADIAL_END_LUMINOUS, t, iv)));
             b->radialColorMix = GradAlpha(GetGradient(pb, PID_RADIAL_COLORMIX, t, iv), g);
             AColorGradient *grad = GetGradient(pb, PID_RADIAL_GRADIENT, t, iv);
             b->radialColor = GradColor(grad, g);
@@ -389,9 +427,9 @@ BlobNode *FlareRenderer::MakeBlob(ClusterRecord *r, TimeValue t, const Matrix3 *
     float s = b->stretch * b->radius;
     b->bounds = Box3(pos - Point3(s, s, s), pos + Point3(s, s, s));
 
-    if (renderInfo && worldToCam) {
-        b->screenRadius = ScreenRadius(s, node->camPos);
-        Point2 sp = renderInfo->MapWorldToScreen(pos, field);
+    if (screen && worldToCam) {
+        b->screenRadius = ScreenRadiusOf(screen, s, node->camPos);
+        Point2 sp = screen->MapWorldToScreen(pos, field);
         b->screenX = sp.x;
         b->screenY = sp.y;
     }
@@ -399,6 +437,15 @@ BlobNode *FlareRenderer::MakeBlob(ClusterRecord *r, TimeValue t, const Matrix3 *
 }
 
 void FlareRenderer::BuildBlobList(TimeValue t, Interval &valid) {
+    rowStart.clear();
+    rowNodes.clear();
+    GatherBlobs(t, valid, WorldToCam(), FLARE_MODE_EFFECT, fieldRender, renderInfo, field);
+    IndexRows();
+    IndexShadowReceivers();
+}
+
+void FlareGatherState::GatherBlobs(TimeValue t, Interval &valid, const Matrix3 &viewTM, int mode, int fieldRender,
+                                   const RenderInfo *screen, int field) {
     FreeBlobList(&blobs);
     FreeShadowLists();
     shadowsOn = 0;
@@ -407,8 +454,7 @@ void FlareRenderer::BuildBlobList(TimeValue t, Interval &valid) {
     if (clusters.Count() == 0)
         return;
 
-    Matrix3 worldToCam = WorldToCam();
-    bool perspective = renderInfo && renderInfo->projType == ProjPerspective;
+    bool perspective = screen && screen->projType == ProjPerspective;
     // Depth keys are gathered and sorted once; a stable sort gives exactly the
     // order that inserting each blob in turn would give.
     struct Keyed {
@@ -419,7 +465,9 @@ void FlareRenderer::BuildBlobList(TimeValue t, Interval &valid) {
 
     for (int c = 0; c < clusters.Count(); ++c) {
         ClusterRecord *r = &clusters[c];
-        ReadClusterLook(r, t, valid);
+        ReadLook(r, t, valid, mode, fieldRender);
+        if (r->lights)
+            r->lights->UpdateViewDependent(viewTM);
         if (!r->enabled)
             continue;
         float vis = r->helperNode->GetVisibility(t);
@@ -432,16 +480,16 @@ void FlareRenderer::BuildBlobList(TimeValue t, Interval &valid) {
             shadowColorFilter = 1;
 
         switch (r->sourceKind) {
-        case FLARE_SOURCE_QUILLSTORMS:
-            r->count = static_cast<QuillParticleBase *>(r->particles)->ParticleCount();
-            break;
-        case FLARE_SOURCE_LIFECOUNT:
-            r->count = r->particles->ParticleLife(t, -1);
-            break;
-        default: {
-            SimpleParticle *sp = GetSimpleParticle(r->particles);
-            r->count = sp ? sp->parts.points.Count() : 0;
-        }
+            case FLARE_SOURCE_QUILLSTORMS:
+                r->count = static_cast<QuillParticleBase *>(r->particles)->ParticleCount();
+                break;
+            case FLARE_SOURCE_LIFECOUNT:
+                r->count = r->particles->ParticleLife(t, -1);
+                break;
+            default: {
+                SimpleParticle *sp = GetSimpleParticle(r->particles);
+                r->count = sp ? sp->parts.points.Count() : 0;
+            }
         }
         Interval iv;
         for (int i = 0; i < r->count; ++i) {
@@ -457,14 +505,18 @@ void FlareRenderer::BuildBlobList(TimeValue t, Interval &valid) {
             TimeValue life = r->particles->ParticleLife(t, i);
             TimeValue age = r->particles->ParticleAge(t, i);
             Point3 vel = r->particles->ParticleVelocity(t, i);
-            BlobNode *node = MakeBlob(r, t, &worldToCam, pos, vel, age, life);
+            // A particle system that answers a position off every scale
+            // (infinite or not a number) gets no blob: it could not be sorted.
+            if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z))
+                continue;
+            BlobNode *node = MakeBlobIn(r, t, &viewTM, screen, field, pos, vel, age, life);
             if (!node)
                 continue;
             if (perspective && node->camPos.z - node->record->radius * node->record->stretch > 0.0f) {
                 FreeBlobNode(node);
                 continue;
             }
-            keyed.push_back({node->camPos.z, node});
+            keyed.push_back({(pos * viewTM).z, node});
             float s = node->record->stretch * node->record->radius;
             bounds += pos - Point3(s, s, s);
             bounds += pos + Point3(s, s, s);
@@ -474,10 +526,45 @@ void FlareRenderer::BuildBlobList(TimeValue t, Interval &valid) {
     for (const Keyed &k : keyed)
         AddTail(&blobs, &k.node->link);
     valid.SetInstant(t);
-    // The shadow lists follow the first cluster's light list, which is not built yet.
+    // The shadow lists follow the first cluster's light list, enabled or not.
+    if (shadowsOn)
+        BuildShadowLists(clusters[0].lights);
 }
 
-void FlareRenderer::FreeShadowLists() {
+int FlareGatherState::BuildShadowLists(FlareLightList *lights) {
+    FreeShadowLists();
+    int lightCount = lights ? lights->Count() : 0;
+    if (lightCount <= 0)
+        return 1;
+    shadowLists = new (std::nothrow) ListHeader[lightCount];
+    if (!shadowLists)
+        return 1;
+    shadowListCount = lightCount;
+    struct Keyed {
+        float z;
+        BlobNode *node;
+    };
+    std::vector<Keyed> keyed;
+    for (int j = 0; j < lightCount; ++j) {
+        NewList(&shadowLists[j]);
+        ObjLightDesc *light = lights->Light(j);
+        if (!light)
+            continue;
+        // The same order as inserting the copies one by one, sorted once.
+        keyed.clear();
+        for (ListNode *n = blobs.head; n->succ; n = n->succ) {
+            BlobNode *copy = CopyBlobNode(reinterpret_cast<BlobNode *>(n));
+            if (copy)
+                keyed.push_back({DepthOf(copy, light->worldToLight), copy});
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) { return a.z < b.z; });
+        for (const Keyed &k : keyed)
+            AddTail(&shadowLists[j], &k.node->link);
+    }
+    return 1;
+}
+
+void FlareGatherState::FreeShadowLists() {
     for (int i = 0; i < shadowListCount && shadowLists; ++i)
         FreeBlobList(&shadowLists[i]);
     delete[] shadowLists;
@@ -485,14 +572,8 @@ void FlareRenderer::FreeShadowLists() {
     shadowListCount = 0;
 }
 
-int FlareRenderer::EndFrame(TimeValue t) {
+void FlareGatherState::EndClusters(TimeValue t) {
     FreeBlobList(&blobs);
-    zChannel = nullptr;
-    coverageChannel = nullptr;
-    bgChannel = nullptr;
-    normalChannel = nullptr;
-    nodeRenderIdChannel = nullptr;
-    gbuffer = nullptr;
     FreeShadowLists();
     shadowsOn = 0;
     shadowColorFilter = 0;
@@ -500,9 +581,23 @@ int FlareRenderer::EndFrame(TimeValue t) {
         ClusterRecord &r = clusters[i];
         if (r.startedRender)
             r.particles->RenderEnd(t);
+        delete r.lights;
         r.lights = nullptr;
     }
     clusters.SetCount(0);
+}
+
+int FlareRenderer::EndFrame(TimeValue t) {
+    rowStart.clear();
+    rowNodes.clear();
+    shadowlessIds.clear();
+    zChannel = nullptr;
+    coverageChannel = nullptr;
+    bgChannel = nullptr;
+    normalChannel = nullptr;
+    nodeRenderIdChannel = nullptr;
+    gbuffer = nullptr;
+    EndClusters(t);
     if (replyPort) {
         DeleteMsgPort(replyPort);
         replyPort = nullptr;
@@ -512,11 +607,11 @@ int FlareRenderer::EndFrame(TimeValue t) {
     return 1;
 }
 
-float FlareRenderer::ScreenRadius(float r, const Point3 &camPos) const {
-    if (!renderInfo)
+float ScreenRadiusOf(const RenderInfo *ri, float r, const Point3 &camPos) {
+    if (!ri)
         return 0.0f;
-    Point2 a = renderInfo->MapCamToScreen(camPos);
-    Point2 b = renderInfo->MapCamToScreen(camPos + Point3(r, 0.0f, 0.0f));
+    Point2 a = ri->MapCamToScreen(camPos);
+    Point2 b = ri->MapCamToScreen(camPos + Point3(r, 0.0f, 0.0f));
     return std::fabs(a.x - b.x);
 }
 

@@ -4,6 +4,8 @@
 // depth from the farthest to the nearest blob.
 #pragma once
 
+#include <vector>
+
 #include "host/maths.h"
 #include "host/tab.h"
 #include "host/timeval.h"
@@ -23,6 +25,12 @@ class ParameterBlock;
 class ParticleObject;
 class RenderInfo;
 class FlareLightList;
+class FlareShadeContext;
+class GBufReader;
+class LightDesc;
+class ObjLightDesc;
+class ShadeContext;
+struct RowSample;
 
 // Where a cluster's particles come from.
 enum FlareSourceKind { FLARE_SOURCE_OTHER = 0, FLARE_SOURCE_QUILLSTORMS = 1, FLARE_SOURCE_LIFECOUNT = 2 };
@@ -92,6 +100,9 @@ struct BlobRecord {
     Color radialColor;
     Point3 noiseOffset;
     ClusterRecord *cluster = nullptr;
+    // Render effect: the pixels the blob's screen square covers (inclusive;
+    // empty when x1 < x0 or y1 < y0), found once per frame.
+    int spanX0 = 0, spanX1 = -1, spanY0 = 0, spanY1 = -1;
 };
 
 // A blob in a list. The node of the main list owns its record; a shadow
@@ -118,45 +129,79 @@ void FreeBlobNode(BlobNode *node);
 // Frees every node of list.
 void FreeBlobList(ListHeader *list);
 
-// The render effect's per-frame state.
-struct FlareRenderer {
-    FlareRenderer();
-    ~FlareRenderer();
-    FlareRenderer(const FlareRenderer &) = delete;
-    FlareRenderer &operator=(const FlareRenderer &) = delete;
+// What both fire renderers gather per frame: the clusters that take part,
+// their blobs sorted by depth, and one copy of the blob list per light.
+struct FlareGatherState {
+    FlareGatherState();
+    ~FlareGatherState();
+    FlareGatherState(const FlareGatherState &) = delete;
+    FlareGatherState &operator=(const FlareGatherState &) = delete;
 
     ParameterBlock *renderGlobals = nullptr;
+    Interface *ip = nullptr;
+    ListHeader blobs;
+    TimeValue time = 0;
+    int shadowsOn = 0;
+    int shadowColorFilter = 0;
+    Box3 bounds;
+    int shadowListCount = 0;
+    ListHeader *shadowLists = nullptr;  // shadow list i belongs to light entry i
+    Tab<ClusterRecord> clusters;
+    CRandom random;
+
+    // Copies of the blob list, one per entry of lights, each sorted by the
+    // depth seen from its light (empty for an entry without a descriptor); 1.
+    int BuildShadowLists(FlareLightList *lights);
+    void FreeShadowLists();
+    // Shadow list i, null when there is none.
+    ListHeader *ShadowList(int i) const {
+        return i >= 0 && i < shadowListCount && shadowLists ? &shadowLists[i] : nullptr;
+    }
+
+protected:
+    // Steps shared by both renderers. mode is the "Render Mode" the renderer
+    // draws (FLARE_MODE_EFFECT or FLARE_MODE_ATMOSPHERIC).
+    void CollectClusters(TimeValue t, int flags, int renderObjects, int renderHidden, const Matrix3 &worldToCam);
+    void ReadLook(ClusterRecord *record, TimeValue t, Interval &valid, int mode, int fieldRender);
+    // One blob; with screen info (render effect) also camPos and the screen fields.
+    BlobNode *MakeBlobIn(ClusterRecord *record, TimeValue t, const Matrix3 *worldToCam, const RenderInfo *screen,
+                         int field, Point3 pos, Point3 vel, TimeValue age, TimeValue life);
+    // Stage 2 and 3: the blobs of every enabled cluster, depth-sorted in viewTM.
+    void GatherBlobs(TimeValue t, Interval &valid, const Matrix3 &viewTM, int mode, int fieldRender,
+                     const RenderInfo *screen, int field);
+    // Stage 4 except what belongs to one renderer.
+    void EndClusters(TimeValue t);
+};
+
+// Pixel radius, measured horizontally, of a sphere of radius r at camPos.
+float ScreenRadiusOf(const RenderInfo *ri, float r, const Point3 &camPos);
+
+// The render effect's per-frame state.
+struct FlareRenderer : FlareGatherState {
+    FlareRenderer();
+    ~FlareRenderer();
+
     CheckAbortCallback *abortCallback = nullptr;
     // What shades a worker's line; null for the blobs' own shading.
     void (*rowShader)(RenderWorker *worker, RowSample *row, int line) = nullptr;
-    Interface *ip = nullptr;
     Bitmap *bitmap = nullptr;
-    ListHeader blobs;
     int width = 0, height = 0;
     int field = 0;
     int firstLine = 0;
     int fieldRender = 0;
-    TimeValue time = 0;
     RenderInfo *renderInfo = nullptr;
     float invAspect = 1.0f;
-    int shadowsOn = 0;
     int affectAlpha = 1;
     int affectZ = 0;
-    int shadowColorFilter = 0;
-    Box3 bounds;
-    int shadowListCount = 0;
-    ListHeader *shadowLists = nullptr;
     int refreshRect[4] = {0, 0, 0, 0};
     int workerCount = 1;
     MsgPort *replyPort = nullptr;
     GBuffer *gbuffer = nullptr;
     float *zChannel = nullptr;
     unsigned char *coverageChannel = nullptr;
-    unsigned char *bgChannel = nullptr;
+    unsigned char *bgChannel = nullptr;  // three bytes a pixel
     unsigned int *normalChannel = nullptr;
     unsigned short *nodeRenderIdChannel = nullptr;
-    Tab<ClusterRecord> clusters;
-    CRandom random;
 
     // Draws the clusters over bitmap, field by field, with the worker threads
     // (FlareRender.cpp). 0 without a bitmap or render globals, or when the
@@ -172,10 +217,57 @@ struct FlareRenderer {
     void ReadClusterLook(ClusterRecord *record, TimeValue t, Interval &valid);
     BlobNode *MakeBlob(ClusterRecord *record, TimeValue t, const Matrix3 *worldToCam, Point3 pos, Point3 vel,
                        TimeValue age, TimeValue life);
-    void FreeShadowLists();
     int EndFrame(TimeValue t);
-    float ScreenRadius(float r, const Point3 &camPos) const;
+    float ScreenRadius(float r, const Point3 &camPos) const { return ScreenRadiusOf(renderInfo, r, camPos); }
     void CameraPointAtDepth(Point3 *out, float sx, float sy, float z) const;
     // The world-to-camera matrix of the current field (identity without render information).
     Matrix3 WorldToCam() const;
+
+    // Shading (thread-safe: while workers run these only read the frame's
+    // records and write the caller's row, accumulators and the background
+    // channel of the caller's line).
+    //
+    // One blob by one ray: 1 on a hit, with colour and density (in: the
+    // incoming factor of modes 1 and 2), the raw density and, when asked, the
+    // blob-space entry point and chord length.
+    int SampleBlob(FlareShadeContext &sc, BlobNode *node, Ray ray, float maxT, Color *colour, float *density,
+                   float *rawDensity, int mode, LightDesc *light, Point3 *entry = nullptr,
+                   float *chord = nullptr) const;
+    // One blob over line `line` of the image, composited into row (width
+    // samples). reader, when given, must be on the line (StartLine).
+    void ShadeBlobRow(BlobNode *node, RowSample *row, int line, GBufReader *reader) const;
+    // The per-pixel step of ShadeBlobRow, for pixel x of the line, without
+    // the screen-square tests.
+    void ShadeBlobPixel(FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
+                        GBufReader *reader) const;
+    // Every blob of the list over the line, far to near, visiting only the
+    // blobs and pixels their screen squares cover: the same row as
+    // ShadeBlobRow for every node in list order. Positions reader itself.
+    void ShadeRow(RowSample *row, int line, GBufReader *reader) const;
+    // One ray through a list of blobs, composited over colourAcc; 1 when a
+    // blob was sampled.
+    int TraceBlobs(Ray *ray, float maxT, ListHeader *list, Color *colourAcc, float *alphaAcc, int mode,
+                   LightDesc *light) const;
+    // The light reaching sc's point through the shadow lists.
+    void IlluminateUltra(Color *out, ShadeContext &sc, FlareLightList *lights) const;
+    // Darkens the scene surfaces of the line behind shadow-casting blobs; 1
+    // when some pixel of the line lies in a shadow.
+    int ApplyClusterShadows(RowSample *row, int line) const;
+
+    // The depth behind the anti-aliased edge pixel (x, line) when there is no
+    // G-buffer reader, guessed from the coverage of its neighbours: the first
+    // side with less coverage is walked out of the edge, and the depth where
+    // the walk ends is taken.
+    float DepthBehindEdge(int x, int line) const;
+    // Rebuilds shadowlessIds, and each blob's covered span with rowStart and
+    // rowNodes (BuildBlobList does both).
+    void IndexShadowReceivers();
+    void IndexRows();
+
+    // The blobs covering each line, in list order (built by BuildBlobList).
+    std::vector<int> rowStart;
+    std::vector<BlobNode *> rowNodes;
+    // By node render id: 1 for a node that receives no shadows (built by
+    // BuildBlobList when shadows are on and the image has render ids).
+    std::vector<unsigned char> shadowlessIds;
 };

@@ -55,6 +55,7 @@ FlareObject::FlareObject() {
 }
 
 FlareObject::~FlareObject() {
+    ForgetFlareHelper(this);
     DeleteAllRefsFromMe();
 }
 
@@ -76,21 +77,47 @@ void FlareObject::InitNodeName(std::string &s) {
 }
 
 void FlareObject::BeginEditParams(IObjParam *ip, ULONG flags, Animatable *prev) {
-    creating = (flags & BEGIN_EDIT_CREATE) ? 1 : 0;
-    UpdateRenderers(ip ? ip->GetTime() : 0);
+    BeginFlareRollups(this, ip, flags);
 }
 
 void FlareObject::EndEditParams(IObjParam *ip, ULONG flags, Animatable *next) {
-    creating = 0;
+    EndFlareRollups(this, ip, flags);
+    if (deleteAtEndEdit) {
+        deleteAtEndEdit = 0;
+        keepAlive = 0;
+        DeleteThis();  // nothing of this follows
+    }
+}
+
+void FlareObject::ResetParameters() {
+    ParameterBlock *block = CreateParameterBlock(0, GetFlareGroupTable(), FLARE_BLOCK_VERSION);
+    if (!block)
+        return;
+    SetClusterDefaults(block);
+    block->SetStatic(PID_SHADOW_COLOR_FILTER, 0, 1);
+    SetFlareLook(this, block);
+}
+
+void FlareObject::DeleteWhenReleased() {
+    keepAlive = 0;
+    if (GetFlareRollupHelper() == this) {
+        deleteAtEndEdit = 1;
+        keepAlive = 1;
+        return;
+    }
+    DeleteThis();
 }
 
 RefTargetHandle FlareObject::GetReference(int i) {
-    return i == 0 ? look : nullptr;
+    return i == 0 ? held : nullptr;
 }
 
 void FlareObject::SetReference(int i, RefTargetHandle rtarg) {
-    if (i == 0)
-        look = static_cast<ParameterBlock *>(rtarg);
+    if (i != 0)
+        return;
+    // A scene file may put an object of any class there: only a block is the look.
+    held = rtarg;
+    look = rtarg && rtarg->ClassID() == PARAMETERBLOCK_CLASS_ID ? static_cast<ParameterBlock *>(rtarg) : nullptr;
 }
 
 DWORD FlareObject::GBufferChannels() {

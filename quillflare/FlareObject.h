@@ -68,6 +68,13 @@ public:
     void SetRollupMask(uint32_t mask) { rollupMask = mask; }
     void SetKeepAlive(int on) { keepAlive = on; }
     int IsCreating() const { return creating; }
+    void SetCreating(int on) { creating = on; }
+    // Gives the helper a new look block at the defaults and points the
+    // rollups at it; nothing changes when no block can be made.
+    void ResetParameters();
+    // Deletes the helper once the rollups that show it let go of it (at its
+    // EndEditParams), or at once when no rollup shows it.
+    void DeleteWhenReleased();
 
 private:
     // The pair rule: moves the other value of a near/far pair so that near < far.
@@ -75,8 +82,10 @@ private:
 
     uint32_t rollupMask = 0x41;
     ParameterBlock *look = nullptr;
+    ReferenceTarget *held = nullptr;  // reference 0 as given: look when it is a block
     int keepAlive = 0;
     int creating = 0;
+    int deleteAtEndEdit = 0;
 };
 
 #define FLARE_GBUFFER_BASIC 0xC1

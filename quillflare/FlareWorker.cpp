@@ -9,8 +9,12 @@
 #include "vantor/core/MsgPort.h"
 
 void ShadeRowBlobs(RenderWorker *worker, RowSample *row, int line) {
-    // The blob shading joins here once it is built.
-    (void)worker, (void)row, (void)line;
+    // The surface shadows first, then every blob far to near, visiting only
+    // the pixels each blob's screen square covers.
+    FlareRenderer *r = worker->renderer;
+    if (r->shadowsOn)
+        r->ApplyClusterShadows(row, line);
+    r->ShadeRow(row, line, worker->reader);
 }
 
 const ClusterRecord *DarkenCluster(ListHeader *blobs) {

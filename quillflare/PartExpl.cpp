@@ -17,7 +17,9 @@ ABombObject::~ABombObject() {
 }
 
 void ABombObject::SetReference(int i, RefTargetHandle rtarg) {
-    pblock = static_cast<ParameterBlock *>(rtarg);
+    // A scene file may put an object of any class there: only a block is used.
+    held = rtarg;
+    pblock = rtarg && rtarg->ClassID() == PARAMETERBLOCK_CLASS_ID ? static_cast<ParameterBlock *>(rtarg) : nullptr;
 }
 
 RefResult ABombObject::NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID &partID,

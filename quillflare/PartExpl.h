@@ -69,7 +69,7 @@ public:
     Animatable *SubAnim(int i) override { return pblock; }
     std::string SubAnimName(int i) override { return "Parameter"; }
     int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int i) override { return pblock; }
+    RefTargetHandle GetReference(int i) override { return held; }
     void SetReference(int i, RefTargetHandle rtarg) override;
     RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID &partID,
                                RefMessage message) override;
@@ -128,7 +128,8 @@ private:
     void ReleaseWhenEmpty();
 
     ParameterBlock *pblock = nullptr;
-    int frameLength = 0;  // the frame length of the last update; 0 restarts the first
+    ReferenceTarget *held = nullptr;  // the reference as given: pblock when it is a block
+    int frameLength = 0;              // the frame length of the last update; 0 restarts the first
     int creating = 0;
     ABombStepCache cache;
     Matrix3 emitterTM;

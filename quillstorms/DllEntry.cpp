@@ -1,11 +1,11 @@
-// The module's entry point, its plug-in entry functions and the descriptor of
-// the particle object's class.
+// The module's entry point and its plug-in entry functions.
 #include <windows.h>
 
 #include <commctrl.h>
 
 #include "host/custcont.h"
 #include "quillstorms/Quillstorms.h"
+#include "quillstorms/QuillstormsClassDesc.h"
 #include "quillstorms/QuillstormsResources.h"
 #include "vantor/interface/CustButton.h"
 #include "vantor/interface/GradientControl.h"
@@ -17,21 +17,6 @@ namespace {
 HINSTANCE hInstance = nullptr;
 bool controlsInitialised = false;
 Tab<ClassDesc *> classDescs;
-
-class QuillstormsClassDesc : public ClassDesc {
-public:
-    int IsPublic() override { return TRUE; }
-    // The loading flag is not looked at: a loaded object starts as a new one.
-    void *Create(int loading) override {
-        return static_cast<ReferenceTarget *>(new (std::nothrow) QuillstormsObject());
-    }
-    const char *ClassName() override { return GetQuillstormsString(IDS_CLASS_NAME); }
-    SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
-    Class_ID ClassID() override { return QUILLSTORMS_CLASS_ID; }
-    const char *Category() override { return GetQuillstormsString(IDS_CATEGORY); }
-};
-
-QuillstormsClassDesc quillstormsDesc;
 
 }  // namespace
 
@@ -55,17 +40,13 @@ const char *GetQuillstormsString(int id) {
     return GetString(id, hInstance);
 }
 
-ClassDesc *GetQuillstormsDesc() {
-    return &quillstormsDesc;
-}
-
 const char *LibDescription() {
     return GetQuillstormsString(IDS_LIBDESCRIPTION);
 }
 
 int LibNumberClasses() {
-    ClassDesc *descs[] = {&quillstormsDesc};
-    return RegisterUnpluggedClasses(classDescs, descs, 1);
+    ClassDesc *descs[] = {GetQuillstormsDesc(), GetLinkedObjectControlDesc(), GetLinkedSystemControlDesc()};
+    return RegisterUnpluggedClasses(classDescs, descs, 3);
 }
 
 ClassDesc *LibClassDesc(int i) {

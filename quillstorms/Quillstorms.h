@@ -27,6 +27,8 @@
 #include "quillstorms/PairPass.h"
 #include "quillstorms/EmitterCache.h"
 #include "quillstorms/EmitterSample.h"
+#include "quillstorms/QuillstormsDisplay.h"
+#include "quillstorms/QuillstormsMaskPreview.h"
 #include "quillstorms/QuillstormsSim.h"
 #include "quillstorms/ReferenceHolders.h"
 #include "quillstorms/api.h"
@@ -37,10 +39,6 @@
 // The render flag: bit 22 of the object's animatable flags, set between
 // RenderBegin and RenderEnd.
 #define QUILLSTORMS_RENDER_FLAG 0x400000
-
-// The interface by which the host's creation mode asks whether an object can
-// carry particles on its surface.
-#define I_EMITTER_CAPABLE 0x1040
 
 // All parts of a change the object announces of itself.
 #define QUILLSTORMS_ALL_PARTS PartID(0x800017FF)
@@ -321,6 +319,34 @@ public:
     // The "UPDATE" button: in manual mode, drops every cache at the current time.
     void ManualUpdate();
 
+    // ---- The viewports (QuillstormsDisplay.cpp): display by "Viewport
+    // Display Type", the icon, the emission points, picking, snapping, bounds.
+    int Display(TimeValue t, INode *node, ViewExp *vpt, int flags) override;
+    int HitTest(TimeValue t, INode *node, int type, int crossing, int flags, IPoint2 *p, ViewExp *vpt) override;
+    void Snap(TimeValue t, INode *node, SnapInfo *snap, IPoint2 *p, ViewExp *vpt) override;
+    void GetWorldBoundBox(TimeValue t, INode *node, ViewExp *vpt, Box3 &box) override;
+    void GetLocalBoundBox(TimeValue t, INode *node, ViewExp *vpt, Box3 &box) override;
+    // Installs the custom drawer for "Flakes" and "Boundbox".
+    MarkerType GetMarkerType() override;
+    BOOL EmitterVisible() override { return FALSE; }
+    // The open rollups' controls show the block's values again.
+    void InvalidateUI();
+    // Instanced particles are drawn as the boxes of their instances.
+    BOOL DrawsInstanceBoxes();
+    // The bounds of what the display type shows, the display mesh rebuilt.
+    Box3 ParticleBox(TimeValue t, INode *node, ViewExp *vpt);
+    // The mask preview (QuillstormsMaskPreview.cpp): baked by the bounds
+    // request when stale, drawn by the display.
+    void RefreshMaskPreview(TimeValue t, INode *node, ViewExp *vpt, Box3 &box);
+    void DrawMaskPreview(ViewExp *vpt, int flags);
+
+    // ---- Creation (cmdMode.cpp, QuillstormsCreate.cpp)
+    // The host's generic creation asks for this; it places the node and picks the emitter.
+    CreateMouseCallBack *GetCreateMouseCallBack() override;
+    // A click of the creation mode made this object's node: the open rollups'
+    // pick buttons become usable.
+    void EnableCreationPicks();
+
     // ---- Rollup refreshes: only while this object is edited and the rollup is open
     void UpdateLightListUI();
     void UpdateRefObjectUI();
@@ -353,8 +379,12 @@ public:
 
     // ---- Members
     ParameterBlock *block = nullptr;
-    int createState[4] = {1, 0, 0, 1};  // the create callback's; [2]: linked below the emitter
-    BOOL creating = FALSE;
+    // Interactive creation: while complete is 0 hit tests answer no hit; while
+    // creationDrag is 1 snapping offers nothing; alignToEmitter asks the next
+    // display to give the own node the emitter node's transform.
+    int complete = 1;
+    int creationDrag = 0;
+    int alignToEmitter = 0;
     INode *ownNode = nullptr;
     INode *emitterNode = nullptr;  // references of the emitter holder
     Object *emitterObject = nullptr;
@@ -382,7 +412,10 @@ public:
     int previewMask = 0;    // "Witch" as the preview read it
     BOOL previewShown = FALSE;
     float previewSelfIllum = 1.0f;  // "Selfillumination" × 0.01, for the preview
+    MaskPreviewCache maskPreview;
     Mesh *displayMesh = nullptr;
+    Box3 displayBox;  // world space: what the display type shows
+    ParticleCustomDraw drawer;
     TimeValue displayMeshTime = TIME_NegInfinity;
     int viewportDisplayType = 3;  // "Viewport Display Type" as last seen
     BOOL perEmitter = FALSE;      // "Per Emitter" as last seen
@@ -450,4 +483,4 @@ private:
 // so that the change message of that write only refreshes the rollups.
 QUILLSTORMS_API extern int quillstormsOwnWrite;
 
-QUILLSTORMS_API ClassDesc *GetQuillstormsDesc();
+#include "quillstorms/QuillstormsClassDesc.h"

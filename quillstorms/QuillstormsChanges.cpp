@@ -312,7 +312,8 @@ void QuillstormsObject::DispatchChange(int pid) {
             NotifyParticleChange();
             break;
         case SELF_ILLUMINATION:
-            previewSelfIllum = float(block->GetInt(PID_SELFILLUMINATION, 0)) * 0.01f;
+            previewSelfIllum = block->GetFloat(PID_SELFILLUMINATION, 0) * 0.01f;
+            maskPreview.SetSelfIllum(previewSelfIllum);
             NotifyParticleChange();
             break;
         case NOTIFY:

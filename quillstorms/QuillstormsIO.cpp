@@ -123,10 +123,18 @@ IOResult QuillstormsObject::Save(ISave *isave) {
 }
 
 IOResult QuillstormsObject::Load(ILoad *iload) {
-    createState[2] = 0;
+    alignToEmitter = 0;
     IOResult r;
+    // Each chunk once, as Save writes them: a table read again would be
+    // resized under the back-patches its first chunk left waiting.
+    unsigned seen = 0;
     while ((r = iload->OpenChunk()) == IO_OK) {
-        switch (iload->CurChunkID()) {
+        USHORT id = iload->CurChunkID();
+        if (id < 32 && (seen & (1u << id)))
+            return IO_ERROR;
+        if (id < 32)
+            seen |= 1u << id;
+        switch (id) {
             case CHUNK_LIGHTS:
                 r = ReadNodeTable(iload, lights.nodes);
                 break;

@@ -10,6 +10,7 @@
 #include "quillstorms/QuillstormsParams.h"
 #include "quillstorms/QuillstormsRollups.h"
 #include "vantor/core/ParamAccess.h"
+#include "vantor/interface/Parammap.h"
 
 HWND QuillstormsRollups::pages[ROLLUP_COUNT] = {};
 ParamMap *QuillstormsRollups::maps[ROLLUP_COUNT] = {};
@@ -107,4 +108,19 @@ void QuillstormsObject::UpdateInstanceListUI() {
 void QuillstormsObject::UpdateMasterListUI() {
     if (HWND page = OpenPage(this, ROLLUP_MASTER_SYSTEM))
         FillList(page, IDC_MASTER_LIST, IDC_MASTER_REMOVE, dynamicMaster, false);
+}
+
+void QuillstormsObject::EnableCreationPicks() {
+    if (HWND page = OpenPage(this, ROLLUP_EMITTER))
+        EnableButton(page, IDC_REFOBJECT_PICK, TRUE);
+}
+
+void QuillstormsObject::InvalidateUI() {
+    if (!IsEditedHere())
+        return;
+    const QuillstormsRollup order[] = {ROLLUP_MAIN,     ROLLUP_EMITTER,          ROLLUP_TYPE_MAPPING,  ROLLUP_SIZE,
+                                       ROLLUP_DYNAMICS, ROLLUP_EMITTER_DISTANCE, ROLLUP_MASKS_CONTROL, ROLLUP_ROTATION};
+    for (QuillstormsRollup r : order)
+        if (ParamMap *map = QuillstormsRollups::maps[r])
+            map->map();
 }

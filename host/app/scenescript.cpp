@@ -11,12 +11,16 @@
 
 #include "host/bitmap.h"
 #include "host/classdesc.h"
+#include "host/cmdmode.h"
 #include "host/control.h"
 #include "host/defaultscene.h"
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/iparamb.h"
+#include "host/keyedcolors.h"
+#include "host/mainwnd.h"
 #include "host/object.h"
+#include "host/viewexp.h"
 
 namespace {
 
@@ -102,6 +106,21 @@ bool SetParameter(Script &s, INode *node, long pid, TimeValue t, const std::stri
     return ok != FALSE;
 }
 
+// The keyed-colour value (a gradient) of parameter pid, found in the block or
+// in the blocks nested below it (a sub-anim of the block that holds it).
+IKeyedColors *KeyedColors(Animatable *anim, long pid, int depth = 0) {
+    if (auto *pb = dynamic_cast<IParamBlock *>(anim)) {
+        int i = pb->GetAnimNum(int(pid));
+        Animatable *a = i >= 0 && pb->AnimNumToParamNum(i) == int(pid) ? pb->SubAnim(i) : nullptr;
+        if (void *keys = a ? a->GetInterface(I_KEYEDCOLORS) : nullptr)
+            return static_cast<IKeyedColors *>(keys);
+    }
+    for (int i = 0; anim && depth < 4 && i < anim->NumSubs(); ++i)
+        if (IKeyedColors *keys = KeyedColors(anim->SubAnim(i), pid, depth + 1))
+            return keys;
+    return nullptr;
+}
+
 INode *Node(Script &s, const std::string &name) {
     auto it = s.nodes.find(name);
     if (it == s.nodes.end()) {
@@ -145,13 +164,66 @@ bool Render(Script &s, const std::string &pattern, const std::vector<long> &fram
     return ok;
 }
 
+// The user presses the class's create button, moves the mouse in the
+// perspective viewport over the node's pivot (or over the middle of the view)
+// and clicks there; then ends the creation. Answers the node the click made.
+INode *CreateByClick(ClassDesc *cd, INode *over) {
+    Interface *ip = GetCOREInterface();
+    if (!CreateHostMainWindow())
+        return nullptr;
+    SetHostActiveViewport(3);
+    HWND vp = GetHostViewportWindow(3);
+    ViewExp *view = ip->GetViewport(vp);
+    if (!view)
+        return nullptr;
+    RECT rc;
+    GetClientRect(vp, &rc);
+    Point3 screen(float(rc.right / 2), float(rc.bottom / 2), 0.0f);
+    if (over) {
+        Point3 at = over->GetNodeTM(ip->GetTime()).GetTrans();
+        view->getGW()->wTransPoint(&at, &screen);
+    }
+    ip->ReleaseViewport(view);
+    LPARAM m = MAKELPARAM(int(screen.x), int(screen.y));
+    BeginHostCreation(cd);
+    SendMessageA(vp, WM_MOUSEMOVE, 0, m);
+    SendMessageA(vp, WM_LBUTTONDOWN, MK_LBUTTON, m);
+    SendMessageA(vp, WM_LBUTTONUP, 0, m);
+    INode *made = ip->GetSelNodeCount() ? ip->GetSelNode(0) : nullptr;
+    EndHostCreation();
+    return made && made->GetObjectRef() && made->GetObjectRef()->ClassID() == cd->ClassID() ? made : nullptr;
+}
+
 bool RunLine(Script &s, const std::vector<std::string> &w) {
     Interface *ip = GetCOREInterface();
     const std::string &cmd = w[0];
     long n = 0;
     double x, y, z;
     if (cmd == "default" && w.size() == 1) {
-        s.camera = BuildDefaultScene(ip).camera;
+        DefaultScene scene = BuildDefaultScene(ip);
+        s.camera = scene.camera;
+        const char *names[] = {"ground", "box", "sphere", "column"};
+        for (size_t i = 0; i < scene.meshes.size() && i < 4; ++i)
+            s.nodes[names[i]] = scene.meshes[i];
+        return true;
+    }
+    if (cmd == "click" && (w.size() == 4 || w.size() == 5) && ToInt(w[2], &n)) {
+        ClassDesc *cd = FindClass(SClass_ID(n), w[3]);
+        if (!cd) {
+            s.error = "no loaded class \"" + w[3] + "\" of super class " + w[2];
+            return false;
+        }
+        INode *over = w.size() == 5 ? Node(s, w[4]) : nullptr;
+        if (w.size() == 5 && !over)
+            return false;
+        INode *made = CreateByClick(cd, over);
+        if (!made) {
+            s.error = "the click created no node";
+            return false;
+        }
+        s.nodes[w[1]] = made;
+        std::printf("clicked \"%s\" into the viewport%s%s: node %s\n", w[3].c_str(), over ? " over " : "",
+                    over ? over->GetName() : "", made->GetName());
         return true;
     }
     if (cmd == "create" && w.size() == 4 && ToInt(w[2], &n)) {
@@ -199,6 +271,23 @@ bool RunLine(Script &s, const std::vector<std::string> &w) {
         bool ok = SetParameter(s, node, n, TimeValue(frame) * GetTicksPerFrame(), w[4]);
         AnimateOff();
         return ok;
+    }
+    double r, g, b, a;
+    if (cmd == "gradient" && w.size() == 8 && ToInt(w[2], &n) && ToNumber(w[3], &x) && ToNumber(w[4], &r) &&
+        ToNumber(w[5], &g) && ToNumber(w[6], &b) && ToNumber(w[7], &a)) {
+        INode *node = Node(s, w[1]);
+        if (!node)
+            return false;
+        IKeyedColors *keys = KeyedColors(FirstBlock(node), n);
+        if (!keys) {
+            s.error = "parameter " + w[2] + " is no gradient";
+            return false;
+        }
+        if (!keys->SetColorAt(float(x), Color(float(r), float(g), float(b))) || !keys->SetAlphaAt(float(x), float(a))) {
+            s.error = "the key was not set";
+            return false;
+        }
+        return true;
     }
     if (cmd == "render" && w.size() >= 3) {
         std::vector<long> frames;

@@ -17,10 +17,21 @@ IOResult FileSave::Open(const char *p) {
         return IO_ERROR;
     path = p;
     opened = true;
+    inMemory = false;
     delete writer;
     writer = new hostio::ChunkWriter(4096);
     ids.clear();
     return IO_OK;
+}
+
+IOResult FileSave::OpenMemory() {
+    IOResult res = Open("(memory)");
+    inMemory = true;
+    return res;
+}
+
+const std::vector<BYTE> &FileSave::Bytes() const {
+    return writer->Bytes();
 }
 
 IOResult FileSave::Close() {
@@ -29,6 +40,8 @@ IOResult FileSave::Close() {
     opened = false;
     if (int left = writer->EndAllChunks())
         DebugPrint("FileSave: %d chunk(s) left open in %s\n", left, path.c_str());
+    if (inMemory)
+        return IO_OK;
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f)
         return IO_ERROR;
@@ -96,6 +109,11 @@ IOResult FileLoad::Open(const char *path) {
     std::fclose(f);
     if (!ok)
         return IO_ERROR;
+    return OpenMemory(std::move(bytes));
+}
+
+IOResult FileLoad::OpenMemory(std::vector<BYTE> bytes) {
+    Close();
     reader->Reset(std::move(bytes));
     return IO_OK;
 }

@@ -202,6 +202,7 @@ void GraphicsWindow::clearHitCode() {
     hit = FALSE;
     outside = FALSE;
     hitDistance = 0xFFFFFFFF;
+    hitDepth = -1e30f;
 }
 
 BOOL GraphicsWindow::getHitCode() {
@@ -210,9 +211,10 @@ BOOL GraphicsWindow::getHitCode() {
     return hit;
 }
 
-void GraphicsWindow::Hit(DWORD distance) {
+void GraphicsWindow::Hit(DWORD distance, float depth) {
     hit = TRUE;
     hitDistance = std::min(hitDistance, distance);
+    hitDepth = std::max(hitDepth, depth);
 }
 
 void GraphicsWindow::TestSegment(const Point3 &a, const Point3 &b) {
@@ -220,23 +222,23 @@ void GraphicsWindow::TestSegment(const Point3 &a, const Point3 &b) {
         case RECT_RGN:
             if (!region.crossing) {
                 if (InsideRect(region.rect, a.x, a.y) && InsideRect(region.rect, b.x, b.y))
-                    Hit(0);
+                    Hit(0, std::max(a.z, b.z));
                 else
                     outside = TRUE;
             } else if (SegmentMeetsRect(region.rect, a, b)) {
-                Hit(0);
+                Hit(0, std::max(a.z, b.z));
             }
             break;
         case CIRCLE_RGN: {
             float d = DistanceToSegment(float(region.pt.x), float(region.pt.y), a, b);
             if (d <= float(region.radius))
-                Hit(ToDistance(d));
+                Hit(ToDistance(d), std::max(a.z, b.z));
             break;
         }
         default: {
             float d = DistanceToSegment(float(region.pt.x), float(region.pt.y), a, b);
             if (d <= float(region.epsilon))
-                Hit(ToDistance(d));
+                Hit(ToDistance(d), std::max(a.z, b.z));
             break;
         }
     }
@@ -377,4 +379,20 @@ void GraphicsWindow::text(Point3 *xyz, const char *s) {
     SetTextColor(dc, oldColor);
     SetBkMode(dc, oldMode);
     SelectObject(dc, oldFont);
+}
+
+void GraphicsWindow::ScreenRay(float sx, float sy, Point3 &origin, Point3 &dir) {
+    float w = float(getWinSizeX()), h = float(getWinSizeY());
+    Matrix3 viewToWorld = Inverse(worldToView);
+    if (perspective) {
+        float scale = (w * 0.5f) / std::tan(fov * 0.5f);
+        Point3 v((sx - w * 0.5f) / scale, (h * 0.5f - sy) / scale, -1.0f);
+        origin = Point3(0.0f, 0.0f, 0.0f) * viewToWorld;
+        dir = Normalize(VectorTransform(viewToWorld, v));
+    } else {
+        float scale = (w * 0.5f) / zoom;
+        Point3 v((sx - w * 0.5f) / scale, (h * 0.5f - sy) / scale, 0.0f);
+        origin = v * viewToWorld;
+        dir = Normalize(VectorTransform(viewToWorld, Point3(0.0f, 0.0f, -1.0f)));
+    }
 }

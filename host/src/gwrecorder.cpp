@@ -47,3 +47,14 @@ Matrix3 &RecordingViewExp::GetAffineTM(Matrix3 &tm) {
     tm = worldToView;
     return tm;
 }
+
+void RecordingGraphicsWindow::triangle(Point3 *xyz, Point3 *nor, Point3 *uvw) {
+    GWRecord r = Start(GWRecord::TRIANGLE);
+    if (xyz)
+        r.points.assign(xyz, xyz + 3);
+    if (uvw)
+        r.uvw.assign(uvw, uvw + 3);
+    r.material = getMaterial();
+    records.push_back(r);
+    GraphicsWindow::triangle(xyz, nor, uvw);
+}

@@ -23,7 +23,7 @@ void Hold::Put(RestoreObj *rob) {
 }
 
 void Hold::Accept(const char *name) {
-    if (!Holding() || --level > 0)
+    if (level <= 0 || --level > 0)
         return;
     Step step{name ? name : "", {}};
     step.records.swap(open);
@@ -38,7 +38,7 @@ void Hold::Accept(const char *name) {
 }
 
 void Hold::Cancel() {
-    if (!Holding())
+    if (level <= 0)
         return;
     level = 0;
     std::vector<RestoreObj *> records;
@@ -52,7 +52,7 @@ void Hold::Cancel() {
 }
 
 int Hold::Undo() {
-    if (undoStack.empty() || Holding())
+    if (undoStack.empty() || level > 0)
         return 0;
     Step step = std::move(undoStack.back());
     undoStack.pop_back();
@@ -63,7 +63,7 @@ int Hold::Undo() {
 }
 
 int Hold::Redo() {
-    if (redoStack.empty() || Holding())
+    if (redoStack.empty() || level > 0)
         return 0;
     Step step = std::move(redoStack.back());
     redoStack.pop_back();
@@ -78,6 +78,7 @@ void Hold::Reset() {
         delete rob;
     open.clear();
     level = 0;
+    suspended = 0;
     for (Step &s : undoStack)
         Free(s);
     for (Step &s : redoStack)

@@ -19,6 +19,7 @@
 #include "host/scanline.h"
 #include "host/viewexp.h"
 #include "hostclasses.h"
+#include "nodecreate_undo.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ Interface::~Interface() {}
 
 Interface *GetCOREInterface() {
     // Never destroyed: plug-ins may be gone by the time the process ends.
-    static Interface *core = new IObjParam;
+    static Interface *core = new IObjCreate;
     return core;
 }
 
@@ -213,6 +214,7 @@ INode *Interface::CreateObjectNode(Object *obj) {
     node->name = name;
     node->SetObjectRef(obj);
     root->AttachChild(node, 0);
+    HoldNodeCreation(node);
     return node;
 }
 

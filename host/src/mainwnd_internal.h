@@ -13,10 +13,20 @@ void ViewportWaitForArea(HWND hwnd, int renderType);
 // The viewport window that waits, null when none does.
 HWND ViewportWaiting();
 
+// The view of a viewport window as the interface hands it out (null for
+// another window), and the viewport's index (-1 for another window).
+class ViewExp;
+ViewExp *NewHostViewport(HWND hwnd);
+int HostViewportIndex(HWND hwnd);
+
 // Draws every shown object of the scene into a viewport at time t through the
 // view's graphics window, into hdc (viewport_draw.cpp).
+// limits are the viewport's render limits.
 class ViewExp;
-void DrawViewportObjects(ViewExp *view, HDC hdc, int t);
+void DrawViewportObjects(ViewExp *view, HDC hdc, int t, DWORD limits);
+// The frame buffer behind the device context of the next DrawViewportObjects
+// (null: none).
+void SetViewportFrameBuffer(DWORD *pixels, int w, int h);
 
 // The main toolbar (mainwnd.cpp).
 bool RegisterToolbarClasses();

@@ -3,6 +3,10 @@
 #include <mutex>
 #include <set>
 
+#include "host/graphicswindow.h"
+#include "host/inode.h"
+#include "host/viewexp.h"
+
 namespace {
 
 // Every particle system alive, so a deleted force field leaves no table.
@@ -124,4 +128,62 @@ ParticleObject *GetParticleInterface(Object *obj) {
         return nullptr;
     Object *base = obj->FindBaseObject();
     return base ? static_cast<ParticleObject *>(base->GetInterface(I_PARTICLEOBJ)) : nullptr;
+}
+
+// ---- The viewports
+
+MarkerType SimpleParticle::GetMarkerType() {
+    return POINT_MRKR;
+}
+
+int SimpleParticle::Display(TimeValue t, INode *inode, ViewExp *vpt, int flags) {
+    GraphicsWindow *gw = vpt ? vpt->getGW() : nullptr;
+    if (!gw)
+        return 0;
+    MarkerType type = GetMarkerType();
+    gw->setTransform(Matrix3());
+    parts.Render(gw, type);
+    if (EmitterVisible() && inode) {
+        gw->setTransform(inode->GetObjectTM(t));
+        DWORD limits = gw->getRndLimits();
+        gw->setRndLimits(limits | GW_WIREFRAME);
+        mesh.render(gw, nullptr, nullptr, COMP_ALL, 1);
+        gw->setRndLimits(limits);
+    }
+    return 0;
+}
+
+int SimpleParticle::HitTest(TimeValue t, INode *inode, int type, int crossing, int flags, IPoint2 *p,
+                            ViewExp *vpt) {
+    GraphicsWindow *gw = vpt ? vpt->getGW() : nullptr;
+    if (!gw || !p)
+        return 0;
+    HitRegion hr;
+    MakeHitRegion(hr, type, crossing, 4, p);
+    gw->setTransform(Matrix3());
+    return parts.HitTest(gw, &hr, (flags & HIT_ABORTONHIT) != 0, GetMarkerType());
+}
+
+void SimpleParticle::GetWorldBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) {
+    box.Init();
+    for (int i = 0; i < parts.Count(); ++i)
+        if (parts.Alive(i))
+            box += parts.points[i];
+    if (EmitterVisible() && inode && mesh.getNumVerts() > 0) {
+        Matrix3 tm = inode->GetObjectTM(t);
+        box += mesh.getBoundingBox(&tm);
+    }
+}
+
+void SimpleParticle::GetLocalBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) {
+    Box3 world;
+    SimpleParticle::GetWorldBoundBox(t, inode, vpt, world);
+    box.Init();
+    if (world.IsEmpty())
+        return;
+    Matrix3 toLocal = inode ? Inverse(inode->GetObjectTM(t)) : Matrix3();
+    for (int i = 0; i < 8; ++i)
+        box += Point3(i & 1 ? world.pmax.x : world.pmin.x, i & 2 ? world.pmax.y : world.pmin.y,
+                      i & 4 ? world.pmax.z : world.pmin.z) *
+               toLocal;
 }

@@ -1,5 +1,7 @@
 #include "host/particlesys.h"
 
+#include "host/graphicswindow.h"
+
 namespace {
 
 // Keeps tab at n entries, new ones set to fill; a table not kept is released.
@@ -30,4 +32,41 @@ void ParticleSys::SetCount(int n, DWORD flags) {
 
 void ParticleSys::FreeAll() {
     SetCount(0, 0);
+}
+
+void ParticleSys::Render(GraphicsWindow *gw, MarkerType type) {
+    if (!gw)
+        return;
+    for (int i = 0; i < Count(); ++i) {
+        if (!Alive(i))
+            continue;
+        if (custDraw) {
+            if (custDraw->DrawParticle(gw, *this, i))
+                return;
+        } else {
+            gw->marker(&points[i], type);
+        }
+    }
+}
+
+BOOL ParticleSys::HitTest(GraphicsWindow *gw, HitRegion *hr, int abortOnHit, MarkerType type) {
+    if (!gw || !hr)
+        return FALSE;
+    DWORD limits = gw->getRndLimits();
+    gw->setHitRegion(hr);
+    gw->clearHitCode();
+    gw->setRndLimits(limits | GW_PICK);
+    for (int i = 0; i < Count(); ++i) {
+        if (!Alive(i))
+            continue;
+        if (custDraw)
+            custDraw->DrawParticle(gw, *this, i);
+        else
+            gw->marker(&points[i], type);
+        if (abortOnHit && gw->getHitCode())
+            break;
+    }
+    BOOL hit = gw->getHitCode();
+    gw->setRndLimits(limits);
+    return hit;
 }

@@ -25,6 +25,7 @@ struct RenderSettings : public ReferenceMaker {
 
     BOOL useDraft = FALSE;
     bool rendering = false;
+    INode *camera = nullptr;  // the camera node of the open render
     int width = 640, height = 480;
     BOOL atmosphere = TRUE, renderEffects = TRUE, fieldRender = FALSE;
     int fieldOrder = 0;
@@ -196,6 +197,7 @@ int Interface::OpenCurRenderer(INode *camNode, ViewExp *view, RendType type, int
         return 0;
     }
     rs->rendering = true;
+    rs->camera = camNode;
     return 1;
 }
 
@@ -226,6 +228,7 @@ void Interface::CloseCurRenderer() {
     if (!rs->rendering)
         return;
     rs->rendering = false;
+    rs->camera = nullptr;
     GetCurrentRenderer()->Close(GetHostMainWindow());
     BroadcastNotification(NOTIFY_POST_RENDER);
 }
@@ -236,6 +239,11 @@ int Interface::QuickRender(TimeValue t, Bitmap *bm, INode *camNode, ViewExp *vie
     int ok = CurRendererRenderFrame(t, bm, prog);
     CloseCurRenderer();
     return ok;
+}
+
+INode *Interface::GetRenderCamera() {
+    RenderSettings *rs = Render();
+    return rs->rendering ? rs->camera : nullptr;
 }
 
 int Interface::GetRendWidth() {
@@ -401,6 +409,16 @@ void Interface::AddEffect(Effect *e) {
     rs->effects.push_back(nullptr);
     if (e && rs->MakeRefByID(FOREVER, rs->EffectRef(int(rs->effects.size()) - 1), e) != REF_SUCCEED)
         rs->effects.pop_back();
+}
+
+void Interface::EditAtmosphere(Atmospheric *a, INode *gizmo) {
+    lastEdited = a;
+    lastEditedGizmo = gizmo;
+}
+
+void Interface::EditEffect(Effect *e, INode *gizmo) {
+    lastEdited = e;
+    lastEditedGizmo = gizmo;
 }
 
 void Interface::DeleteEffect(int i) {

@@ -467,7 +467,7 @@ void ScanlineRenderer::State::BuildPass(TimeValue t) {
         inst->objToCam = inst->objToWorld * gc.worldToCam;
         inst->camToObj = Inverse(inst->objToCam);
         inst->normalObjToCam = NormalMatrix(inst->objToCam);
-        inst->SetFlag(INST_RCV_SHADOWS, TRUE);
+        inst->SetFlag(INST_RCV_SHADOWS, n->RcvShadows());
         inst->SetFlag(INST_TM_NEGPARITY, inst->objToCam.Determinant() < 0.0f);
         mesh->checkNormals();
         inst->obBox = mesh->getBoundingBox();

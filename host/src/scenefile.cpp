@@ -10,6 +10,7 @@
 // hierarchy is checked and linked, then the post-load callbacks run.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "host/classdesc.h"
@@ -74,6 +75,7 @@ struct SceneLoader {
     std::vector<ReferenceTarget *> made;
     std::vector<std::pair<ReferenceTarget *, std::vector<int>>> refs;
     std::unordered_set<void *> nodes;
+    std::vector<INode *> strays;  // nodes the tree does not reach
     ULONG ticks = 160;
     TimeValue time = 0;
     int rootID = -1;
@@ -180,20 +182,55 @@ struct SceneLoader {
         return IO_OK;
     }
 
+    // Each object gets its references after the objects it references got
+    // theirs, as in the files the host writes, whatever order the records of
+    // a file come in: an object that looks into what it is given (a wrapper's
+    // value, a nested block) sees it complete. Cycles are cut where they close.
     void RestoreReferences() {
-        for (auto &r : refs) {
-            int n = r.first->NumRefs();
-            for (int i = 0; i < int(r.second.size()) && i < n; ++i) {
-                void *target = r.second[i] >= 0 ? iload.GetAddr(r.second[i]) : nullptr;
-                if (target)
-                    r.first->MakeRefByID(FOREVER, i, static_cast<ReferenceTarget *>(target));
+        std::unordered_map<void *, size_t> recordOf;
+        for (size_t r = 0; r < refs.size(); ++r)
+            recordOf.emplace(refs[r].first, r);
+        std::vector<char> state(refs.size(), 0);       // 0 waiting, 1 under way, 2 done
+        std::vector<std::pair<size_t, size_t>> stack;  // record, next reference to look at
+        for (size_t start = 0; start < refs.size(); ++start) {
+            if (state[start])
+                continue;
+            state[start] = 1;
+            stack.emplace_back(start, 0);
+            while (!stack.empty()) {
+                size_t r = stack.back().first;
+                size_t &next = stack.back().second;
+                const std::vector<int> &ids = refs[r].second;
+                if (next < ids.size()) {
+                    void *target = ids[next] >= 0 ? iload.GetAddr(ids[next]) : nullptr;
+                    ++next;
+                    auto found = target ? recordOf.find(target) : recordOf.end();
+                    if (found != recordOf.end() && !state[found->second]) {
+                        state[found->second] = 1;
+                        stack.emplace_back(found->second, 0);
+                    }
+                    continue;
+                }
+                Restore(refs[r]);
+                state[r] = 2;
+                stack.pop_back();
             }
+        }
+    }
+
+    void Restore(const std::pair<ReferenceTarget *, std::vector<int>> &r) {
+        int n = r.first->NumRefs();
+        for (int i = 0; i < int(r.second.size()) && i < n; ++i) {
+            void *target = r.second[i] >= 0 ? iload.GetAddr(r.second[i]) : nullptr;
+            if (target)
+                r.first->MakeRefByID(FOREVER, i, static_cast<ReferenceTarget *>(target));
         }
     }
 
     // Makes a tree of the nodes from the root down: a child must be a node of
     // this file that no other node has taken; what the tree does not reach is
-    // deleted.
+    // deleted after the post-load callbacks (Release), which may hold it
+    // through a back-patch: deleted then, it tells whoever took a reference.
     void LinkNodes(INode *root) {
         std::unordered_set<INode *> placed{root};
         std::vector<INode *> queue{root};
@@ -219,14 +256,19 @@ struct SceneLoader {
             n->loadedChildren.clear();
             n->children.clear();
             n->parent = nullptr;
-            --n->pins;
-            made.erase(std::remove(made.begin(), made.end(), n), made.end());
-            n->DeleteMe();
+            strays.push_back(n);
         }
     }
 
     // After a good load: what nothing references (nodes aside) goes.
     void Release() {
+        for (INode *n : strays) {
+            --n->pins;
+            made.erase(std::remove(made.begin(), made.end(), n), made.end());
+            nodes.erase(n);
+            n->DeleteMe();
+        }
+        strays.clear();
         for (ReferenceTarget *rt : made)
             --rt->pins;
         std::vector<ReferenceTarget *> unused;
@@ -255,11 +297,27 @@ struct SceneLoader {
 };
 
 BOOL Interface::SaveToFile(const char *path) {
+    return SaveScene(path, nullptr);
+}
+
+BOOL Interface::SaveToMemory(std::vector<BYTE> &bytes, const char *name) {
+    return SaveScene(name, &bytes);
+}
+
+BOOL Interface::LoadFromFile(const char *path) {
+    return LoadScene(path, nullptr);
+}
+
+BOOL Interface::LoadFromMemory(const std::vector<BYTE> &bytes, const char *name) {
+    return LoadScene(name, &bytes);
+}
+
+BOOL Interface::SaveScene(const char *path, std::vector<BYTE> *memory) {
     if (!path || !root)
         return FALSE;
     BroadcastNotification(NOTIFY_FILE_PRE_SAVE, const_cast<char *>(path));
     FileSave isave;
-    IOResult res = isave.Open(path);
+    IOResult res = memory ? isave.OpenMemory() : isave.Open(path);
     std::vector<ReferenceTarget *> objects;
     std::unordered_set<ReferenceTarget *> seen;
     Collect(root, seen, objects);
@@ -309,14 +367,16 @@ BOOL Interface::SaveToFile(const char *path) {
     IOResult closed = isave.Close();
     if (res == IO_OK)
         res = closed;
+    if (res == IO_OK && memory)
+        *memory = isave.Bytes();
     if (res == IO_OK)
         BroadcastNotification(NOTIFY_FILE_POST_SAVE, const_cast<char *>(path));
     return res == IO_OK ? TRUE : FALSE;
 }
 
-BOOL Interface::LoadFromFile(const char *path) {
+BOOL Interface::LoadScene(const char *path, const std::vector<BYTE> *memory) {
     SceneLoader loader;
-    if (loader.iload.Open(path) != IO_OK)
+    if ((memory ? loader.iload.OpenMemory(*memory) : loader.iload.Open(path)) != IO_OK)
         return FALSE;
     BroadcastNotification(NOTIFY_FILE_PRE_OPEN, const_cast<char *>(path));
 

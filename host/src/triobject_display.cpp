@@ -1,5 +1,6 @@
-// A mesh object in the viewports: each visible edge once, through the node's
-// object transform.
+// A mesh object in the viewports: in wireframe each visible edge once, shaded
+// its faces in the node's wire colour (the selected node's edges over them),
+// through the node's object transform. Picking tests its faces.
 #include "host/geomobject.h"
 #include "host/graphicswindow.h"
 #include "host/inode.h"
@@ -10,20 +11,33 @@ int TriObject::Display(TimeValue t, INode *inode, ViewExp *vpt, int flags) {
     if (!gw || !inode)
         return 0;
     gw->setTransform(inode->GetObjectTM(t));
-    int nv = int(mesh.verts.size());
-    for (int f = 0; f < mesh.getNumFaces(); ++f) {
-        const Face &face = mesh.faces[f];
-        if (face.Hidden())
-            continue;
-        for (int e = 0; e < 3; ++e) {
-            DWORD a = face.v[e], b = face.v[(e + 1) % 3];
-            if (!face.getEdgeVis(e) || a >= DWORD(nv) || b >= DWORD(nv))
-                continue;
-            Point3 pts[2] = {mesh.verts[a], mesh.verts[b]};
-            gw->polyline(2, pts, nullptr, 0, nullptr);
-        }
+    DWORD limits = gw->getRndLimits();
+    if (!(limits & GW_WIREFRAME)) {
+        Material m;
+        m.Kd = Point3(Color(inode->GetWireColor()));
+        gw->setMaterial(m);
+        mesh.render(gw, nullptr, nullptr, COMP_ALL, 1);
+        if (!inode->Selected())
+            return 0;
+        gw->setRndLimits(limits | GW_WIREFRAME);
     }
+    mesh.render(gw, nullptr, nullptr, COMP_ALL, 1);
+    gw->setRndLimits(limits);
     return 0;
+}
+
+int TriObject::HitTest(TimeValue t, INode *inode, int type, int crossing, int flags, IPoint2 *p, ViewExp *vpt) {
+    GraphicsWindow *gw = vpt ? vpt->getGW() : nullptr;
+    if (!gw || !inode || !p)
+        return 0;
+    HitRegion hr;
+    MakeHitRegion(hr, type, crossing, 4, p);
+    DWORD limits = gw->getRndLimits();
+    gw->setRndLimits(limits & ~DWORD(GW_WIREFRAME));
+    gw->setTransform(inode->GetObjectTM(t));
+    BOOL hit = mesh.select(gw, nullptr, &hr, (flags & HIT_ABORTONHIT) != 0, 1);
+    gw->setRndLimits(limits);
+    return hit;
 }
 
 void TriObject::GetLocalBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) {

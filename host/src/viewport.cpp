@@ -16,6 +16,7 @@
 #include "host/mainwnd.h"
 #include "host/viewexp.h"
 #include "mainwnd_internal.h"
+#include "viewport_mouse.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ struct VIEWPORT_INFO {
     int index = 0;
     CameraHolder holder;
     int waitingType = -1;  // the render type whose area waits for confirmation
+    DWORD limits = GW_WIREFRAME | GW_Z_BUFFER;  // how the viewport draws
     HWND okButton = nullptr;
 };
 
@@ -91,6 +93,21 @@ public:
         return &gw;
     }
     HWND GetHWnd() override { return gw.getHWnd(); }
+    // The home grid as the view sees it: XY from the top and in perspective,
+    // XZ from the front, YZ from the left (plane x to the screen's right,
+    // plane y up, plane z towards the viewer).
+    Matrix3 GetConstructionTM() override {
+        switch (index) {
+            case 1:
+                return Matrix3(Point3(1.0f, 0.0f, 0.0f), Point3(0.0f, 0.0f, 1.0f), Point3(0.0f, -1.0f, 0.0f),
+                               Point3(0.0f, 0.0f, 0.0f));
+            case 2:
+                return Matrix3(Point3(0.0f, -1.0f, 0.0f), Point3(0.0f, 0.0f, 1.0f), Point3(-1.0f, 0.0f, 0.0f),
+                               Point3(0.0f, 0.0f, 0.0f));
+            default:
+                return Matrix3();
+        }
+    }
 
 private:
     GraphicsWindow gw;
@@ -103,19 +120,16 @@ LRESULT VIEWPORT_Create(HWND hwnd, CREATESTRUCTA *cs) {
     auto *info = new VIEWPORT_INFO;
     info->self = hwnd;
     info->index = int(reinterpret_cast<INT_PTR>(cs->lpCreateParams));
+    if (info->index == 3)
+        info->limits = GW_ILLUM | GW_Z_BUFFER | GW_TEXTURE;
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(info));
     return 0;
 }
 
-LRESULT VIEWPORT_Paint(HWND hwnd) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    if (IsViewportPictureHidden(hwnd)) {
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    RECT rc;
-    GetClientRect(hwnd, &rc);
+// The picture is drawn into a bitmap of the client's size, which shaded
+// objects also draw their faces into, and then shown at once.
+void VIEWPORT_Draw(HWND hwnd, HDC hdc, int width, int height) {
+    RECT rc = {0, 0, width, height};
     VIEWPORT_INFO *info = InfoOf(hwnd);
     bool active = info && info->index == GetHostActiveViewport();
     HBRUSH back = CreateSolidBrush(RGB(125, 125, 125));
@@ -127,7 +141,7 @@ LRESULT VIEWPORT_Paint(HWND hwnd) {
         DeleteObject(frame);
     }
     HostViewport view(hwnd);
-    DrawViewportObjects(&view, hdc, GetCOREInterface()->GetTime());
+    DrawViewportObjects(&view, hdc, GetCOREInterface()->GetTime(), info ? info->limits : GW_WIREFRAME);
     char name[64];
     GetWindowTextA(hwnd, name, sizeof name);
     HGDIOBJ oldFont = SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
@@ -135,6 +149,41 @@ LRESULT VIEWPORT_Paint(HWND hwnd) {
     SetTextColor(hdc, RGB(255, 255, 255));
     TextOutA(hdc, 4, 2, name, lstrlenA(name));
     SelectObject(hdc, oldFont);
+}
+
+LRESULT VIEWPORT_Paint(HWND hwnd) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    if (IsViewportPictureHidden(hwnd)) {
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    int w = std::max(1L, rc.right), h = std::max(1L, rc.bottom);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(hdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC mem = dib ? CreateCompatibleDC(hdc) : nullptr;
+    if (mem) {
+        HGDIOBJ old = SelectObject(mem, dib);
+        SetViewportFrameBuffer(static_cast<DWORD *>(bits), w, h);
+        VIEWPORT_Draw(hwnd, mem, w, h);
+        SetViewportFrameBuffer(nullptr, 0, 0);
+        GdiFlush();
+        BitBlt(hdc, 0, 0, w, h, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+    } else {
+        VIEWPORT_Draw(hwnd, hdc, w, h);
+    }
+    if (dib)
+        DeleteObject(dib);
     EndPaint(hwnd, &ps);
     return 0;
 }
@@ -190,12 +239,19 @@ LRESULT CALLBACK VIEWPORT_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
             return 1;
         case WM_LBUTTONDOWN:
             SetFocus(hwnd);
-            if (info->index != GetHostActiveViewport())
-                SetHostActiveViewport(info->index);
+            ViewportMouseMessage(hwnd, msg, wParam, lParam);
+            return 0;
+        case WM_LBUTTONUP:
+        case WM_MOUSEMOVE:
+        case WM_RBUTTONDOWN:
+        case WM_CAPTURECHANGED:
+            ViewportMouseMessage(hwnd, msg, wParam, lParam);
             return 0;
         case WM_COMMAND:
             return VIEWPORT_Command(info, wParam);
         case WM_KEYDOWN:
+            if (ViewportMouseMessage(hwnd, msg, wParam, lParam))
+                return 0;
             return VIEWPORT_KeyDown(info, wParam);
         case WM_GETDLGCODE:
             return DLGC_WANTALLKEYS;
@@ -276,6 +332,31 @@ void GraphicsWindow::setVisible(BOOL on) {
 
 BOOL IsViewportPictureHidden(HWND viewportWnd) {
     return GetPropA(viewportWnd, kHiddenProp) != nullptr;
+}
+
+ViewExp *NewHostViewport(HWND hwnd) {
+    return InfoOf(hwnd) ? new HostViewport(hwnd) : nullptr;
+}
+
+void SetHostViewportRndLimits(int i, DWORD limits) {
+    HWND vp = GetHostViewportWindow(i);
+    if (VIEWPORT_INFO *info = vp ? InfoOf(vp) : nullptr) {
+        info->limits = limits;
+        InvalidateRect(vp, nullptr, FALSE);
+    }
+}
+
+DWORD GetHostViewportRndLimits(int i) {
+    HWND vp = GetHostViewportWindow(i);
+    VIEWPORT_INFO *info = vp ? InfoOf(vp) : nullptr;
+    return info ? info->limits : GW_WIREFRAME | GW_Z_BUFFER;
+}
+
+int HostViewportIndex(HWND hwnd) {
+    for (int i = 0; i < 4; ++i)
+        if (hwnd && GetHostViewportWindow(i) == hwnd)
+            return i;
+    return -1;
 }
 
 ViewExp *Interface::GetActiveViewport() {

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "Mutator.h"
+#include "QuickBoxes.h"
+#include "host/debug.h"
 
 namespace {
 
@@ -221,11 +223,15 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
     current.sequence = 0;
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &current.mainThread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
+    // Room on the stack for the crash handler after a stack overflow.
+    ULONG guarantee = 64 * 1024;
+    SetThreadStackGuarantee(&guarantee);
     LPTOP_LEVEL_EXCEPTION_FILTER oldFilter = SetUnhandledExceptionFilter(OnCrash);
     void (*oldAbort)(int) = std::signal(SIGABRT, OnAbort);
     unsigned long limit = options.hangMs;
     HANDLE dog = CreateThread(nullptr, 0, Watchdog, &limit, 0, nullptr);
 
+    AnswerBoxesQuickly();
     std::vector<Bytes> seeds;
     if (options.replay.empty())
         seeds = reader.seeds();
@@ -235,6 +241,8 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
         Bytes input = options.replay.empty() ? MutatedInput(seeds, salt, i) : ReadFileBytes(options.replay);
         current.index = i;
         current.input = &input;
+        // What the readers print and report would pile up over a long run.
+        ClearDebugRecords();
         InterlockedIncrement64(&current.sequence);
         bool loaded = false;
         std::string fault = CheckFuzzInput(reader, input, &loaded, !options.replay.empty());

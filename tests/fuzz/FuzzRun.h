@@ -12,6 +12,8 @@
 //   QUILL_FUZZ_SHARD    "k/n": only the inputs whose number is k modulo n
 //   QUILL_FUZZ_HANG_MS  how long one input may take before it counts as a hang
 //   QUILL_FUZZ_OUT      the folder for faulty inputs (made when missing)
+//   QUILL_FUZZ_TMP      the folder for the files of the file readers (the
+//                       temporary folder when unset)
 //   QUILL_FUZZ_FILE     replay this one file instead of the run, printing it
 //                       and what was saved of it
 #pragma once

@@ -4,16 +4,26 @@
 #include <unordered_set>
 #include <vector>
 
+#include "host/camera.h"
 #include "host/classdesc.h"
 #include "host/control.h"
+#include "host/defaultscene.h"
+#include "host/geomobject.h"
 #include "host/hostparamblock.h"
 #include "host/inode.h"
+#include "host/interface.h"
+#include "host/light.h"
+#include "host/mesh.h"
 #include "host/mtl.h"
+#include "host/multimtl.h"
+#include "host/patternmaps.h"
 #include "host/scanline.h"
+#include "host/spacewarp.h"
+#include "host/stdmat.h"
+#include "host/stdmaps.h"
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/ChunkBytes.h"
 #include "vantor/core/LegacyParamBlock.h"
-#include "vantor/interface/LibEntry.h"
 
 namespace {
 
@@ -148,11 +158,27 @@ Control *KeyedPoint3(float scale) {
 
 }  // namespace
 
-void RegisterFuzzClasses() {
-    int n = LibNumberClasses();
-    for (int i = 0; i < n; ++i)
-        if (ClassDesc *cd = LibClassDesc(i))
+// The classes a module lists through its entry functions; none when it is not loaded.
+std::vector<ClassDesc *> ModuleClasses(const char *module) {
+    std::vector<ClassDesc *> out;
+    HMODULE m = GetModuleHandleA(module);
+    auto number = m ? reinterpret_cast<LibNumberClassesFn>(GetProcAddress(m, "LibNumberClasses")) : nullptr;
+    auto desc = m ? reinterpret_cast<LibClassDescFn>(GetProcAddress(m, "LibClassDesc")) : nullptr;
+    if (number && desc)
+        for (int i = 0, n = number(); i < n; ++i)
+            if (ClassDesc *cd = desc(i))
+                out.push_back(cd);
+    return out;
+}
+
+void RegisterModuleClasses() {
+    for (const char *module : {"vantor.dlu", "quillstorms.dlo", "quillflare.dlo"})
+        for (ClassDesc *cd : ModuleClasses(module))
             GetClassDirectory().AddClass(cd);
+}
+
+void RegisterFuzzClasses() {
+    RegisterModuleClasses();
     GetClassDirectory().AddClass(&carrierDesc);
     GetClassDirectory().AddClass(&mapDesc);
 }
@@ -190,11 +216,7 @@ ReferenceTarget *RichGraph(int variant) {
 
     // One of every class the library lists, as made, and the host's renderer
     // and controllers on their own.
-    int n = LibNumberClasses();
-    for (int i = 0; i < n; ++i) {
-        ClassDesc *cd = LibClassDesc(i);
-        if (!cd)
-            continue;
+    for (ClassDesc *cd : ModuleClasses("vantor.dlu")) {
         ReferenceTarget *made = static_cast<ReferenceTarget *>(cd->Create(0));
         if (made)
             carrier->Hold(made);
@@ -209,6 +231,84 @@ ReferenceTarget *RichGraph(int variant) {
     return carrier;
 }
 
+HostSceneNodes AddHostScene(Interface *ip, INode *bound, int variant) {
+    float f = 1.0f + float(variant);
+    HostSceneNodes made;
+    std::vector<INode *> &meshes = made.meshes;
+    if (variant == 0) {
+        DefaultScene scene = BuildDefaultScene(ip);
+        meshes = scene.meshes;
+        made.camera = scene.camera;
+        made.light = scene.light;
+    } else {
+        for (int i = 0; i < 2; ++i) {
+            TriObject *box = CreateNewTriObject();
+            MakeBoxMesh(box->mesh, 10.0f * f, 12.0f, 4.0f + float(i));
+            INode *n = ip->CreateObjectNode(box);
+            n->SetNodeTM(0, TransMatrix(Point3(20.0f * float(i), 0.0f, 0.0f)));
+            meshes.push_back(n);
+        }
+        FreeCamera *camera = new FreeCamera;
+        camera->SetFOV(0, 0.8f);
+        made.camera = ip->CreateObjectNode(camera);
+        made.camera->SetNodeTM(0, LookAtMatrix(Point3(0, -100, 50), Point3(0, 0, 0)));
+        made.light = ip->CreateObjectNode(new OmniLight);
+        made.light->SetNodeTM(0, TransMatrix(Point3(-50, -50, 80)));
+    }
+    DirectLight *sun = new DirectLight;
+    sun->SetRGBColor(Color(1.0f, 0.9f, 0.8f * f / 2));
+    sun->SetIntensity(1.5f * f);
+    made.sun = ip->CreateObjectNode(sun);
+    made.sun->SetName("Sun");
+
+    // A standard material with a checker, a multi material with a noisy
+    // standard one, a plain one and an empty entry, and a solid colour map.
+    StdMat *clay = NewDefaultStdMat();
+    clay->SetName("clay");
+    clay->SetDiffuse(Color(0.7f, 0.3f, 0.1f * f), 0);
+    clay->SetShininess(0.6f, 0);
+    Checker *checker = new Checker;
+    checker->uTile = 3.0f * f, checker->vTile = 0.0f, checker->mapChannel = variant;
+    clay->SetSubTexmap(0, checker);
+    meshes[0]->SetMtl(clay);
+    MultiMtl *multi = new MultiMtl;
+    multi->SetNumSubMtls(3);
+    StdMat *noisy = NewDefaultStdMat();
+    NoiseMap *noise = new NoiseMap;
+    noise->size = 12.5f * f, noise->phase = 0.75f;
+    noisy->SetSubTexmap(0, noise);
+    PlainMtl *plain = new PlainMtl;
+    plain->color = Color(0, 1, 0);
+    multi->SetSubMtl(0, noisy);
+    multi->SetSubMtl(2, plain);
+    meshes[1]->SetMtl(multi);
+    if (meshes.size() > 2) {
+        StdMat *solid = NewDefaultStdMat();
+        solid->SetSubTexmap(0, new SolidColorMap);
+        meshes[2]->SetMtl(solid);
+    }
+
+    // An animated transform (the node's keyed transform controller).
+    AnimateOn();
+    meshes[1]->SetNodeTM(0, TransMatrix(Point3(0, 0, 0)));
+    meshes[1]->SetNodeTM(4800, RotateZMatrix(f) * ScaleMatrix(Point3(1.0f, f, 1.0f)) * TransMatrix(Point3(100, 0, 0)));
+    AnimateOff();
+
+    // The space warps, bound to a node.
+    GravityObject *gravity = new GravityObject;
+    gravity->SetStrength(0.5f * f);
+    WindObject *wind = new WindObject;
+    wind->SetDecay(0.1f * f);
+    DeflectorObject *deflector = new DeflectorObject;
+    deflector->SetSize(50.0f, 40.0f * f);
+    for (WSMObject *warp : std::initializer_list<WSMObject *>{gravity, wind, deflector}) {
+        INode *n = ip->CreateObjectNode(warp);
+        if (bound)
+            BindToSpaceWarp(bound, n);
+    }
+    return made;
+}
+
 std::string ReadGraph(ReferenceTarget *root) {
     std::unordered_set<ReferenceTarget *> seen;
     std::vector<ReferenceTarget *> todo = {root};
@@ -219,9 +319,17 @@ std::string ReadGraph(ReferenceTarget *root) {
             continue;
         for (int i = 0; i < t->NumRefs(); ++i)
             todo.push_back(t->GetReference(i));
-        if (auto *node = dynamic_cast<INode *>(t))
+        if (auto *node = dynamic_cast<INode *>(t)) {
             for (int i = 0; i < node->NumberOfChildren(); ++i)
                 todo.push_back(node->GetChildNode(i));
+            // The transform (controllers, parents) and the object with what
+            // is bound to it.
+            for (TimeValue at : {-4800, 0, 2400, 4800}) {
+                node->GetNodeTM(at);
+                node->GetObjectTM(at);
+                node->EvalWorldState(at);
+            }
+        }
         for (int i = 0; i < t->NumSubs(); ++i)
             t->SubAnimName(i);
         t->GetClassName();
@@ -233,6 +341,11 @@ std::string ReadGraph(ReferenceTarget *root) {
             for (int i = 1; i < c->NumKeys(); ++i)
                 if (c->GetKeyTime(i) < c->GetKeyTime(i - 1))
                     return "loaded keys out of time order in " + c->GetClassName();
+            // A value of the library answers its controller face in a value
+            // object of its own kind (a map value in a map value): it is read
+            // through its block.
+            if (dynamic_cast<Parameter *>(c))
+                continue;
             float v[64] = {};
             for (TimeValue at : {TIME_NegInfinity, -1, 0, 2400, 100000, TIME_PosInfinity}) {
                 Interval valid = FOREVER;
@@ -244,9 +357,30 @@ std::string ReadGraph(ReferenceTarget *root) {
 }
 
 std::string FuzzTempPath(const char *name) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + "quill_fuzz_" + std::to_string(GetCurrentProcessId()) + "_" + name;
+    static const std::string dir = [] {
+        // QUILL_FUZZ_TMP names a folder of its own for the run (scripts/fuzz
+        // gives one in memory); else the temporary folder.
+        char buf[MAX_PATH];
+        DWORD n = GetEnvironmentVariableA("QUILL_FUZZ_TMP", buf, MAX_PATH);
+        if (n > 0 && n < MAX_PATH) {
+            std::string d(buf);
+            CreateDirectoryA(d.c_str(), nullptr);
+            return d.back() == '\\' || d.back() == '/' ? d : d + "\\";
+        }
+        GetTempPathA(MAX_PATH, buf);
+        return std::string(buf);
+    }();
+    // The files stay for the next attempt and go when the process ends.
+    static struct Made {
+        std::unordered_set<std::string> paths;
+        ~Made() {
+            for (const std::string &p : paths)
+                DeleteFileA(p.c_str());
+        }
+    } made;
+    std::string path = dir + "quill_fuzz_" + std::to_string(GetCurrentProcessId()) + "_" + name;
+    made.paths.insert(path);
+    return path;
 }
 
 void PutFileBytes(const std::string &path, const Bytes &bytes) {

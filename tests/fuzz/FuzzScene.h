@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "FuzzReader.h"
 #include "host/object.h"
@@ -20,6 +21,28 @@ Object *NewCarrier();
 // The carrier, holding everything; variant changes the values.
 ReferenceTarget *RichGraph(int variant);
 
+// Meshes (the default scene for variant 0), a camera, lights, materials with
+// maps, an animated transform and the space warps, bound to bound when given.
+class Interface;
+class INode;
+struct HostSceneNodes {
+    std::vector<INode *> meshes;
+    INode *camera = nullptr, *light = nullptr, *sun = nullptr;
+};
+HostSceneNodes AddHostScene(Interface *ip, INode *bound, int variant);
+
+// The scene-file reader, for readers of objects that live in scenes: the
+// host's scene saved as a file (in memory), and an attempt that loads the
+// input in place of a scene of its own (a failed load must keep that scene),
+// reads every object of what loaded and saves it again. A plug-in object
+// joins with a file that makes scenes holding it and one line:
+//     FUZZ_READER(Name, budget, ItsSceneSeeds, SceneFileAttempt);
+Bytes SaveSceneFile();
+FuzzAttempt SceneFileAttempt(const Bytes &input);
+// Puts the classes of every loaded plug-in module (vantor.dlu and the .dlo
+// files) in the class directory, as the host does.
+void RegisterModuleClasses();
+
 // A rich block of the library (Blocks_fuzz.cpp), and a read of every value of
 // a block and its nested blocks (empty, or what was wrong).
 ParameterBlock *RichBlock(int variant);
@@ -28,7 +51,8 @@ std::string ReadBlock(ParameterBlock *b, int depth = 0);
 // Reads every object of a loaded graph once.
 std::string ReadGraph(ReferenceTarget *root);
 
-// A file of the run's own in the temporary folder (one per process and name).
+// A file of the run's own in the temporary folder, or in QUILL_FUZZ_TMP (one
+// per process and name; deleted when the process ends).
 std::string FuzzTempPath(const char *name);
 void PutFileBytes(const std::string &path, const Bytes &bytes);
 Bytes FileBytes(const std::string &path);

@@ -29,9 +29,15 @@ HWND Control(AColorGradient &g) {
 
 Bytes SavedFile(HWND c) {
     std::string path = FuzzTempPath("gradient_out.grd");
-    Bytes b = SendMessageA(c, GC_SAVEFILE, 0, reinterpret_cast<LPARAM>(path.c_str())) ? FileBytes(path) : Bytes();
-    DeleteFileA(path.c_str());
-    return b;
+    return SendMessageA(c, GC_SAVEFILE, 0, reinterpret_cast<LPARAM>(path.c_str())) ? FileBytes(path) : Bytes();
+}
+
+// What the control holds, as the chunks of the gradient it stores: every key
+// with its id, type, tangents and colour, and each list's switch and factor.
+Bytes HeldGradient(HWND c) {
+    AColorGradient held;
+    SendMessageA(c, GC_STOREGRADIENT, reinterpret_cast<WPARAM>(&held), 0);
+    return SavedBy([&held](AppSave *s) { return held.Save(s); });
 }
 
 void Fill(AColorGradient &g, int variant) {
@@ -69,26 +75,25 @@ FuzzAttempt LoadFile(const Bytes &input, const char *extension) {
     AColorGradient g;
     Fill(g, 1);
     HWND c = Control(g);
-    Bytes before = SavedFile(c);
+    Bytes before = HeldGradient(c);
     std::string path = FuzzTempPath((std::string("gradient_in.") + extension).c_str());
     PutFileBytes(path, input);
     FuzzAttempt a;
     a.loaded = SendMessageA(c, GC_LOADFILE, 0, reinterpret_cast<LPARAM>(path.c_str())) != 0;
-    DeleteFileA(path.c_str());
-    Bytes after = SavedFile(c);
-    if (!a.loaded && after != before)
-        a.fault = "a refused file changed the control";
-    if (a.loaded) {
-        AColorGradient read;
-        SendMessageA(c, GC_STOREGRADIENT, reinterpret_cast<WPARAM>(&read), 0);
-        for (float x : {0.0f, 0.25f, 0.5f, 1.0f})
-            read.GetAColor(x);
-        a.saved = after;
+    if (!a.loaded) {
+        if (HeldGradient(c) != before)
+            a.fault = "a refused file changed the control";
+        return a;
     }
+    AColorGradient read;
+    SendMessageA(c, GC_STOREGRADIENT, reinterpret_cast<WPARAM>(&read), 0);
+    for (float x : {0.0f, 0.25f, 0.5f, 1.0f})
+        read.GetAColor(x);
+    a.saved = SavedFile(c);
     return a;
 }
 
 }  // namespace
 
-FUZZ_READER(GradientFile, 60, GrdSeeds, [](const Bytes &in) { return LoadFile(in, "grd"); });
-FUZZ_READER(GradientColorList, 60, IgSeeds, [](const Bytes &in) { return LoadFile(in, "IG"); });
+FUZZ_READER(GradientFile, 300, GrdSeeds, [](const Bytes &in) { return LoadFile(in, "grd"); });
+FUZZ_READER(GradientColorList, 300, IgSeeds, [](const Bytes &in) { return LoadFile(in, "IG"); });

@@ -1,6 +1,5 @@
 // Object-graph files (IObjSave and IObjLoad) of the rich graph.
 #include "FuzzScene.h"
-#include "support/dialog_answerer.h"
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/ObjFile.h"
 
@@ -15,9 +14,7 @@ Bytes GraphFile(ReferenceTarget *root, const char *name) {
         res = save.Save(root, &path[0]);
         save.Close();
     }
-    Bytes b = res == IO_OK ? FileBytes(path) : Bytes();
-    DeleteFileA(path.c_str());
-    return b;
+    return res == IO_OK ? FileBytes(path) : Bytes();
 }
 
 std::vector<Bytes> GraphSeeds() {
@@ -39,8 +36,7 @@ FuzzAttempt GraphAttempt(const Bytes &input) {
     FuzzAttempt a;
     std::string path = FuzzTempPath("graph_in.qob");
     PutFileBytes(path, input);
-    // A failed load says so in a message box, which the answerer ends at once.
-    DialogAnswerer boxes;
+    // A failed load says so in a message box, answered quickly (QuickBoxes.h).
     ReferenceTarget *root;
     {
         IObjLoad load;
@@ -48,7 +44,6 @@ FuzzAttempt GraphAttempt(const Bytes &input) {
         root = load.Load(&path[0]);
         load.Close();
     }
-    DeleteFileA(path.c_str());
     a.loaded = root != nullptr;
     if (root) {
         a.fault = ReadGraph(root);
@@ -60,4 +55,4 @@ FuzzAttempt GraphAttempt(const Bytes &input) {
 
 }  // namespace
 
-FUZZ_READER(ObjectGraph, 60, GraphSeeds, GraphAttempt);
+FUZZ_READER(ObjectGraph, 300, GraphSeeds, GraphAttempt);

@@ -6,13 +6,6 @@
 
 namespace {
 
-Bytes SceneFile(const char *name) {
-    std::string path = FuzzTempPath(name);
-    Bytes b = GetCOREInterface()->SaveToFile(path.c_str()) ? FileBytes(path) : Bytes();
-    DeleteFileA(path.c_str());
-    return b;
-}
-
 // The scene every attempt starts from, which a failed load must keep.
 void CurrentScene() {
     Interface *ip = GetCOREInterface();
@@ -31,10 +24,13 @@ std::vector<Bytes> SceneSeeds() {
         child->SetName("Child");
         top->AttachChild(child);
         ip->SetTime(160 * variant);
-        seeds.push_back(SceneFile("scene_seed.qsc"));
+        seeds.push_back(SaveSceneFile());
+        // The same with the host's own objects around it.
+        AddHostScene(ip, top, variant);
+        seeds.push_back(SaveSceneFile());
     }
     ip->ResetScene();
-    seeds.push_back(SceneFile("scene_seed.qsc"));
+    seeds.push_back(SaveSceneFile());
     ip->ResetScene();
     return seeds;
 }
@@ -47,27 +43,29 @@ std::string NodeNames(INode *n) {
     return out + ")";
 }
 
-FuzzAttempt SceneAttempt(const Bytes &input) {
+}  // namespace
+
+Bytes SaveSceneFile() {
+    Bytes b;
+    return GetCOREInterface()->SaveToMemory(b, "fuzz.qsc") ? b : Bytes();
+}
+
+FuzzAttempt SceneFileAttempt(const Bytes &input) {
     RegisterFuzzClasses();
     Interface *ip = GetCOREInterface();
     CurrentScene();
     std::string before = NodeNames(ip->GetRootNode());
     FuzzAttempt a;
-    std::string path = FuzzTempPath("scene_in.qsc");
-    PutFileBytes(path, input);
-    a.loaded = ip->LoadFromFile(path.c_str()) != FALSE;
-    DeleteFileA(path.c_str());
+    a.loaded = ip->LoadFromMemory(input, "fuzz.qsc") != FALSE;
     if (!a.loaded) {
         if (NodeNames(ip->GetRootNode()) != before)
             a.fault = "a failed load changed the scene";
     } else {
         a.fault = ReadGraph(ip->GetRootNode());
-        a.saved = SceneFile("scene_out.qsc");
+        a.saved = SaveSceneFile();
     }
     ip->ResetScene();
     return a;
 }
 
-}  // namespace
-
-FUZZ_READER(SceneFile, 60, SceneSeeds, SceneAttempt);
+FUZZ_READER(SceneFile, 1000, SceneSeeds, SceneFileAttempt);

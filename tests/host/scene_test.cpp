@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -114,9 +115,27 @@ private:
     Class_ID cid;
 };
 
+// Holds one object and notes, when it is given it, whether that object holds
+// its own reference already.
+class Looker : public Object {
+public:
+    Class_ID ClassID() override { return Class_ID(0x7E570004, 1); }
+    SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+    ~Looker() override { DeleteAllRefsFromMe(); }
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int) override { return held; }
+    void SetReference(int, RefTargetHandle t) override {
+        held = t;
+        sawHeldComplete = t && t->NumRefs() > 0 && t->GetReference(0);
+    }
+    ReferenceTarget *held = nullptr;
+    bool sawHeldComplete = false;
+};
+
 Desc<Thing> thingDesc("Thing", GEOMOBJECT_CLASS_ID, Class_ID(0x7E570001, 1));
 Desc<Bend> bendDesc("Bend", OSM_CLASS_ID, Class_ID(0x7E570002, 1));
 Desc<Paint> paintDesc("Paint", MATERIAL_CLASS_ID, Class_ID(0x7E570003, 1));
+Desc<Looker> lookerDesc("Looker", GEOMOBJECT_CLASS_ID, Class_ID(0x7E570004, 1));
 
 // Holds one node and records what the node tells it.
 class Watcher : public ReferenceMaker {
@@ -209,7 +228,7 @@ std::vector<SavedObject> Records(const std::vector<BYTE> &b) {
 class Scene : public testing::Test {
 protected:
     void SetUp() override {
-        for (ClassDesc *cd : std::vector<ClassDesc *>{&thingDesc, &bendDesc, &paintDesc})
+        for (ClassDesc *cd : std::vector<ClassDesc *>{&thingDesc, &bendDesc, &paintDesc, &lookerDesc})
             GetClassDirectory().AddClass(cd);
         ip()->ResetScene();
         events.clear();
@@ -507,6 +526,7 @@ TEST_F(Scene, DamagedSceneFilesLeaveTheSceneAlone) {
     for (const Case &c : cases) {
         PutFile(path, c.bytes);
         EXPECT_FALSE(ip()->LoadFromFile(path.c_str())) << c.what;
+        EXPECT_FALSE(ip()->LoadFromMemory(c.bytes, "damaged")) << c.what;
         EXPECT_NE(ip()->GetINodeByName("current"), nullptr) << c.what;
         EXPECT_EQ(GetTicksPerFrame(), 160) << c.what;
     }
@@ -514,8 +534,82 @@ TEST_F(Scene, DamagedSceneFilesLeaveTheSceneAlone) {
     DeleteFileA(path.c_str());
 }
 
+// A scene file held in memory is the file's bytes, and loads as the file does.
+TEST_F(Scene, SceneFileInMemory) {
+    std::string path = TempPath("host_scene_memory.scn");
+    NewNode("b", NewNode("a"));
+    ip()->SetTime(320, FALSE);
+    ASSERT_TRUE(ip()->SaveToFile(path.c_str()));
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(ip()->SaveToMemory(bytes, "memory"));
+    EXPECT_EQ(bytes, FileBytes(path));
+    ip()->ResetScene();
+    ASSERT_TRUE(ip()->LoadFromMemory(bytes, "memory"));
+    EXPECT_EQ(ip()->GetTime(), 320);
+    INode *a = ip()->GetINodeByName("a");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->NumberOfChildren(), 1);
+    EXPECT_STREQ(a->GetChildNode(0)->GetName(), "b");
+    DeleteFileA(path.c_str());
+}
+
+// An object is given its references after the objects it references got
+// theirs, whatever order the records of the file come in.
+TEST_F(Scene, ReferencesAreRestoredHeldObjectsFirst) {
+    Looker *outer = new Looker, *inner = new Looker;
+    inner->ReplaceReference(0, new Paint);
+    outer->ReplaceReference(0, inner);
+    ip()->CreateObjectNode(outer)->SetName("looking");
+    std::vector<BYTE> saved;
+    ASSERT_TRUE(ip()->SaveToMemory(saved, "looking"));
+    // The records in reverse: holders before what they hold.
+    size_t first = U32(saved, 2);
+    std::vector<BYTE> reversed(saved.begin(), saved.begin() + first);
+    std::vector<std::pair<size_t, size_t>> records;
+    for (size_t at = first; at + 6 <= saved.size(); at += U32(saved, at + 2))
+        records.emplace_back(at, U32(saved, at + 2));
+    ASSERT_GE(records.size(), 4u);  // paint, inner, outer, the nodes
+    for (auto r = records.rbegin(); r != records.rend(); ++r)
+        reversed.insert(reversed.end(), saved.begin() + r->first, saved.begin() + r->first + r->second);
+
+    for (const std::vector<BYTE> *file : {&saved, &reversed}) {
+        ip()->ResetScene();
+        ASSERT_TRUE(ip()->LoadFromMemory(*file, "looking"));
+        INode *n = ip()->GetINodeByName("looking");
+        ASSERT_NE(n, nullptr);
+        auto *loaded = dynamic_cast<Looker *>(n->GetObjectRef());
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_TRUE(loaded->sawHeldComplete) << (file == &saved ? "as saved" : "reversed");
+    }
+}
+
 // Children lists are outside input too: whatever a node names, the scene that
 // loads is a tree, and the nodes it does not reach are gone.
+// A node the tree does not reach is still there while the post-load callbacks
+// run (an object may hold it through a back-patch) and goes after them.
+TEST_F(Scene, ANodeLeftOutOfTheTreeGoesAfterThePostLoadCallbacks) {
+    std::string path = TempPath("host_scene_stray.scn");
+    INode *a = NewNode("a");
+    INode *b = NewNode("b", a);
+    static_cast<Thing *>(a->GetObjectRef())->buddy = b;
+    ASSERT_TRUE(ip()->SaveToFile(path.c_str()));
+    std::vector<BYTE> bytes = FileBytes(path);
+    int rootID = int(U32(bytes, 18));
+    const SavedObject *saved = nullptr;
+    std::vector<SavedObject> records = Records(bytes);
+    for (const SavedObject &r : records)
+        if (r.sid == BASENODE_CLASS_ID && r.children && U32(bytes, r.children + 6) == 1 && r.id != rootID)
+            saved = &r;
+    ASSERT_NE(saved, nullptr);
+    PutU32(bytes, saved->children + 10, (unsigned long)saved->id);  // a names itself, not b
+    ip()->ResetScene();
+    events.clear();
+    ASSERT_TRUE(ip()->LoadFromMemory(bytes, "stray"));
+    EXPECT_NE(std::find(events.begin(), events.end(), "post-load: buddy under nothing"), events.end());
+    EXPECT_EQ(ip()->GetINodeByName("b"), nullptr);
+    DeleteFileA(path.c_str());
+}
+
 TEST_F(Scene, ChildrenThatWouldBreakTheTreeAreLeftOut) {
     std::string path = TempPath("host_scene_children.scn");
     NewNode("b", NewNode("a"));

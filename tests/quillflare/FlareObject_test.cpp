@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FlareFixture.h"
+#include "host/control.h"
 #include "host/debug.h"
 #include "host/geomobject.h"
 #include "quillflare/FlareAtmos.h"
@@ -62,6 +63,18 @@ TEST_F(FlareObjectTest, TheDistancePairsStayOrdered) {
         // The other pair is not touched.
         EXPECT_FLOAT_EQ(look->GetFloat(radial ? PID_FAR_DISTANCE : PID_FAR_RADIAL, 0), radial ? 200.0f : 60.0f);
     }
+}
+
+// A scene file may give the helper any class as its reference: it is held, and
+// the helper has no look block.
+TEST_F(FlareObjectTest, AReferenceThatIsNoBlockIsHeldButNotTheLook) {
+    INode *node = nullptr;
+    FlareObject *helper = AddHelper(&node);
+    Control *ctrl = NewDefaultFloatController();
+    ASSERT_EQ(helper->ReplaceReference(0, ctrl), REF_SUCCEED);
+    EXPECT_EQ(helper->GetReference(0), ctrl);
+    EXPECT_EQ(helper->GetLookBlock(), nullptr);
+    EXPECT_EQ(helper->GBufferChannels(), DWORD(FLARE_GBUFFER_BASIC));
 }
 
 TEST_F(FlareObjectTest, MakingAHelperChangesNothingInTheScene) {

@@ -90,6 +90,18 @@ TEST_F(ABombObjectTest, ANewBlockHoldsTheDefaults) {
     EXPECT_FALSE(bomb->EmitterVisible());
 }
 
+// A scene file may give the object any class as its reference: it is held, and
+// the object works without a block.
+TEST_F(ABombObjectTest, AReferenceThatIsNoBlockIsHeldButNotUsed) {
+    Control *ctrl = NewDefaultFloatController();
+    ASSERT_EQ(bomb->ReplaceReference(0, ctrl), REF_SUCCEED);
+    EXPECT_EQ(bomb->GetReference(0), ctrl);
+    EXPECT_EQ(bomb->GetParamBlock(), nullptr);
+    bomb->UpdateParticles(480, node);
+    node->EvalWorldState(960);
+    EXPECT_EQ(CountLive(bomb), 0);
+}
+
 TEST_F(ABombObjectTest, TheClassDescriptorAndItsCategory) {
     ClassDesc *cd = GetABombObjectDesc();
     EXPECT_STREQ(cd->ClassName(), "A-Bomb");

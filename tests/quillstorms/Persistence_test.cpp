@@ -139,6 +139,7 @@ TEST_F(Persistence, DamagedChunksFailTheLoad) {
         {Chunk(4, Cat({U32(2), U32(0)})), "one id short"},
         {Chunk(5, Bytes{1, 0}), "a short id"},
         {Chunk(1, Bytes{}), "no count"},
+        {Chunk(3, U32(0)), "a table read twice"},
     };
     for (const Case &c : cases) {
         QuillstormsObject *o = new QuillstormsObject();

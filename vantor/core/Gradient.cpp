@@ -29,6 +29,10 @@ AColorGradient::AColorGradient(unsigned m) : mode(m) {
     alphaList.enabled = (mode & GRADIENT_ALPHA) != 0;
 }
 
+void *AColorGradient::GetInterface(ULONG id) {
+    return id == I_KEYEDCOLORS ? static_cast<IKeyedColors *>(this) : Parameter::GetInterface(id);
+}
+
 AColorGradient::~AColorGradient() {
     ListDeleteKeys(&colorList);
     ListDeleteKeys(&alphaList);

@@ -20,6 +20,7 @@
 // current version, so what an old file lacked is written from now on.
 #pragma once
 
+#include "host/keyedcolors.h"
 #include "host/maths.h"
 #include "vantor/core/GradientKeyList.h"
 #include "vantor/core/Parameter.h"
@@ -39,11 +40,16 @@ enum GradientMode : unsigned {
     GRADIENT_DEFAULT_MODE = GRADIENT_ALPHA | GRADIENT_COLOR | GRADIENT_CLAMP_ALPHA,
 };
 
-class VANTOR_API AColorGradient : public Parameter, public GradientKeys {
+class VANTOR_API AColorGradient : public Parameter, public GradientKeys, public IKeyedColors {
 public:
     AColorGradient();
     explicit AColorGradient(unsigned mode);
     ~AColorGradient() override;
+
+    // The host keys a gradient through IKeyedColors (I_KEYEDCOLORS).
+    void *GetInterface(ULONG id) override;
+    int SetColorAt(float x, const Color &c) override { return SetColor(x, c); }
+    int SetAlphaAt(float x, float a) override { return SetAlpha(x, a); }
 
     int SetMode(unsigned mode);
     unsigned GetMode() const { return mode; }

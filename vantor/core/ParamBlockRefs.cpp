@@ -144,8 +144,17 @@ bool ParameterBlock::HasDependentThrough(ReferenceMaker *maker) {
 }
 
 void ParameterBlock::RefDeleted() {
-    if (owner && !HasDependentThrough(owner))
-        owner = nullptr;
+    if (!owner || HasDependentThrough(owner))
+        return;
+    // The owner let go: the block belongs to the next maker that holds it (its
+    // class keys the block's static parameters and is saved with the block).
+    owner = nullptr;
+    std::vector<ReferenceMaker *> deps = GetDependents();
+    if (!deps.empty()) {
+        owner = ThroughWrapper(deps.front());
+        if (owner)
+            SetOwnerClassID(owner->ClassID());
+    }
 }
 
 // ---- Messages

@@ -5,18 +5,31 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "host/api.h"
 #include "host/classid.h"
+
+class Interface;
 
 class ClassDesc {
 public:
     virtual ~ClassDesc() {}
     virtual int IsPublic() = 0;
     virtual void *Create(int loading = 0) = 0;
+    // The user pressed the class's button in the create panel: a class with a
+    // creation of its own starts it here (pushing its command mode) and
+    // answers non-zero; 0 leaves the creation to the host.
+    virtual int BeginCreate(Interface *i) { return 0; }
+    // The creation ends (another button, another panel): the class ends what
+    // BeginCreate started.
+    virtual int EndCreate(Interface *i) { return 0; }
     virtual const char *ClassName() = 0;
     virtual SClass_ID SuperClassID() = 0;
     virtual Class_ID ClassID() = 0;
     virtual const char *Category() = 0;
+    // Whether the create panel offers the class's button now.
+    virtual BOOL OkToCreate(Interface *i) { return TRUE; }
 };
 
 // The entry points every plug-in module exports.

@@ -1,5 +1,7 @@
 // The scene file's streams on disk. FileSave gathers the chunks and writes the
 // file when it is closed; FileLoad reads the whole file and walks its chunks.
+// Both also work on the bytes of a file held in memory (OpenMemory), through
+// the same chunk code.
 // Besides the chunks, FileLoad keeps what a scene load needs: the objects made
 // so far by scene id, the pointers waiting for an id (back-patches) and the
 // post-load callbacks.
@@ -26,9 +28,13 @@ public:
 
     // Starts a new file at path; nothing is written before Close.
     IOResult Open(const char *path);
+    // Starts a new file that Close leaves in memory, for Bytes.
+    IOResult OpenMemory();
     // Ends the chunks left open (reported to the debug output) and writes the
     // file: IO_ERROR when it cannot be written, or when nothing was opened.
     IOResult Close();
+    // The bytes of the file, once closed.
+    const std::vector<BYTE> &Bytes() const;
 
     int GetRefID(void *ptr) override;
     void BeginChunk(USHORT id) override;
@@ -44,6 +50,7 @@ public:
 private:
     std::string path;
     bool opened = false;
+    bool inMemory = false;
     hostio::ChunkWriter *writer;
     std::map<void *, int> ids;
 };
@@ -57,6 +64,8 @@ public:
 
     // Reads the file at path: IO_ERROR when it cannot be read.
     IOResult Open(const char *path);
+    // Takes the bytes of a file.
+    IOResult OpenMemory(std::vector<BYTE> bytes);
     void Close();
 
     // The loader's side: an object made for a scene id (fills every pointer

@@ -45,6 +45,11 @@ public:
 #define TRIOBJ_CLASS_ID Class_ID(0x00000009, 0)
 #define triObjectClassID TRIOBJ_CLASS_ID
 
+// The interface an object answers when it has a surface that can carry
+// particles (a mesh): the creation of a particle system takes such a node
+// as its emitter.
+#define I_EMITTER_CAPABLE 0x1040
+
 class HOST_API TriObject : public GeomObject {
 public:
     std::string GetClassName() override { return "Mesh"; }
@@ -61,6 +66,9 @@ public:
     int Display(TimeValue t, INode *inode, ViewExp *vpt, int flags) override;
     void GetLocalBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) override;
     void GetWorldBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) override;
+    // Picking tests the faces, seen from the view.
+    int HitTest(TimeValue t, INode *inode, int type, int crossing, int flags, IPoint2 *p, ViewExp *vpt) override;
+    void *GetInterface(ULONG id) override { return id == I_EMITTER_CAPABLE ? this : GeomObject::GetInterface(id); }
     BOOL HasUVW() override { return mesh.HasTVerts(); }
     // On: a mesh without texture coordinates gets generated ones (box
     // projection) and the dependents hear of the change. Off keeps what is there.

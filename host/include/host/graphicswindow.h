@@ -12,10 +12,30 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "host/api.h"
 #include "host/maths.h"
 
 class IPoint2;
+
+// A viewport material: how a mesh's faces look in a shaded viewport. A face
+// shows its diffuse colour (or its texture's colour where texturing is on),
+// lit by a light at the eye, mixed with itself by the self-illumination.
+struct TextureInfo {
+    DWORD_PTR textHandle = 0;  // from GraphicsWindow::getTextureHandle; 0: none
+    BOOL useTex = FALSE;
+    int uvwSource = 0;  // 0: the mesh's texture vertices, 1: its vertex colours
+    Matrix3 textTM;     // taken on the texture coordinates before the look-up
+};
+class Material {
+public:
+    Point3 Ka, Kd = Point3(0.5f, 0.5f, 0.5f), Ks;
+    float shininess = 0.0f, shinStrength = 0.0f, opacity = 1.0f, selfIllum = 0.0f;
+    int dblSided = 0;
+    DWORD shadeLimit = 0;  // render-limit bits the material allows at most (0: no limit)
+    TextureInfo texture;
+};
 
 // Render limits.
 #define GW_WIREFRAME 0x0001
@@ -34,9 +54,13 @@ class IPoint2;
 #define HITTYPE_POINT 1
 #define HITTYPE_BOX 2
 #define HITTYPE_CIRCLE 3
+// Flags of an object's Display: only the damaged part of the window is redrawn.
+#define USE_DAMAGE_RECT 0x0001
+// Flags of an object's HitTest: stop at the first hit.
+#define HIT_ABORTONHIT 0x0008
 
 // Marker shapes.
-enum MarkerType {
+enum MarkerType : int {
     POINT_MRKR = 0,
     HOLLOW_BOX_MRKR = 1,
     PLUS_SIGN_MRKR = 2,
@@ -113,17 +137,42 @@ public:
     // Text whose top left corner is at the point.
     virtual void text(Point3 *xyz, const char *s);
 
+    // A filled triangle of the object's space with a normal per corner (null:
+    // the face's own) and texture coordinates per corner (null: none), in the
+    // material set last; drawn only into a frame buffer, tested while picking.
+    virtual void setMaterial(const Material &m) { material = m; }
+    virtual Material getMaterial() { return material; }
+    virtual void triangle(Point3 *xyz, Point3 *nor, Point3 *uvw);
+    // Textures: a handle holds a copy of a 32-bit device-independent bitmap
+    // (handles are the host's, good in every graphics window; the bitmap's
+    // top row is at texture coordinate v = 0, its left column at u = 0); the size a
+    // texture bitmap should have; a handle freed twice, or 0, is ignored.
+    virtual int getTextureSize(int bkg = FALSE) { return 128; }
+    virtual DWORD_PTR getTextureHandle(BITMAPINFO *dib);
+    virtual void freeTextureHandle(DWORD_PTR handle);
+
     virtual void setHitRegion(HitRegion *rgn);
     virtual void clearHitCode();
     virtual BOOL getHitCode();
     // The screen distance of the nearest hit, in pixels.
     virtual DWORD getHitDistance() { return hitDistance; }
+    // The view depth of the nearest hit of a face or line (larger is nearer);
+    // -1e30 when only markers or texts hit.
+    float getHitDepth() { return hitDepth; }
 
     // Where a point of the object's space lands on the screen (x, y in pixels,
     // z the view depth: larger is nearer); 0 when it lies behind the eye.
     virtual int transPoint(const Point3 *in, Point3 *out);
     // The same for a point in world space.
     virtual int wTransPoint(const Point3 *in, Point3 *out);
+
+    // The ray through screen point (sx, sy), in world space: its origin (the
+    // eye, or the point on the picture plane of a parallel view) and its unit
+    // direction.
+    void ScreenRay(float sx, float sy, Point3 &origin, Point3 &dir);
+    // The world-to-view transform set with SetView, and whether the view is perspective.
+    Matrix3 GetWorldToView() const { return worldToView; }
+    BOOL IsPerspective() const { return perspective; }
 
     // The view: world to view space (the eye looks down -z), a perspective
     // with a horizontal field of view fov, or a parallel view showing zoom
@@ -132,6 +181,9 @@ public:
     void SetView(const Matrix3 &worldToView, BOOL perspective, float fov, float zoom, int width = 0, int height = 0);
     // The device context drawing goes to while a viewport paints (null: none).
     void SetDC(HDC hdc) { dc = hdc; }
+    // The 32-bit pixels (top row first) behind that device context, where
+    // triangles are drawn with a depth buffer of their own; null: none.
+    void SetFrameBuffer(DWORD *pixels, int w, int h);
 
 protected:
     // A primitive in screen space, drawn or tested.
@@ -142,7 +194,9 @@ protected:
     Point3 Project(const Point3 &view) const;
     void TestSegment(const Point3 &a, const Point3 &b);
     void TestBox(int left, int top, int right, int bottom);
-    void Hit(DWORD distance);
+    void TestTriangle(const Point3 s[3]);
+    void FillTriangle(const Point3 view[3], const Point3 colour[3], const Point3 *uvw);
+    void Hit(DWORD distance, float depth = -1e30f);
     COLORREF LineColor() const;
 
 private:
@@ -161,4 +215,9 @@ private:
     BOOL hit = FALSE;
     BOOL outside = FALSE;  // a window region: something drawn left it
     DWORD hitDistance = 0xFFFFFFFF;
+    float hitDepth = -1e30f;
+    Material material;
+    DWORD *pixels = nullptr;
+    int fbWidth = 0, fbHeight = 0;
+    std::vector<float> depth;
 };

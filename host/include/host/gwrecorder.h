@@ -12,7 +12,7 @@
 #include "host/viewexp.h"
 
 struct GWRecord {
-    enum Kind { POLYLINE, MARKER, TEXT };
+    enum Kind { POLYLINE, MARKER, TEXT, TRIANGLE };
     Kind kind = POLYLINE;
     Matrix3 tm;                  // the transform set when it was drawn
     Point3 color;                // the line colour then
@@ -21,6 +21,8 @@ struct GWRecord {
     int closed = 0;
     MarkerType marker = POINT_MRKR;
     std::string text;
+    std::vector<Point3> uvw;  // a triangle's texture coordinates (none: empty)
+    Material material;        // the material a triangle was drawn in
 };
 
 class HOST_API RecordingGraphicsWindow : public GraphicsWindow {
@@ -29,6 +31,7 @@ public:
     void polyline(int ct, Point3 *xyz, Point3 *rgb, int closed, int *es) override;
     void marker(Point3 *xyz, MarkerType type) override;
     void text(Point3 *xyz, const char *s) override;
+    void triangle(Point3 *xyz, Point3 *nor, Point3 *uvw) override;
 
     std::vector<GWRecord> records;
 
@@ -53,3 +56,7 @@ public:
     BOOL perspective;
     float zoom = 150.0f;
 };
+
+// Pixel (x, y) of a texture handle's bitmap (top row first) as 0x00RRGGBB;
+// FALSE for an unknown handle or a pixel outside it.
+HOST_API BOOL GetTexturePixel(DWORD_PTR handle, int x, int y, DWORD *rgb);

@@ -31,8 +31,18 @@ public:
 class HOST_API Hold {
 public:
     void Begin();
-    // Non-zero while a hold is open.
-    int Holding() const { return level > 0; }
+    // Non-zero while a hold is open and not suspended.
+    int Holding() const { return level > 0 && suspended == 0; }
+    // While suspended (the calls nest), nothing is recorded: Holding answers 0
+    // and Put deletes what it is given.
+    void Suspend() { ++suspended; }
+    void Resume() {
+        if (suspended > 0)
+            --suspended;
+    }
+    int IsSuspended() const { return suspended > 0; }
+    // Non-zero between Begin and the outermost Accept or Cancel, suspended or not.
+    int IsOpen() const { return level > 0; }
     // Takes the record while holding; otherwise it is deleted at once.
     void Put(RestoreObj *rob);
     // Ends the hold; the records put since Begin become one undo step named name.
@@ -57,6 +67,7 @@ private:
     static void Free(Step &step);
 
     int level = 0;
+    int suspended = 0;
     std::vector<RestoreObj *> open;
     std::vector<Step> undoStack;
     std::vector<Step> redoStack;

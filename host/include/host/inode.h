@@ -91,9 +91,16 @@ public:
     virtual void SetGroupMember(BOOL on) { groupMember = on != FALSE; }
     virtual int IsHidden(DWORD hflags = 0, BOOL forRenderer = FALSE) { return hidden ? 1 : 0; }
     virtual void Hide(BOOL onOff) { hidden = onOff != FALSE; }
+    // A frozen node is drawn in the host's freeze colour and cannot be picked.
+    virtual int IsFrozen() { return frozen ? 1 : 0; }
+    virtual void Freeze(BOOL onOff) { frozen = onOff != FALSE; }
     // The node's visibility (1 fully visible, 0 or less invisible); not animated here.
     virtual float GetVisibility(TimeValue t, Interval *valid = nullptr) { return visibility; }
     virtual void SetVisibility(TimeValue t, float v) { visibility = v; }
+    // Whether shadows fall on the node's surfaces when it is rendered (on for a
+    // new node; not animated and not saved here).
+    virtual BOOL RcvShadows() { return rcvShadows ? TRUE : FALSE; }
+    virtual void SetRcvShadows(BOOL onOff) { rcvShadows = onOff != FALSE; }
     // The renderer's number of the node; 0xFFFF when none was given.
     virtual WORD GetRenderID() { return renderID; }
     virtual void SetRenderID(WORD id) { renderID = id; }
@@ -139,7 +146,9 @@ private:
     bool selected = false;
     bool hidden = false;
     bool groupHead = false, groupMember = false;
+    bool frozen = false;
     float visibility = 1.0f;
+    bool rcvShadows = true;
     WORD renderID = 0xFFFF;
     // Children as a scene file names them, until the loader has checked them.
     std::vector<void *> loadedChildren;

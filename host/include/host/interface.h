@@ -30,6 +30,10 @@ class Renderer;
 class RendProgressCallback;
 class ViewExp;
 class ViewParams;
+class CommandMode;
+class PickNodeCallback;
+class IObjCreate;
+class IPoint2;
 enum RendType : int;
 struct RenderSettings;
 struct RenderSettingsDeleter {
@@ -109,6 +113,10 @@ public:
     // Replaces the scene by the one in a scene file. A file that cannot be read
     // or is malformed answers FALSE and leaves the scene as it was.
     virtual BOOL LoadFromFile(const char *path);
+    // The same with the bytes of a scene file in memory; name stands for the
+    // file in notifications and messages.
+    virtual BOOL SaveToMemory(std::vector<BYTE> &bytes, const char *name);
+    virtual BOOL LoadFromMemory(const std::vector<BYTE> &bytes, const char *name);
     // Deletes every node below the root, empties the selection, switches
     // animate mode off and puts the time back to 0 and the frame length back
     // to 160 ticks.
@@ -116,8 +124,8 @@ public:
 
     // The main window and its command panel (made on first use of the main window).
     virtual HWND GetMAXHWnd();
-    virtual HWND AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title,
-                               LPARAM param = 0, DWORD flags = 0, int category = 4000);
+    virtual HWND AddRollupPage(HINSTANCE hInst, LPCSTR dlgTemplate, DLGPROC dlgProc, LPCSTR title, LPARAM param = 0,
+                               DWORD flags = 0, int category = 4000);
     virtual void DeleteRollupPage(HWND hRollup);
     virtual IRollupWindow *GetCommandPanelRollup();
     virtual int GetCommandPanelTaskMode();
@@ -182,6 +190,9 @@ public:
     virtual void SetRendAtmosphere(BOOL on);
     virtual BOOL GetRendEffects();
     virtual void SetRendEffects(BOOL on);
+    // The camera node the open render looks through; null when no render is
+    // open or it looks through a view without a camera.
+    virtual INode *GetRenderCamera();
     virtual BOOL GetRendFieldRender();
     virtual void SetRendFieldRender(BOOL on);
     // 0 renders the even lines first, 1 the odd ones.
@@ -224,6 +235,13 @@ public:
     virtual void SetEffect(int i, Effect *e);
     virtual void AddEffect(Effect *e);
     virtual void DeleteEffect(int i);
+    // Opens the environment editor on an atmospheric, or the effects editor
+    // on an effect, showing the gizmo node (null for none). The stand-in has
+    // no such editors: it keeps what was asked for last.
+    virtual void EditAtmosphere(Atmospheric *a, INode *gizmo);
+    virtual void EditEffect(Effect *e, INode *gizmo);
+    const void *LastEditedRenderer() const { return lastEdited; }
+    INode *LastEditedGizmo() const { return lastEditedGizmo; }
 
     // The material and map browser (host/mtlbrowse.h), a modal dialog over
     // hParent offering what flags ask for. Answers the chosen object, null for
@@ -242,6 +260,56 @@ public:
     virtual BOOL GetQuietMode() { return quietMode; }
     virtual void SetQuietMode(BOOL quiet) { quietMode = quiet ? TRUE : FALSE; }
 
+    // ---- Command modes (host/cmdmode.h). The current mode is the top of the
+    // stack and gets the viewports' mouse; the stack always holds one mode at
+    // least (the standard select mode when nothing else is left). A mode that
+    // leaves the top hears ExitMode, the one that comes to the top EnterMode.
+    // Pushes m on the stack (a mode already on top stays once).
+    virtual void PushCommandMode(CommandMode *m);
+    // Replaces the mode on top by m.
+    virtual void SetCommandMode(CommandMode *m);
+    // Replaces the mode on top by the host's standard mode cid (CID_OBJMOVE ...).
+    virtual void SetStdCommandMode(int cid);
+    // Takes every entry of m off the stack.
+    virtual void DeleteMode(CommandMode *m);
+    virtual CommandMode *GetCommandMode();
+    virtual int GetCommandStackSize();
+    // Entry i of the stack, 0 the top; null outside it.
+    virtual CommandMode *GetCommandStackEntry(int i);
+    // How often the foreground changed with a new mode (ChangeFG answered TRUE).
+    int ForegroundChanges() const { return foregroundChanges; }
+
+    // ---- Viewports under the mouse.
+    // The view of the viewport window hwnd, null for a window that is no
+    // viewport; give it back with ReleaseViewport.
+    virtual ViewExp *GetViewport(HWND hwnd);
+    // Makes the viewport window hwnd the active one; TRUE only when it was not
+    // active before (the click only activated it), FALSE also for a window
+    // that is no viewport.
+    virtual BOOL SetActiveViewport(HWND hwnd);
+    // The shown node whose object the point hits in the viewport window hwnd
+    // (the nearest hit; the first in scene order among equals), among the
+    // nodes the filter takes; null when none.
+    virtual INode *PickNode(HWND hwnd, IPoint2 pt, PickNodeCallback *filter = nullptr);
+    // The construction plane of the active viewport (plane space to world: the
+    // home grid, XY for the top and perspective views, XZ for the front, YZ
+    // for the left), and whether that viewport sees it edge-on.
+    virtual Matrix3 GetConstructionTM();
+    virtual BOOL IsCPEdgeOnInView();
+    // The node's transform becomes mat taken from the construction plane into
+    // the world, at the current time.
+    virtual void SetNodeTMRelConstPlane(INode *node, Matrix3 &mat);
+    // Grid snapping of ViewExp::SnapPoint: on or off (off at start), and the
+    // grid's spacing in world units.
+    virtual void SetSnapState(BOOL on) { snapOn = on ? TRUE : FALSE; }
+    virtual BOOL GetSnapState() { return snapOn; }
+    virtual float GetGridSpacing() { return 10.0f; }
+    // The interface as a creation sees it.
+    virtual IObjCreate *GetIObjCreate();
+    // Deletes a node the way the user does: its dependents hear
+    // REFMSG_NODE_DELETED first, then it goes (REFMSG_TARGET_DELETED).
+    virtual void DeleteNode(INode *node);
+
     // What the stand-in records of the redraws asked for.
     int RedrawViewsCalls() const { return redraws; }
     int CompleteRedrawCalls() const { return completeRedraws; }
@@ -253,6 +321,9 @@ private:
     // A node is going away: it leaves the selection.
     void NodeGone(INode *node);
     void ReplaceRoot(INode *newRoot);
+    // A scene file at path, or in memory when memory is given.
+    BOOL SaveScene(const char *path, std::vector<BYTE> *memory);
+    BOOL LoadScene(const char *path, const std::vector<BYTE> *memory);
 
     RenderSettings *Render();
     std::unique_ptr<RenderSettings, RenderSettingsDeleter> render;
@@ -267,13 +338,23 @@ private:
     int completeRedraws = 0;
     int redrawSuspended = 0;
     std::vector<ExitMAXCallback *> exitCallbacks;
+    std::vector<CommandMode *> modes;  // the top is the back
+    int foregroundChanges = 0;
+    BOOL snapOn = FALSE;
+    void ModeChanged(CommandMode *oldTop);
     TimeValue lastRedrawTime = 0;
     DWORD lastRedrawFlags = 0;
+    const void *lastEdited = nullptr;
+    INode *lastEditedGizmo = nullptr;
 };
 
 // The interface as an object edited in the command panel gets it (its
 // BeginEditParams, the modify panel's callbacks). The core interface is one.
 class HOST_API IObjParam : public Interface {};
+
+// The interface as a creation gets it (ClassDesc::BeginCreate); the core
+// interface is one.
+class HOST_API IObjCreate : public IObjParam {};
 
 // The core interface; it is the host's IObjParam.
 HOST_API Interface *GetCOREInterface();

@@ -64,6 +64,11 @@ HOST_API void SetHostActiveViewport(int i);
 // Makes viewport i look through a camera node (null: its own view again);
 // the view the interface hands out for it is then the camera's.
 HOST_API void SetHostViewportCamera(int i, INode *camera);
+// How viewport i draws: its render limits (graphicswindow.h). The perspective
+// viewport starts shaded with textures (GW_ILLUM | GW_Z_BUFFER | GW_TEXTURE),
+// the others in wireframe (GW_WIREFRAME | GW_Z_BUFFER).
+HOST_API void SetHostViewportRndLimits(int i, DWORD limits);
+HOST_API DWORD GetHostViewportRndLimits(int i);
 // The viewport that waits for the area of a region or blowup render to be
 // confirmed; -1 when none waits.
 HOST_API int GetHostPendingRenderViewport();

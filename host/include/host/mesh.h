@@ -13,7 +13,15 @@
 #include "host/bitarray.h"
 #include "host/maths.h"
 
+class GraphicsWindow;
+class Material;
+struct HitRegion;
+
 typedef WORD MtlID;
+
+// What Mesh::render draws (compFlags): faces, and the visible edges.
+#define COMP_TRANSFORM 0x0001
+#define COMP_ALL 0x00FF
 typedef Point3 UVVert;
 typedef Point3 VertColor;
 
@@ -118,6 +126,17 @@ public:
     void InvalidateGeomCache() { normalsBuilt = false; }
     void InvalidateTopologyCache() { normalsBuilt = false; }
     void FreeAll();
+
+    // Draws the mesh through gw in the transform set there: with the render
+    // limit GW_WIREFRAME its visible edges in the line colour, else its faces,
+    // each in material ma[its material id modulo numMat] (the graphics
+    // window's own material when ma is null), with the corner normals and the
+    // texture coordinates of the material's texture source. rp, the part of
+    // the window to redraw, is not needed here.
+    void render(GraphicsWindow *gw, Material *ma, RECT *rp, int compFlags, int numMat = 1);
+    // Tests the faces against the hit region hr in gw (as render would draw
+    // them); TRUE when one hits. abortOnHit stops at the first hit.
+    BOOL select(GraphicsWindow *gw, Material *ma, HitRegion *hr, int abortOnHit = FALSE, int numMat = 1);
 
 private:
     bool FaceValid(const Face &f) const;

@@ -15,6 +15,7 @@ class Object;
 class INode;
 class IPoint2;
 class ViewExp;
+class CreateMouseCallBack;
 struct SnapInfo;
 
 // The channels of an object's pipeline, for ChannelValidity.
@@ -45,6 +46,9 @@ public:
     virtual void Snap(TimeValue t, INode *inode, SnapInfo *snap, IPoint2 *p, ViewExp *vpt) {}
     virtual void GetWorldBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) {}
     virtual void GetLocalBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) {}
+    // The callback of the host's own creation of the object (host/cmdmode.h);
+    // null: the object cannot be created with the mouse.
+    virtual CreateMouseCallBack *GetCreateMouseCallBack() { return nullptr; }
     // The name the host shows for the object, and the base of new node names.
     virtual const char *GetObjectName() { return ""; }
     virtual void InitNodeName(std::string &s) { s = GetObjectName(); }

@@ -81,6 +81,18 @@ public:
     RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID &partID,
                                RefMessage message) override;
     void WSStateInvalidate() override { valid = FALSE; }
+    // The viewports: the live particles as markers of GetMarkerType (or
+    // through the tables' custom drawer), then the emitter mesh through the
+    // node's object transform while EmitterVisible; picking tests the
+    // particles; the world box holds the live particles (and the emitter
+    // mesh while it is shown), the local box is that box in the node's
+    // object space.
+    virtual MarkerType GetMarkerType();
+    virtual BOOL EmitterVisible() { return TRUE; }
+    int Display(TimeValue t, INode *inode, ViewExp *vpt, int flags) override;
+    int HitTest(TimeValue t, INode *inode, int type, int crossing, int flags, IPoint2 *p, ViewExp *vpt) override;
+    void GetWorldBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) override;
+    void GetLocalBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) override;
     // Editing: editOb and ip name the edited system while its rollups are open.
     void BeginEditParams(IObjParam *ip, ULONG flags, Animatable *prev = nullptr) override;
     void EndEditParams(IObjParam *ip, ULONG flags, Animatable *next = nullptr) override;

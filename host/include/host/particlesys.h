@@ -10,6 +10,8 @@
 
 class GraphicsWindow;
 class ParticleSys;
+struct HitRegion;
+enum MarkerType : int;
 
 // Which tables SetCount keeps at the slot count besides the positions.
 #define PARTICLE_VELS 0x01
@@ -45,4 +47,11 @@ public:
     // A slot inside the age table whose age is 0 or more.
     BOOL Alive(int i) const { return i >= 0 && i < ages.Count() && ages[i] >= 0; }
     void SetCustomDraw(CustomParticleDisplay *d) { custDraw = d; }
+    // Draws every live particle through gw (world space: the transform set
+    // there applies): with the custom drawer when one is set (a drawer
+    // answering TRUE stops the drawing), else as a marker of type.
+    void Render(GraphicsWindow *gw, MarkerType type);
+    // Tests the live particles, drawn as Render draws them, against the hit
+    // region; TRUE when one hits. abortOnHit stops at the first hit.
+    BOOL HitTest(GraphicsWindow *gw, HitRegion *hr, int abortOnHit, MarkerType type);
 };

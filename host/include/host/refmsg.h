@@ -50,6 +50,9 @@ enum RefResult {
 // The sub-anim structure changed; a node sends it when its object reference
 // or its material is exchanged.
 #define REFMSG_SUBANIM_STRUCTURE_CHANGED RefMessage(0x102)
+// A node is about to be deleted by the host (the user deletes it, or an undo
+// takes back its creation); REFMSG_TARGET_DELETED follows.
+#define REFMSG_NODE_DELETED RefMessage(0x103)
 #define REFMSG_USER RefMessage(0x10000)
 
 // Part ids of REFMSG_CHANGE: bits of what changed.

@@ -9,6 +9,10 @@
 #include "host/maths.h"
 
 class INode;
+class IPoint2;
+
+// SnapPoint's flags: the point stays in the construction plane.
+#define SNAP_IN_PLANE_ONLY 0x1
 
 class ViewExp {
 public:
@@ -25,6 +29,18 @@ public:
     // The viewport's graphics window and window; null for a view without one.
     virtual GraphicsWindow *getGW() { return nullptr; }
     virtual HWND GetHWnd() { return nullptr; }
+
+    // The construction plane of the view, plane space to world (the home
+    // grid: the world's XY plane).
+    virtual Matrix3 GetConstructionTM() { return Matrix3(); }
+    // The point of the construction plane (plane, when given, else the view's)
+    // under the screen point in, in the plane's coordinates (z 0); with the
+    // host's grid snapping on it is the nearest grid point. out is where that
+    // point lies on the screen. A view without graphics window, or a ray
+    // along the plane, answers the plane's origin and out = in.
+    virtual Point3 SnapPoint(IPoint2 in, IPoint2 &out, Matrix3 *plane = nullptr, DWORD flags = 0);
+    // The part of the window a redraw repaints (the whole window here).
+    virtual RECT GetDammageRect();
 };
 
 // True when the viewport window's own picture is hidden (its graphics window is).

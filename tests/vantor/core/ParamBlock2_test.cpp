@@ -214,6 +214,19 @@ TEST(ParamBlockNested, NineGroupsAreFoundThroughTheRoot) {
     EXPECT_FLOAT_EQ(g2->GetFloat(104), 3.0f);
 }
 
+// The owner's class is saved with the block and keys its static parameters:
+// when the owner lets go, the next holder owns the block and its class is kept.
+TEST(ParamBlockCore, WhenItsOwnerLetsGoTheNextHolderOwnsTheBlock) {
+    ParameterDesc rows[] = {FloatRow(1, 1, "Top"), EndRow()};
+    ParameterBlock *b = CreateParameterBlock(0, rows, 1);
+    Owner first(kObjectClass, b), second(kOtherClass, b);
+    EXPECT_EQ(b->GetOwner(), &first);
+    EXPECT_EQ(b->GetOwnerClassID(), kObjectClass);
+    first.DeleteAllRefsFromMe();
+    EXPECT_EQ(b->GetOwner(), &second);
+    EXPECT_EQ(b->GetOwnerClassID(), kOtherClass);
+}
+
 TEST(ParamBlockNested, ReplacingAGroupKeepsTheParameterWhenTheNewOneCannotGoIn) {
     ParameterDesc inner[] = {FloatRow(100, 1, "Old"), EndRow()};
     ParameterDesc rows[] = {GroupRow(10, "Group", inner), FloatRow(1, 1, "Top"), EndRow()};

@@ -1,0 +1,292 @@
+// Creating particle systems: the class's category and names, the creation
+// mode driven by real mouse messages in the host's viewports (emitter under
+// the cursor or none, activation, right click, abort, undo, end), the naming
+// of nodes made over an emitter, and the callback of the host's own creation.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <string>
+
+#include "host/cmdmode.h"
+#include "host/debug.h"
+#include "host/defaultscene.h"
+#include "host/geomobject.h"
+#include "host/hold.h"
+#include "host/inode.h"
+#include "host/interface.h"
+#include "host/mainwnd.h"
+#include "host/viewexp.h"
+#include "quillstorms/Quillstorms.h"
+#include "quillstorms/QuillstormsResources.h"
+#include "quillstorms/cmdMode.h"
+
+namespace {
+
+const char kKey[] = "SOFTWARE\\Autodesk\\3D Studio MAX\\3.0\\KTZ\\Quillstorms";
+
+void SetCategory(const char *valueName, const char *value) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegDeleteValueA(key, "ParticleCategory");
+    RegDeleteValueA(key, "PARTICLECATEGORY");
+    if (valueName)
+        RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE *>(value), DWORD(strlen(value) + 1));
+    RegCloseKey(key);
+}
+
+TEST(ClassDescriptor, TheCategoryComesFromTheRegistryOnEveryCall) {
+    ClassDesc *cd = GetQuillstormsDesc();
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey);
+    EXPECT_STREQ(cd->Category(), "Particle Systems") << "no key";
+    SetCategory(nullptr, nullptr);
+    EXPECT_STREQ(cd->Category(), "Particle Systems") << "no value";
+    SetCategory("PARTICLECATEGORY", "Storm Tools");
+    EXPECT_STREQ(cd->Category(), "Storm Tools") << "the name is matched without regard to case";
+    SetCategory("ParticleCategory", "");
+    EXPECT_STREQ(cd->Category(), "Particle Systems") << "an empty value";
+    SetCategory(nullptr, nullptr);
+    EXPECT_STREQ(cd->Category(), "Particle Systems");
+    EXPECT_TRUE(cd->OkToCreate(GetCOREInterface()));
+}
+
+TEST(ClassDescriptor, NamesStayPutWhenTheStringTableIsReadAgain) {
+    ClassDesc *descs[] = {GetQuillstormsDesc(), GetLinkedObjectControlDesc(), GetLinkedSystemControlDesc()};
+    const char *names[3], *categories[3];
+    for (int i = 0; i < 3; ++i) {
+        names[i] = descs[i]->ClassName();
+        categories[i] = descs[i]->Category();
+    }
+    GetQuillstormsString(IDS_LIBDESCRIPTION);  // overwrites the shared string buffer
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(names[i], "Quillstorms") << i;
+        EXPECT_STREQ(categories[i], "Particle Systems") << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE(names[i], names[j]) << "each descriptor keeps its own";
+    }
+}
+
+TEST(CreationNaming, TwoTrailingDigitsKeepTheirPlaceOtherNamesAreMadeUnique) {
+    Interface *ip = GetCOREInterface();
+    INode *taken = ip->CreateObjectNode(CreateNewTriObject());
+    taken->SetName("Ground_QS");
+    struct Case {
+        const char *emitter, *name;
+    } cases[] = {
+        {"Box01", "Box_QS01"},      {"Box001", "Box0_QS01"},  {"Sphere07", "Sphere_QS07"},
+        {"Ground", "Ground_QS01"},  {"Teapot", "Teapot_QS"},  {"A", "A_QS"},
+        {"7", "7_QS"},              {"", "_QS"},              {"Box1", "Box1_QS"},
+        {"Box_QS01", "Box_QS_QS01"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EmitterChildName(c.emitter), c.name) << c.emitter;
+    ip->ResetScene();
+}
+
+// Tells whether an object still exists.
+class Watch : public ReferenceMaker {
+public:
+    explicit Watch(ReferenceTarget *t) { MakeRefByID(FOREVER, 0, t); }
+    ~Watch() override { DeleteAllRefsFromMe(); }
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int) override { return target; }
+    void SetReference(int, RefTargetHandle t) override { target = t; }
+    RefTargetHandle target = nullptr;
+};
+
+// The main window with the default scene, the top viewport active and the
+// creation mode started as the create panel starts it.
+class CreationMode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        theHold.Reset();
+        ASSERT_NE(CreateHostMainWindow(), nullptr);
+        DefaultScene scene = BuildDefaultScene(ip);
+        sphere = scene.meshes[2];
+        sphere->SetName("Sphere07");
+        ground = scene.meshes[0];
+        ground->SetName("Ground");
+        SetHostActiveViewport(0);
+        vp = GetHostViewportWindow(0);
+        BeginHostCreation(GetQuillstormsDesc());
+        manager = &GetQuillstormsCreateMode()->manager;
+    }
+    void TearDown() override {
+        EndHostCreation();
+        DestroyHostMainWindow();
+        ip->ResetScene();
+        theHold.Reset();
+    }
+    IPoint2 ScreenOf(HWND w, const Point3 &world) {
+        ViewExp *v = ip->GetViewport(w);
+        Point3 s;
+        v->getGW()->wTransPoint(&world, &s);
+        ip->ReleaseViewport(v);
+        return IPoint2(int(std::lround(s.x)), int(std::lround(s.y)));
+    }
+    void Move(IPoint2 p, HWND w = nullptr) { SendMessageA(w ? w : vp, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y)); }
+    void Click(IPoint2 p, HWND w = nullptr) {
+        SendMessageA(w ? w : vp, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        SendMessageA(w ? w : vp, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    }
+    QuillstormsObject *Waiting() { return dynamic_cast<QuillstormsObject *>(manager->object); }
+    int Nodes() {
+        int n = 0;
+        CountBelow(ip->GetRootNode(), n);
+        return n;
+    }
+    static void CountBelow(INode *node, int &n) {
+        for (int i = 0; i < node->NumberOfChildren(); ++i, ++n)
+            CountBelow(node->GetChildNode(i), n);
+    }
+
+    Interface *ip = GetCOREInterface();
+    INode *sphere = nullptr, *ground = nullptr;
+    HWND vp = nullptr;
+    QuillstormsCreationManager *manager = nullptr;
+    // From the top, a point off the ground slab.
+    IPoint2 emptySpace{3, 3};
+};
+
+TEST_F(CreationMode, TheModeIsCurrentWithAWaitingObjectOpenForEditing) {
+    CommandMode *mode = ip->GetCommandMode();
+    EXPECT_EQ(mode, GetQuillstormsCreateMode());
+    EXPECT_EQ(mode->ID(), 0x11546);
+    EXPECT_EQ(mode->Class(), CREATE_COMMAND);
+    int points = 0;
+    EXPECT_EQ(mode->MouseProc(&points), manager);
+    EXPECT_EQ(points, 1000000);
+    ASSERT_NE(Waiting(), nullptr);
+    EXPECT_EQ(SimpleParticle::editOb, Waiting()) << "its rollups are open";
+    EXPECT_FALSE(manager->attached);
+    EXPECT_EQ(manager->node, nullptr);
+}
+
+TEST_F(CreationMode, AClickOverAnEmitterLinksANodeNamedAfterItBelowIt) {
+    IPoint2 over = ScreenOf(vp, Point3(40.0f, -5.0f, 28.0f));
+    Move(over);
+    EXPECT_EQ(manager->candidate, sphere);
+    QuillstormsObject *obj = Waiting();
+    Click(over);
+
+    INode *made = ip->GetINodeByName("Sphere_QS07");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetObjectRef(), obj);
+    EXPECT_EQ(made->GetParentNode(), sphere);
+    EXPECT_EQ(obj->GetEmitterNode(), sphere);
+    Matrix3 a = made->GetNodeTM(0), b = sphere->GetNodeTM(0);
+    EXPECT_LT(Length(a.GetTrans() - b.GetTrans()), 1e-4f) << "placed on the emitter";
+    EXPECT_EQ(ip->GetSelNodeCount(), 1);
+    EXPECT_EQ(ip->GetSelNode(0), made);
+    EXPECT_TRUE(manager->attached);
+    EXPECT_EQ(manager->node, made);
+    EXPECT_EQ(manager->object, obj) << "the new system stays edited until the next click";
+    EXPECT_EQ(theHold.UndoSteps(), 1);
+    EXPECT_STREQ(theHold.UndoName(), "Create Quillstorms");
+    EXPECT_FALSE(theHold.IsOpen());
+}
+
+TEST_F(CreationMode, AClickOverEmptySpaceLandsOnTheConstructionPlane) {
+    Move(emptySpace);
+    EXPECT_EQ(manager->candidate, nullptr);
+    int before = Nodes();
+    Click(emptySpace);
+    ASSERT_EQ(Nodes(), before + 1);
+    INode *made = ip->GetSelNode(0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetParentNode(), ip->GetRootNode());
+    EXPECT_EQ(dynamic_cast<QuillstormsObject *>(made->GetObjectRef())->GetEmitterNode(), nullptr);
+    ViewExp *v = ip->GetViewport(vp);
+    IPoint2 out;
+    Point3 expected = v->SnapPoint(emptySpace, out, nullptr, SNAP_IN_PLANE_ONLY);
+    ip->ReleaseViewport(v);
+    EXPECT_LT(Length(made->GetNodeTM(0).GetTrans() - expected), 1e-3f);
+    EXPECT_STREQ(made->GetName(), "Quillstorms01");
+
+    // The next click ends the first system's editing and makes another.
+    QuillstormsObject *first = dynamic_cast<QuillstormsObject *>(made->GetObjectRef());
+    Click(emptySpace);
+    EXPECT_EQ(Nodes(), before + 2);
+    EXPECT_NE(manager->object, first);
+    EXPECT_EQ(manager->node, ip->GetSelNode(0));
+    EXPECT_EQ(theHold.UndoSteps(), 2);
+}
+
+TEST_F(CreationMode, AClickInAnInactiveViewportOnlyActivatesIt) {
+    int before = Nodes();
+    Click(emptySpace, GetHostViewportWindow(3));
+    EXPECT_EQ(GetHostActiveViewport(), 3);
+    EXPECT_EQ(Nodes(), before);
+    EXPECT_FALSE(manager->attached);
+}
+
+TEST_F(CreationMode, ARightClickSwitchesToTheMoveModeAndCreatesNothing) {
+    int before = Nodes();
+    SendMessageA(vp, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(emptySpace.x, emptySpace.y));
+    EXPECT_EQ(ip->GetCommandMode()->ID(), CID_OBJMOVE);
+    EXPECT_EQ(Nodes(), before);
+}
+
+TEST_F(CreationMode, AnAbortFreesTheWaitingObjectAndKeepsACreatedOne) {
+    IPoint2 m{10, 10};
+    Watch waiting(Waiting());
+    EXPECT_FALSE(manager->proc(vp, MOUSE_ABORT, 0, 0, m));
+    EXPECT_EQ(waiting.target, nullptr) << "the object no node held is gone";
+    ASSERT_NE(Waiting(), nullptr) << "a fresh object waits";
+    EXPECT_EQ(SimpleParticle::editOb, Waiting());
+
+    Click(emptySpace);
+    INode *made = ip->GetSelNode(0);
+    manager->proc(vp, MOUSE_ABORT, 0, 0, m);
+    EXPECT_EQ(ip->GetINodeByName(made->GetName()), made) << "the created system stays";
+    EXPECT_EQ(manager->node, nullptr);
+    EXPECT_FALSE(manager->attached);
+}
+
+TEST_F(CreationMode, UndoingACreationPreparesAFreshObject) {
+    Click(emptySpace);
+    INode *made = ip->GetSelNode(0);
+    std::string name = made->GetName();
+    ASSERT_TRUE(theHold.Undo());
+    EXPECT_EQ(ip->GetINodeByName(name.c_str()), nullptr);
+    EXPECT_EQ(manager->node, nullptr);
+    EXPECT_FALSE(manager->attached);
+    ASSERT_NE(Waiting(), nullptr);
+    EXPECT_EQ(Waiting()->ownNode, nullptr) << "a fresh object";
+
+    Click(emptySpace);
+    EXPECT_NE(ip->GetSelNode(0), nullptr);
+    EXPECT_TRUE(manager->attached);
+}
+
+TEST_F(CreationMode, EndingDeletesTheWaitingObjectAndRemovesTheMode) {
+    Watch waiting(Waiting());
+    EndHostCreation();
+    EXPECT_EQ(waiting.target, nullptr);
+    EXPECT_EQ(SimpleParticle::editOb, nullptr) << "its rollups are gone";
+    EXPECT_NE(ip->GetCommandMode(), GetQuillstormsCreateMode());
+    EXPECT_EQ(theHold.UndoSteps(), 0) << "no undo record of the deletion";
+}
+
+TEST_F(CreationMode, EndingAfterAClickKeepsTheSystem) {
+    Click(emptySpace);
+    INode *made = ip->GetSelNode(0);
+    Watch system(made->GetObjectRef());
+    EndHostCreation();
+    EXPECT_NE(system.target, nullptr);
+    EXPECT_EQ(manager->node, nullptr) << "the node is let go";
+    EXPECT_EQ(theHold.UndoSteps(), 1);
+}
+
+TEST_F(CreationMode, AMissingViewportIsReported) {
+    ClearDebugRecords();
+    EXPECT_FALSE(manager->proc(GetHostMainWindow(), MOUSE_POINT, 0, 0, IPoint2(1, 1)));
+    ASSERT_EQ(RecordedAsserts().size(), 1u);
+    EXPECT_EQ(RecordedAsserts()[0].file, "cmdMode");
+    ClearDebugRecords();
+    EXPECT_FALSE(manager->attached);
+}
+
+}  // namespace
