@@ -7,6 +7,7 @@
 #include "host/geomobject.h"
 #include "host/inode.h"
 #include "host/mtl.h"
+#include "host/stdmat.h"
 #include "quillstorms/Quillstorms.h"
 #include "quillstorms/QuillstormsParams.h"
 
@@ -14,6 +15,24 @@ namespace {
 
 int SubMaterials(Mtl *m) {
     return m ? m->NumSubMtls() : 0;
+}
+
+// Pass 2: the node's material, or a default one in its wire colour, joins
+// the collection with the slots it takes.
+void CollectMaterial(Mtl *mtl, INode *node, InstanceGatherContext &c) {
+    bool made = false;
+    if (!mtl) {
+        StdMat *own = NewDefaultStdMat();
+        if (!own)
+            return;
+        own->SetName(node->GetName());
+        own->SetDiffuse(Color(node->GetWireColor()), 0);
+        mtl = own;
+        made = true;
+    }
+    c.materials->push_back(mtl);
+    c.madeHere->push_back(made);
+    c.materialCount += SubMaterials(mtl) > 0 ? SubMaterials(mtl) : 1;
 }
 
 }  // namespace
@@ -163,8 +182,11 @@ void QuillstormsObject::GatherHierarchy(INode *node, InstanceGatherContext &c) {
             c.materialBase += SubMaterials(mtl) > 0 ? SubMaterials(mtl) : 1;
         return;
     }
-    if (c.pass == 2)
-        return;  // the generated material collects its own way
+    if (c.pass == 2) {
+        if (CanGiveMesh(os.obj))
+            CollectMaterial(mtl, node, c);
+        return;
+    }
     Mesh *mesh = nullptr;
     BOOL needDelete = FALSE;
     Object *tri = GetTriObject(os.obj, c.time);

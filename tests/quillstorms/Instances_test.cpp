@@ -138,10 +138,12 @@ TEST_F(InstanceTest, UnmappedPiecesPointAtADefaultVertex) {
             EXPECT_GT(second.tvFace[f].t[k], DWORD(mappedVerts + 1));
 
     // The render mesh copies the whole run once and the faces unchanged.
+    Set(PID_USE_SUBTREE, 1);
+    Set(PID_MATERIAL_SOURCE, 1);
     std::unique_ptr<Mesh> m(Build());
     ASSERT_TRUE(MeshIsWhole(*m));
     EXPECT_EQ(m->getNumFaces(), 48);
-    EXPECT_EQ(m->getNumTVerts(), first.getNumTVerts() + second.getNumTVerts());
+    EXPECT_EQ(m->getNumTVerts(), first.getNumTVerts() + second.getNumTVerts() + 1) << "and the constant vertex";
     for (int f = 0; f < 24; ++f)
         EXPECT_EQ(m->tvFace[f].t[1], first.tvFace[f].t[1]);
 }
@@ -197,6 +199,90 @@ TEST_F(InstanceTest, CopiesArePlacedAndNormalized) {
     EXPECT_NEAR(b.Width().x, 4.0f, 1e-3f);
     EXPECT_NEAR(b.pmin.x, 8.0f, 1e-3f);
     EXPECT_NEAR(b.pmin.z, -100.0f, 1e-3f) << "the box's base at the particle";
+}
+
+// The generated material: the instance objects' materials in the order the
+// ids were handed out, then the user's own slots, which a second press keeps.
+TEST_F(InstanceTest, UpdateMaterialGathersTheInstanceMaterials) {
+    INode *a = MeshNode("A", false, 2.0f);
+    INode *b = MeshNode("B", false, 2.0f);
+    INode *plain = MeshNode("Plain", false, 2.0f);
+    plain->SetWireColor(RGB(255, 0, 0));
+    MultiMtl *three = Multi(3), *two = Multi(2);
+    a->SetMtl(three);
+    b->SetMtl(two);
+    obj->instances.AddObject(a);
+    obj->instances.AddObject(b);
+    obj->instances.AddObject(plain);
+    INode *own = GetCOREInterface()->CreateObjectNode(obj);
+    own->SetName("Particles_of_the_storm");
+    obj->RefreshOwnNode();
+    StdMat *user = NewDefaultStdMat();
+    own->SetMtl(user);
+    Set(PID_MATERIAL_SOURCE, 1);
+
+    obj->BuildMultiMaterial();
+    Mtl *m = own->GetMtl();
+    ASSERT_TRUE(m && m->IsMultiMtl());
+    EXPECT_EQ(m->GetName(), "MULTI_Particles_");
+    ASSERT_EQ(m->NumSubMtls(), 7) << "3 + 2 + the plain object's default, then the user's material";
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(m->GetSubMtl(k), three->GetSubMtl(k));
+    EXPECT_EQ(m->GetSubMtl(3), two->GetSubMtl(0));
+    EXPECT_EQ(m->GetSubMtl(5)->GetName(), "Plain");
+    EXPECT_EQ(m->GetSubMtl(5)->GetDiffuse(), Color(1.0f, 0.0f, 0.0f)) << "in the node's wire colour";
+    EXPECT_EQ(m->GetSubMtl(6), user);
+    EXPECT_EQ(obj->instanceMaterialCount, 6);
+    EXPECT_EQ(obj->emitterMaterialCount, 0);
+
+    // Pressed again: the generated slots are replaced in place.
+    obj->BuildMultiMaterial();
+    ASSERT_EQ(own->GetMtl(), m);
+    ASSERT_EQ(m->NumSubMtls(), 7);
+    EXPECT_EQ(m->GetSubMtl(6), user);
+    // After a load the counts are 0: every slot counts as the user's.
+    obj->emitterMaterialCount = obj->instanceMaterialCount = 0;
+    obj->BuildMultiMaterial();
+    ASSERT_EQ(m->NumSubMtls(), 13);
+    EXPECT_EQ(m->GetSubMtl(12), user);
+    // Cleared counts only record the layout.
+    obj->ClearMaterialLayout();
+    obj->BuildMultiMaterial();
+    EXPECT_EQ(m->NumSubMtls(), 13);
+    EXPECT_EQ(obj->instanceMaterialCount, 6);
+
+    // The ids the cache hands out address those slots.
+    Seed(3);
+    obj->records[1].instanceIndex = 1;
+    obj->records[2].instanceIndex = 2;
+    std::unique_ptr<Mesh> mesh(Build());
+    ASSERT_EQ(mesh->getNumFaces(), 36);
+    EXPECT_EQ(mesh->faces[12].getMatID(),
+              static_cast<TriObject *>(b->GetObjectRef())->mesh.faces[0].getMatID() % 2 + 3);
+    EXPECT_EQ(mesh->faces[24].getMatID(), 5);
+}
+
+// "Boundbox" shows and bounds every gathered piece of each particle's
+// instance, placed and scaled like the rendered copy.
+TEST_F(InstanceTest, BoundboxDisplayPlacesTheInstancePieces) {
+    INode *head = MeshNode("Head", false, 2.0f);
+    head->AttachChild(MeshNode("Child", false, 2.0f, Point3(10.0f, 0.0f, 0.0f)));
+    obj->instances.AddObject(head);
+    Seed(1, 3.0f);
+    Set(PID_USE_SUBTREE, 1);
+    obj->viewportDisplayType = 5;
+    Box3 shown = obj->InstanceBoxes(0, nullptr);
+    ASSERT_EQ(obj->instanceBounds.size(), 1u);
+    EXPECT_EQ(obj->instanceBounds[0].parts.size(), 2u);
+    // Pieces from x -1 to 11, scaled by the size 3, at the particle (0, 0, -100).
+    EXPECT_NEAR(shown.pmin.x, -3.0f, 1e-3f);
+    EXPECT_NEAR(shown.pmax.x, 33.0f, 1e-3f);
+    EXPECT_NEAR(shown.pmin.z, -100.0f, 1e-3f);
+    obj->sim.birth.normalizeSize = TRUE;
+    shown = obj->InstanceBoxes(0, nullptr);
+    EXPECT_NEAR(shown.pmax.x - shown.pmin.x, 3.0f, 1e-3f) << "normalized to the size";
+    obj->records[0].instanceIndex = 4;
+    EXPECT_TRUE(obj->InstanceBoxes(0, nullptr).IsEmpty()) << "no key: bounded by nothing";
 }
 
 }  // namespace
