@@ -83,11 +83,8 @@ public:
     virtual DWORD GetWireColor() { return wireColor; }
     virtual void SetWireColor(DWORD color) { wireColor = color; }
     virtual int Selected() { return selected ? 1 : 0; }
-    // Groups: a group head stands for the group and shows nothing of its
-    // own; its members are its children marked as members.
-    virtual BOOL IsGroupHead() { return groupHead; }
+    // A member of a group: a child of its group head (see IsGroupHead).
     virtual BOOL IsGroupMember() { return groupMember; }
-    virtual void SetGroupHead(BOOL on) { groupHead = on != FALSE; }
     virtual void SetGroupMember(BOOL on) { groupMember = on != FALSE; }
     virtual int IsHidden(DWORD hflags = 0, BOOL forRenderer = FALSE) { return hidden ? 1 : 0; }
     virtual void Hide(BOOL onOff) { hidden = onOff != FALSE; }
@@ -148,7 +145,7 @@ private:
     DWORD wireColor = RGB(0x80, 0x80, 0x80);
     bool selected = false;
     bool hidden = false;
-    bool groupHead = false, groupMember = false;
+    bool groupMember = false;
     bool frozen = false;
     bool groupHead = false;
     float visibility = 1.0f;
