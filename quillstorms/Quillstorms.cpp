@@ -177,9 +177,10 @@ void QuillstormsObject::LoadMaterialMapFiles(TimeValue t, Mtl *material) {
         LoadMaterialMapFiles(t, material->GetSubMtl(i));
 }
 
-// The multi-material of the particle node is built with the instanced
-// geometry, which reads the layout record cleared here.
-void QuillstormsObject::RebuildParticleMaterial() {}
+// The generated multi-material of the particle node (QuillstormsMultiMaterial.cpp).
+void QuillstormsObject::RebuildParticleMaterial() {
+    BuildMultiMaterial();
+}
 
 BOOL QuillstormsObject::IsEditedHere() {
     return SimpleParticle::editOb == this;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/QuillParticleBase.h"
 #include "host/bitarray.h"
@@ -66,6 +67,8 @@ struct FrameSnapshot {
     TimeValue time = 0;
     int liveCount = 0;
     int fragmentCount = 0;
+    int brokenFaceCount = 0;
+    int lastFragmentationOn = 0;
     BitArray brokenFaces;
     ParticleSys particles;
     Tab<ParticleRecord> records;  // fragment meshes are the snapshot's own copies
@@ -94,11 +97,47 @@ struct RenderPieceCounts {
     bool aborted = false;
 };
 
-// The box of one instance mesh and 1 over its largest extent.
-struct InstanceBound {
+// One instance object at one point of its animation.
+struct InstanceFrameKey {
+    TimeValue time = 0;
+    int objectIndex = 0;  // in the instance list
+};
+
+// The boxes of one instance mesh: every gathered piece, their union, and
+// 1 over the union's largest extent (1 while that extent is 0).
+struct InstanceBounds {
+    std::vector<Box3> parts;
     Box3 box;
     float invSize = 1.0f;
 };
+
+// What one walk over an instance object's hierarchy fills.
+struct InstanceGatherContext {
+    INode *root = nullptr;
+    int pass = 0;  // 0 meshes, 1 bounds only, 2 collect materials, 3 count material slots
+    int useSubtree = 0, materialSource = 0;
+    TimeValue time = 0;
+    Point3 origin;
+    View *view = nullptr;
+    Mesh *mesh = nullptr;
+    std::vector<Box3> *parts = nullptr;
+    Box3 *box = nullptr;
+    int hasTexture = 0, hasColors = 0;
+    int partCount = 0, vertCount = 0, faceCount = 0, texVertCount = 0, colorCount = 0;
+    int materialBase = 0;
+    int texOffset = 0, colorOffset = 0;  // positions in the run shared by every key
+    // Pass 2: the materials found, in order, and which of them the walk made
+    // itself (defaults for nodes without one), with their slot count.
+    std::vector<Mtl *> *materials = nullptr;
+    std::vector<bool> *madeHere = nullptr;
+    int materialCount = 0;
+};
+
+// The object as a mesh object: itself, a converted temporary (the caller
+// deletes it) or null.
+QUILLSTORMS_API Object *GetTriObject(Object *obj, TimeValue t);
+// 1 when the object is or converts to a mesh object or is a particle system.
+QUILLSTORMS_API int CanGiveMesh(Object *obj);
 
 // The cache stages, each valid at the times its interval holds.
 enum CacheStage {
@@ -176,7 +215,7 @@ public:
     // 0 stores the live state, 1 restores it.
     void CopyFrameSnapshot(int restore);
     void FreeFrameSnapshot();
-    // The rest mesh at t; TRUE when it has faces (QuillstormsFragments.cpp).
+    // The rest mesh at t; TRUE when it has faces (QuillstormsRestMesh.cpp).
     BOOL BuildRestMesh(TimeValue t, INode *node);
     // The meta-particle mesh, a new mesh in the node's object space (QuillstormsMetas.cpp).
     Mesh *BuildMetaMesh(TimeValue t, INode *node, View &view);
@@ -184,7 +223,14 @@ public:
     int BuildInstanceKeys(TimeValue t);
     void BuildInstanceCache(TimeValue t, BOOL subtree, int materialSource, View &view, int pass);
     int FindInstanceKey(int i, TimeValue t);
+    TimeValue InstanceKeyTime(int i, TimeValue t);
+    void GatherHierarchy(INode *node, InstanceGatherContext &c);
+    void AppendInstancePiece(Mesh &piece, const Matrix3 &tm, const Point3 &offset, Mtl *mtl, InstanceGatherContext &c);
     void FreeInstanceMeshes();
+    // The generated multi/sub-object material of the particle node: the
+    // emitter's and the instance objects' materials, then the user's own
+    // slots (QuillstormsMultiMaterial.cpp).
+    void BuildMultiMaterial();
 
     // ---- Simulation hooks (the step, the emitter icon and the validity)
     void UpdateParticles(TimeValue t, INode *node) override;
@@ -228,6 +274,17 @@ public:
     // The first free slot at or after from; the tables grow by 5 slots when
     // none is free (answering max(from, slot count)).
     int AllocateParticleSlot(int from);
+    // ---- Fragmentation (QuillstormsFragments.cpp): faces of the emitter
+    // break off at whole frames and become particles carrying their own
+    // meshes. Selection comes before the frame's births, the fragment births
+    // after them.
+    void ResetFragmentation();
+    // 1 when a face broke off at t (its samples are in newBrokenSamples).
+    int SelectBreakingFaces(TimeValue t, INode *node);
+    void BirthFragments(TimeValue t, INode *node);
+    int brokenFaceCount = 0;     // faces broken off since the last reset
+    Tab<int> newBrokenSamples;   // samples of the last selection, in order
+    int lastFragmentationOn = 0; // "Fragmentation ON" at the last selection
     int FindFreeSlot(int start);
     void MapKeys(TimeMap *map, DWORD flags) override;
 
@@ -304,6 +361,9 @@ public:
     BOOL DrawsInstanceBoxes();
     // The bounds of what the display type shows, the display mesh rebuilt.
     Box3 ParticleBox(TimeValue t, INode *node, ViewExp *vpt);
+    // "Boundbox" of instanced particles: the instance bounds rebuilt at t,
+    // every piece's box placed at its particle, and the rest mesh's box.
+    Box3 InstanceBoxes(TimeValue t, INode *node);
     // The mask preview (QuillstormsMaskPreview.cpp): baked by the bounds
     // request when stale, drawn by the display.
     void RefreshMaskPreview(TimeValue t, INode *node, ViewExp *vpt, Box3 &box);
@@ -391,12 +451,17 @@ public:
     int renderGuard = 0;
     Box3 renderBox;  // world space, of the last render mesh
     FrameSnapshot snapshot;
-    Tab<Mesh *> instanceMeshes;  // owned, one per instance key
-    Tab<InstanceBound> instanceBounds;
-    Mesh restMesh;  // what fragmentation leaves of the emitter
+    Tab<InstanceFrameKey> instanceKeys;
+    int instanceKeying = 0;            // "Animation Offset Keying" of the last keys
+    std::vector<Mesh> instanceMeshes;  // one per instance key
+    std::vector<InstanceBounds> instanceBounds;
+    std::vector<int> materialBaseTable;  // first sub-material of each instance object
+    Mesh restMesh;                       // what fragmentation leaves of the emitter
     Box3 restBox;
     Interval restValid;
-    int emitterMaterialCount = -1, instanceMaterialCount = -1;
+    // Sub-materials the emitter and the instance objects hold at the head of
+    // the generated material; -1 makes its next build only record them.
+    int emitterMaterialCount = 0, instanceMaterialCount = 0;
 
     // The emission points and what births keep of them: the shuffled order
     // (positions to sample indices), one used mark per position, the active

@@ -105,8 +105,16 @@ BOOL ParticleCustomDraw::DrawParticle(GraphicsWindow *gw, ParticleSys &parts, in
         if (rec && rec->fragmentMesh) {
             DrawBox(gw, rec->fragmentBox.pmin, rec->fragmentBox.pmax, Placed(tm, s, p));
         } else if (owner->DrawsInstanceBoxes()) {
-            // An instance particle without instance bounds is drawn as nothing.
-            return 0;
+            // Every gathered piece of the particle's instance; without a key
+            // or bounds the particle is drawn as nothing.
+            int k = owner->FindInstanceKey(i, owner->displayMeshTime);
+            if (k < 0 || k >= int(owner->instanceBounds.size()))
+                return 0;
+            if (owner->sim.birth.normalizeSize)
+                s *= owner->instanceBounds[k].invSize;
+            Matrix3 m = Placed(tm, s, p);
+            for (const Box3 &part : owner->instanceBounds[k].parts)
+                DrawBox(gw, part.pmin, part.pmax, m);
         } else {
             DrawBox(gw, Point3(-1.0f, -1.0f, -1.0f), Point3(1.0f, 1.0f, 1.0f), Placed(tm, s * 0.5f, p));
         }
@@ -163,16 +171,19 @@ Box3 QuillstormsObject::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
             }
             break;
         }
-        case DISPLAY_FLAKES:
         case DISPLAY_BOUNDBOX:
+            if (DrawsInstanceBoxes()) {
+                shown = InstanceBoxes(t, node);
+                break;
+            }
+            [[fallthrough]];  // boxes of the standard size
+        case DISPLAY_FLAKES:
             if (restShown)
                 AddBox(shown, restBox.pmin, restBox.pmax, sampledEmitterTM);
             for (int i = 0; i < parts.Count(); ++i) {
                 if (!parts.Alive(i))
                     continue;
                 const ParticleRecord *rec = i < records.Count() ? &records[i] : nullptr;
-                if (viewportDisplayType == DISPLAY_BOUNDBOX && !(rec && rec->fragmentMesh) && DrawsInstanceBoxes())
-                    continue;  // no instance bounds: bounded by nothing
                 Matrix3 tm = rec ? rec->tm : Matrix3();
                 tm.SetTrans(Point3(0.0f, 0.0f, 0.0f));
                 Matrix3 m = Placed(tm, ParticleSize(t, i), parts.points[i]);
@@ -188,6 +199,36 @@ Box3 QuillstormsObject::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
             if (restShown)
                 AddBox(shown, restBox.pmin, restBox.pmax, sampledEmitterTM);
             break;
+    }
+    return shown;
+}
+
+Box3 QuillstormsObject::InstanceBoxes(TimeValue t, INode *node) {
+    Box3 shown;
+    NullView view;
+    BuildInstanceKeys(t);
+    BuildInstanceCache(t, block->GetInt(PID_USE_SUBTREE, t), 0, view, 1);
+    if (BuildRestMesh(t, node) && !restBox.IsEmpty())
+        AddBox(shown, restBox.pmin, restBox.pmax, sampledEmitterTM);
+    for (int i = 0; i < parts.Count() && i < records.Count(); ++i) {
+        if (!parts.Alive(i))
+            continue;
+        const ParticleRecord &rec = records[i];
+        float s = i < parts.radius.Count() ? parts.radius[i] : parts.size;
+        Matrix3 tm = rec.tm;
+        tm.SetTrans(Point3(0.0f, 0.0f, 0.0f));
+        if (rec.fragmentMesh) {
+            AddBox(shown, rec.fragmentBox.pmin, rec.fragmentBox.pmax, Placed(tm, s, parts.points[i]));
+            continue;
+        }
+        int k = FindInstanceKey(i, t);
+        if (k < 0 || k >= int(instanceBounds.size()))
+            continue;  // no key or no bounds: bounded by nothing
+        if (sim.birth.normalizeSize)
+            s *= instanceBounds[k].invSize;
+        Matrix3 m = Placed(tm, s, parts.points[i]);
+        for (const Box3 &part : instanceBounds[k].parts)
+            AddBox(shown, part.pmin, part.pmax, m);
     }
     return shown;
 }

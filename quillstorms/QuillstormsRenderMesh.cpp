@@ -80,8 +80,8 @@ void QuillstormsObject::CountRenderPieces(TimeValue t, RenderPieceCounts &c) {
             ++c.mapped;
         } else if (c.type == 2) {
             int k = FindInstanceKey(i, t);
-            if (k >= 0 && k < instanceMeshes.Count() && instanceMeshes[k]) {
-                c.verts += instanceMeshes[k]->getNumVerts(), c.faces += instanceMeshes[k]->getNumFaces();
+            if (k >= 0 && k < int(instanceMeshes.size())) {
+                c.verts += instanceMeshes[k].getNumVerts(), c.faces += instanceMeshes[k].getNumFaces();
                 ++c.mapped;
             }
         }
@@ -180,9 +180,8 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
     }
     if (c.type == 2 && sized) {
         if (source == 1 || source == 3) {
-            for (int k = 0; k < instanceMeshes.Count(); ++k) {
-                Mesh *m = instanceMeshes[k];
-                int mt = m ? m->getNumTVerts() : 0, mc = m ? m->getNumVertCol() : 0;
+            for (const Mesh &m : instanceMeshes) {
+                int mt = m.getNumTVerts(), mc = m.getNumVertCol();
                 if (!mt)
                     allTextured = 0;
                 if (!mc)
@@ -221,13 +220,12 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
             out->vertCol[colPos++] = em->vertCol[k];
     }
     if (c.type == 2 && sized && (source == 1 || source == 3))
-        for (int k = 0; k < instanceMeshes.Count(); ++k)
-            if (Mesh *m = instanceMeshes[k]) {
-                for (const UVVert &uv : m->tVerts)
-                    out->tVerts[texPos++] = uv;
-                for (const VertColor &vc : m->vertCol)
-                    out->vertCol[colPos++] = vc;
-            }
+        for (const Mesh &m : instanceMeshes) {
+            for (const UVVert &uv : m.tVerts)
+                out->tVerts[texPos++] = uv;
+            for (const VertColor &vc : m.vertCol)
+                out->vertCol[colPos++] = vc;
+        }
     if (c.type == 1 && meta) {
         for (int k = 0; k < metaTex; ++k)
             out->tVerts[texPos + k] = meta->tVerts[k];
@@ -314,9 +312,9 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
             continue;
         } else if (c.type == 2) {
             int k = FindInstanceKey(i, t);
-            if (k < 0 || k >= instanceMeshes.Count() || !instanceMeshes[k])
+            if (k < 0 || k >= int(instanceMeshes.size()))
                 continue;
-            Mesh *m = instanceMeshes[k];
+            Mesh *m = &instanceMeshes[k];
             if (normalize)
                 size *= instanceBounds[k].invSize;
             state.source = m;

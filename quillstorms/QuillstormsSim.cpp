@@ -158,6 +158,7 @@ void QuillstormsObject::Restart(TimeValue t, int tpf) {
     tvalid = RestartTime(t, tpf);
     ResetParticles(tvalid);
     dynamicMaster.ResetAdopted();
+    ResetFragmentation();
     displayMeshTime = TIME_NegInfinity;
 }
 
@@ -259,11 +260,16 @@ bool QuillstormsObject::Step(TimeValue target, int tpf) {
     if (whole) {
         dynamicMaster.AdoptStartingObjects(tvalid);
         int n = EmissionCount(dt0);
-        if (n > 0) {
+        // Faces that break off now become particles after the frame's births.
+        bool broken = SelectBreakingFaces(tvalid, ownNode) != 0;
+        if (n > 0 || broken) {
             ReadBirthSettings();
             UpdateEmitter(tvalid, ownNode);
             srand(FrameSeed(tvalid, sim.randomSeed));
-            n = PrepareBirths(n);
+            if (broken && sim.birth.fragedSpacesOnly)
+                activeValid = NEVER;
+            if (n > 0)
+                n = PrepareBirths(n);
         }
         if (n > 0) {
             if (!BirthParticles(n, dt)) {
@@ -271,6 +277,8 @@ bool QuillstormsObject::Step(TimeValue target, int tpf) {
                 return false;
             }
         }
+        if (broken)
+            BirthFragments(tvalid, ownNode);
         dynamicMaster.SetStep(tvalid, dt0);
         if (!ApplyForceFields(dt) || !ParticipantPass(dt, tpf)) {
             tvalid = target;

@@ -43,8 +43,9 @@ void QuillstormsObject::CopyFrameSnapshot(int restore) {
             FreeFrameSnapshot();
         s.time = tvalid;
         s.simValid = valid;
-        s.liveCount = liveCount, s.fragmentCount = fragmentCount;
+        s.liveCount = liveCount, s.fragmentCount = fragmentCount, s.brokenFaceCount = brokenFaceCount;
         s.brokenFaces = fragmentedFaces;
+        s.lastFragmentationOn = lastFragmentationOn;
         s.samples = samples;
         s.emittingSamples = activeSamples;
         s.sampleOrder = sampleOrder;
@@ -64,8 +65,9 @@ void QuillstormsObject::CopyFrameSnapshot(int restore) {
         return;
     tvalid = s.time;
     valid = s.simValid;
-    liveCount = s.liveCount, fragmentCount = s.fragmentCount;
+    liveCount = s.liveCount, fragmentCount = s.fragmentCount, brokenFaceCount = s.brokenFaceCount;
     fragmentedFaces = s.brokenFaces;
+    lastFragmentationOn = s.lastFragmentationOn;
     samples = s.samples;
     activeSamples = s.emittingSamples;
     sampleOrder = s.sampleOrder;

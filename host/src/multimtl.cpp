@@ -14,6 +14,10 @@ const uint32_t MAX_SUBMTLS = 1000;
 
 }  // namespace
 
+MultiMtl *NewDefaultMultiMtl() {
+    return new (std::nothrow) MultiMtl;
+}
+
 MultiMtl::~MultiMtl() {
     DeleteAllRefsFromMe();
 }

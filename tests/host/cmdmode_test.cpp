@@ -619,6 +619,7 @@ TEST(GroupHead, TheFlagIsKeptAndGoesThroughSceneFiles) {
     INode *plain = ip->CreateObjectNode(new TriObject);
     plain->SetName("Box01");
     plain->Hide(TRUE);
+    plain->SetGroupMember(TRUE);
     std::vector<BYTE> bytes;
     ASSERT_TRUE(ip->SaveToMemory(bytes, "group.max"));
     ASSERT_TRUE(ip->LoadFromMemory(bytes, "group.max"));
@@ -628,5 +629,7 @@ TEST(GroupHead, TheFlagIsKeptAndGoesThroughSceneFiles) {
     EXPECT_FALSE(h->IsHidden());
     EXPECT_FALSE(p->IsGroupHead());
     EXPECT_TRUE(p->IsHidden());
+    EXPECT_TRUE(p->IsGroupMember());
+    EXPECT_FALSE(h->IsGroupMember());
     ip->ResetScene();
 }

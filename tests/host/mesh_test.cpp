@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/mesh.h"
 
 namespace {
@@ -116,4 +118,45 @@ TEST(Mesh, FlipTurnsFaceAndKeepsEdges) {
     EXPECT_EQ(m.faces[0].getEdgeVis(2), ea);  // the id leaves the edge bits alone
     m.FreeAll();
     EXPECT_EQ(m.getNumFaces(), 0);
+}
+
+// The edge list: a closed box has each edge once with a face on both sides
+// running along it in opposite directions; an open patch keeps its outline
+// with one missing side; a third face along one edge gets an edge of its own.
+TEST(Mesh, EdgeListJoinsTheTwoFacesOfEachEdge) {
+    Mesh box;
+    MakeBoxMesh(box, 2.0f, 2.0f, 2.0f);
+    std::vector<MEdge> edges;
+    box.MakeEdgeList(edges);
+    ASSERT_EQ(edges.size(), 18u);  // 12 box edges and 6 diagonals
+    for (const MEdge &e : edges) {
+        ASSERT_NE(e.f[0], NO_FACE);
+        ASSERT_NE(e.f[1], NO_FACE);
+        EXPECT_EQ(e.OtherFace(e.f[0]), e.f[1]);
+        const Face &first = box.faces[e.f[0]];
+        bool forward = false;
+        for (int k = 0; k < 3; ++k)
+            forward |= first.v[k] == e.v[0] && first.v[(k + 1) % 3] == e.v[1];
+        EXPECT_TRUE(forward) << "the vertices run as the first face runs";
+    }
+
+    Mesh patch;  // two triangles of a quad, and a third along their diagonal
+    patch.setNumVerts(5);
+    patch.setNumFaces(3);
+    patch.faces[0].setVerts(0, 1, 2);
+    patch.faces[1].setVerts(0, 2, 3);
+    patch.faces[2].setVerts(2, 0, 4);
+    patch.MakeEdgeList(edges);
+    ASSERT_EQ(edges.size(), 8u);
+    int open = 0, shared = 0;
+    for (const MEdge &e : edges) {
+        (e.f[1] == NO_FACE ? open : shared) += 1;
+        EXPECT_EQ(e.OtherFace(7), 7u) << "a face on neither side";
+    }
+    EXPECT_EQ(shared, 1);
+    EXPECT_EQ(open, 7);
+
+    patch.faces[2].setVerts(0, 0, 9);  // a vertex outside the table, and a repeated one
+    patch.MakeEdgeList(edges);
+    EXPECT_EQ(edges.size(), 5u);
 }

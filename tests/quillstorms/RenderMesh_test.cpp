@@ -208,8 +208,12 @@ TEST_F(RenderMeshTest, FragmentsAndRestMeshAreAppended) {
     MakeBoxMesh(*piece, 1.0f, 1.0f, 1.0f);
     obj->records[1].fragmentMesh = piece;
     obj->fragmentCount = 1;
+    // A rest mesh the cache holds, drawn where its emitter stands.
     MakeBoxMesh(obj->restMesh, 2.0f, 2.0f, 2.0f);
-    obj->sampledEmitterTM = TransMatrix(Point3(0.0f, 50.0f, 0.0f));
+    INode *emitter = NewNode("Emitter");
+    emitter->SetNodeTM(0, TransMatrix(Point3(0.0f, 50.0f, 0.0f)));
+    obj->emitterNode = emitter;
+    obj->restValid = FOREVER;
     obj->sim.birth.size = 0.0f;
     Set(PID_PARTICLE_TYPES, 3);
     for (int source = 0; source < 4; ++source) {
@@ -227,6 +231,7 @@ TEST_F(RenderMeshTest, FragmentsAndRestMeshAreAppended) {
         EXPECT_TRUE(FacesOutward(*m, 12, 12));
     }
     obj->restMesh.FreeAll();
+    obj->emitterNode = nullptr;
 }
 
 TEST_F(RenderMeshTest, EscapeEmptiesTheMesh) {

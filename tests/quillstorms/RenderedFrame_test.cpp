@@ -2,6 +2,7 @@
 // the node's material; the pictures are kept in the temporary folder.
 #include <string>
 
+#include "FragmentFixture.h"
 #include "RenderMeshFixture.h"
 #include "host/bitmap.h"
 #include "host/camera.h"
@@ -123,6 +124,114 @@ TEST_F(RenderedFrame, StandardShapesInTheirMaterials) {
         std::string error;
         EXPECT_TRUE(WriteBitmapPng(bm, path.c_str(), &error)) << error;
     }
+}
+
+std::string SavePicture(Bitmap *bm, const char *name) {
+    std::string path = TempFile(name), error;
+    EXPECT_TRUE(WriteBitmapPng(bm, path.c_str(), &error)) << error;
+    return path;
+}
+
+bool Dominant(const Color &c, int channel) {
+    float own = channel == 0 ? c.r : channel == 1 ? c.g : c.b;
+    float other = channel == 0 ? std::max(c.g, c.b) : channel == 1 ? std::max(c.r, c.b) : std::max(c.r, c.g);
+    return own > other;
+}
+
+// Instanced geometry: boxes and spheres in their own materials, gathered
+// into the node's generated material by "Update Material".
+TEST_F(RenderedFrame, InstancesInTheirOwnMaterials) {
+    TriObject *box = CreateNewTriObject(), *ball = CreateNewTriObject();
+    MakeBoxMesh(box->mesh, 2.0f, 2.0f, 2.0f);
+    MakeSphereMesh(ball->mesh, 1.0f, 12);
+    INode *boxNode = ip->CreateObjectNode(box), *ballNode = ip->CreateObjectNode(ball);
+    MultiMtl *sides = new MultiMtl;  // red, green and blue sides
+    sides->SetNumSubMtls(3);
+    for (int k = 0; k < 3; ++k)
+        sides->SetSubMtl(k, node->GetMtl()->GetSubMtl(k));
+    boxNode->SetMtl(sides);
+    StdMat *yellow = NewDefaultStdMat();
+    yellow->SetDiffuse(Color(0.9f, 0.8f, 0.1f), 0);
+    yellow->SetAmbient(Color(0.9f, 0.8f, 0.1f), 0);
+    ballNode->SetMtl(yellow);
+    boxNode->Hide(TRUE), ballNode->Hide(TRUE);
+    system->instances.AddObject(boxNode);
+    system->instances.AddObject(ballNode);
+    SeedGrid();
+    for (int i = 0; i < 40; ++i)
+        system->records[i].instanceIndex = i % 2;
+    system->sim.birth.normalizeSize = TRUE;
+    system->GetBlock()->SetValue(PID_PARTICLE_TYPES, 0, 2);
+    system->GetBlock()->SetValue(PID_MATERIAL_SOURCE, 0, 1);
+    system->RefreshOwnNode();
+    system->BuildMultiMaterial();
+    ASSERT_EQ(node->GetMtl()->NumSubMtls(), 3 + 1 + 3) << "the box's, the ball's, then the node's own three";
+    ASSERT_EQ(RenderFrame(), 1);
+    for (int i = 1; i < 40; i += 2) {
+        Color c = PixelAt(system->parts.points[i]);
+        EXPECT_TRUE(c.r > 2.0f * c.b && c.g > 2.0f * c.b)
+            << "ball " << i << " yellow: " << c.r << " " << c.g << " " << c.b;
+    }
+    for (int i = 0; i < 40; i += 2) {
+        Color c = PixelAt(system->parts.points[i]);
+        EXPECT_GT(std::max(c.r, std::max(c.g, c.b)), 0.3f) << "box " << i << " shows";
+    }
+    SavePicture(bm, "quillstorms_instances.png");
+}
+
+// Fragments of a thick emitter flying off, and the "Solid" rest mesh with
+// the broken half pressed in: fronts red, walls green, the rest's surface
+// blue and its pit floor red.
+TEST_F(RenderedFrame, FragmentsAndTheRestMesh) {
+    TriObject *grid = GridObject(6, 4, 10.0f);
+    INode *emitter = ip->CreateObjectNode(grid);
+    emitter->SetNodeTM(0, TransMatrix(Point3(-30.0f, -20.0f, -150.0f)));
+    emitter->Hide(TRUE);
+    system->emitterHolder.SetEmitter(emitter);
+    ParameterBlock *b = system->GetBlock();
+    b->SetValue(PID_PARTICLE_TYPES, 0, 3);
+    b->SetValue(PID_MATERIAL_SOURCE, 0, 2);
+    b->SetValue(PID_FRAGMENTATION_ON, 0, 1);
+    b->SetValue(PID_FIRE, 0, 0);
+    b->SetValue(PID_COORDINATE_SOURCE, 0, 0);
+    b->SetValue(PID_U_EMITTER, 0, 1);
+    b->SetValue(PID_V_EMITTER, 0, 1);
+    b->SetValue(PID_FRAGMENT_TYPE, 0, 0);
+    b->SetValue(PID_THICKNESS, 0, 2.0f);
+    b->SetValue(PID_OUTSIDE_MAT_ID, 0, 1);
+    b->SetValue(PID_EDGE_MAT_ID, 0, 2);
+    b->SetValue(PID_BACKSIDE_MAT_ID, 0, 3);
+    b->SetValue(PID_REST_MESH_TYPE, 0, 2);
+    b->SetValue(PID_REST_THICKNESS, 0, 6.0f);
+    b->SetValue(PID_REST_OUTSIDE_MAT_ID, 0, 3);
+    b->SetValue(PID_REST_EDGE_MAT_ID, 0, 2);
+    b->SetValue(PID_REST_BACKSIDE_MAT_ID, 0, 1);
+    system->ReadRestartCache();
+    system->ReadBirthSettings();
+    system->UpdateEmitter(0, node);
+    // The left half (cells x 0 to 2) breaks.
+    for (int s = 0; s < system->samples.Count(); ++s) {
+        int f = system->samples[s].face;
+        if ((f / 2) % 6 < 3) {
+            system->newBrokenSamples.Append(1, &s);
+            system->fragmentedFaces.Set(f);
+        }
+    }
+    system->brokenFaceCount = system->newBrokenSamples.Count();
+    system->restValid = NEVER;
+    system->BirthFragments(0, node);
+    ASSERT_EQ(system->fragmentCount, 24);
+    // Off towards the camera and up, each turned a little towards the light.
+    for (int i = 0; i < system->parts.Count(); ++i) {
+        if (!system->records[i].fragmentMesh)
+            continue;
+        system->parts.points[i] += Point3(-8.0f, 12.0f, 45.0f);
+        system->records[i].tm = RotateXMatrix(-0.3f - 0.03f * i) * RotateYMatrix(-0.35f);
+    }
+    ASSERT_EQ(RenderFrame(), 1);
+    EXPECT_TRUE(Dominant(PixelAt(Point3(20.0f, 5.0f, -150.0f)), 2)) << "the rest's whole surface";
+    EXPECT_TRUE(Dominant(PixelAt(Point3(-15.0f, -5.0f, -156.0f)), 0)) << "the pit floor";
+    SavePicture(bm, "quillstorms_fragments.png");
 }
 
 // Meta particles rendered: fourteen particles on a ring flow into one torus

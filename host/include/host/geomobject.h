@@ -43,6 +43,7 @@ public:
 };
 
 #define TRIOBJ_CLASS_ID Class_ID(0x00000009, 0)
+#define triObjectClassID TRIOBJ_CLASS_ID
 
 // The interface an object answers when it has a surface that can carry
 // particles (a mesh): the creation of a particle system takes such a node
@@ -58,6 +59,9 @@ public:
         return &mesh;
     }
     Mesh &GetMesh() { return mesh; }
+    // A mesh object is one already.
+    int CanConvertToType(Class_ID obtype) override { return obtype == triObjectClassID ? 1 : 0; }
+    Object *ConvertToType(TimeValue t, Class_ID obtype) override { return obtype == triObjectClassID ? this : nullptr; }
     // In the viewports: the mesh's visible edges, in the colour set for the node.
     int Display(TimeValue t, INode *inode, ViewExp *vpt, int flags) override;
     void GetLocalBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) override;

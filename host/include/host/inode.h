@@ -83,6 +83,9 @@ public:
     virtual DWORD GetWireColor() { return wireColor; }
     virtual void SetWireColor(DWORD color) { wireColor = color; }
     virtual int Selected() { return selected ? 1 : 0; }
+    // A member of a group: a child of its group head (see IsGroupHead).
+    virtual BOOL IsGroupMember() { return groupMember; }
+    virtual void SetGroupMember(BOOL on) { groupMember = on != FALSE; }
     virtual int IsHidden(DWORD hflags = 0, BOOL forRenderer = FALSE) { return hidden ? 1 : 0; }
     virtual void Hide(BOOL onOff) { hidden = onOff != FALSE; }
     // A frozen node is drawn in the host's freeze colour and cannot be picked.
@@ -142,6 +145,7 @@ private:
     DWORD wireColor = RGB(0x80, 0x80, 0x80);
     bool selected = false;
     bool hidden = false;
+    bool groupMember = false;
     bool frozen = false;
     bool groupHead = false;
     float visibility = 1.0f;

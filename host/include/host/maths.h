@@ -15,8 +15,12 @@
 #define TWOPI (2.0f * PI)
 #define HALFPI (0.5f * PI)
 
-inline float DegToRad(float d) { return d * (PI / 180.0f); }
-inline float RadToDeg(float r) { return r * (180.0f / PI); }
+inline float DegToRad(float d) {
+    return d * (PI / 180.0f);
+}
+inline float RadToDeg(float r) {
+    return r * (180.0f / PI);
+}
 
 class Point2 {
 public:
@@ -37,7 +41,9 @@ public:
     bool operator!=(const Point2 &p) const { return !(*this == p); }
     float Length() const { return std::sqrt(x * x + y * y); }
 };
-inline Point2 operator*(float f, const Point2 &p) { return p * f; }
+inline Point2 operator*(float f, const Point2 &p) {
+    return p * f;
+}
 
 class Point3 {
 public:
@@ -100,15 +106,33 @@ inline const Point3 Point3::XAxis(1.0f, 0.0f, 0.0f);
 inline const Point3 Point3::YAxis(0.0f, 1.0f, 0.0f);
 inline const Point3 Point3::ZAxis(0.0f, 0.0f, 1.0f);
 
-inline Point3 operator*(float f, const Point3 &p) { return p * f; }
-inline float DotProd(const Point3 &a, const Point3 &b) { return a % b; }
-inline Point3 CrossProd(const Point3 &a, const Point3 &b) { return a ^ b; }
-inline float Length(const Point3 &p) { return p.Length(); }
-inline float FLength(const Point3 &p) { return p.Length(); }
-inline float LengthSquared(const Point3 &p) { return p.LengthSquared(); }
-inline Point3 Normalize(const Point3 &p) { return p.Normalize(); }
-inline Point3 FNormalize(const Point3 &p) { return p.Normalize(); }
-inline int MaxComponent(const Point3 &p) { return p.MaxComponent(); }
+inline Point3 operator*(float f, const Point3 &p) {
+    return p * f;
+}
+inline float DotProd(const Point3 &a, const Point3 &b) {
+    return a % b;
+}
+inline Point3 CrossProd(const Point3 &a, const Point3 &b) {
+    return a ^ b;
+}
+inline float Length(const Point3 &p) {
+    return p.Length();
+}
+inline float FLength(const Point3 &p) {
+    return p.Length();
+}
+inline float LengthSquared(const Point3 &p) {
+    return p.LengthSquared();
+}
+inline Point3 Normalize(const Point3 &p) {
+    return p.Normalize();
+}
+inline Point3 FNormalize(const Point3 &p) {
+    return p.Normalize();
+}
+inline int MaxComponent(const Point3 &p) {
+    return p.MaxComponent();
+}
 
 class Point4 {
 public:
@@ -234,7 +258,9 @@ private:
     Point3 m[4];
 };
 
-inline Matrix3 Inverse(const Matrix3 &m) { return m.Inverse(); }
+inline Matrix3 Inverse(const Matrix3 &m) {
+    return m.Inverse();
+}
 inline Matrix3 TransMatrix(const Point3 &p) {
     Matrix3 r;
     r.SetTrans(p);
@@ -245,9 +271,15 @@ inline Matrix3 ScaleMatrix(const Point3 &s) {
     r.Scale(s);
     return r;
 }
-inline Matrix3 RotateXMatrix(float a) { return Matrix3::RotateXMatrix(a); }
-inline Matrix3 RotateYMatrix(float a) { return Matrix3::RotateYMatrix(a); }
-inline Matrix3 RotateZMatrix(float a) { return Matrix3::RotateZMatrix(a); }
+inline Matrix3 RotateXMatrix(float a) {
+    return Matrix3::RotateXMatrix(a);
+}
+inline Matrix3 RotateYMatrix(float a) {
+    return Matrix3::RotateYMatrix(a);
+}
+inline Matrix3 RotateZMatrix(float a) {
+    return Matrix3::RotateZMatrix(a);
+}
 // The rotation by angle radians about axis (normalised here), right-handed as
 // RotateZMatrix is about the z axis; no translation. An axis of length 0 (or
 // not finite) gives the identity. One definition in the host, so every module
@@ -387,6 +419,10 @@ public:
         return !IsEmpty() && p.x >= pmin.x && p.x <= pmax.x && p.y >= pmin.y && p.y <= pmax.y && p.z >= pmin.z &&
                p.z <= pmax.z;
     }
+    void Translate(const Point3 &p) {
+        if (!IsEmpty())
+            pmin += p, pmax += p;
+    }
     void EnlargeBy(float s) {
         if (!IsEmpty())
             pmin -= Point3(s, s, s), pmax += Point3(s, s, s);
@@ -416,8 +452,7 @@ public:
     Color(double R, double G, double B) : r(float(R)), g(float(G)), b(float(B)) {}
     Color(int R, int G, int B) : r(float(R)), g(float(G)), b(float(B)) {}
     // From a Windows colour value (red in the low byte), scaled to 0..1.
-    explicit Color(DWORD rgb)
-        : r(GetRValue(rgb) / 255.0f), g(GetGValue(rgb) / 255.0f), b(GetBValue(rgb) / 255.0f) {}
+    explicit Color(DWORD rgb) : r(GetRValue(rgb) / 255.0f), g(GetGValue(rgb) / 255.0f), b(GetBValue(rgb) / 255.0f) {}
     explicit Color(const Point3 &p) : r(p.x), g(p.y), b(p.z) {}
     float &operator[](int i) { return (&r)[i]; }
     const float &operator[](int i) const { return (&r)[i]; }
@@ -449,7 +484,9 @@ public:
     }
     operator DWORD() const { return toRGB(); }
 };
-inline Color operator*(float f, const Color &c) { return c * f; }
+inline Color operator*(float f, const Color &c) {
+    return c * f;
+}
 
 class AColor {
 public:
@@ -479,7 +516,9 @@ public:
     }
     DWORD toRGB() const { return Color(r, g, b).toRGB(); }
 };
-inline AColor operator*(float f, const AColor &c) { return c * f; }
+inline AColor operator*(float f, const AColor &c) {
+    return c * f;
+}
 
 // The largest component (not magnitude) of a point or a colour.
 inline float MaxVal(const Point3 &p) {

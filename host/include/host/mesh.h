@@ -72,6 +72,18 @@ public:
     DWORD getTVert(int i) const { return t[i]; }
 };
 
+// One edge of a mesh: its two vertices, in the order the first face that
+// uses it runs along it, and the faces on its sides (f[0] that first face,
+// f[1] the second); NO_FACE where a side has no face.
+constexpr DWORD NO_FACE = 0xFFFFFFFF;
+struct MEdge {
+    DWORD v[2] = {0, 0};
+    DWORD f[2] = {NO_FACE, NO_FACE};
+    // The face on the other side from face (NO_FACE when there is none);
+    // face itself when face stands on neither side.
+    DWORD OtherFace(DWORD face) const { return f[0] == face ? f[1] : f[1] == face ? f[0] : face; }
+};
+
 class HOST_API Mesh {
 public:
     std::vector<Point3> verts;
@@ -126,6 +138,11 @@ public:
     void InvalidateGeomCache() { normalsBuilt = false; }
     void InvalidateTopologyCache() { normalsBuilt = false; }
     void FreeAll();
+    // Every edge of the faces, once: an edge joins at most two faces, so a
+    // third face along the same two vertices starts an edge of its own.
+    // Edges from a vertex to itself and faces whose vertices lie outside
+    // the vertex table give no edge.
+    void MakeEdgeList(std::vector<MEdge> &edges) const;
 
     // Draws the mesh through gw in the transform set there: with the render
     // limit GW_WIREFRAME its visible edges in the line colour, else its faces,

@@ -69,6 +69,9 @@ public:
     // The materials this one is made of.
     virtual int NumSubMtls() { return 0; }
     virtual Mtl *GetSubMtl(int i) { return nullptr; }
+    // TRUE for a multi/sub-object material, whose sub-materials the faces'
+    // material ids choose.
+    virtual BOOL IsMultiMtl() { return FALSE; }
     // Shades the context's point into its output (sc.out); the default leaves it.
     virtual void Shade(ShadeContext &sc) {}
     // The plain colours and highlight of the material (mtlNum picks a

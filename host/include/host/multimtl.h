@@ -25,6 +25,7 @@ public:
     Animatable *SubAnim(int i) override { return GetReference(i); }
     std::string SubAnimName(int i) override { return "Material #" + std::to_string(i + 1); }
 
+    BOOL IsMultiMtl() override { return TRUE; }
     int NumSubMtls() override { return int(subs.size()); }
     Mtl *GetSubMtl(int i) override { return static_cast<Mtl *>(GetReference(i)); }
     // Grows or shrinks the list; entries that go are released.
@@ -45,3 +46,6 @@ private:
     int Entry(int mtlNum) const;
     std::vector<Mtl *> subs;
 };
+
+// A new multi/sub-object material with no name and no sub-materials.
+HOST_API MultiMtl *NewDefaultMultiMtl();

@@ -55,6 +55,8 @@ public:
     // Conversion to an object of another class: none by default.
     virtual int CanConvertToType(Class_ID obtype) { return 0; }
     virtual Object *ConvertToType(TimeValue t, Class_ID obtype) { return nullptr; }
+    // Whether the object is of the class, or of one derived from it.
+    virtual BOOL IsSubClassOf(Class_ID classID) { return classID == ClassID(); }
 
     // The state of the object at t; a base object answers itself.
     virtual ObjectState Eval(TimeValue t) { return ObjectState(this); }
