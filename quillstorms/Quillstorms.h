@@ -376,6 +376,16 @@ public:
     // pick buttons become usable.
     void EnableCreationPicks();
 
+    // ---- The command panel (QuillstormsEditParams.cpp): the rollup pages
+    void BeginEditParams(IObjParam *ip, ULONG flags, Animatable *prev = nullptr) override;
+    void EndEditParams(IObjParam *ip, ULONG flags, Animatable *next = nullptr) override;
+    // String 3 of the module, "Quillstorms": the first page's title.
+    const char *GetObjectName() override;
+    // TRUE from a BeginEditParams in the create panel until the next EndEditParams.
+    BOOL inCreatePanel = FALSE;
+    // The "Selection" page becomes usable (the creation made the node).
+    static void EnableSelectionRollup();
+
     // ---- Rollup refreshes: only while this object is edited and the rollup is open
     void UpdateLightListUI();
     void UpdateRefObjectUI();

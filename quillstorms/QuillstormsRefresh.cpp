@@ -8,8 +8,9 @@
 #include "host/mtl.h"
 #include "quillstorms/Quillstorms.h"
 #include "quillstorms/QuillstormsParams.h"
+#include "quillstorms/QuillstormsRollupDlgs.h"
+#include "quillstorms/QuillstormsRollupTexts.h"
 #include "quillstorms/QuillstormsRollups.h"
-#include "vantor/core/ParamAccess.h"
 #include "vantor/interface/Parammap.h"
 
 HWND QuillstormsRollups::pages[ROLLUP_COUNT] = {};
@@ -22,8 +23,39 @@ HWND OpenPage(QuillstormsObject *object, QuillstormsRollup r) {
     return object->IsEditedHere() ? QuillstormsRollups::pages[r] : nullptr;
 }
 
-void EnableButton(HWND page, int id, BOOL on) {
-    HWND control = GetDlgItem(page, id);
+template <class Line>
+void FillList(HWND page, int listId, int removeId, int count, Line line) {
+    HWND list = page ? GetDlgItem(page, listId) : nullptr;
+    if (!list)
+        return;
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < count; ++i)
+        SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)line(i).c_str());
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
+    EnablePageButton(page, removeId, count > 0);
+}
+
+std::string NameOf(const NodeTableHolder &table, int i) {
+    const char *name = table.GetNodeName(i);
+    return name ? name : "";
+}
+
+void SetButtonText(HWND page, int id, const char *text) {
+    HWND control = page ? GetDlgItem(page, id) : nullptr;
+    if (!control)
+        return;
+    if (ICustButton *button = GetICustButton(control)) {
+        button->SetText(text);
+        ReleaseICustButton(button);
+    } else {
+        SetWindowTextA(control, text);
+    }
+}
+
+}  // namespace
+
+void EnablePageButton(HWND page, int id, BOOL on) {
+    HWND control = page ? GetDlgItem(page, id) : nullptr;
     if (!control)
         return;
     if (ICustButton *button = GetICustButton(control)) {
@@ -34,85 +66,91 @@ void EnableButton(HWND page, int id, BOOL on) {
     }
 }
 
-// One line per node in list order, the first selected; the remove button
-// follows whether a line was added.
-void FillList(HWND page, int listId, int removeId, const NodeTableHolder &table, bool numbered) {
-    HWND list = GetDlgItem(page, listId);
-    if (!list)
+void ShowLightList(HWND page, QuillstormsObject *object) {
+    FillList(page, IDC_LIGHT_LIST, IDC_LIGHT_REMOVE, object->lights.Count(),
+             [&](int i) { return NameOf(object->lights, i); });
+}
+
+void ShowInstanceList(HWND page, QuillstormsObject *object) {
+    const InstanceObjectList &list = object->instances;
+    int n = list.Count();
+    FillList(page, IDC_INSTANCE_LIST, IDC_INSTANCE_REMOVE, n, [&](int i) {
+        if (n < 2)
+            return NameOf(list, i);
+        char line[300];
+        snprintf(line, sizeof line, "%3u %s", unsigned(double(i) * 255.0 / double(n - 1)), NameOf(list, i).c_str());
+        return std::string(line);
+    });
+}
+
+void ShowSystemList(HWND page, QuillstormsObject *object) {
+    FillList(page, IDC_MASTER_LIST, IDC_MASTER_REMOVE, object->dynamicMaster.Count(),
+             [&](int i) { return NameOf(object->dynamicMaster, i); });
+}
+
+void ShowEmitterName(HWND page, QuillstormsObject *object, const char *none) {
+    if (page)
+        SetDlgItemTextA(page, none[0] == '<' ? IDC_MAIN_EMITTER_LABEL : IDC_EMITTER_NAME,
+                        object->emitterNode ? object->emitterNode->GetName() : none);
+}
+
+void ShowEmitterMaterial(HWND page, QuillstormsObject *object) {
+    ParameterBlock *block = object->GetBlock();
+    if (!page)
         return;
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    for (int i = 0; i < table.Count(); ++i) {
-        std::string line = table.GetNodeName(i);
-        if (numbered) {
-            char buffer[300];
-            snprintf(buffer, sizeof buffer, "%3u %s", unsigned(i), line.c_str());
-            line = buffer;
-        }
-        SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)line.c_str());
-    }
-    SendMessageA(list, LB_SETCURSEL, 0, 0);
-    EnableButton(page, removeId, table.Count() > 0);
-}
-
-}  // namespace
-
-void QuillstormsObject::UpdateLightListUI() {
-    if (HWND page = OpenPage(this, ROLLUP_EMITTER))
-        FillList(page, IDC_LIGHT_LIST, IDC_LIGHT_REMOVE, lights, false);
-}
-
-void QuillstormsObject::UpdateRefObjectUI() {
-    HWND page = OpenPage(this, ROLLUP_EMITTER);
-    HWND control = page ? GetDlgItem(page, IDC_REFOBJECT_PICK) : nullptr;
-    if (!control)
-        return;
-    const char *text = referenceHolder.HasNode() ? referenceHolder.GetNodeName() : "Pick Object";
-    if (ICustButton *button = GetICustButton(control)) {
-        button->SetText(text);
-        ReleaseICustButton(button);
-    } else {
-        SetWindowTextA(control, text);
-    }
-}
-
-void QuillstormsObject::UpdateEmitterNameUI() {
-    if (HWND page = OpenPage(this, ROLLUP_EMITTER))
-        SetDlgItemTextA(page, IDC_EMITTER_NAME, emitterNode ? emitterNode->GetName() : "None");
-    if (HWND page = OpenPage(this, ROLLUP_MAIN))
-        SetDlgItemTextA(page, IDC_MAIN_EMITTER_LABEL, emitterNode ? emitterNode->GetName() : "<None>");
-}
-
-void QuillstormsObject::UpdateEmitterMaterialUI() {
-    HWND page = OpenPage(this, ROLLUP_EMITTER);
-    if (!page || !block)
-        return;
-    std::string text;
-    TexmapAccess *map = block->GetTexmapAccess(PID_EMITTER_MAP, 0);
-    if (map && map->GetTexmap() && map->IsMapOn())
-        text = map->GetTexmap()->GetName();
-    else if (!emitterNode)
-        text = "None";
-    else if (Mtl *m = emitterNode->GetMtl())
+    std::string text = "None";
+    Texmap *map = block && block->GetInt(PID_EMITTER_MAP, 0) != 0 ? block->GetTexmap(PID_EMITTER_MAP, 0) : nullptr;
+    if (map)
+        text = map->GetFullName();
+    else if (Mtl *m = object->emitterNode ? object->emitterNode->GetMtl() : nullptr)
         text = m->GetName();
-    else
+    else if (object->emitterNode)
         text = "Default Material";
-    delete map;
     SetDlgItemTextA(page, IDC_EMITTER_MATERIAL, text.c_str());
 }
 
+void ShowReferenceObject(HWND page, QuillstormsObject *object) {
+    ReferenceObjectHolder &holder = object->referenceHolder;
+    SetButtonText(page, IDC_REFOBJECT_PICK, holder.HasNode() ? holder.GetNodeName() : "Pick Object");
+}
+
+void QuillstormsObject::UpdateLightListUI() {
+    ShowLightList(OpenPage(this, ROLLUP_EMITTER), this);
+}
+
+void QuillstormsObject::UpdateRefObjectUI() {
+    ShowReferenceObject(OpenPage(this, ROLLUP_EMITTER), this);
+}
+
+void QuillstormsObject::UpdateEmitterNameUI() {
+    ShowEmitterName(OpenPage(this, ROLLUP_EMITTER), this, "None");
+    ShowEmitterName(OpenPage(this, ROLLUP_MAIN), this, "<None>");
+}
+
+void QuillstormsObject::UpdateEmitterMaterialUI() {
+    ShowEmitterMaterial(OpenPage(this, ROLLUP_EMITTER), this);
+}
+
 void QuillstormsObject::UpdateInstanceListUI() {
-    if (HWND page = OpenPage(this, ROLLUP_TYPE_MAPPING))
-        FillList(page, IDC_INSTANCE_LIST, IDC_INSTANCE_REMOVE, instances, instances.Count() >= 2);
+    ShowInstanceList(OpenPage(this, ROLLUP_TYPE_MAPPING), this);
 }
 
 void QuillstormsObject::UpdateMasterListUI() {
-    if (HWND page = OpenPage(this, ROLLUP_MASTER_SYSTEM))
-        FillList(page, IDC_MASTER_LIST, IDC_MASTER_REMOVE, dynamicMaster, false);
+    ShowSystemList(OpenPage(this, ROLLUP_MASTER_SYSTEM), this);
 }
 
+// The creation made this object's node: the pick buttons of the open pages
+// may be used now.
 void QuillstormsObject::EnableCreationPicks() {
-    if (HWND page = OpenPage(this, ROLLUP_EMITTER))
-        EnableButton(page, IDC_REFOBJECT_PICK, TRUE);
+    if (!IsEditedHere())
+        return;
+    if (MainRollupDlg *d = QuillstormsRollups::mainDlg)
+        d->EnablePick(TRUE);
+    if (EmitterRollupDlg *d = QuillstormsRollups::emitterDlg)
+        d->EnablePicks(TRUE);
+    if (MasterSystemRollupDlg *d = QuillstormsRollups::masterSystemDlg)
+        d->EnablePick(TRUE);
+    EnableSelectionRollup();
 }
 
 void QuillstormsObject::InvalidateUI() {

@@ -11,3 +11,15 @@
 
 // The "Particle" rollup of a linked scene object's transform controller.
 #define IDD_LINKED_OBJECT 1178
+// The rollup pages.
+#define IDD_QS_MAIN 1075
+#define IDD_QS_EMITTER 1168
+#define IDD_QS_EMITTER_DISTANCE 1174
+#define IDD_QS_TYPE_MAPPING 1171
+#define IDD_QS_SIZE 1172
+#define IDD_QS_ROTATION 101
+#define IDD_QS_FRAGMENTATION 1176
+#define IDD_QS_DYNAMICS 1173
+#define IDD_QS_MASTER_SYSTEM 1175
+#define IDD_QS_MASKS_CONTROL 1169
+#define IDD_QS_LOAD_SAVE 1177

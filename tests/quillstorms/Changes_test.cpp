@@ -314,14 +314,14 @@ TEST_F(Changes, AMapAssignedOrRenamedRefreshesTheEmitterMaterial) {
     block()->SetValue(PID_EMITTER_MAP, 0, 1);  // and on
     // What the block announces when a parameter's map or material is exchanged.
     block()->NotifyDependents(FOREVER, PartID(PID_EMITTER_MAP), REFMSG_SUBANIM_STRUCTURE_CHANGED);
-    EXPECT_EQ(page.Text(IDC_EMITTER_MATERIAL), "Clouds");
+    EXPECT_EQ(page.Text(IDC_EMITTER_MATERIAL), "Clouds (Named map)");
     map->SetName("Fog");
-    EXPECT_EQ(page.Text(IDC_EMITTER_MATERIAL), "Fog");
+    EXPECT_EQ(page.Text(IDC_EMITTER_MATERIAL), "Fog (Named map)");
 
     // Not edited: nothing is written.
     SimpleParticle::editOb = nullptr;
     map->SetName("Smoke");
-    EXPECT_EQ(page.Text(IDC_EMITTER_MATERIAL), "Fog");
+    EXPECT_EQ(page.Text(IDC_EMITTER_MATERIAL), "Fog (Named map)");
 }
 
 // A linked node's change restarts the master, except while the master itself

@@ -208,7 +208,7 @@ TEST_F(Holders, InstancesKeepOneReferenceEachThroughMoves) {
     QuillstormsRollups::pages[ROLLUP_TYPE_MAPPING] = page.page;
     SimpleParticle::editOb = obj;
     a->SetName("Stone");
-    EXPECT_EQ(page.Lines(IDC_INSTANCE_LIST), (std::vector<std::string>{"  0 Stone", "  1 Leaf", "  2 Twig"}));
+    EXPECT_EQ(page.Lines(IDC_INSTANCE_LIST), (std::vector<std::string>{"  0 Stone", "127 Leaf", "255 Twig"}));
 
     list.RemoveObject(1);
     EXPECT_EQ(Nodes(), (std::vector<INode *>{a, b}));
