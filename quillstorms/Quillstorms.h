@@ -410,6 +410,15 @@ public:
     void RefreshOwnNode() { ownNode = FindOwnNode(); }
 
     ParameterBlock *GetBlock() { return block; }
+    // Writes the catalogue's defaults into a block (null: nothing).
+    void ResetParameters(ParameterBlock *fresh);
+    // Makes pb the system's block (a settings file's root, or a block of
+    // defaults): brought to the current layout and into the catalogue's
+    // limits, the open rollups pointed at it, then installed, every cache
+    // dropped. 0, with the system's block unchanged and pb released when
+    // nothing else holds it, for null, the system's own block or a block
+    // that does not fit the catalogue.
+    int ReplaceParamBlock(ParameterBlock *pb);
     INode *GetOwnNode() { return ownNode; }
     INode *GetEmitterNode() { return emitterNode; }
     BOOL IsManualMode() const { return manualUpdate; }
@@ -500,6 +509,7 @@ public:
     InstanceObjectList instances;
 
 private:
+    int Install(ParameterBlock *current);
     // Reads the switches the dispatch keeps from the block.
     void ReadCachedSwitches();
     int Gated(int notify, std::initializer_list<int> stages, int previewIndex);

@@ -20,6 +20,7 @@
 #include "host/maths.h"
 #include "host/ref.h"
 
+class Bitmap;
 class ShadeContext;
 class Texmap;
 
@@ -102,4 +103,10 @@ public:
     // How the map's bump bends the normal at that point, in camera space; a
     // map without relief answers the zero vector.
     virtual Point3 EvalNormalPerturb(ShadeContext &sc) { return Point3(0.0f, 0.0f, 0.0f); }
+    // Paints the map at t into the bitmap over the unit square of texture
+    // space: pixel (x, y) shows the colour at u = (x + 0.5) / width,
+    // v = 1 - (y + 0.5) / height (the top row lies at v near 1), where maps of
+    // space see the point scale3D × (u, v, 0). With filter each pixel is
+    // evaluated with its footprint as derivative, else with none.
+    virtual void RenderBitmap(TimeValue t, Bitmap *bm, float scale3D = 1.0f, BOOL filter = FALSE);
 };
