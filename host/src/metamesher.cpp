@@ -373,6 +373,8 @@ int MetaParticle::CreateMetas(ParticleSys parts, Mesh *mesh, float threshold, fl
             int b[3] = {int(key & 0xFFFF), int((key >> 16) & 0xFFFF), int((key >> 32) & 0xFFFF)};
             mesher.FillBlock(b, lists[key], blobs);
             mesher.MarchBlock();
+            if (mesher.faces.size() / 3 > size_t(META_MAX_FACES))
+                return Fail(mesh, "the surface would have too many faces");
         }
         int nv = int(mesher.verts.size()), nf = int(mesher.faces.size() / 3);
         mesh->setNumVerts(nv);

@@ -2,6 +2,7 @@
 // fragment, in the node's object space.
 #include "RenderMeshFixture.h"
 #include "host/control.h"
+#include "host/debug.h"
 #include "host/inode.h"
 #include "support/mesh_shells.h"
 
@@ -144,6 +145,21 @@ TEST_F(MetasTest, CoarsenessFollowsTheRenderFlag) {
         EXPECT_GT(faces(), coarse);
     }
     obj->ClearAFlag(QUILLSTORMS_RENDER_FLAG);
+}
+
+// A coarseness too fine for the mesher's grid gives an empty mesh and a
+// message, not a hang.
+TEST_F(MetasTest, TooFineACoarsenessGivesAnEmptyMesh) {
+    Seed(3, 4.0f);
+    Set(PID_COARSENESS_VIEW, 1e-4f);
+    ClearDebugRecords();
+    obj->renderBox.Init();
+    Mesh *m = Metas();
+    EXPECT_EQ(m->getNumFaces(), 0);
+    EXPECT_EQ(m->getNumVerts(), 0);
+    EXPECT_TRUE(obj->renderBox.IsEmpty());
+    EXPECT_NE(RecordedDebugText().find("CreateMetas"), std::string::npos);
+    delete m;
 }
 
 // "Tension" is read at the build's time; it holds for the particles without

@@ -29,6 +29,8 @@ class Mesh;
 #define META_MAX_GRID_POINTS (1 << 25)
 // The most grid cubes along one axis.
 #define META_MAX_AXIS_CUBES (1 << 20)
+// The most faces one surface may have.
+#define META_MAX_FACES (1 << 25)
 
 class HOST_API MetaParticle {
 public:
@@ -46,7 +48,8 @@ public:
     //
     // Answers TRUE when done (no particle gives an empty mesh). Answers FALSE
     // with an empty mesh, and says why through DebugPrint, when the threshold
-    // or the resolution is not a number above 0 or when the grid would take
-    // more than META_MAX_GRID_POINTS points.
+    // or the resolution is not a number above 0, when the grid would take
+    // more than META_MAX_GRID_POINTS points, when the surface would have more
+    // than META_MAX_FACES faces, or when memory runs out.
     int CreateMetas(ParticleSys parts, Mesh *mesh, float threshold, float resolution, float strength, int many = 1);
 };
