@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "host/classdesc.h"
+#include "host/graphicswindow.h"
 #include "host/maths.h"
 #include "host/particle.h"
 #include "host/tab.h"
@@ -53,6 +54,18 @@ struct ABombStepCache {
     int64_t life = 0;  // the nominal life in ticks
 };
 
+class ABombObject;
+
+// Draws the explosion's particles as flakes: three tumbled axes and the four
+// diagonals of a cube around them, sized by the particle's fading size.
+class ABombDisplay : public CustomParticleDisplay {
+public:
+    // Answers TRUE when Escape was pressed, which ends the drawing of the
+    // remaining particles.
+    BOOL DrawParticle(GraphicsWindow *gw, ParticleSys &parts, int i) override;
+    ABombObject *owner = nullptr;
+};
+
 class ABombObject : public SimpleParticle {
 public:
     ABombObject();
@@ -62,7 +75,7 @@ public:
     std::string GetClassName() override { return "A-Bomb"; }
     Class_ID ClassID() override { return ABOMB_CLASS_ID; }
     SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
-    const char *GetObjectName() { return "A-Bomb"; }
+    const char *GetObjectName() override { return "A-Bomb"; }
 
     // ---- References and sub-anims: the parameter block, whatever the index
     int NumSubs() override { return 1; }
@@ -84,6 +97,24 @@ public:
     // ---- Render: a render and the viewport never share a half-run simulation
     int RenderBegin(TimeValue t, ULONG flags = 0) override;
     int RenderEnd(TimeValue t) override;
+    // A new mesh of one small shape per live particle, in the node's object
+    // space; needDelete is always set.
+    Mesh *GetRenderMesh(TimeValue t, INode *inode, View &view, BOOL &needDelete) override;
+
+    // ---- The viewports: flakes drawn by the object, or the host's dots or ticks
+    MarkerType GetMarkerType() override;
+    void GetWorldBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) override;
+    // A rotation that depends on the slot alone, so a particle keeps its
+    // orientation for its life and the next one in the slot gets the same.
+    Matrix3 RandomTumble(int i);
+
+    // ---- Editing: one rollup page serves every A-Bomb
+    void BeginEditParams(IObjParam *ip, ULONG flags, Animatable *prev = nullptr) override;
+    void EndEditParams(IObjParam *ip, ULONG flags, Animatable *next = nullptr) override;
+    CreateMouseCallBack *GetCreateMouseCallBack() override;
+    // Shows the block's values in the page's controls while the page is open.
+    void InvalidateUI();
+    int IsCreating() const { return creating; }
 
     // ---- Simulation
     void UpdateParticles(TimeValue t, INode *node) override;
@@ -131,6 +162,7 @@ private:
     ReferenceTarget *held = nullptr;  // the reference as given: pblock when it is a block
     int frameLength = 0;              // the frame length of the last update; 0 restarts the first
     int creating = 0;
+    ABombDisplay display;
     ABombStepCache cache;
     Matrix3 emitterTM;
     Tab<ABombParticleRecord> records;

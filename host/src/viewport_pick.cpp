@@ -126,6 +126,10 @@ Point3 ViewExp::SnapPoint(IPoint2 in, IPoint2 &out, Matrix3 *plane, DWORD flags)
     return p;
 }
 
+void ViewExp::SnapPreview(IPoint2 in, IPoint2 &out, Matrix3 *plane, DWORD flags) {
+    SnapPoint(in, out, plane, flags);
+}
+
 RECT ViewExp::GetDammageRect() {
     RECT rc = {0, 0, 0, 0};
     if (GraphicsWindow *gw = getGW())

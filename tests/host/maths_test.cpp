@@ -94,3 +94,17 @@ TEST(Maths, RotAngleAxisMatrixOfNoAxisIsTheIdentity) {
     EXPECT_TRUE(RotAngleAxisMatrix(Point3(0, 0, 1), NAN).IsIdentity());
     EXPECT_TRUE(RotAngleAxisMatrix(Point3(1, 1, 0), 0.0f).IsIdentity());
 }
+
+// Euler angles turn about x, then y, then z: the matrix is the product of the
+// three single-axis rotations in that order.
+TEST(Maths, EulerAnglesTurnAboutXThenYThenZ) {
+    const float angles[][3] = {{0.3f, 0.0f, 0.0f}, {0.0f, -1.1f, 0.0f}, {0.0f, 0.0f, 2.5f}, {0.7f, -0.4f, 1.9f}};
+    Point3 p(0.5f, -2.0f, 1.25f);
+    for (const auto &a : angles) {
+        Quat q;
+        EulerToQuat(a, q);
+        Matrix3 m = QuatToMatrix(q);
+        Matrix3 expected = RotateXMatrix(a[0]) * RotateYMatrix(a[1]) * RotateZMatrix(a[2]);
+        ExpectNear(p * m, p * expected);
+    }
+}

@@ -360,6 +360,11 @@ inline Quat QFromAngAxis(float angle, const Point3 &axis) {
     float s = std::sin(angle * 0.5f);
     return Quat(a.x * s, a.y * s, a.z * s, std::cos(angle * 0.5f));
 }
+// Euler angles in radians as one rotation: about x by ang[0], then about y
+// by ang[1], then about z by ang[2].
+inline void EulerToQuat(const float *ang, Quat &q) {
+    q = QFromAngAxis(ang[0], Point3::XAxis) * QFromAngAxis(ang[1], Point3::YAxis) * QFromAngAxis(ang[2], Point3::ZAxis);
+}
 inline void AngAxisFromQ(const Quat &q, float *angle, Point3 &axis) {
     Quat n = q;
     n.Normalize();

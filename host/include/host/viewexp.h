@@ -41,6 +41,9 @@ public:
     // point lies on the screen. A view without graphics window, or a ray
     // along the plane, answers the plane's origin and out = in.
     virtual Point3 SnapPoint(IPoint2 in, IPoint2 &out, Matrix3 *plane = nullptr, DWORD flags = 0);
+    // Shows where a click at in would snap while the mouse moves freely;
+    // out is that point on the screen. The stand-in draws no marker.
+    virtual void SnapPreview(IPoint2 in, IPoint2 &out, Matrix3 *plane = nullptr, DWORD flags = 0);
     // The part of the window a redraw repaints (the whole window here).
     virtual RECT GetDammageRect();
 
