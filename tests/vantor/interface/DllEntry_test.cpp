@@ -41,6 +41,7 @@ TEST(LibraryEntry, PluginEntryFunctions) {
 
 // A copy of a module under a name that ends in "splash.dll", like the host's splash screen.
 TEST(LibraryEntry, FindsTheSplashWindow) {
+    DestroyHostMainWindow();  // while the host's window is up there is no splash to find
     char folder[MAX_PATH], vantor[MAX_PATH], copy[MAX_PATH];
     GetModuleFileNameA(GetVantorInstance(), vantor, MAX_PATH);
     GetTempPathA(MAX_PATH, folder);

@@ -45,6 +45,7 @@ std::vector<std::string> Take() {
 
 TEST(ModifyPanel, CallbacksMatchTheWatchedObjectByTheirFlags) {
     Interface *ip = GetCOREInterface();
+    events.clear();  // what the watch tests' tear-down wrote
     INode *box = ip->CreateObjectNode(CreateNewTriObject());
     ASSERT_NE(box, nullptr);
     const std::string n = box->GetName();  // whatever nodes other tests left in the scene

@@ -149,6 +149,7 @@ TEST(ProxyRenderer, AroundAProxyWrapsTheRendererUnderneath) {
 
 TEST(BMRendInterface, RendersThroughAProxyAndPutsTheRendererBack) {
     Interface *ip = GetCOREInterface();
+    ip->SetTime(0, FALSE);  // the render starts at the host's time, whatever other tests left it at
     auto *user = new Renderer_;
     ip->AssignProductionRenderer(user);
     BMRendInterface *bm = GetBMRendInterface();

@@ -405,6 +405,7 @@ TEST_F(ScenePreviewTest, ClosingTheHostStopsThePreview) {
 }
 
 TEST(ScenePreviewStart, WithoutViewportSaysSo) {
+    DestroyHostMainWindow();  // other tests leave the one asking for the host's window made
     ASSERT_EQ(GetHostMainWindow(), nullptr);
     DialogAnswerer answerer;
     answerer.Answer(IDOK);

@@ -26,6 +26,7 @@ class HostHooks : public ::testing::Test {
 protected:
     void SetUp() override {
         Log().clear();
+        ip->SetTime(0, FALSE);  // the renders start at the host's time
         main = CreateHostMainWindow();
         ASSERT_NE(main, nullptr);
         ip->RedrawViews(ip->GetTime());  // the hooks go in
@@ -209,6 +210,9 @@ TEST_F(HostHooks, ViewportHookFollowsTheActiveViewport) {
 
 TEST(HostHooksInstall, WaitsForAMainWindowAndFollowsANewOne) {
     Interface *ip = GetCOREInterface();
+    // Asking the host for its window makes one; start from a host without it.
+    DestroyHostMainWindow();
+    ip->ResetScene();
     EXPECT_EQ(GetMAXToolbar(), nullptr);
     EXPECT_EQ(GetMAXCommandPanel(), nullptr);
     ip->RedrawViews(0);  // no main window: nothing to hook yet
