@@ -109,23 +109,13 @@ LRESULT CALLBACK COLORSWATCH_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
 }  // namespace
 
 bool RegisterColorSwatchClass() {
-    WNDCLASSA wc = {};
-    if (GetClassInfoA(HostInstance(), COLORSWATCHWINDOWCLASS, &wc))
-        return true;
-    wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = COLORSWATCH_WindowProc;
-    wc.hInstance = HostInstance();
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = COLORSWATCHWINDOWCLASS;
-    return RegisterClassA(&wc) != 0;
+    return RegisterHostWindowClass(COLORSWATCHWINDOWCLASS, COLORSWATCH_WindowProc, CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW);
 }
 
 IColorSwatch *GetIColorSwatch(HWND hCtrl, COLORREF col, const char *name) {
-    COLORSWATCH_INFO *info = RecordOf<COLORSWATCH_INFO>(hCtrl, COLORSWATCHWINDOWCLASS);
+    COLORSWATCH_INFO *info = HoldRecordOf<COLORSWATCH_INFO>(hCtrl, COLORSWATCHWINDOWCLASS);
     if (!info)
         return nullptr;
-    HoldRecord(info);
     info->SetColor(col, FALSE);
     info->title = name ? name : "";
     return info;

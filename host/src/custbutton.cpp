@@ -378,24 +378,11 @@ LRESULT CALLBACK CUSTBUTTON_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
 }  // namespace
 
 bool RegisterCustButtonClass() {
-    WNDCLASSA wc = {};
-    if (GetClassInfoA(HostInstance(), CUSTBUTTONWINDOWCLASS, &wc))
-        return true;
-    wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = CUSTBUTTON_WindowProc;
-    wc.hInstance = HostInstance();
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = CUSTBUTTONWINDOWCLASS;
-    return RegisterClassA(&wc) != 0;
+    return RegisterHostWindowClass(CUSTBUTTONWINDOWCLASS, CUSTBUTTON_WindowProc, CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS);
 }
 
 ICustButton *GetICustButton(HWND hCtrl) {
-    CUSTBUTTON_INFO *info = RecordOf<CUSTBUTTON_INFO>(hCtrl, CUSTBUTTONWINDOWCLASS);
-    if (!info)
-        return nullptr;
-    HoldRecord(info);
-    return info;
+    return HoldRecordOf<CUSTBUTTON_INFO>(hCtrl, CUSTBUTTONWINDOWCLASS);
 }
 
 void ReleaseICustButton(ICustButton *icb) {

@@ -19,6 +19,19 @@ HINSTANCE HostInstance() {
     return instance;
 }
 
+bool RegisterHostWindowClass(const char *name, WNDPROC proc, UINT style, LPCSTR cursor, int background) {
+    WNDCLASSA wc = {};
+    if (GetClassInfoA(HostInstance(), name, &wc))
+        return true;
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = HostInstance();
+    wc.hCursor = LoadCursor(nullptr, cursor);
+    wc.hbrBackground = background < 0 ? nullptr : reinterpret_cast<HBRUSH>(INT_PTR(background + 1));
+    wc.lpszClassName = name;
+    return RegisterClassA(&wc) != 0;
+}
+
 void InitCustomControls(HINSTANCE) {
     static bool done = false;
     if (done)

@@ -8,6 +8,12 @@
 // host.dll's module handle: the window classes are registered with it.
 HINSTANCE HostInstance();
 
+// Registers a window class of host.dll (or finds it registered) with the arrow or
+// the given cursor and the given system colour (-1: no background brush); answers
+// whether the class exists afterwards.
+bool RegisterHostWindowClass(const char *name, WNDPROC proc, UINT style, LPCSTR cursor = IDC_ARROW,
+                             int background = COLOR_BTNFACE);
+
 // Registration of each window class; each answers whether the class exists afterwards.
 bool RegisterSpinnerClass();
 bool RegisterCustEditClass();
@@ -68,6 +74,16 @@ T *RecordOf(HWND hwnd, const char *className) {
     if (!hwnd || !IsWindowOfClass(hwnd, className))
         return nullptr;
     return dynamic_cast<T *>(reinterpret_cast<ControlRecord *>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
+}
+
+// The record of a control window of class className with a holder added for the
+// caller (the Get... of each control's interface), null for any other window.
+template <class T>
+T *HoldRecordOf(HWND hwnd, const char *className) {
+    T *record = RecordOf<T>(hwnd, className);
+    if (record)
+        HoldRecord(record);
+    return record;
 }
 
 // Reads a whole text as a number (blanks around it allowed); false when it is none.

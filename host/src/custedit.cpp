@@ -179,11 +179,7 @@ void CustEditSetSpinner(HWND edit, HWND spinner) {
 }
 
 ICustEdit *GetICustEdit(HWND hCtrl) {
-    CUSTEDIT_INFO *info = RecordOf<CUSTEDIT_INFO>(hCtrl, CUSTEDITWINDOWCLASS);
-    if (!info)
-        return nullptr;
-    HoldRecord(info);
-    return info;
+    return HoldRecordOf<CUSTEDIT_INFO>(hCtrl, CUSTEDITWINDOWCLASS);
 }
 
 void ReleaseICustEdit(ICustEdit *ice) {

@@ -255,16 +255,7 @@ LRESULT CALLBACK MAINWND_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 }
 
 bool RegisterOne(const char *name, WNDPROC proc, int background) {
-    WNDCLASSA wc = {};
-    if (GetClassInfoA(HostInstance(), name, &wc))
-        return true;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = proc;
-    wc.hInstance = HostInstance();
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(INT_PTR(background + 1));
-    wc.lpszClassName = name;
-    return RegisterClassA(&wc) != 0;
+    return RegisterHostWindowClass(name, proc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, background);
 }
 
 }  // namespace

@@ -334,24 +334,11 @@ LRESULT CALLBACK ROLLUP_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 }  // namespace
 
 bool RegisterRollupClass() {
-    WNDCLASSA wc = {};
-    if (GetClassInfoA(HostInstance(), ROLLUPWINDOWCLASS, &wc))
-        return true;
-    wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = ROLLUP_WindowProc;
-    wc.hInstance = HostInstance();
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = ROLLUPWINDOWCLASS;
-    return RegisterClassA(&wc) != 0;
+    return RegisterHostWindowClass(ROLLUPWINDOWCLASS, ROLLUP_WindowProc, CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW);
 }
 
 IRollupWindow *GetIRollup(HWND hCtrl) {
-    ROLLUP_INFO *info = RecordOf<ROLLUP_INFO>(hCtrl, ROLLUPWINDOWCLASS);
-    if (!info)
-        return nullptr;
-    HoldRecord(info);
-    return info;
+    return HoldRecordOf<ROLLUP_INFO>(hCtrl, ROLLUPWINDOWCLASS);
 }
 
 void ReleaseIRollup(IRollupWindow *irw) {

@@ -335,16 +335,7 @@ LRESULT CALLBACK SPINNER_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 }  // namespace
 
 bool RegisterSpinnerClass() {
-    WNDCLASSA wc = {};
-    if (GetClassInfoA(HostInstance(), SPINNERWINDOWCLASS, &wc))
-        return true;
-    wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = SPINNER_WindowProc;
-    wc.hInstance = HostInstance();
-    wc.hCursor = LoadCursor(nullptr, IDC_SIZENS);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = SPINNERWINDOWCLASS;
-    return RegisterClassA(&wc) != 0;
+    return RegisterHostWindowClass(SPINNERWINDOWCLASS, SPINNER_WindowProc, CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, IDC_SIZENS);
 }
 
 void SpinnerTakeEditText(HWND spinner) {
@@ -368,11 +359,7 @@ void SpinnerTakeEditText(HWND spinner) {
 }
 
 ISpinnerControl *GetISpinner(HWND hCtrl) {
-    SPINNER_INFO *info = RecordOf<SPINNER_INFO>(hCtrl, SPINNERWINDOWCLASS);
-    if (!info)
-        return nullptr;
-    HoldRecord(info);
-    return info;
+    return HoldRecordOf<SPINNER_INFO>(hCtrl, SPINNERWINDOWCLASS);
 }
 
 void ReleaseISpinner(ISpinnerControl *isc) {

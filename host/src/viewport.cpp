@@ -265,15 +265,7 @@ LRESULT CALLBACK VIEWPORT_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
 }  // namespace
 
 bool RegisterViewportClass() {
-    WNDCLASSA wc = {};
-    if (GetClassInfoA(HostInstance(), kViewportClass, &wc))
-        return true;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = VIEWPORT_WindowProc;
-    wc.hInstance = HostInstance();
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = kViewportClass;
-    return RegisterClassA(&wc) != 0;
+    return RegisterHostWindowClass(kViewportClass, VIEWPORT_WindowProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, -1);
 }
 
 HWND CreateViewportWindow(HWND parent, int index, int id) {
