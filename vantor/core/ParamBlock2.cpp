@@ -8,6 +8,7 @@
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "host/debug.h"
 #include "vantor/core/Bits.h"
@@ -614,10 +615,10 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
             }
             if (!cur) {
                 if (node->refNum < 0)
-                    node->refNum = nextRefNum++;
+                    node->refNum = TakeRefNum();
             } else {
                 node->value = nullptr;
-                node->refNum = nextRefNum++;
+                node->refNum = TakeRefNum();
             }
             Reference(node, w, held);
             if (cur && deleteOld)
@@ -687,6 +688,26 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
     }
     if (node->isStatic && shareStatic)
         StaticGroupTable::Share(StaticGroupTable::KeyOf(node), node);
+}
+
+int ParameterBlock::TakeRefNum() {
+    // The lowest number no parameter of the block holds: a loaded block may
+    // leave gaps, and numbers past them would lie beyond what the block can
+    // hold when it is loaded again.
+    std::vector<bool> taken;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->owner == this && n->refNum >= 0 && n->refNum < nextRefNum) {
+                if (taken.size() <= size_t(n->refNum))
+                    taken.resize(size_t(n->refNum) + 1, false);
+                taken[size_t(n->refNum)] = true;
+            }
+    int r = 0;
+    while (size_t(r) < taken.size() && taken[size_t(r)])
+        ++r;
+    if (nextRefNum < r + 1)
+        nextRefNum = r + 1;
+    return r;
 }
 
 void ParameterBlock::RenumberReferences() {
