@@ -1,9 +1,11 @@
 #include "quillflare/FlareAtmos.h"
 
+#include "host/interface.h"
 #include "host/shade.h"
 #include "quillflare/FlareAtmosRenderer.h"
 #include "quillflare/FlareClassDesc.h"
 #include "quillflare/FlareIds.h"
+#include "quillflare/FlareRenderDlg.h"
 #include "quillflare/FlareRenderLock.h"
 #include "quillflare/FlareShade.h"
 
@@ -29,6 +31,12 @@ FlareAtmos::~FlareAtmos() {
         states.clear();
     }
     DeleteCriticalSection(&statesLock);
+}
+
+AtmosParamDlg *FlareAtmos::CreateParamDialog(IRendParams *ip) {
+    if (GetCOREInterface()->GetQuietMode())
+        return nullptr;
+    return new FlareRendParamDlg(this, ip);
 }
 
 Class_ID FlareAtmos::ClassID() {

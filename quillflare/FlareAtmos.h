@@ -24,6 +24,8 @@ public:
     FlareAtmos();
     ~FlareAtmos() override;
     Class_ID ClassID() override;
+    // The render dialog on ip; none when the host runs without a user interface.
+    AtmosParamDlg *CreateParamDialog(IRendParams *ip) override;
     // Makes the calling thread's render state and its cluster records.
     int RenderBegin(TimeValue t, ULONG flags = 0) override;
     // Rebuilds the calling thread's blob list for t; valid becomes [t, t].

@@ -16,6 +16,8 @@ public:
     virtual void RemoveClusterNode(INode *node, int update) = 0;
     // Shows that helper's settings.
     virtual void ShowClusterNode(INode *node) = 0;
+    // The owner is being destroyed.
+    virtual void OwnerGone(SpecialFX *owner) {}
 };
 
 class FlareDialogLink {

@@ -3,6 +3,7 @@
 #include "host/interface.h"
 #include "quillflare/FlareClassDesc.h"
 #include "quillflare/FlareIds.h"
+#include "quillflare/FlareRenderDlg.h"
 #include "quillflare/FlareObject.h"
 #include "quillflare/FlareRenderLock.h"
 #include "quillflare/GBufferCapture.h"
@@ -20,6 +21,12 @@ int RendersClusters(ParameterBlock *globals) {
 
 ClassDesc *GetFlareEffectDesc() {
     return &flareEffectDesc;
+}
+
+EffectParamDlg *FlareEffect::CreateParamDialog(IRendParams *ip) {
+    if (GetCOREInterface()->GetQuietMode())
+        return nullptr;
+    return new FlareRendParamDlg(this, ip);
 }
 
 Class_ID FlareEffect::ClassID() {

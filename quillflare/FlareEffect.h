@@ -16,6 +16,8 @@ class ClassDesc;
 class FlareEffect : public FlareRendererBase<Effect> {
 public:
     Class_ID ClassID() override;
+    // The render dialog on ip; none when the host runs without a user interface.
+    EffectParamDlg *CreateParamDialog(IRendParams *ip) override;
     // Decides whether this render is an effect-only update (see IsActive).
     int RenderBegin(TimeValue t, ULONG flags = 0) override;
     int RenderEnd(TimeValue t) override { return 1; }

@@ -6,10 +6,12 @@
 #include "host/interface.h"
 #include "quillflare/FlareAtmos.h"
 #include "quillflare/FlareClassDesc.h"
+#include "quillflare/FlareCreate.h"
 #include "quillflare/FlareEffect.h"
 #include "quillflare/FlareEntry.h"
 #include "quillflare/FlareIds.h"
 #include "quillflare/FlareParams.h"
+#include "quillflare/FlareRenderDlg.h"
 #include "quillflare/FlareRollups.h"
 #include "quillflare/GBufferCapture.h"
 #include "quillflare/SceneLists.h"
@@ -25,8 +27,27 @@ namespace {
 // Changes arrive on the user-interface thread only.
 int orderingPair = 0;
 
-FlareClassDesc<FlareObject> flareObjectDesc(HELPER_CLASS_ID, FLAREOBJECT_CLASS_ID, IDS_CLASS_NAME, nullptr,
-                                            IDS_CATEGORY);
+// The helper is created in its own command mode.
+class FlareObjectClassDesc : public FlareClassDesc<FlareObject> {
+public:
+    FlareObjectClassDesc()
+        : FlareClassDesc<FlareObject>(HELPER_CLASS_ID, FLAREOBJECT_CLASS_ID, IDS_CLASS_NAME, nullptr, IDS_CATEGORY) {}
+    int BeginCreate(Interface *i) override {
+        IObjCreate *ioc = i->GetIObjCreate();
+        FlareCreateMode *mode = GetFlareCreateMode();
+        mode->manager.Begin(ioc, this);
+        ioc->PushCommandMode(mode);
+        return TRUE;
+    }
+    int EndCreate(Interface *i) override {
+        FlareCreateMode *mode = GetFlareCreateMode();
+        mode->manager.End();
+        i->DeleteMode(mode);
+        return TRUE;
+    }
+};
+
+FlareObjectClassDesc flareObjectDesc;
 
 // Adds mode's wish: 1 the render effect, anything else the atmospheric.
 void Wish(int mode, bool &effect, bool &atmos) {
@@ -56,6 +77,7 @@ FlareObject::FlareObject() {
 
 FlareObject::~FlareObject() {
     ForgetFlareHelper(this);
+    ForgetRenderDialogHelper(this);
     DeleteAllRefsFromMe();
 }
 

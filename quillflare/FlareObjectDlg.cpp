@@ -79,13 +79,87 @@ BOOL ParentLinkUI::Filter(INode *node) {
     return obj && obj->GetInterface(I_PARTICLEOBJ) ? TRUE : FALSE;
 }
 
-BOOL ParentLinkUI::Pick(INode *picked) {
+int ParentLinkUI::SettingsCommand(int id) {
+    switch (id) {
+        case IDC_FLARE_LOAD:
+            LoadSettingFile(hDlg);
+            return 0;
+        case IDC_FLARE_SAVE:
+            SaveSettingFile(hDlg);
+            return 0;
+        case IDC_FLARE_RESET:
+            if (!helper)
+                return 0;
+            if (Ask("Do you really want to reset all Parameters ?"))
+                helper->ResetParameters();
+            return 1;
+    }
+    return -1;
+}
+
+bool ParentLinkUI::LinkTo(INode *picked) {
     if (!hDlg || !picked || !helper || !helperNode)
-        return TRUE;
+        return false;
     TimeValue t = GetCOREInterface()->GetTime();
     picked->AttachChild(helperNode, 1);
     helperNode->SetNodeTM(t, picked->GetNodeTM(t));
     UpdateParentLabel();
+    return true;
+}
+
+void ParentLinkUI::AskUnlink(TimeValue t, bool redraw) {
+    INode *parent = helperNode ? helperNode->GetParentNode() : nullptr;
+    if (!parent || parent->IsRootNode() || !Ask("Do you really want to reset the Parent ParticleSystem ?"))
+        return;
+    helperNode->Detach(t, 1);
+    UpdateParentLabel();
+    if (redraw)
+        GetCOREInterface()->RedrawViews(t);
+}
+
+void ParentLinkUI::InitButtons(HWND hWnd) {
+    hDlg = hWnd;
+    if (!images) {
+        images = ImageList_Create(kImageSize, kImageSize, ILC_COLOR24 | ILC_MASK, 2, 0);
+        const int pairs[3][2] = {{IDB_FLARE_LOAD, IDB_FLARE_LOAD_MASK},
+                                 {IDB_FLARE_SAVE, IDB_FLARE_SAVE_MASK},
+                                 {IDB_FLARE_RESET, IDB_FLARE_RESET_MASK}};
+        for (const auto &pair : pairs) {
+            HBITMAP image = LoadBitmapA(GetFlareInstance(), MAKEINTRESOURCEA(pair[0]));
+            HBITMAP mask = LoadBitmapA(GetFlareInstance(), MAKEINTRESOURCEA(pair[1]));
+            if (images)
+                ImageList_Add(images, image, mask);
+            if (image)
+                DeleteObject(image);
+            if (mask)
+                DeleteObject(mask);
+        }
+    }
+    loadButton = SetUpButton(hWnd, IDC_FLARE_LOAD, CBT_PUSH, "Load a Setting", images, 0);
+    saveButton = SetUpButton(hWnd, IDC_FLARE_SAVE, CBT_PUSH, "Save a Setting", images, 1);
+    resetButton = SetUpButton(hWnd, IDC_FLARE_RESET, CBT_PUSH, "Set to default values", images, 2);
+    pickButton = SetUpButton(hWnd, IDC_FLARE_PICK, CBT_CHECK, nullptr, images, -1);
+    if (pickButton) {
+        pickButton->SetHighlightColor(kPickHighlight);
+        pickButton->SetRightClickNotify(TRUE);
+    }
+}
+
+void ParentLinkUI::ReleaseButtons() {
+    for (ICustButton **b : {&loadButton, &saveButton, &resetButton, &pickButton}) {
+        if (*b)
+            ReleaseICustButton(*b);
+        *b = nullptr;
+    }
+    if (images)
+        ImageList_Destroy(images);
+    images = nullptr;
+    hDlg = nullptr;
+}
+
+BOOL FlareObjectDlg::Pick(INode *picked) {
+    if (!LinkTo(picked))
+        return TRUE;
     ParameterBlock *look = helper->GetLookBlock();
     INode *node = GetINode(helper);
     if (look && look->GetInt(PID_RENDER_MODE, 0) == FLARE_MODE_EFFECT) {
@@ -115,31 +189,7 @@ void FlareObjectDlg::SetSetupText(ParamMap *map) {
 }
 
 void FlareObjectDlg::InitDialog(ParamMap *map, HWND hWnd) {
-    hDlg = hWnd;
-    if (!images) {
-        images = ImageList_Create(kImageSize, kImageSize, ILC_COLOR24 | ILC_MASK, 2, 0);
-        const int pairs[3][2] = {{IDB_FLARE_LOAD, IDB_FLARE_LOAD_MASK},
-                                 {IDB_FLARE_SAVE, IDB_FLARE_SAVE_MASK},
-                                 {IDB_FLARE_RESET, IDB_FLARE_RESET_MASK}};
-        for (const auto &pair : pairs) {
-            HBITMAP image = LoadBitmapA(GetFlareInstance(), MAKEINTRESOURCEA(pair[0]));
-            HBITMAP mask = LoadBitmapA(GetFlareInstance(), MAKEINTRESOURCEA(pair[1]));
-            if (images)
-                ImageList_Add(images, image, mask);
-            if (image)
-                DeleteObject(image);
-            if (mask)
-                DeleteObject(mask);
-        }
-    }
-    loadButton = SetUpButton(hWnd, IDC_FLARE_LOAD, CBT_PUSH, "Load a Setting", images, 0);
-    saveButton = SetUpButton(hWnd, IDC_FLARE_SAVE, CBT_PUSH, "Save a Setting", images, 1);
-    resetButton = SetUpButton(hWnd, IDC_FLARE_RESET, CBT_PUSH, "Set to default values", images, 2);
-    pickButton = SetUpButton(hWnd, IDC_FLARE_PICK, CBT_CHECK, nullptr, images, -1);
-    if (pickButton) {
-        pickButton->SetHighlightColor(kPickHighlight);
-        pickButton->SetRightClickNotify(TRUE);
-    }
+    InitButtons(hWnd);
     SetSetupText(map);
     HWND setup = GetDlgItem(hWnd, IDC_FLARE_SETUP);
     int creating = helper ? helper->IsCreating() : 1;
@@ -147,18 +197,6 @@ void FlareObjectDlg::InitDialog(ParamMap *map, HWND hWnd) {
     EnableWindow(setup, !creating);
     EnablePickButton(!creating && helperNode);
     UpdateParentLabel();
-}
-
-void FlareObjectDlg::Release() {
-    for (ICustButton **b : {&loadButton, &saveButton, &resetButton, &pickButton}) {
-        if (*b)
-            ReleaseICustButton(*b);
-        *b = nullptr;
-    }
-    if (images)
-        ImageList_Destroy(images);
-    images = nullptr;
-    hDlg = nullptr;
 }
 
 void FlareObjectDlg::Setup(ParamMap *map) {
@@ -186,30 +224,16 @@ void FlareObjectDlg::Setup(ParamMap *map) {
 }
 
 BOOL FlareObjectDlg::Command(TimeValue t, ParamMap *map, int id, int code) {
+    int settings = SettingsCommand(id);
+    if (settings >= 0)
+        return settings;
     switch (id) {
-        case IDC_FLARE_LOAD:
-            LoadSettingFile(hDlg);
-            return 0;
-        case IDC_FLARE_SAVE:
-            SaveSettingFile(hDlg);
-            return 0;
-        case IDC_FLARE_RESET:
-            if (!helper)
-                return 0;
-            if (Ask("Do you really want to reset all Parameters ?"))
-                helper->ResetParameters();
-            return 1;
         case IDC_FLARE_SETUP:
             Setup(map);
             return 1;
         case IDC_FLARE_PICK:
             if (code == BN_RIGHTCLICK) {
-                if (helperNode && helperNode->GetParentNode() && !helperNode->GetParentNode()->IsRootNode() &&
-                    Ask("Do you really want to reset the Parent ParticleSystem ?")) {
-                    helperNode->Detach(t, 1);
-                    UpdateParentLabel();
-                    GetCOREInterface()->RedrawViews(t);
-                }
+                AskUnlink(t, true);
                 return 1;
             }
             if (code == 0)
@@ -225,7 +249,7 @@ BOOL FlareObjectDlg::DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WP
             InitDialog(map, hWnd);
             return 1;
         case WM_DESTROY:
-            Release();
+            ReleaseButtons();
             return 0;
         case PMC_ITEM_REMAPPED:
             if (wParam == PID_PARTICLE_GRADIENT) {
@@ -250,23 +274,46 @@ BOOL FlareObjectDlg::DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WP
 }
 
 int FlareObjectDlg::SaveSettingFile(HWND owner) {
-    if (!helper)
-        return 0;
-    char folder[256] = "", file[256] = "", title[256] = "";
-    int haveFolder = ReadSettingPath(folder);
-    OPENFILENAMEA ofn = {};
+    return SaveSettings(ReadSettingPath, StoreSettingPath);
+}
+
+int FlareObjectDlg::LoadSettingFile(HWND owner) {
+    return LoadSettings(owner, ReadSettingPath, StoreSettingPath);
+}
+
+namespace {
+
+void PrepareFileDialog(OPENFILENAMEA &ofn, char *file, char *title, const char *folder, const char *caption) {
+    ofn = {};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = GetCOREInterface()->GetMAXHWnd();
-    ofn.hInstance = GetFlareInstance();
     ofn.lpstrFilter = "Nimbrel (*.nbl)\0*.nbl\0All Files (*.*)\0*.*\0";
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
+    ofn.nMaxFile = 256;
     ofn.lpstrFileTitle = title;
-    ofn.nMaxFileTitle = sizeof title;
-    ofn.lpstrInitialDir = haveFolder ? folder : nullptr;
-    ofn.lpstrTitle = "Save Nimbrel-File";
+    ofn.nMaxFileTitle = 256;
+    ofn.lpstrInitialDir = folder;
+    ofn.lpstrTitle = caption;
     ofn.Flags = 0x200006;
+}
+
+// The folder of the file the dialog chose, with its trailing separator.
+void KeepFolder(char *file, const OPENFILENAMEA &ofn, int (*storePath)(const char *)) {
+    file[ofn.nFileOffset < 256 ? ofn.nFileOffset : 0] = 0;
+    storePath(file);
+}
+
+}  // namespace
+
+int ParentLinkUI::SaveSettings(int (*readPath)(char *), int (*storePath)(const char *)) {
+    if (!helper)
+        return 0;
+    char folder[256] = "", file[256] = "", title[256] = "";
+    int haveFolder = readPath(folder);
+    OPENFILENAMEA ofn;
+    PrepareFileDialog(ofn, file, title, haveFolder ? folder : nullptr, "Save Nimbrel-File");
+    ofn.hwndOwner = GetCOREInterface()->GetMAXHWnd();
+    ofn.hInstance = GetFlareInstance();
     if (!GetSaveFileNameA(&ofn))
         return 0;
     if (!AddSettingExtension(file, sizeof file, ofn.nFileExtension)) {
@@ -275,34 +322,23 @@ int FlareObjectDlg::SaveSettingFile(HWND owner) {
     }
     if (!SaveFlareSettings(helper, file))
         return 0;
-    file[ofn.nFileOffset < sizeof file ? ofn.nFileOffset : 0] = 0;
-    StoreSettingPath(file);
+    KeepFolder(file, ofn, storePath);
     return 1;
 }
 
-int FlareObjectDlg::LoadSettingFile(HWND owner) {
+int ParentLinkUI::LoadSettings(HWND owner, int (*readPath)(char *), int (*storePath)(const char *)) {
     if (!helper)
         return 0;
     char folder[256] = "", file[256] = "", title[256] = "";
-    int haveFolder = ReadSettingPath(folder);
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
+    int haveFolder = readPath(folder);
+    OPENFILENAMEA ofn;
+    PrepareFileDialog(ofn, file, title, haveFolder ? folder : nullptr, "Load Nimbrel-File");
     ofn.hwndOwner = owner;
     ofn.hInstance = owner ? HINSTANCE(GetWindowLongPtrA(owner, GWLP_HINSTANCE)) : GetFlareInstance();
-    ofn.lpstrFilter = "Nimbrel (*.nbl)\0*.nbl\0All Files (*.*)\0*.*\0";
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrFileTitle = title;
-    ofn.nMaxFileTitle = sizeof title;
-    ofn.lpstrInitialDir = haveFolder ? folder : nullptr;
-    ofn.lpstrTitle = "Load Nimbrel-File";
-    ofn.Flags = 0x200006;
     if (!GetOpenFileNameA(&ofn))
         return 0;
     if (!LoadFlareSettings(helper, file))
         return 0;
-    file[ofn.nFileOffset < sizeof file ? ofn.nFileOffset : 0] = 0;
-    StoreSettingPath(file);
+    KeepFolder(file, ofn, storePath);
     return 1;
 }

@@ -21,10 +21,12 @@ public:
     // Whether node may become the helper's parent: it is not the current
     // parent and its object is a particle system.
     BOOL Filter(INode *node);
-    // Makes picked the parent of the helper's node (keeping the helper's
-    // world position), then moves the helper onto its pivot and shows the
-    // helper in its renderer's dialog. TRUE ends the pick.
-    BOOL Pick(INode *picked);
+    // The choice of a parent particle system; TRUE ends the pick.
+    virtual BOOL Pick(INode *picked) = 0;
+    // The file dialogs of the settings files: 1 when a file was written or
+    // loaded into the helper, 0 otherwise.
+    virtual int SaveSettingFile(HWND owner) = 0;
+    virtual int LoadSettingFile(HWND owner) = 0;
 
 protected:
     ~ParentLinkUI() {}
@@ -32,6 +34,25 @@ protected:
     INode *SelectedHelperNode();
     void UpdateParentLabel();
     void EnablePickButton(BOOL on);
+    // The window, the image list and the load, save, reset and pick buttons.
+    void InitButtons(HWND hWnd);
+    // Lets go of what InitButtons made and forgets the window.
+    void ReleaseButtons();
+    // Makes picked the parent of the helper's node (keeping the helper's
+    // world position), moves the helper onto its pivot and shows the new
+    // parent's name; false when there is no window, pick or helper.
+    bool LinkTo(INode *picked);
+    // The pick button's right click: after the user's yes the helper leaves
+    // its parent, keeping its place; the viewports redraw when asked.
+    void AskUnlink(TimeValue t, bool redraw);
+    // The file dialogs of the settings files, with the registry value that
+    // keeps their folder: 1 when a file was written or loaded into the
+    // helper, 0 otherwise.
+    int SaveSettings(int (*readPath)(char *), int (*storePath)(const char *));
+    int LoadSettings(HWND owner, int (*readPath)(char *), int (*storePath)(const char *));
+    // The load, save and reset buttons (reset asks first): the dialog
+    // procedure's answer, or -1 for another control.
+    int SettingsCommand(int id);
 
 public:
     HIMAGELIST images = nullptr;
@@ -50,19 +71,26 @@ public:
 
     BOOL DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     void DeleteThis() override { delete this; }
+    // Links the helper below picked and shows it in its renderer's dialog.
+    BOOL Pick(INode *picked) override;
 
     // Points the dialog at another helper (null: only forgets the old one).
     void SetObject(FlareObject *h);
-    // The file dialogs of the settings files: 1 when a file was written or
-    // loaded into the helper, 0 otherwise.
-    int SaveSettingFile(HWND owner);
-    int LoadSettingFile(HWND owner);
+    // A click of the creation mode gave the helper a node: the pick button
+    // may choose its parent.
+    void EnableCreationPick() { EnablePickButton(TRUE); }
+    // The creation linked that node below a particle system: its parent shows.
+    void ShowCreatedNode(INode *node) {
+        helperNode = node;
+        UpdateParentLabel();
+    }
+    int SaveSettingFile(HWND owner) override;
+    int LoadSettingFile(HWND owner) override;
 
 private:
     ~FlareObjectDlg() {}
     void InitDialog(ParamMap *map, HWND hWnd);
     void SetSetupText(ParamMap *map);
     void Setup(ParamMap *map);
-    void Release();
     BOOL Command(TimeValue t, ParamMap *map, int id, int code);
 };

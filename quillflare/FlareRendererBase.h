@@ -18,7 +18,11 @@ public:
         if (ParameterBlock *block = CreateFlareGlobals())
             this->MakeRefByID(FOREVER, 0, block);
     }
-    ~FlareRendererBase() override { this->DeleteAllRefsFromMe(); }
+    ~FlareRendererBase() override {
+        if (FlareClusterDialog *open = dialog.Get())
+            open->OwnerGone(this);
+        this->DeleteAllRefsFromMe();
+    }
 
     std::string GetClassName() override { return FlareString(IDS_CLASS_NAME); }
     std::string GetName() override { return this->name; }

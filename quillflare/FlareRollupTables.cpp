@@ -1,6 +1,8 @@
 #include "quillflare/FlareRollupTables.h"
 
+#include "host/rollup.h"
 #include "quillflare/FlareParams.h"
+#include "quillflare/FlareRenderGlobals.h"
 #include "resources/quillflare/resource.h"
 
 namespace {
@@ -104,8 +106,37 @@ const FlareRollupPage pages[FLARE_ROLLUP_COUNT] = {
     {illuminationRows, IDD_FLARE_ILLUMINATION, "Illumination", 5},
 };
 
+// The render globals of the render effect or the atmospheric.
+ParamItemDesc renderGlobalsRows[] = {
+    ParamItemDesc(PM_CHECKBOX, PID_RENDER_OBJECTS, 0, 1146),
+    ParamItemDesc(PM_CHECKBOX, PID_RENDER_HIDDEN, 0, 1147),
+    ParamItemDesc(PM_CHECKBOX, PID_AFFECT_ALPHA, 0, 1148),
+    ParamItemDesc(PM_CHECKBOX, PID_AFFECT_Z, 0, 1149),
+    ParamItemDesc(),
+};
+
+template <size_t N>
+constexpr int Rows(ParamItemDesc (&)[N]) {
+    return int(N) - 1;
+}
+
+// The cluster page has the rows of "Globals" without its last, "Render Mode":
+// the renderer that shows the page is the one the mode chose.
+const FlareRenderPageDesc renderPages[FLARE_RPAGE_COUNT] = {
+    {renderGlobalsRows, Rows(renderGlobalsRows), IDD_FLARE_RENDER_GLOBALS, "Nimbrel Globals", 0},
+    {globalsRows, Rows(globalsRows) - 1, IDD_FLARE_RENDER_CLUSTER, "Nimbrel", 0},
+    {ageRows, Rows(ageRows), IDD_FLARE_RENDER_AGE, "Particle Age Effects", APPENDROLL_CLOSED},
+    {distanceRows, Rows(distanceRows), IDD_FLARE_RENDER_DISTANCE, "Particle Distance Effects", APPENDROLL_CLOSED},
+    {tumultRows, Rows(tumultRows), IDD_FLARE_RENDER_TUMULT, "Fractal-Tumult", APPENDROLL_CLOSED},
+    {illuminationRows, Rows(illuminationRows), IDD_FLARE_RENDER_ILLUMINATION, "Illumination", APPENDROLL_CLOSED},
+};
+
 }  // namespace
 
 const FlareRollupPage &GetFlareRollupPage(int i) {
     return pages[i];
+}
+
+const FlareRenderPageDesc &GetFlareRenderPage(int i) {
+    return renderPages[i];
 }

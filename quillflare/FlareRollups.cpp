@@ -8,6 +8,7 @@
 #include "quillflare/FlareObject.h"
 #include "quillflare/FlareObjectDlg.h"
 #include "quillflare/FlareParams.h"
+#include "quillflare/FlareRenderDlg.h"
 #include "quillflare/FlareSettings.h"
 #include "resources/quillflare/resource.h"
 #include "vantor/interface/LibServices.h"
@@ -108,15 +109,20 @@ FlareObject *GetFlareRollupHelper() {
 }
 
 void RemapFlareRollups(int pid) {
+    for (ParamMap *map : maps)
+        RemapFlareMap(map, pid);
+}
+
+void RemapFlareMap(ParamMap *map, int pid) {
     // A page may show one parameter in two places ("Particle Distance
     // Effects" shows the radius and the luminous twice): every item of pid.
-    for (ParamMap *map : maps)
-        if (map)
-            for (int i = 0; i < map->numItems(); ++i) {
-                ParamMapItem *item = map->getItem(i);
-                if (item && item->getPID() == pid && !item->isBusy())
-                    item->map();
-            }
+    if (!map)
+        return;
+    for (int i = 0; i < map->numItems(); ++i) {
+        ParamMapItem *item = map->getItem(i);
+        if (item && item->getPID() == pid && !item->isBusy())
+            item->map();
+    }
 }
 
 void BeginFlareRollups(FlareObject *helper, IObjParam *ip, ULONG flags) {
@@ -166,6 +172,7 @@ void SetFlareLook(FlareObject *helper, ParameterBlock *block) {
         return;
     if (shown == helper)
         PointAt(helper, block);
+    PointRenderDialogsAt(helper, block);
     helper->ReplaceReference(0, block, TRUE);
 }
 

@@ -29,6 +29,8 @@ FlareObject *GetFlareRollupHelper();
 
 // Every open map shows the current value of pid.
 void RemapFlareRollups(int pid);
+// Every item of pid in map (when there is one) shows its current value.
+void RemapFlareMap(ParamMap *map, int pid);
 
 // The rollup side of BeginEditParams and EndEditParams.
 void BeginFlareRollups(FlareObject *helper, IObjParam *ip, ULONG flags);

@@ -105,13 +105,17 @@ private:
 
 }  // namespace
 
-int ReadSettingPath(char buffer[256]) {
+namespace {
+
+int ReadPathValue(const char *valueName, char buffer[256]) {
     HKEY key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, FLARE_REGISTRY_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return 0;
     char value[kPathSize];
     ULONG type = 0, length = kPathSize;
-    char name[] = "QFlare-SettingPath";
+    char name[64];
+    std::strncpy(name, valueName, sizeof name - 1);
+    name[sizeof name - 1] = 0;
     if (FindRegKey(key, name, type, value, length) && (type == REG_SZ || type == REG_EXPAND_SZ)) {
         value[kPathSize - 1] = 0;
         std::strcpy(buffer, value);
@@ -120,7 +124,7 @@ int ReadSettingPath(char buffer[256]) {
     return 1;
 }
 
-int StoreSettingPath(const char *folder) {
+int StorePathValue(const char *valueName, const char *folder) {
     if (!folder)
         return 0;
     HKEY key;
@@ -128,10 +132,28 @@ int StoreSettingPath(const char *folder) {
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, FLARE_REGISTRY_KEY, 0, noClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                         nullptr, &key, nullptr) != ERROR_SUCCESS)
         return 0;
-    LONG r = RegSetValueExA(key, "QFlare-SettingPath", 0, REG_SZ, reinterpret_cast<const BYTE *>(folder),
+    LONG r = RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE *>(folder),
                             DWORD(std::strlen(folder) + 1));
     RegCloseKey(key);
     return r == ERROR_SUCCESS ? 1 : 0;
+}
+
+}  // namespace
+
+int ReadSettingPath(char buffer[256]) {
+    return ReadPathValue("QFlare-SettingPath", buffer);
+}
+
+int StoreSettingPath(const char *folder) {
+    return StorePathValue("QFlare-SettingPath", folder);
+}
+
+int ReadRenderSettingPath(char buffer[256]) {
+    return ReadPathValue("SettingPath", buffer);
+}
+
+int StoreRenderSettingPath(const char *folder) {
+    return StorePathValue("SettingPath", folder);
 }
 
 const char *GetHelpFilePath() {

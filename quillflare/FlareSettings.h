@@ -18,6 +18,10 @@ class FlareObject;
 int ReadSettingPath(char buffer[256]);
 // Writes the folder as "QFlare-SettingPath": 1 when written, 0 when not.
 int StoreSettingPath(const char *folder);
+// The same for the render dialog's files, whose folder is kept apart as
+// "SettingPath".
+int ReadRenderSettingPath(char buffer[256]);
+int StoreRenderSettingPath(const char *folder);
 // The help file: the host's help folder and "Quillflare.CHM" or the name the
 // registry gives as "HelpFile-Quillflare". A static buffer of 256 characters
 // that the next call overwrites.

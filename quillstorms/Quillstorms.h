@@ -178,7 +178,7 @@ public:
     void FreeFrameSnapshot();
     // The rest mesh at t; TRUE when it has faces (QuillstormsFragments.cpp).
     BOOL BuildRestMesh(TimeValue t, INode *node);
-    // The meta-particle mesh, a new mesh in the node's object space, or null (QuillstormsMetas.cpp).
+    // The meta-particle mesh, a new mesh in the node's object space (QuillstormsMetas.cpp).
     Mesh *BuildMetaMesh(TimeValue t, INode *node, View &view);
     // Instanced geometry (QuillstormsInstances.cpp).
     int BuildInstanceKeys(TimeValue t);

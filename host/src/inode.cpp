@@ -268,7 +268,7 @@ IOResult INode::Save(ISave *isave) {
 
     std::vector<BYTE> bytes;
     lefields::Append<uint32_t>(bytes, wireColor);
-    lefields::Append<uint32_t>(bytes, hidden ? 1 : 0);
+    lefields::Append<uint32_t>(bytes, (hidden ? 1u : 0u) | (groupHead ? 2u : 0u));  // display flags
     lefields::Append<uint32_t>(bytes, renderID);
     isave->BeginChunk(NODE_DISPLAY_CHUNK);
     res = WriteBytes(isave, bytes);
@@ -320,7 +320,9 @@ IOResult INode::Load(ILoad *iload) {
             if (body.size() < 12)
                 res = IO_ERROR;
             else
-                wireColor = lefields::Decode<uint32_t>(&body[0]), hidden = lefields::Decode<uint32_t>(&body[4]) != 0,
+                wireColor = lefields::Decode<uint32_t>(&body[0]),
+                hidden = (lefields::Decode<uint32_t>(&body[4]) & 1) != 0,
+                groupHead = (lefields::Decode<uint32_t>(&body[4]) & 2) != 0,
                 renderID = WORD(lefields::Decode<uint32_t>(&body[8]));
         } else if (res == IO_OK && id == NODE_TM_CHUNK) {
             if (body.size() < 19 * 4) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host/bitmap.h"
+#include "host/effectspanel.h"
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/mainwnd.h"
@@ -44,6 +45,7 @@ struct RenderSettings : public ReferenceMaker {
     // environment; the renderers and the render settings stay.
     static void OnReset(void *param, NotifyInfo *) {
         RenderSettings *rs = static_cast<RenderSettings *>(param);
+        CloseHostEffectsPanel();
         while (!rs->effects.empty()) {
             rs->DeleteReference(rs->EffectRef(int(rs->effects.size()) - 1));
             rs->effects.pop_back();
@@ -370,8 +372,11 @@ Atmospheric *Interface::GetAtmospheric(int i) {
 
 void Interface::SetAtmospheric(int i, Atmospheric *a) {
     RenderSettings *rs = Render();
-    if (i >= 0 && i < int(rs->atmos.size()))
-        rs->ReplaceReference(rs->AtmosRef(i), a);
+    if (i < 0 || i >= int(rs->atmos.size()))
+        return;
+    if (rs->atmos[i] != a)
+        HostEffectsPanelForget(rs->atmos[i]);
+    rs->ReplaceReference(rs->AtmosRef(i), a);
 }
 
 void Interface::AddAtmosphere(Atmospheric *a) {
@@ -385,6 +390,7 @@ void Interface::DeleteAtmosphere(int i) {
     RenderSettings *rs = Render();
     if (i < 0 || i >= int(rs->atmos.size()))
         return;
+    HostEffectsPanelForget(rs->atmos[i]);
     rs->DeleteReference(rs->AtmosRef(i));
     rs->atmos.erase(rs->atmos.begin() + i);
 }
@@ -400,8 +406,11 @@ Effect *Interface::GetEffect(int i) {
 
 void Interface::SetEffect(int i, Effect *e) {
     RenderSettings *rs = Render();
-    if (i >= 0 && i < int(rs->effects.size()))
-        rs->ReplaceReference(rs->EffectRef(i), e);
+    if (i < 0 || i >= int(rs->effects.size()))
+        return;
+    if (rs->effects[i] != e)
+        HostEffectsPanelForget(rs->effects[i]);
+    rs->ReplaceReference(rs->EffectRef(i), e);
 }
 
 void Interface::AddEffect(Effect *e) {
@@ -414,17 +423,22 @@ void Interface::AddEffect(Effect *e) {
 void Interface::EditAtmosphere(Atmospheric *a, INode *gizmo) {
     lastEdited = a;
     lastEditedGizmo = gizmo;
+    if (!GetQuietMode())
+        EditHostSpecialFX(a, gizmo);
 }
 
 void Interface::EditEffect(Effect *e, INode *gizmo) {
     lastEdited = e;
     lastEditedGizmo = gizmo;
+    if (!GetQuietMode())
+        EditHostSpecialFX(e, gizmo);
 }
 
 void Interface::DeleteEffect(int i) {
     RenderSettings *rs = Render();
     if (i < 0 || i >= int(rs->effects.size()))
         return;
+    HostEffectsPanelForget(rs->effects[i]);
     rs->DeleteReference(rs->EffectRef(i));
     rs->effects.erase(rs->effects.begin() + i);
 }

@@ -15,6 +15,20 @@
 #define IDD_FLARE_DISTANCE 1083
 #define IDD_FLARE_CONVERT 1086
 
+// Pages of the fire renderers' dialog
+#define IDD_FLARE_RENDER_GLOBALS 1087
+#define IDD_FLARE_RENDER_AGE 1088
+#define IDD_FLARE_RENDER_CLUSTER 1089
+#define IDD_FLARE_RENDER_DISTANCE 1090
+#define IDD_FLARE_RENDER_ILLUMINATION 1091
+#define IDD_FLARE_RENDER_TUMULT 1092
+// Its list of clusters
+#define IDC_FLARE_CLUSTER_LIST 1859
+
+// Cursors of the creation mode: no particle system under the mouse, and one
+#define IDC_FLARE_CURSOR_NO_SYSTEM 110
+#define IDC_FLARE_CURSOR_SYSTEM 111
+
 // Bitmaps of the rollups (image, then its mask)
 #define IDB_FLARE_LOAD 136
 #define IDB_FLARE_LOAD_MASK 137

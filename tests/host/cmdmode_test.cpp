@@ -108,8 +108,8 @@ TEST_F(CommandModes, TheStackEntersAndExitsItsTopAndIsNeverEmpty) {
     ip->DeleteMode(ip->GetCommandMode());
     EXPECT_EQ(ip->GetCommandStackSize(), 1);
     EXPECT_EQ(ip->GetCommandMode()->ID(), CID_OBJSELECT) << "the select mode comes back";
-    std::vector<std::string> expected = {"enter 1001", "exit 1001", "enter 1002", "exit 1002",
-                                         "enter 1002", "exit 1002"};
+    std::vector<std::string> expected = {"enter 1001", "exit 1001",  "enter 1002",
+                                         "exit 1002",  "enter 1002", "exit 1002"};
     EXPECT_EQ(log, expected);
 }
 
@@ -181,7 +181,8 @@ TEST_F(ViewportMouse, MessagesBecomeTheCyclesOfTheCurrentMode) {
         mode.callback.answer = c.answer;
         ip->PushCommandMode(&mode);
         for (UINT m : c.messages)
-            Send(m, 50, 40, m == WM_LBUTTONDOWN || (m == WM_MOUSEMOVE && !mode.callback.calls.empty()) ? MK_LBUTTON : 0);
+            Send(m, 50, 40,
+                 m == WM_LBUTTONDOWN || (m == WM_MOUSEMOVE && !mode.callback.calls.empty()) ? MK_LBUTTON : 0);
         EXPECT_EQ(mode.callback.calls, c.expected) << c.name;
         EXPECT_EQ(mode.callback.lastWindow, vp) << c.name;
         ip->DeleteMode(&mode);
@@ -260,7 +261,9 @@ TEST_F(ViewportMouse, SnapPointLandsOnTheConstructionPlaneUnderTheCursor) {
     struct Case {
         int viewport;
         Point3 world;  // a point of that viewport's plane
-    } cases[] = {{0, Point3(30.0f, -20.0f, 0.0f)}, {1, Point3(30.0f, 0.0f, 25.0f)}, {2, Point3(0.0f, -30.0f, 25.0f)},
+    } cases[] = {{0, Point3(30.0f, -20.0f, 0.0f)},
+                 {1, Point3(30.0f, 0.0f, 25.0f)},
+                 {2, Point3(0.0f, -30.0f, 25.0f)},
                  {3, Point3(12.0f, 7.0f, 0.0f)}};
     for (const Case &c : cases) {
         HWND w = GetHostViewportWindow(c.viewport);
@@ -467,3 +470,147 @@ TEST_F(ViewportMouse, TheHostsCreationFeedsTheObjectsCallbackAndAcceptsOrCancels
 }
 
 }  // namespace
+
+namespace {
+
+// A pick callback that records what the host asks of it; its hit test asks
+// the host for a node its filter takes, as a plug-in's does.
+class RecordingPick : public PickModeCallback {
+public:
+    explicit RecordingPick(std::vector<std::string> *log, const char *only = nullptr)
+        : log(log), filter(only ? only : "") {}
+    BOOL HitTest(IObjParam *ip, HWND hWnd, ViewExp *vpt, IPoint2 m, int flags) override {
+        return ip->PickNode(hWnd, m, GetFilter()) != nullptr;
+    }
+    BOOL Pick(IObjParam *ip, ViewExp *vpt) override {
+        std::string line = "pick";
+        for (int i = 0; i < vpt->HitCount(); ++i)
+            line += std::string(" ") + vpt->GetHit(i)->GetName();
+        log->push_back(line);
+        return pickEnds;
+    }
+    BOOL RightClick(IObjParam *ip, ViewExp *vpt) override {
+        log->push_back("right");
+        return rightEnds;
+    }
+    void EnterMode(IObjParam *ip) override { log->push_back("enter"); }
+    void ExitMode(IObjParam *ip) override { log->push_back("exit"); }
+    PickNodeCallback *GetFilter() override { return filter.name.empty() ? nullptr : &filter; }
+    BOOL AllowMultiSelect() override { return multi; }
+
+    std::vector<std::string> *log;
+    OnlyNamed filter;
+    BOOL pickEnds = TRUE, rightEnds = TRUE, multi = FALSE;
+};
+
+}  // namespace
+
+// Clicks in a viewport go to the pick callback: a click that hits hands it the
+// node its filter takes; the mode ends when the pick, a right click or
+// another mode says so, and the callback hears each entry and exit.
+TEST_F(ViewportMouse, ThePickModeHandsTheHitsToItsCallbackUntilItEnds) {
+    DefaultScene scene = BuildDefaultScene(ip);
+    scene.meshes[2]->SetName("Sphere");
+    scene.meshes[0]->SetName("Ground");
+    IPoint2 centre = ScreenOf(vp, Point3(40.0f, -5.0f, 28.0f));
+    RecordingPick pick(&log, "Ground");
+    pick.pickEnds = FALSE;
+    ip->SetPickMode(&pick);
+    EXPECT_EQ(ip->GetCommandMode()->ID(), CID_STDPICK);
+    EXPECT_EQ(ip->GetCommandMode()->Class(), PICK_COMMAND);
+    EXPECT_EQ(ip->GetPickMode(), &pick);
+
+    Send(WM_LBUTTONDOWN, 2, 2);  // outside every mesh: no pick
+    Send(WM_LBUTTONUP, 2, 2);
+    Send(WM_LBUTTONDOWN, centre.x, centre.y);  // the filter passes the ground under the sphere
+    Send(WM_LBUTTONUP, centre.x, centre.y);
+    EXPECT_EQ(ip->GetPickMode(), &pick) << "a pick answering FALSE keeps the mode";
+    pick.rightEnds = FALSE;
+    Send(WM_RBUTTONDOWN, centre.x, centre.y);
+    EXPECT_EQ(ip->GetPickMode(), &pick);
+    pick.pickEnds = TRUE;
+    Send(WM_LBUTTONDOWN, centre.x, centre.y);
+    Send(WM_LBUTTONUP, centre.x, centre.y);
+    EXPECT_EQ(ip->GetPickMode(), nullptr);
+    EXPECT_EQ(ip->GetCommandMode()->ID(), CID_OBJSELECT);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter", "pick Ground", "right", "pick Ground", "exit"}));
+
+    // A right click that ends it; a standard mode in its place; a second pick
+    // mode in place of the first; clearing with none running.
+    pick.rightEnds = TRUE;
+    const char *ends[] = {"right click", "move mode", "clear"};
+    for (const char *end : ends) {
+        log.clear();
+        ip->SetPickMode(&pick);
+        if (std::string(end) == "right click")
+            Send(WM_RBUTTONDOWN);
+        else if (std::string(end) == "move mode")
+            ip->SetStdCommandMode(CID_OBJMOVE);
+        else
+            ip->ClearPickMode();
+        EXPECT_EQ(ip->GetPickMode(), nullptr) << end;
+        EXPECT_EQ(log.back(), "exit") << end;
+        ip->ClearPickMode();  // nothing runs: nothing happens
+        EXPECT_EQ(log.back(), "exit") << end;
+    }
+    std::vector<std::string> other;
+    RecordingPick second(&other);
+    log.clear();
+    ip->SetPickMode(&pick);
+    ip->SetPickMode(&second);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter", "exit"}));
+    EXPECT_EQ(other, (std::vector<std::string>{"enter"}));
+    EXPECT_EQ(ip->GetPickMode(), &second);
+    ip->ClearPickMode();
+    EXPECT_EQ(ip->GetCommandMode()->ID(), CID_OBJMOVE) << "the mode below comes back";
+}
+
+// The host's pick dialog: the listed nodes the filter takes become the hits,
+// each once, all of them only when the callback allows several.
+TEST_F(ViewportMouse, ThePickDialogDeliversTheListedNodesTheFilterTakes) {
+    DefaultScene scene = BuildDefaultScene(ip);
+    INode *a = scene.meshes[0], *b = scene.meshes[1], *c = scene.meshes[2];
+    a->SetName("A"), b->SetName("B"), c->SetName("C");
+    EXPECT_FALSE(ip->PickListedNodes({a})) << "no pick mode runs";
+    struct Case {
+        BOOL multi;
+        const char *only;
+        std::vector<INode *> listed;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {TRUE, nullptr, {a, b, a, c}, {"enter", "pick A B C", "exit"}},
+        {FALSE, nullptr, {a, b}, {"enter", "pick A", "exit"}},
+        {TRUE, "B", {a, b, c}, {"enter", "pick B", "exit"}},
+        {TRUE, "B", {a, c}, {"enter"}},
+    };
+    for (const Case &k : cases) {
+        log.clear();
+        RecordingPick pick(&log, k.only);
+        pick.multi = k.multi;
+        ip->SetPickMode(&pick);
+        EXPECT_EQ(ip->PickListedNodes(k.listed), k.expected.size() > 1);
+        EXPECT_EQ(log, k.expected);
+        ip->ClearPickMode();
+    }
+}
+
+TEST(GroupHead, TheFlagIsKeptAndGoesThroughSceneFiles) {
+    Interface *ip = GetCOREInterface();
+    ip->ResetScene();
+    INode *head = ip->CreateObjectNode(new TriObject);
+    head->SetName("Group01");
+    head->SetGroupHead(TRUE);
+    INode *plain = ip->CreateObjectNode(new TriObject);
+    plain->SetName("Box01");
+    plain->Hide(TRUE);
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(ip->SaveToMemory(bytes, "group.max"));
+    ASSERT_TRUE(ip->LoadFromMemory(bytes, "group.max"));
+    INode *h = ip->GetINodeByName("Group01"), *p = ip->GetINodeByName("Box01");
+    ASSERT_TRUE(h && p);
+    EXPECT_TRUE(h->IsGroupHead());
+    EXPECT_FALSE(h->IsHidden());
+    EXPECT_FALSE(p->IsGroupHead());
+    EXPECT_TRUE(p->IsHidden());
+    ip->ResetScene();
+}

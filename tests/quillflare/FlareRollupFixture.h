@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/capture.h"
+#include "host/custcont.h"
 #include "host/mainwnd.h"
 #include "host/rollup.h"
 #include "quillflare/FlareRollups.h"
@@ -68,6 +69,20 @@ protected:
     }
     static ParamMap *Map(int i) { return GetFlareRollupMaps()[i]; }
     static HWND Page(int i) { return Map(i) ? Map(i)->getHWnd() : nullptr; }
+    static float SpinnerValue(HWND page, int spinnerId) {
+        ISpinnerControl *s = GetISpinner(GetDlgItem(page, spinnerId));
+        float v = s ? s->GetFVal() : -1.0f;
+        ReleaseISpinner(s);
+        return v;
+    }
+    // The user sets a spinner to v.
+    static void Spin(HWND page, int spinnerId, float v) {
+        ISpinnerControl *s = GetISpinner(GetDlgItem(page, spinnerId));
+        ASSERT_NE(s, nullptr);
+        s->SetValue(v, FALSE);
+        ReleaseISpinner(s);
+        SendMessageA(page, CC_SPINNER_CHANGE, MAKEWPARAM(spinnerId, 0), 0);
+    }
     static std::string Text(HWND page, int id) {
         char text[256] = "";
         GetDlgItemTextA(page, id, text, sizeof text);

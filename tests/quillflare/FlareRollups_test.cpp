@@ -18,21 +18,6 @@ namespace {
 
 class FlareRollupTest : public FlareRollupScene {};
 
-float SpinnerValue(HWND page, int spinnerId) {
-    ISpinnerControl *s = GetISpinner(GetDlgItem(page, spinnerId));
-    float v = s ? s->GetFVal() : -1.0f;
-    ReleaseISpinner(s);
-    return v;
-}
-
-void Spin(HWND page, int spinnerId, float v) {
-    ISpinnerControl *s = GetISpinner(GetDlgItem(page, spinnerId));
-    ASSERT_NE(s, nullptr);
-    s->SetValue(v, FALSE);
-    ReleaseISpinner(s);
-    SendMessageA(page, CC_SPINNER_CHANGE, MAKEWPARAM(spinnerId, 0), 0);
-}
-
 TEST_F(FlareRollupTest, EveryPageBuildsFromItsTemplateAndShowsTheLook) {
     FlareObject *h = SelectedHelper();
     ParameterBlock *look = h->GetLookBlock();

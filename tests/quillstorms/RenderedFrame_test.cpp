@@ -10,6 +10,7 @@
 #include "host/light.h"
 #include "host/scanline.h"
 #include "host/stdmat.h"
+#include "support/mesh_shells.h"
 
 namespace {
 
@@ -122,6 +123,65 @@ TEST_F(RenderedFrame, StandardShapesInTheirMaterials) {
         std::string error;
         EXPECT_TRUE(WriteBitmapPng(bm, path.c_str(), &error)) << error;
     }
+}
+
+// Meta particles rendered: fourteen particles on a ring flow into one torus
+// with an open middle; three lone particles stay spheres of their radii. The
+// surface keeps its own material id 0, so all of it is red.
+TEST_F(RenderedFrame, MetaParticlesBlendIntoShells) {
+    const Point3 ringCentre(-35.0f, 0.0f, -150.0f);
+    const Point3 lone[3] = {Point3(15.0f, 30.0f, -150.0f), Point3(35.0f, -5.0f, -150.0f),
+                            Point3(55.0f, -40.0f, -150.0f)};
+    const float loneRadius[3] = {4.0f, 7.0f, 10.0f};
+    int n = 17;
+    system->parts.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS | PARTICLE_TENSION);
+    system->records.SetCount(n);
+    for (int i = 0; i < n; ++i) {
+        ParticleRecord r;
+        r.life = 1000;
+        system->records[i] = r;
+        system->parts.ages[i] = 10;
+        system->parts.tension[i] = 1.0f;
+        if (i < 14) {
+            float a = 2.0f * 3.14159265f * i / 14.0f;
+            system->parts.points[i] = ringCentre + Point3(25.0f * std::cos(a), 25.0f * std::sin(a), 0.0f);
+            system->parts.radius[i] = 5.0f;
+        } else {
+            system->parts.points[i] = lone[i - 14];
+            system->parts.radius[i] = loneRadius[i - 14];
+        }
+    }
+    system->liveCount = n;
+    system->sim.birth.size = 5.0f;
+    ParameterBlock *b = system->GetBlock();
+    b->SetValue(PID_PARTICLE_TYPES, 0, 1);
+    b->SetValue(PID_MATERIAL_SOURCE, 0, 0);
+    b->SetValue(PID_TENSION, 0, 1.0f);
+    b->SetValue(PID_COARSENESS_RENDER, 0, 0.8f);
+    b->SetValue(PID_COARSENESS_VIEW, 0, 0.8f);
+
+    TestView view;
+    BOOL del = FALSE;
+    Mesh *mesh = system->GetRenderMesh(0, node, view, del);
+    ASSERT_NE(mesh, nullptr);
+    MeshShells s = AnalyseShells(*mesh);
+    EXPECT_TRUE(s.closed);
+    EXPECT_TRUE(s.consistentlyTurned);
+    EXPECT_EQ(s.shells, 4);
+    EXPECT_EQ(s.euler, 0 + 3 * 2) << "a torus and three spheres";
+    if (del)
+        delete mesh;
+
+    ASSERT_EQ(RenderFrame(), 1);
+    auto red = [](const Color &c) { return c.r > 0.3f && c.r > 2.0f * std::max(c.g, c.b); };
+    auto background = [](const Color &c) { return std::fabs(c.r - 0.1f) < 0.02f && std::fabs(c.b - 0.15f) < 0.02f; };
+    for (int i = 0; i < n; ++i)
+        EXPECT_TRUE(red(PixelAt(system->parts.points[i]))) << "particle " << i;
+    EXPECT_TRUE(background(PixelAt(ringCentre))) << "the ring is open in the middle";
+    EXPECT_TRUE(background(PixelAt((lone[1] + lone[2]) * 0.5f))) << "lone spheres stay apart";
+    std::string path = TempFile("quillstorms_metas.png");
+    std::string error;
+    EXPECT_TRUE(WriteBitmapPng(bm, path.c_str(), &error)) << error;
 }
 
 }  // namespace

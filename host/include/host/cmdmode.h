@@ -69,6 +69,8 @@ public:
 #define CID_OBJROTATE 2
 #define CID_OBJSCALE 3
 #define CID_OBJSELECT 0x100
+// The host's pick mode (Interface::SetPickMode).
+#define CID_STDPICK 710
 
 class CommandMode {
 public:
@@ -103,6 +105,33 @@ class CreateMouseCallBack {
 public:
     virtual ~CreateMouseCallBack() {}
     virtual int proc(ViewExp *vpt, int msg, int point, int flags, IPoint2 m, Matrix3 &mat) = 0;
+};
+
+class IObjParam;
+
+// What a plug-in hands to Interface::SetPickMode: the host's pick mode asks it
+// whether the point under the mouse hits something it takes (HitTest, which
+// usually calls Interface::PickNode with the callback's filter) and, on a
+// click that hits, lets it take the hits (Pick; the viewport's hit list,
+// ViewExp::HitCount / GetHit, holds them). Pick answering TRUE ends the pick
+// mode, as does a right click when RightClick answers TRUE. EnterMode and
+// ExitMode come with the mode coming to and leaving the top of the stack.
+// With AllowMultiSelect the host may deliver several hits at once (its pick
+// dialog, Interface::PickListedNodes); otherwise only one.
+class PickModeCallback {
+public:
+    virtual ~PickModeCallback() {}
+    virtual BOOL HitTest(IObjParam *ip, HWND hWnd, ViewExp *vpt, IPoint2 m, int flags) = 0;
+    virtual BOOL Pick(IObjParam *ip, ViewExp *vpt) = 0;
+    virtual BOOL RightClick(IObjParam *ip, ViewExp *vpt) { return FALSE; }
+    virtual void EnterMode(IObjParam *ip) {}
+    virtual void ExitMode(IObjParam *ip) {}
+    // Cursors over nothing and over a hit; null: the host's own.
+    virtual HCURSOR GetDefCursor(IObjParam *ip) { return nullptr; }
+    virtual HCURSOR GetHitCursor(IObjParam *ip) { return nullptr; }
+    // The filter of the nodes the pick takes; null takes every node.
+    virtual PickNodeCallback *GetFilter() { return nullptr; }
+    virtual BOOL AllowMultiSelect() { return FALSE; }
 };
 
 class ClassDesc;

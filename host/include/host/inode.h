@@ -88,6 +88,9 @@ public:
     // A frozen node is drawn in the host's freeze colour and cannot be picked.
     virtual int IsFrozen() { return frozen ? 1 : 0; }
     virtual void Freeze(BOOL onOff) { frozen = onOff != FALSE; }
+    // The head of a group: the node that stands for the group's members below it.
+    virtual BOOL IsGroupHead() { return groupHead ? TRUE : FALSE; }
+    virtual void SetGroupHead(BOOL onOff) { groupHead = onOff != FALSE; }
     // The node's visibility (1 fully visible, 0 or less invisible); not animated here.
     virtual float GetVisibility(TimeValue t, Interval *valid = nullptr) { return visibility; }
     virtual void SetVisibility(TimeValue t, float v) { visibility = v; }
@@ -140,6 +143,7 @@ private:
     bool selected = false;
     bool hidden = false;
     bool frozen = false;
+    bool groupHead = false;
     float visibility = 1.0f;
     bool rcvShadows = true;
     WORD renderID = 0xFFFF;

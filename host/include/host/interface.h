@@ -32,6 +32,7 @@ class ViewExp;
 class ViewParams;
 class CommandMode;
 class PickNodeCallback;
+class PickModeCallback;
 class IObjCreate;
 class IPoint2;
 enum RendType : int;
@@ -236,8 +237,8 @@ public:
     virtual void AddEffect(Effect *e);
     virtual void DeleteEffect(int i);
     // Opens the environment editor on an atmospheric, or the effects editor
-    // on an effect, showing the gizmo node (null for none). The stand-in has
-    // no such editors: it keeps what was asked for last.
+    // on an effect, showing the gizmo node (null for none): the editor of
+    // host/effectspanel.h (none in quiet mode). What was asked for last is kept.
     virtual void EditAtmosphere(Atmospheric *a, INode *gizmo);
     virtual void EditEffect(Effect *e, INode *gizmo);
     const void *LastEditedRenderer() const { return lastEdited; }
@@ -276,6 +277,19 @@ public:
     virtual int GetCommandStackSize();
     // Entry i of the stack, 0 the top; null outside it.
     virtual CommandMode *GetCommandStackEntry(int i);
+    // The host's pick mode (id CID_STDPICK) with pc as its callback comes on
+    // top of the stack; a pick mode already running ends first.
+    virtual void SetPickMode(PickModeCallback *pc);
+    // Ends the pick mode, wherever it is on the stack; nothing when none runs.
+    virtual void ClearPickMode();
+    // The callback of the running pick mode, null when none runs.
+    virtual PickModeCallback *GetPickMode();
+    // The host's pick dialog (pick by name) answered with nodes: while a pick
+    // mode runs, the listed nodes its filter takes become the hits (only the
+    // first of them unless the callback allows several) and the callback
+    // picks them in the active viewport. FALSE when no pick mode runs or no
+    // listed node is taken.
+    virtual BOOL PickListedNodes(const std::vector<INode *> &nodes);
     // How often the foreground changed with a new mode (ChangeFG answered TRUE).
     int ForegroundChanges() const { return foregroundChanges; }
 

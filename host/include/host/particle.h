@@ -15,6 +15,7 @@
 #include "host/forcefield.h"
 #include "host/geomobject.h"
 #include "host/mesh.h"
+#include "host/metaparticle.h"
 #include "host/particlesys.h"
 #include "host/tab.h"
 
@@ -102,8 +103,9 @@ public:
     BOOL valid = FALSE;
     Tab<ForceField *> fields;
     Tab<CollisionObject *> cobjs;
-    Mesh mesh;        // the emitter mesh
-    Interval mvalid;  // its validity (empty: rebuild)
+    Mesh mesh;                // the emitter mesh
+    MetaParticle metaMesher;  // meshes the particles as meta particles
+    Interval mvalid;          // its validity (empty: rebuild)
 
     static SimpleParticle *editOb;
     static IObjParam *ip;

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "host/api.h"
 #include "host/graphicswindow.h"
 #include "host/maths.h"
@@ -41,6 +43,20 @@ public:
     virtual Point3 SnapPoint(IPoint2 in, IPoint2 &out, Matrix3 *plane = nullptr, DWORD flags = 0);
     // The part of the window a redraw repaints (the whole window here).
     virtual RECT GetDammageRect();
+
+    // The hits of a pick: the host's pick mode fills the list before it hands
+    // the view to PickModeCallback::Pick, nearest first.
+    int HitCount() { return int(hits.size()); }
+    INode *GetHit(int i) { return i >= 0 && i < HitCount() ? hits[size_t(i)] : nullptr; }
+    INode *GetClosestHit() { return GetHit(0); }
+    void ClearHitList() { hits.clear(); }
+    void LogHit(INode *node) {
+        if (node)
+            hits.push_back(node);
+    }
+
+private:
+    std::vector<INode *> hits;
 };
 
 // True when the viewport window's own picture is hidden (its graphics window is).
