@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "host/debug.h"
 #include "vantor/core/Bits.h"
@@ -26,6 +28,26 @@ namespace {
 std::unordered_set<ParameterNode *> &LiveNodes() {
     static std::unordered_set<ParameterNode *> nodes;
     return nodes;
+}
+
+// The copies of each node, by the node they copy.
+std::unordered_map<ParameterNode *, std::vector<NodeCopy>> &Copies() {
+    static std::unordered_map<ParameterNode *, std::vector<NodeCopy>> copies;
+    return copies;
+}
+
+void ForgetCopy(ParameterNode *copy) {
+    auto it = Copies().find(copy->self);
+    if (it == Copies().end())
+        return;
+    std::vector<NodeCopy> &list = it->second;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].copy == copy) {
+            list.erase(list.begin() + i);
+            break;
+        }
+    if (list.empty())
+        Copies().erase(it);
 }
 
 // The value objects tell their block of their own changes through these.
@@ -82,7 +104,32 @@ ParameterNode *NewNodeRecord(const ParameterNode *from) {
 
 void FreeNodeRecord(ParameterNode *node) {
     LiveNodes().erase(node);
+    if (node->self != node)
+        ForgetCopy(node);
     delete node;
+}
+
+void ListCopy(ParameterBlock *holder, ParameterNode *copy) {
+    try {
+        Copies()[copy->self].push_back({holder, copy});
+    } catch (...) {
+        // Without memory the copy is only kept up to date by messages.
+    }
+}
+
+std::vector<NodeCopy> CopiesOf(ParameterNode *node) {
+    auto it = Copies().find(node);
+    return it == Copies().end() ? std::vector<NodeCopy>() : it->second;
+}
+
+void FollowNode(ParameterNode *c, const ParameterNode *from) {
+    c->animatable = from->animatable;
+    c->controlled = from->controlled;
+    c->name = from->name;
+    c->isStatic = from->isStatic;
+    c->staticGroup = from->staticGroup;
+    c->value = from->value;
+    c->flags = from->flags;
 }
 
 ParameterBlock *AsBlock(ReferenceTarget *t) {
@@ -169,6 +216,11 @@ ReferenceTarget *CopyValue(ReferenceTarget *v, RemapDir *remap) {
         return remap->CloneRef(v);
     NoRemap none;
     return v->Clone(none);
+}
+
+void DeleteOwnedValue(ReferenceTarget *v) {
+    if (v && v->GetDependents().empty())
+        v->DeleteThis();
 }
 
 ParameterNode *FirstNode(ListHeader *bucket) {
@@ -450,6 +502,9 @@ ParameterNode *ParameterBlock::SubNode(int i) {
 }
 
 void ParameterBlock::AnnounceNode(ParameterNode *node) {
+    if (node->self == node)
+        for (const NodeCopy &c : CopiesOf(node))
+            FollowNode(c.copy, node);
     NotifyDependents(FOREVER, PartID(node), REFMSG_ITEM_CHANGED);
 }
 
@@ -537,7 +592,7 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
             return;
         }
         if (deleteOld)
-            cur->DeleteThis();
+            DeleteOwnedValue(cur);
         node->value = nullptr;
         RemoveSub(node);
         AnnounceNode(node);
@@ -560,14 +615,14 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
             }
             if (!cur) {
                 if (node->refNum < 0)
-                    node->refNum = nextRefNum++;
+                    node->refNum = TakeRefNum();
             } else {
                 node->value = nullptr;
-                node->refNum = nextRefNum++;
+                node->refNum = TakeRefNum();
             }
             Reference(node, w, held);
             if (cur && deleteOld)
-                cur->DeleteThis();
+                DeleteOwnedValue(cur);
             FileWrapper(node, w, shareStatic);
             return;
         }
@@ -609,7 +664,7 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
         AnnounceStructure();
     } else if (!curHeldByRef) {
         if (deleteOld && cur != value)
-            cur->DeleteThis();
+            DeleteOwnedValue(cur);
         LearnNode(value, node);
         node->value = value;
         AnnounceNode(node);
@@ -635,6 +690,26 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
         StaticGroupTable::Share(StaticGroupTable::KeyOf(node), node);
 }
 
+int ParameterBlock::TakeRefNum() {
+    // The lowest number no parameter of the block holds: a loaded block may
+    // leave gaps, and numbers past them would lie beyond what the block can
+    // hold when it is loaded again.
+    std::vector<bool> taken;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->owner == this && n->refNum >= 0 && n->refNum < nextRefNum) {
+                if (taken.size() <= size_t(n->refNum))
+                    taken.resize(size_t(n->refNum) + 1, false);
+                taken[size_t(n->refNum)] = true;
+            }
+    int r = 0;
+    while (size_t(r) < taken.size() && taken[size_t(r)])
+        ++r;
+    if (nextRefNum < r + 1)
+        nextRefNum = r + 1;
+    return r;
+}
+
 void ParameterBlock::RenumberReferences() {
     int count = 0;
     for (ListHeader &b : buckets)
@@ -656,6 +731,7 @@ ParameterNode *ParameterBlock::AppendCopy(ParameterNode *from) {
     c->order = -1;
     c->index = GetNumberOfSamePids(from->pid);
     AppendNode(c);
+    ListCopy(this, c);
     return c;
 }
 
@@ -666,10 +742,15 @@ void ParameterBlock::CopyNestedNodes(ParameterBlock *nested) {
 }
 
 ParameterBlock *ParameterBlock::OwnerBlock() {
-    ReferenceTarget *o = owner && owner->IsRefTarget() ? static_cast<ReferenceTarget *>(owner) : nullptr;
-    if (RefTargetParameter *w = AsWrapper(o))
-        o = w->GetOwner() && w->GetOwner()->IsRefTarget() ? static_cast<ReferenceTarget *>(w->GetOwner()) : nullptr;
-    return AsBlock(o);
+    // The owner is believed only while it still holds the block: one that held
+    // it through a wrapper can go while another maker keeps the wrapper.
+    ReferenceMaker *o = owner && HasDependentThrough(owner) ? owner : nullptr;
+    ReferenceTarget *t = o && o->IsRefTarget() ? static_cast<ReferenceTarget *>(o) : nullptr;
+    if (RefTargetParameter *w = AsWrapper(t)) {
+        ReferenceMaker *wo = w->GetOwner();
+        t = wo && wo->IsRefTarget() ? static_cast<ReferenceTarget *>(wo) : nullptr;
+    }
+    return AsBlock(t);
 }
 
 void ParameterBlock::RemoveNodeCopies(ParameterNode *node) {
@@ -717,6 +798,10 @@ void ParameterBlock::RemoveNode(ParameterNode *node, int unlink, int cleanAncest
                     moved.Append(1, &n);
             }
     }
+    // Copies the walk up the owners did not reach go with the node.
+    if (node->self == node)
+        for (const NodeCopy &c : CopiesOf(node))
+            c.holder->RemoveNode(c.copy, 1, 0);
     FreeNodeRecord(node);
     for (int i = 0; i < moved.Count(); ++i)
         StaticGroupTable::Follow(moved[i]);

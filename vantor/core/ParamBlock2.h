@@ -423,6 +423,7 @@ private:
     void WidenValueSize(int bytes);
     void LearnNode(ReferenceTarget *value, ParameterNode *node);
     int NextOrderKey(int order);
+    int TakeRefNum();
     void RenumberReferences();
     void RemoveNode(ParameterNode *node, int unlink, int cleanAncestors);
     void RemoveNodeCopies(ParameterNode *node);

@@ -1,6 +1,8 @@
 // Helpers that the parameter block's sources share (not exported).
 #pragma once
 
+#include <vector>
+
 #include "vantor/core/CopyText.h"
 #include "vantor/core/ParamBlock2.h"
 
@@ -16,6 +18,18 @@ int ValueBytes(int type);
 ParameterNode *NewNodeRecord(const ParameterNode *from);
 void FreeNodeRecord(ParameterNode *node);
 bool IsLiveNode(ParameterNode *node);
+// Every copy of a node in another block's buckets is listed by the node it
+// copies, with that block: a node's copies follow it and go with it wherever
+// they are, also where the messages that keep them up to date no longer reach
+// (a nested block held by two blocks, or by one that let go).
+void ListCopy(ParameterBlock *holder, ParameterNode *copy);
+struct NodeCopy {
+    ParameterBlock *holder;
+    ParameterNode *copy;
+};
+std::vector<NodeCopy> CopiesOf(ParameterNode *node);
+// The fields a copy shares with the node it copies.
+void FollowNode(ParameterNode *copy, const ParameterNode *from);
 
 ParameterBlock *AsBlock(ReferenceTarget *t);
 RefTargetParameter *AsWrapper(ReferenceTarget *t);
@@ -28,6 +42,10 @@ ReferenceTarget *NewValueOfType(const ParameterDesc &row, bool texmapValue);
 // A copy of a value: a plain value by its own Clone, a referenced one by the
 // host clone through remap (no remapping when remap is null).
 ReferenceTarget *CopyValue(ReferenceTarget *v, RemapDir *remap);
+// Deletes a value the block or a static group owns, unless something still
+// references it: a file can make any object a block's value, and what others
+// hold goes when they let go of it, never under them.
+void DeleteOwnedValue(ReferenceTarget *v);
 // Walks of a bucket: the first node, the node after n; null at the end.
 ParameterNode *FirstNode(ListHeader *bucket);
 ParameterNode *NextNode(ParameterNode *n);

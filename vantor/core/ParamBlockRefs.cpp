@@ -180,15 +180,8 @@ RefResult ParameterBlock::NotifyRefChanged(Interval changeInt, RefTargetHandle t
             ParameterBlock *nested = NestedSender(target, part);
             if (nested) {
                 ParameterNode *from = reinterpret_cast<ParameterNode *>(part);
-                if (ParameterNode *c = FindCopy(from->pid, from->self)) {
-                    c->animatable = from->animatable;
-                    c->controlled = from->controlled;
-                    c->name = from->name;
-                    c->isStatic = from->isStatic;
-                    c->staticGroup = from->staticGroup;
-                    c->value = from->value;
-                    c->flags = from->flags;
-                }
+                if (ParameterNode *c = FindCopy(from->pid, from->self))
+                    FollowNode(c, from);
             }
             return REF_SUCCEED;
         }

@@ -23,9 +23,10 @@ std::string RefTargetParameter::SubAnimName(int i) {
 }
 
 BOOL RefTargetParameter::AssignController(Animatable *control, int subAnim) {
-    if (!node || !owner || owner->ClassID() != PARAMETERBLOCK_CLASS_ID)
+    ReferenceMaker *o = GetOwner();
+    if (!node || !o || o->ClassID() != PARAMETERBLOCK_CLASS_ID)
         return FALSE;
-    return static_cast<ParameterBlock *>(static_cast<IParamBlock *>(static_cast<ReferenceTarget *>(owner)))
+    return static_cast<ParameterBlock *>(static_cast<IParamBlock *>(static_cast<ReferenceTarget *>(o)))
         ->AssignController(control, node->subAnimIndex);
 }
 
@@ -44,6 +45,17 @@ void RefTargetParameter::RefAdded(RefMakerHandle maker) {
         if (ParameterNode *n = block->FindNodeOfValue(this))
             node = n;
     }
+}
+
+void RefTargetParameter::RefDeleted() {
+    if (owner && !HasDependent(owner)) {
+        std::vector<ReferenceMaker *> deps = GetDependents();
+        owner = deps.empty() ? nullptr : deps.front();
+    }
+    // With no maker left the wrapper itself goes (or stays unused), and the
+    // block hears of it when the wrapper lets go of it.
+    if (owner && held && held->ClassID() == PARAMETERBLOCK_CLASS_ID)
+        static_cast<ParameterBlock *>(static_cast<IParamBlock *>(held))->RefDeleted();
 }
 
 RefTargetHandle RefTargetParameter::Clone(RemapDir &remap) {

@@ -41,6 +41,9 @@ public:
         return REF_SUCCEED;
     }
     void RefAdded(RefMakerHandle maker) override;
+    // A maker let go: the owner is the next one when it was the owner, and a
+    // held block learns it may have lost the owner it knew through this wrapper.
+    void RefDeleted() override;
     RefTargetHandle Clone(RemapDir &remap) override;
     // Passed on to the held object.
     void RescaleWorldUnits(float f) override {
@@ -49,7 +52,8 @@ public:
     }
 
     ReferenceTarget *GetHeld() const { return held; }
-    ReferenceMaker *GetOwner() const { return owner; }
+    // The maker that references the wrapper (its block); null once none does.
+    ReferenceMaker *GetOwner() const { return owner && HasDependent(owner) ? owner : nullptr; }
     ParameterNode *GetNode() const { return node; }
     void SetNode(ParameterNode *n) { node = n; }
 

@@ -19,7 +19,7 @@ struct Table {
         while (ListNode *l = RemHead(&entries)) {
             StaticParameterGroup *g = reinterpret_cast<StaticParameterGroup *>(l);
             if (g->shared && !g->sharedByReference)
-                g->shared->DeleteThis();
+                DeleteOwnedValue(g->shared);
             while (ListNode *m = RemHead(&g->members))
                 delete reinterpret_cast<StaticGroupMember *>(m);
             delete g;
@@ -186,7 +186,7 @@ void StaticGroupTable::Share(const StaticKey &key, ParameterNode *node) {
         for (StaticGroupMember *m = FirstMember(g); m && !held; m = NextMember(m))
             held = ParameterBlock::LookThrough(m->node->value) == old;
         if (!held)
-            old->DeleteThis();
+            DeleteOwnedValue(old);
     }
 }
 
@@ -210,7 +210,7 @@ void StaticGroupTable::Detach(ParameterNode *node) {
     ReferenceTarget *shared = g->shared;
     bool plain = !g->sharedByReference;
     if (!Leave(g, node) && shared && plain)
-        shared->DeleteThis();
+        DeleteOwnedValue(shared);
 }
 
 void StaticGroupTable::Follow(ParameterNode *node) {

@@ -227,6 +227,45 @@ TEST(ParamBlockCore, WhenItsOwnerLetsGoTheNextHolderOwnsTheBlock) {
     EXPECT_EQ(b->GetOwnerClassID(), kOtherClass);
 }
 
+// A group's owner and the copies of its parameters must not outlive the
+// blocks they are in: a file can keep a group's wrapper after its block went,
+// or put one group into two blocks.
+TEST(ParamBlockNested, AGroupKnowsNoBlockThatWentAndItsCopiesGoWithItsParameters) {
+    ParameterDesc inner[] = {FloatRow(100, 1, "Inner"), FloatRow(101, 1, "Other"), EndRow()};
+    ParameterDesc rows[] = {GroupRow(10, "Group", inner), EndRow()};
+    {
+        // The block goes while another maker keeps the group's wrapper.
+        Owner owner(kObjectClass, CreateParameterBlock(0, rows, 1));
+        ParameterBlock *root = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(owner.held));
+        ParameterBlock *group = root->GetParameterBlock(10);
+        Owner keeper(kOtherClass, root->GetReference(root->GetRefNum(10)));
+        Owner groupHolder(kObjectClass, group);  // the group outlives the test's end in any order
+        EXPECT_EQ(group->GetOwner(), root);
+        owner.DeleteAllRefsFromMe();
+        EXPECT_EQ(group->GetOwner(), &keeper);
+        EXPECT_EQ(group->GetOwnerClassID(), kOtherClass);
+        EXPECT_EQ(group->DestroyParameter(100), 1);
+        EXPECT_EQ(group->GetNumberOfSamePids(100), 0);
+    }
+    {
+        // One group in two blocks: a parameter that goes leaves no copy in either.
+        Owner first(kObjectClass, CreateParameterBlock(0, rows, 1));
+        Owner second(kObjectClass, CreateParameterBlock(0, rows, 1));
+        ParameterBlock *a = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(first.held));
+        ParameterBlock *b = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(second.held));
+        ParameterBlock *group = a->GetParameterBlock(10);
+        ASSERT_EQ(b->SetParameterBlock(10, group), 1);
+        EXPECT_EQ(b->GetNumberOfSamePids(100), 1);
+        EXPECT_EQ(group->DestroyParameter(100), 1);
+        EXPECT_EQ(a->GetNumberOfSamePids(100), 0);
+        EXPECT_EQ(b->GetNumberOfSamePids(100), 0);
+        // The copies that stay follow their parameter in both blocks.
+        EXPECT_EQ(group->SetValue(101, 0, 2.5f), 1);
+        EXPECT_FLOAT_EQ(a->GetFloat(101), 2.5f);
+        EXPECT_FLOAT_EQ(b->GetFloat(101), 2.5f);
+    }
+}
+
 TEST(ParamBlockNested, ReplacingAGroupKeepsTheParameterWhenTheNewOneCannotGoIn) {
     ParameterDesc inner[] = {FloatRow(100, 1, "Old"), EndRow()};
     ParameterDesc rows[] = {GroupRow(10, "Group", inner), FloatRow(1, 1, "Top"), EndRow()};

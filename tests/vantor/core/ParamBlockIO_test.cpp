@@ -220,6 +220,23 @@ TEST(ParamBlockIO, RepairGivesAnOldTexmapParameterItsWrappedValue) {
     c->DeleteThis();
 }
 
+// A file may leave a reference number unused; what the repair adds takes the
+// free number, so the block's save loads again.
+TEST(ParamBlockIO, ARepairedMapTakesAFreeReferenceNumber) {
+    ParameterBlock *c = new ParameterBlock;
+    RecordingLoad load(Cat({Header(37, 1, 0), MapChunk(5, 0, 1), MapChunk(6, 1, -1)}));
+    ASSERT_EQ(c->Load(&load), IO_OK);
+    load.Run();
+    EXPECT_EQ(c->GetRefNum(5), 1);
+    EXPECT_EQ(c->GetRefNum(6), 0);
+    ParameterBlock *again = new ParameterBlock;
+    MemoryILoad reload(Saved(c));
+    EXPECT_EQ(again->Load(&reload), IO_OK);
+    EXPECT_EQ(again->GetRefNum(6), 0);
+    again->DeleteThis();
+    c->DeleteThis();
+}
+
 TEST(ParamBlockIO, BadChunksAreLoadErrors) {
     Bytes fixed =
         Cat({I32(3), I32(PARAM_FLOAT), I32(1), I32(0), I32(0), I32(0), I32(0), U32(0), I32(-1), F32(0.0f), F32(1.0f)});

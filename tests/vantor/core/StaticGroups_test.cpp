@@ -131,6 +131,19 @@ TEST(ParamBlockStatic, BlocksOfOneClassShareOneValue) {
     EXPECT_EQ(StaticGroupTable::NumMembers(group), 1);
 }
 
+// The group's value goes with its last member only when nothing else
+// references it (a file can make anything a block's value).
+TEST(ParamBlockStatic, AValueSomethingReferencesOutlivesItsGroup) {
+    const Class_ID kOwnClass(0x5151, 0x0001);
+    ParameterDesc rows[] = {StaticRow(PARAM_FLOAT, 1, 0, "Shared"), EndRow()};
+    Owner owner(kOwnClass, CreateParameterBlock(0, rows, 1));
+    ReferenceTarget *value = BlockOf(owner)->GetParameter(1);
+    Owner holder(kOtherClass, value);
+    owner.DeleteAllRefsFromMe();
+    EXPECT_EQ(StaticGroupTable::Find({kOwnClass, 1, 0, 0, PARAM_FLOAT}), nullptr);
+    EXPECT_EQ(holder.held, value);
+}
+
 TEST(ParamBlockStatic, MembershipFollowsTheNode) {
     ParameterDesc rows[] = {StaticRow(PARAM_INT, 2, 0, "First"), StaticRow(PARAM_INT, 2, 0, "Second"), EndRow()};
     // Blocks learn their owner's class only when they are referenced.
