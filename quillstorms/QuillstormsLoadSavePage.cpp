@@ -1,14 +1,18 @@
-// The "Load & Save" page's handler and the pages' help file, which the
-// settings files provide. Until they do the page has no handler and the
-// pages no help file.
+// The "Load & Save" page's handler and the pages' help file come from the
+// settings files.
+#include "quillstorms/LoadSaveRollupDlg.h"
 #include "quillstorms/QuillstormsRollups.h"
+#include "quillstorms/QuillstormsSettings.h"
 
 ParamMapUserDlg *NewLoadSaveRollupDlg(QuillstormsObject *object) {
-    return nullptr;
+    return new LoadSaveRollupDlg(object);
 }
 
-void SetLoadSaveRollupObject(ParamMapUserDlg *dlg, QuillstormsObject *object) {}
+void SetLoadSaveRollupObject(ParamMapUserDlg *dlg, QuillstormsObject *object) {
+    if (dlg)
+        static_cast<LoadSaveRollupDlg *>(dlg)->SetObject(object);
+}
 
 const char *QuillstormsHelpFilePath() {
-    return nullptr;
+    return GetHelpFilePath();
 }
