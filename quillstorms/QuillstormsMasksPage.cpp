@@ -9,10 +9,7 @@
 #include "quillstorms/QuillstormsRollups.h"
 #include "vantor/core/ParamBlock2.h"
 
-#if __has_include("quillstorms/MapPreviewSwatch.h")
 #include "quillstorms/MapPreviewSwatch.h"
-#define QUILLSTORMS_HAS_SWATCH 1
-#endif
 
 namespace {
 
@@ -48,19 +45,15 @@ MasksControlRollupDlg::~MasksControlRollupDlg() {
 }
 
 int MasksControlRollupDlg::CreateSwatches(HWND window) {
-#ifdef QUILLSTORMS_HAS_SWATCH
     for (int i = 0; i < 8; ++i)
         if (!swatches[i])
             swatches[i] = new MapPreviewSwatch(GetDlgItem(window, kSwatches[i].control));
-#endif
     return 1;
 }
 
 void MasksControlRollupDlg::FreeSwatches() {
     for (MapPreviewSwatch *&s : swatches) {
-#ifdef QUILLSTORMS_HAS_SWATCH
         delete s;
-#endif
         s = nullptr;
     }
 }
@@ -70,7 +63,6 @@ int MasksControlRollupDlg::UpdateSwatch(ParamMap *map, int pid, TimeValue t) {
     int i = SwatchOf(pid);
     if (!array || i < 0)
         return 0;
-#ifdef QUILLSTORMS_HAS_SWATCH
     if (MapPreviewSwatch *s = swatches[i]) {
         auto *block = dynamic_cast<ParameterBlock *>(array);
         Texmap *mask = ReadInt(array, PID_USE_MASK_PREVIEWS, t) && block ? block->GetTexmap(pid, t) : nullptr;
@@ -80,7 +72,6 @@ int MasksControlRollupDlg::UpdateSwatch(ParamMap *map, int pid, TimeValue t) {
             s->Clear();
         s->Draw();
     }
-#endif
     return 1;
 }
 
@@ -118,11 +109,9 @@ BOOL MasksControlRollupDlg::DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT 
         case WM_PAINT: {
             PAINTSTRUCT ps;
             BeginPaint(hWnd, &ps);
-#ifdef QUILLSTORMS_HAS_SWATCH
             for (MapPreviewSwatch *s : swatches)
                 if (s)
                     s->Draw();
-#endif
             EndPaint(hWnd, &ps);
             return 0;
         }

@@ -7,7 +7,7 @@
 
 #include "host/inode.h"
 #include "host/interface.h"
-#include "quillstorms/MasterListEdits.h"
+#include "quillstorms/DynamicMaster.h"
 #include "quillstorms/Quillstorms.h"
 #include "quillstorms/QuillstormsParams.h"
 #include "quillstorms/QuillstormsRollupDlgs.h"
@@ -398,11 +398,11 @@ BOOL MasterSystemRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT ms
             if (line < 0)
                 return 1;
             if (LOWORD(wParam) == IDC_MASTER_REMOVE)
-                masterlist::Remove(master, line, 0);
+                master.RemoveNode(line);
             else if (LOWORD(wParam) == IDC_MASTER_UP)
-                masterlist::Up(master, line, 0);
+                master.MoveUp(line);
             else
-                masterlist::Down(master, line, 0);
+                master.MoveDown(line);
             FillSystemList();
             return 2;
         }

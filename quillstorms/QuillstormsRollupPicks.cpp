@@ -7,7 +7,7 @@
 #include "host/light.h"
 #include "host/particle.h"
 #include "host/viewexp.h"
-#include "quillstorms/MasterListEdits.h"
+#include "quillstorms/DynamicMaster.h"
 #include "quillstorms/Quillstorms.h"
 #include "quillstorms/QuillstormsRollupDlgs.h"
 #include "quillstorms/cmdMode.h"
@@ -148,14 +148,14 @@ BOOL MasterSystemRollupDlg::Filter(INode *node) {
     if (!base || !base->GetInterface(I_PARTICLEOBJ) || object->dynamicMaster.IndexOf(node) >= 0)
         return FALSE;
     auto *other = dynamic_cast<QuillstormsObject *>(base);
-    return !(other && masterlist::ListedBy(object->dynamicMaster, other, 0));
+    return !(other && object->dynamicMaster.IsListedBy(other));
 }
 
 bool MasterSystemRollupDlg::TakeHits(ViewExp *vpt) {
     if (vpt->HitCount() == 0)
         return false;  // nothing done, and the pick mode ends
     for (int i = 0; i < vpt->HitCount(); ++i)
-        masterlist::Add(object->dynamicMaster, vpt->GetHit(i), 0);
+        object->dynamicMaster.AddNode(vpt->GetHit(i));
     FillSystemList();
     return true;
 }
