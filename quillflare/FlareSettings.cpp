@@ -9,7 +9,6 @@
 
 #include "host/interface.h"
 #include "host/ioapi.h"
-#include "host/lefields.h"
 #include "quillflare/FlareNoisePreview.h"
 #include "quillflare/FlareObject.h"
 #include "quillflare/FlareParams.h"
@@ -17,6 +16,7 @@
 #include "vantor/core/ObjFile.h"
 #include "vantor/core/ParamBlockConvert.h"
 #include "vantor/interface/LibServices.h"
+#include "vantor/interface/SettingsFiles.h"
 
 namespace {
 
@@ -32,46 +32,6 @@ void Append(char *dst, size_t size, const char *src) {
     if (n + 1 >= size)
         return;
     std::strncat(dst, src, size - n - 1);
-}
-
-// The class of the last object record of an object-graph file, which is its
-// root. False for a file whose chunks do not nest as they should.
-bool RootClassOf(const char *path, Class_ID &cid) {
-    FILE *f = std::fopen(path, "rb");
-    if (!f)
-        return false;
-    bool found = false, ok = true;
-    _fseeki64(f, 0, SEEK_END);
-    int64_t size = _ftelli64(f), pos = 0;
-    while (ok && pos < size) {
-        uint16_t id = 0;
-        uint32_t len = 0;
-        ok = size - pos >= 6 && _fseeki64(f, pos, SEEK_SET) == 0 && lefields::Get(f, id) && lefields::Get(f, len) &&
-             len >= 6 && int64_t(len) <= size - pos;
-        if (ok && id == OBJFILE_RECORD_CHUNK) {
-            int64_t sub = pos + 6, end = pos + len;
-            while (ok && sub < end) {
-                uint16_t subId = 0;
-                uint32_t subLen = 0;
-                ok = end - sub >= 6 && _fseeki64(f, sub, SEEK_SET) == 0 && lefields::Get(f, subId) &&
-                     lefields::Get(f, subLen) && subLen >= 6 && int64_t(subLen) <= end - sub;
-                if (ok && subId == OBJFILE_CLASS_CHUNK) {
-                    int32_t objId = 0;
-                    uint32_t superId = 0, a = 0, b = 0;
-                    ok = subLen >= 6 + 16 && lefields::Get(f, objId) && lefields::Get(f, superId) &&
-                         lefields::Get(f, a) && lefields::Get(f, b);
-                    if (ok) {
-                        cid = Class_ID(a, b);
-                        found = true;
-                    }
-                }
-                sub += subLen;
-            }
-        }
-        pos += len;
-    }
-    std::fclose(f);
-    return ok && found;
 }
 
 // Holds a block read from a file while it is brought to the current layout,
@@ -220,7 +180,7 @@ int LoadFlareSettings(FlareObject *helper, const char *path) {
     // The root comes last in the file: a file that holds anything else is
     // dropped before one of its objects is made.
     Class_ID rootClass;
-    if (!RootClassOf(name.c_str(), rootClass)) {
+    if (!ObjFileRootClass(name.c_str(), rootClass)) {
         load.Close();
         Fail("File couldn't be loaded !");
         return 0;
