@@ -28,6 +28,7 @@
 #include "quillflare/FlareIds.h"
 #include "quillflare/FlareObject.h"
 #include "quillflare/FlareParams.h"
+#include "quillflare/FlareRenderGlobals.h"
 #include "quillflare/FlareWorker.h"
 #include "quillflare/PartExpl.h"
 #include "quillflare/PartExplParams.h"
@@ -273,6 +274,19 @@ int main() {
                 std::printf("  %d pixels differ from the one-worker image\n", n);
             }
             double frame = plain + best.gather + best.shade;
+            if (workers == 1) {
+                // With "Affect to Z" every blob a pixel's ray enters is shaded,
+                // also those behind the surface; the colours are the same.
+                effect->GetRenderGlobals()->SetValue(PID_AFFECT_Z, 0, 1);
+                saved.Put(bm);
+                Phases all = ShadeFrame(effect, bm, 1);
+                effect->GetRenderGlobals()->SetValue(PID_AFFECT_Z, 0, 0);
+                bool same =
+                    !std::memcmp(bm->Storage()->Pixels(), oneWorker.data(), oneWorker.size() * sizeof(BMM_Color_64));
+                identical = identical && same;
+                std::printf("%5d blobs, 1 worker, every entered blob shaded (Affect to Z): shading %.3f s, %s\n",
+                            best.blobs, all.shade, same ? "the same image" : "A DIFFERENT IMAGE");
+            }
             std::printf(
                 "%5d blobs, %d worker(s): scene %.3f s, gathering %.4f s, shading %.3f s "
                 "(speed-up %.2f, processor time %.2f x the wall time), frame %.2f x the scene without fire\n",
@@ -282,7 +296,7 @@ int main() {
         bm->DeleteThis();
     }
     std::printf(identical ? "every worker count gives the one-worker image\n"
-                          : "IMAGES DIFFER between worker counts\n");
+                          : "IMAGES DIFFER between worker counts or depth settings\n");
     ip->ResetScene();
     return identical ? 0 : 1;
 }
