@@ -93,7 +93,7 @@ TEST_F(FlareCreation, TheModeIsCurrentWithAWaitingHelperInCreateState) {
     EXPECT_EQ(points, 1000000);
     ASSERT_NE(manager->object, nullptr);
     EXPECT_EQ(GetFlareRollupHelper(), manager->object) << "its rollups are open";
-    EXPECT_EQ(manager->object->IsCreating(), 1);
+    EXPECT_EQ(manager->Helper()->IsCreating(), 1);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Page(FLARE_ROLLUP_GLOBALS), IDC_FLARE_SETUP)));
     EXPECT_EQ(manager->attached, 0);
     EXPECT_EQ(manager->node, nullptr);
@@ -120,7 +120,7 @@ TEST_F(FlareCreation, AMouseMoveFindsTheParticleSystemUnderIt) {
 TEST_F(FlareCreation, AClickOverAParticleSystemLinksAHelperNamedAfterIt) {
     IPoint2 over = Over(system);
     Move(over);
-    FlareObject *first = manager->object;
+    FlareObject *first = manager->Helper();
     Click(over);
     INode *made = ip->GetINodeByName("Sys_QF07");
     ASSERT_NE(made, nullptr);
@@ -213,7 +213,7 @@ TEST_F(FlareCreation, AnAbortFreesTheWaitingHelperAndKeepsACreatedOne) {
 TEST_F(FlareCreation, UndoingACreationPreparesAFreshHelper) {
     Move(Over(system));
     Click(Over(system));
-    FlareObject *first = manager->object;
+    FlareObject *first = manager->Helper();
     ASSERT_TRUE(theHold.Undo());
     EXPECT_EQ(ip->GetINodeByName("Sys_QF07"), nullptr);
     EXPECT_EQ(manager->node, nullptr);
@@ -249,7 +249,7 @@ TEST_F(FlareCreation, EndingDeletesTheWaitingHelperAndKeepsCreatedOnes) {
 TEST_F(FlareCreation, AMissingViewportOrHelperIsReported) {
     ClearDebugRecords();
     EXPECT_FALSE(manager->proc(GetHostMainWindow(), MOUSE_POINT, 0, 0, IPoint2(1, 1)));
-    FlareObject *waiting = manager->object;
+    Object *waiting = manager->object;
     manager->object = nullptr;
     EXPECT_FALSE(manager->proc(vp, MOUSE_POINT, 0, 0, emptySpace));
     EXPECT_FALSE(manager->proc(vp, MOUSE_ABORT, 0, 0, emptySpace));

@@ -167,7 +167,7 @@ TEST_F(CreationMode, TheModeIsCurrentWithAWaitingObjectOpenForEditing) {
 TEST_F(CreationMode, AClickOverAnEmitterLinksANodeNamedAfterItBelowIt) {
     IPoint2 over = ScreenOf(vp, Point3(40.0f, -5.0f, 28.0f));
     Move(over);
-    EXPECT_EQ(manager->candidate, sphere);
+    EXPECT_EQ(manager->target, sphere);
     QuillstormsObject *obj = Waiting();
     Click(over);
 
@@ -190,7 +190,7 @@ TEST_F(CreationMode, AClickOverAnEmitterLinksANodeNamedAfterItBelowIt) {
 
 TEST_F(CreationMode, AClickOverEmptySpaceLandsOnTheConstructionPlane) {
     Move(emptySpace);
-    EXPECT_EQ(manager->candidate, nullptr);
+    EXPECT_EQ(manager->target, nullptr);
     int before = Nodes();
     Click(emptySpace);
     ASSERT_EQ(Nodes(), before + 1);
