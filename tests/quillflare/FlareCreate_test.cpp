@@ -20,19 +20,9 @@
 #include "quillflare/FlareObjectDlg.h"
 #include "resources/quillflare/resource.h"
 #include "tests/quillflare/FlareViewportScene.h"
+#include "tests/support/scene_watch.h"
 
 namespace {
-
-// Tells whether an object still exists.
-class Watch : public ReferenceMaker {
-public:
-    explicit Watch(ReferenceTarget *t) { MakeRefByID(FOREVER, 0, t); }
-    ~Watch() override { DeleteAllRefsFromMe(); }
-    int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int) override { return target; }
-    void SetReference(int, RefTargetHandle t) override { target = t; }
-    RefTargetHandle target = nullptr;
-};
 
 TEST(ClusterNaming, TwoTrailingDigitsKeepTheirPlaceOtherNamesGetTheSuffix) {
     struct Case {
@@ -69,15 +59,7 @@ protected:
         FlareRollupScene::TearDown();
         theHold.Reset();
     }
-    int Nodes() {
-        int n = 0;
-        CountBelow(ip->GetRootNode(), n);
-        return n;
-    }
-    static void CountBelow(INode *node, int &n) {
-        for (int i = 0; i < node->NumberOfChildren(); ++i, ++n)
-            CountBelow(node->GetChildNode(i), n);
-    }
+    int Nodes() { return CountNodesBelow(ip->GetRootNode()); }
     static HCURSOR Cursor(int id) { return LoadCursorA(GetFlareInstance(), MAKEINTRESOURCEA(id)); }
 
     FlareCreationManager *manager = nullptr;
@@ -193,7 +175,7 @@ TEST_F(FlareCreation, ARightClickSwitchesToTheMoveModeAndCreatesNothing) {
 // The waiting helper, which no node holds, goes with an abort; a created one stays.
 TEST_F(FlareCreation, AnAbortFreesTheWaitingHelperAndKeepsACreatedOne) {
     IPoint2 m{10, 10};
-    Watch waiting(manager->object);
+    LifeWatch waiting(manager->object);
     EXPECT_FALSE(manager->proc(vp, MOUSE_ABORT, 0, 0, m));
     EXPECT_EQ(waiting.target, nullptr);
     ASSERT_NE(manager->object, nullptr) << "a fresh helper waits";
@@ -201,7 +183,7 @@ TEST_F(FlareCreation, AnAbortFreesTheWaitingHelperAndKeepsACreatedOne) {
 
     Click(emptySpace);
     INode *made = ip->GetSelNode(0);
-    Watch created(made->GetObjectRef());
+    LifeWatch created(made->GetObjectRef());
     manager->proc(vp, MOUSE_ABORT, 0, 0, m);
     EXPECT_EQ(created.target, made->GetObjectRef()) << "the created helper stays";
     EXPECT_EQ(manager->node, nullptr);
@@ -229,9 +211,9 @@ TEST_F(FlareCreation, UndoingACreationPreparesAFreshHelper) {
 
 TEST_F(FlareCreation, EndingDeletesTheWaitingHelperAndKeepsCreatedOnes) {
     Click(emptySpace);
-    Watch created(ip->GetSelNode(0)->GetObjectRef());
+    LifeWatch created(ip->GetSelNode(0)->GetObjectRef());
     Click(emptySpace);
-    Watch last(manager->object);
+    LifeWatch last(manager->object);
     EndHostCreation();
     EXPECT_NE(created.target, nullptr);
     EXPECT_NE(last.target, nullptr) << "the last click's helper has a node";
@@ -240,7 +222,7 @@ TEST_F(FlareCreation, EndingDeletesTheWaitingHelperAndKeepsCreatedOnes) {
     EXPECT_NE(ip->GetCommandMode(), GetFlareCreateMode());
 
     BeginHostCreation(GetFlareObjectDesc());
-    Watch waiting(manager->object);
+    LifeWatch waiting(manager->object);
     EndHostCreation();
     EXPECT_EQ(waiting.target, nullptr);
     EXPECT_EQ(theHold.UndoSteps(), 2) << "no undo record of the deletion";
