@@ -15,6 +15,7 @@
 #include "host/shade.h"
 #include "host/stdmaps.h"
 #include "quillstorms/MapPreviewSwatch.h"
+#include "tests/quillstorms/WindowPixels.h"
 
 namespace {
 
@@ -29,44 +30,6 @@ public:
     }
     int evaluations = 0;
 };
-
-// The pixels of a window's client area as its surface holds them.
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<DWORD> px;  // 0x00RRGGBB
-    COLORREF At(int x, int y) const {
-        DWORD p = px[size_t(y) * w + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-};
-
-Picture Grab(HWND window) {
-    Picture pic;
-    RECT rc;
-    GetClientRect(window, &rc);
-    pic.w = rc.right;
-    pic.h = rc.bottom;
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = pic.w;
-    bi.bmiHeader.biHeight = -pic.h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HDC dc = GetDC(window);
-    HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, pic.w, pic.h, dc, 0, 0, SRCCOPY);
-    GdiFlush();
-    auto *p = static_cast<DWORD *>(bits);
-    pic.px.assign(p, p + size_t(pic.w) * pic.h);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(window, dc);
-    return pic;
-}
 
 void Pump() {
     MSG msg;
@@ -109,16 +72,6 @@ protected:
     }
     HWND top = nullptr;
 };
-
-// Every pixel of the rectangle [x0, x1) x [y0, y1) of pic is c.
-::testing::AssertionResult Filled(const Picture &pic, int x0, int y0, int x1, int y1, COLORREF c) {
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (pic.At(x, y) != c)
-                return ::testing::AssertionFailure()
-                       << "(" << x << ", " << y << ") is " << std::hex << pic.At(x, y) << ", not " << c;
-    return ::testing::AssertionSuccess();
-}
 
 TEST_F(SwatchTest, AMapIsPaintedInsetAndNoneIsBlackOverTheSameRectangle) {
     std::vector<HWND> c = Controls({{40, 30}, {40, 30}});
