@@ -202,7 +202,7 @@ TEST_F(RollupPages, TheMaskSwatchesShowTheMasksMaps) {
     ASSERT_TRUE(page && IsRollupPanelOpen(page));
     // The inside of a swatch: 2 pixels in at the left and top, 3 at the right and bottom.
     auto inside = [&](int control, COLORREF c) {
-        Picture pic = Grab(GetDlgItem(page, control));
+        WindowPicture pic = GrabClientArea(GetDlgItem(page, control));
         return Filled(pic, 2, 2, pic.w - 3, pic.h - 3, c);
     };
     EXPECT_TRUE(inside(kLifeSwatch, kBlack)) << "no map yet";
