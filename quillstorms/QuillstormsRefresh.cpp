@@ -94,8 +94,8 @@ void ShowEmitterName(HWND page, QuillstormsObject *object, const char *none) {
                         object->emitterNode ? object->emitterNode->GetName() : none);
 }
 
-void ShowEmitterMaterial(HWND page, QuillstormsObject *object) {
-    ParameterBlock *block = object->GetBlock();
+void ShowEmitterMaterial(HWND page, QuillstormsObject *object, ParameterBlock *shown) {
+    ParameterBlock *block = shown ? shown : object->GetBlock();
     if (!page)
         return;
     std::string text = "None";
@@ -128,7 +128,7 @@ void QuillstormsObject::UpdateEmitterNameUI() {
 }
 
 void QuillstormsObject::UpdateEmitterMaterialUI() {
-    ShowEmitterMaterial(OpenPage(this, ROLLUP_EMITTER), this);
+    ShowEmitterMaterial(OpenPage(this, ROLLUP_EMITTER), this, nullptr);
 }
 
 void QuillstormsObject::UpdateInstanceListUI() {

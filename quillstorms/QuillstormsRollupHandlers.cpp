@@ -142,9 +142,11 @@ void EmitterRollupDlg::ShowEmitterName() {
         ::ShowEmitterName(window, object, "None");
 }
 
+// The map of the block the page shows: a load or a reset points the page at
+// the new block before the object holds it.
 void EmitterRollupDlg::ShowMaterial() {
     if (window && object)
-        ShowEmitterMaterial(window, object);
+        ShowEmitterMaterial(window, object, map ? dynamic_cast<ParameterBlock *>(map->getIPBlock()) : nullptr);
 }
 
 void EmitterRollupDlg::ShowUpdateTime() {
