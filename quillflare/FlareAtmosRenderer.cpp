@@ -15,6 +15,7 @@
 #include "quillflare/FlareRenderGlobals.h"
 #include "quillflare/FlareShade.h"
 #include "quillflare/FlareShadeContext.h"
+#include "quillflare/FlareSurfaceShadow.h"
 #include "vantor/core/ParamBlock2.h"
 
 namespace {
@@ -186,18 +187,7 @@ int FlareAtmosRenderer::ApplyClusterShadows(ShadeContext &hostSc, Point3 p, Poin
             continue;
         }
         Ray ray;
-        float maxT;
-        if (objLight->ls.type == DIRECT_LGT) {
-            ray.dir = Normalize(objLight->lightToWorld.GetRow(2));
-            maxT = -(p * objLight->camToLight).z;
-            ray.p = sc.PointTo(p, REF_WORLD);
-        } else {
-            Point3 Lw = sc.PointTo(light->LightPosition(), REF_WORLD);
-            Point3 D = sc.PointTo(p, REF_WORLD) - Lw;
-            maxT = D.Length();
-            ray.p = Lw;
-            ray.dir = maxT > 0.0f ? D / maxT : D;
-        }
+        float maxT = SurfaceShadowRay(sc, objLight, p, ray);
         // A light right at the point: the point keeps its colour.
         if (maxT == 0.0f)
             return 0;
@@ -208,21 +198,9 @@ int FlareAtmosRenderer::ApplyClusterShadows(ShadeContext &hostSc, Point3 p, Poin
             continue;
         }
         marked = 1;
-        if (shadowColorFilter) {
-            Color f;
-            FilterShadowColor(&f, acc, alpha);
-            shadowed += Lc * f;
-        } else {
-            shadowed += Lc * (1.0f - alpha);
-        }
+        shadowed += LightPastBlobs(Lc, acc, alpha, shadowColorFilter);
     }
-    if (marked) {
-        if (lit.r != 0.0f)
-            colour->r = colour->r / lit.r * shadowed.r;
-        if (lit.g != 0.0f)
-            colour->g = colour->g / lit.g * shadowed.g;
-        if (lit.b != 0.0f)
-            colour->b = colour->b / lit.b * shadowed.b;
-    }
+    if (marked)
+        RelightSurface(*colour, lit, shadowed);
     return marked;
 }

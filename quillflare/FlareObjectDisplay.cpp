@@ -12,6 +12,7 @@
 #include "host/viewexp.h"
 #include "quillflare/FlareObject.h"
 #include "quillflare/FlareParams.h"
+#include "vantor/interface/PivotSnap.h"
 
 namespace {
 
@@ -189,32 +190,7 @@ void FlareObject::Snap(TimeValue t, INode *inode, SnapInfo *snap, IPoint2 *p, Vi
     GraphicsWindow *gw = vpt ? vpt->getGW() : nullptr;
     if (!gw || !inode || !snap || !p)
         return;
-    Matrix3 tm = inode->GetObjectTM(t);
-    gw->setTransform(tm);
-    Matrix3 invPlane = Inverse(snap->plane);
-    if (snap->vertPriority <= 0 || snap->vertPriority > snap->priority)
-        return;
-    Point3 world = tm.GetTrans();
-    if (snap->snapType == 1 || (snap->flags & SNAP_IN_PLANE)) {
-        Point3 inPlane = world * invPlane;
-        if (std::fabs(inPlane.z) > 0.0001f)
-            return;
-    }
-    Point3 screen;
-    if (!gw->wTransPoint(&world, &screen))
-        return;
-    float dx = screen.x - float(p->x), dy = screen.y - float(p->y);
-    int dist = int(std::sqrt(dx * dx + dy * dy));
-    if (dist > snap->strength)
-        return;
-    if (snap->vertPriority < snap->priority || (snap->vertPriority == snap->priority && dist < snap->bestDist)) {
-        snap->priority = snap->vertPriority;
-        snap->bestWorld = world;
-        snap->bestScreen.x = LONG(std::lround(screen.x));
-        snap->bestScreen.y = LONG(std::lround(screen.y));
-        snap->bestDist = dist;
-        snap->found = TRUE;
-    }
+    SnapToPivot(gw, snap, *p, inode->GetObjectTM(t));
 }
 
 void FlareObject::GetLocalBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) {

@@ -10,6 +10,7 @@
 #include "quillflare/FlareLights.h"
 #include "quillflare/FlareShade.h"
 #include "quillflare/FlareShadeContext.h"
+#include "quillflare/FlareSurfaceShadow.h"
 
 namespace {
 
@@ -79,18 +80,7 @@ int FlareRenderer::ApplyClusterShadows(RowSample *row, int line) const {
                 continue;
             }
             Ray ray;
-            float maxT;
-            if (light->ls.type == DIRECT_LGT) {
-                ray.dir = Normalize(light->lightToWorld.GetRow(2));
-                maxT = -(P * light->camToLight).z;
-                ray.p = sc.PointTo(P, REF_WORLD);
-            } else {
-                Point3 Lw = sc.PointTo(light->LightPosition(), REF_WORLD);
-                Point3 D = sc.PointTo(P, REF_WORLD) - Lw;
-                maxT = D.Length();
-                ray.p = Lw;
-                ray.dir = maxT > 0.0f ? D / maxT : D;
-            }
+            float maxT = SurfaceShadowRay(sc, light, P, ray);
             // A light right at the surface point: the rest of the line keeps its colour.
             if (maxT == 0.0f)
                 return marked;
@@ -102,23 +92,10 @@ int FlareRenderer::ApplyClusterShadows(RowSample *row, int line) const {
                 continue;
             }
             marked = 1;
-            if (shadowColorFilter) {
-                Color f;
-                FilterShadowColor(&f, acc, alpha);
-                shadowed += Lc * f;
-            } else {
-                shadowed += Lc * (1.0f - alpha);
-            }
+            shadowed += LightPastBlobs(Lc, acc, alpha, shadowColorFilter);
         }
-        if (marked) {
-            RowSample &s = row[x];
-            if (lit.r != 0.0f)
-                s.r = s.r / lit.r * shadowed.r;
-            if (lit.g != 0.0f)
-                s.g = s.g / lit.g * shadowed.g;
-            if (lit.b != 0.0f)
-                s.b = s.b / lit.b * shadowed.b;
-        }
+        if (marked)
+            RelightSurface(row[x], lit, shadowed);
     }
     return marked;
 }

@@ -13,6 +13,7 @@
 #include "host/viewexp.h"
 #include "quillstorms/Quillstorms.h"
 #include "quillstorms/QuillstormsParams.h"
+#include "vantor/interface/PivotSnap.h"
 
 namespace {
 
@@ -258,8 +259,7 @@ void QuillstormsObject::GetWorldBoundBox(TimeValue t, INode *node, ViewExp *vpt,
             box += displayBox;
     }
     // The emission points of a selected system or emitter.
-    if (emitterNode && (emitterNode->Selected() || (node && node->Selected())) &&
-        block->GetInt(PID_SHOW_EMITTER, t)) {
+    if (emitterNode && (emitterNode->Selected() || (node && node->Selected())) && block->GetInt(PID_SHOW_EMITTER, t)) {
         UpdateEmitter(t, node);
         for (int s = 0; s < samples.Count(); ++s)
             if (EvaluateSample(s))
@@ -312,8 +312,7 @@ int QuillstormsObject::Display(TimeValue t, INode *node, ViewExp *vpt, int flags
     return 0;
 }
 
-int QuillstormsObject::HitTest(TimeValue t, INode *node, int type, int crossing, int flags, IPoint2 *p,
-                               ViewExp *vpt) {
+int QuillstormsObject::HitTest(TimeValue t, INode *node, int type, int crossing, int flags, IPoint2 *p, ViewExp *vpt) {
     GraphicsWindow *gw = vpt ? vpt->getGW() : nullptr;
     if (!complete || !gw || !node || !p)
         return 0;
@@ -361,31 +360,5 @@ void QuillstormsObject::Snap(TimeValue t, INode *node, SnapInfo *snap, IPoint2 *
     GraphicsWindow *gw = vpt ? vpt->getGW() : nullptr;
     if (!gw || !node || !snap || !p || creationDrag)
         return;
-    Matrix3 tm = node->GetObjectTM(t);
-    gw->setTransform(tm);
-    Matrix3 invPlane = Inverse(snap->plane);
-    if (snap->vertPriority <= 0 || snap->vertPriority > snap->priority)
-        return;
-    Point3 origin(0.0f, 0.0f, 0.0f);
-    Point3 world = origin * tm;
-    if (snap->snapType == 1 || (snap->flags & SNAP_IN_PLANE)) {
-        Point3 inPlane = world * invPlane;
-        if (std::fabs(inPlane.z) > 0.0001f)
-            return;
-    }
-    Point3 screen;
-    if (!gw->transPoint(&origin, &screen))
-        return;
-    float dx = screen.x - float(p->x), dy = screen.y - float(p->y);
-    int dist = int(std::sqrt(dx * dx + dy * dy));
-    if (dist > snap->strength)
-        return;
-    if (snap->vertPriority < snap->priority || (snap->vertPriority == snap->priority && dist < snap->bestDist)) {
-        snap->priority = snap->vertPriority;
-        snap->bestWorld = world;
-        snap->bestScreen.x = LONG(std::lround(screen.x));
-        snap->bestScreen.y = LONG(std::lround(screen.y));
-        snap->bestDist = dist;
-        snap->found = TRUE;
-    }
+    SnapToPivot(gw, snap, *p, node->GetObjectTM(t));
 }

@@ -1,4 +1,4 @@
-// Face setting, emptying, flipping and the piece appender of the render mesh.
+// Face setting, emptying and the piece appender of the render mesh.
 #include "quillstorms/QuillstormsRenderMesh.h"
 
 void SetRenderFace(int a, int b, int c, int face, Mesh *mesh, int materialId) {
@@ -14,15 +14,6 @@ void ClearRenderMesh(Mesh *mesh) {
     mesh->setNumFaces(0);
     mesh->setNumTVerts(0);
     mesh->setNumTVFaces(0);
-}
-
-int IsMirrored(const Matrix3 &m) {
-    return ((m.GetRow(0) ^ m.GetRow(1)) % m.GetRow(2)) < 0.0f ? 1 : 0;
-}
-
-void FlipAllFaces(Mesh *mesh) {
-    for (int f = 0; f < mesh->getNumFaces(); ++f)
-        mesh->FlipNormal(f);
 }
 
 void AppendInstanceMesh(MeshAppendState *s) {

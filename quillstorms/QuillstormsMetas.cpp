@@ -2,6 +2,7 @@
 // one closed surface by the host's meta-particle mesher, taken into the
 // node's object space.
 #include "host/inode.h"
+#include "host/particlemesh.h"
 #include "quillstorms/Quillstorms.h"
 #include "quillstorms/QuillstormsParams.h"
 #include "quillstorms/QuillstormsRenderMesh.h"
@@ -53,6 +54,6 @@ Mesh *QuillstormsObject::BuildMetaMesh(TimeValue t, INode *node, View &view) {
     }
     mesh->InvalidateGeomCache();
     if (IsMirrored(invTM))
-        FlipAllFaces(mesh);
+        FlipAllFaces(*mesh);
     return mesh;
 }

@@ -8,6 +8,7 @@
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/mtl.h"
+#include "host/particlemesh.h"
 #include "quillstorms/Quillstorms.h"
 #include "quillstorms/QuillstormsParams.h"
 #include "quillstorms/QuillstormsRenderMesh.h"
@@ -392,7 +393,7 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
         delete meta;
     }
     if (IsMirrored(invTM))
-        FlipAllFaces(out);
+        FlipAllFaces(*out);
     GrowWorldBox(renderBox, box, nodeTM);
     needDelete = TRUE;
     return out;

@@ -1,7 +1,7 @@
 // The small conventions the render mesh and its neighbours share: how a face
-// of a particle shape is set, how a mesh is emptied, flipped and tested for a
-// mirroring transform, and the appender that copies one piece (a fragment, an
-// instance, the rest mesh, the meta mesh) into the output mesh.
+// of a particle shape is set, how a mesh is emptied, and the appender that
+// copies one piece (a fragment, an instance, the rest mesh, the meta mesh) into
+// the output mesh. The mirror test and the flip are the host's.
 #pragma once
 
 #include "host/maths.h"
@@ -35,9 +35,6 @@ struct MeshAppendState {
 QUILLSTORMS_API void SetRenderFace(int a, int b, int c, int face, Mesh *mesh, int materialId);
 // Vertex, face, texture-vertex and texture-face counts to 0.
 QUILLSTORMS_API void ClearRenderMesh(Mesh *mesh);
-// 1 when m mirrors ((row 0 x row 1) . row 2 below 0).
-QUILLSTORMS_API int IsMirrored(const Matrix3 &m);
-QUILLSTORMS_API void FlipAllFaces(Mesh *mesh);
 // Appends state->source to state->out at firstFace and nextVertex (advanced).
 // Faces, vertices or texture faces that would land outside the output's
 // tables are left out rather than written past them.

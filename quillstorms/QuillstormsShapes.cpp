@@ -1,6 +1,7 @@
 // The eight standard particle shapes, written straight into the output mesh.
 #include <cmath>
 
+#include "host/particlemesh.h"
 #include "quillstorms/QuillstormsRenderMesh.h"
 
 namespace {
@@ -81,9 +82,8 @@ int WriteStandardShape(int shape, const ShapeContext &c, Mesh *mesh, int v, int 
             // Built in world axes towards the viewer and placed at the particle:
             // the particle's own rotation would turn it away again.
             Point3 d = c.perspective ? Normalize(c.cameraPos - c.pos) : c.cameraZ;
-            Point3 ref = d.z == 1.0f ? Point3(1.0f, 0.0f, 0.0f) : Point3(0.0f, 0.0f, 1.0f);
-            Point3 right = Normalize(ref ^ d) * h;
-            Point3 up = Normalize(right ^ d) * h;
+            Point3 right, up;
+            FacingAxes(d, h, right, up);
             Matrix3 place;
             place.SetTrans(c.pos);
             Square(w, place * c.invTM, right, up);

@@ -59,7 +59,11 @@ quill_wine() {
         "$QUILL_WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 &&
             "$QUILL_WINESERVER" -w >/dev/null 2>&1 && touch "$WINEPREFIX/.quill-unmanaged"
     fi
-    "$QUILL_WINESERVER" -p >/dev/null 2>&1 &
+    # The server detaches by itself once it listens. Started in the background
+    # instead, it raced the first program below, which then brought up a server
+    # of its own that ends a few seconds after its last client; a test process
+    # starting just then found no server and ended at once, with no output.
+    "$QUILL_WINESERVER" -p >/dev/null 2>&1 || true
     QUILL_SERVER_STARTED=1
     # Wine's own services (explorer, winedevice, ...) start with the first program
     # and live as long as the server. Start them here with no output attached, or

@@ -1,6 +1,8 @@
 // The create panel's creation: the class's own mode, or the host's creation
-// mode, which makes the object and its node and hands the mouse to the
+// mode, which makes the object and its node, shows the object's rollups in
+// their creation state while the mouse builds it and hands the mouse to the
 // object's creation callback.
+#include "host/animatable.h"
 #include "host/classdesc.h"
 #include "host/cmdmode.h"
 #include "host/hold.h"
@@ -18,6 +20,7 @@ public:
 
 private:
     void Discard();
+    void EndEditing();
     Object *object = nullptr;
     INode *node = nullptr;
     CreateMouseCallBack *callback = nullptr;
@@ -43,7 +46,14 @@ HostCreateMode createMode;
 ClassDesc *creating = nullptr;
 bool ownMode = false;
 
+// The object under creation leaves the command panel.
+void HostCreateCallBack::EndEditing() {
+    if (object)
+        object->EndEditParams(static_cast<IObjParam *>(GetCOREInterface()), END_EDIT_REMOVEUI, nullptr);
+}
+
 void HostCreateCallBack::Discard() {
+    EndEditing();
     theHold.Cancel();
     // The cancel took the node back; an object no node took goes here.
     if (object && !node)
@@ -73,6 +83,7 @@ int HostCreateCallBack::proc(HWND hwnd, int msg, int point, int flags, IPoint2 m
             return FALSE;
         }
         ip->SelectNode(node, 1);
+        object->BeginEditParams(static_cast<IObjParam *>(ip), BEGIN_EDIT_CREATE, nullptr);
         mat = Matrix3();
     }
     if (!object)
@@ -88,6 +99,7 @@ int HostCreateCallBack::proc(HWND hwnd, int msg, int point, int flags, IPoint2 m
         return FALSE;
     }
     if (r == CREATE_STOP) {
+        EndEditing();
         theHold.Accept("Create");
         object = nullptr;
         node = nullptr;

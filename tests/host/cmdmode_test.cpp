@@ -433,10 +433,18 @@ public:
     Class_ID ClassID() override { return Class_ID(0x7E5B0001, 1); }
     std::string GetClassName() override { return "Scripted"; }
     CreateMouseCallBack *GetCreateMouseCallBack() override { return &callback; }
+    void BeginEditParams(IObjParam *ip, ULONG flags, Animatable *prev) override {
+        editLog->push_back("begin " + std::to_string(flags));
+    }
+    void EndEditParams(IObjParam *ip, ULONG flags, Animatable *next) override {
+        editLog->push_back("end " + std::to_string(flags));
+    }
     CallBack callback;
+    std::vector<std::string> *editLog = nullptr;
 };
 
 std::vector<Call> scriptedCalls;
+std::vector<std::string> scriptedEdits;
 
 class ScriptedDesc : public ClassDesc {
 public:
@@ -444,6 +452,7 @@ public:
     void *Create(int) override {
         auto *o = new ScriptedObject;
         o->callback.calls = &scriptedCalls;
+        o->editLog = &scriptedEdits;
         return static_cast<ReferenceTarget *>(o);
     }
     const char *ClassName() override { return "Scripted"; }
@@ -456,6 +465,7 @@ TEST_F(ViewportMouse, TheHostsCreationFeedsTheObjectsCallbackAndAcceptsOrCancels
     ScriptedDesc desc;
     theHold.Reset();
     scriptedCalls.clear();
+    scriptedEdits.clear();
     BeginHostCreation(&desc);
     EXPECT_EQ(GetHostCreationClass(), &desc);
     EXPECT_EQ(ip->GetCommandMode()->Class(), CREATE_COMMAND);
@@ -470,12 +480,17 @@ TEST_F(ViewportMouse, TheHostsCreationFeedsTheObjectsCallbackAndAcceptsOrCancels
     EXPECT_FLOAT_EQ(made->GetNodeTM(0).GetTrans().x, 1.0f) << "mat of the last point";
     EXPECT_EQ(ip->GetSelNode(0), made);
     EXPECT_EQ(theHold.UndoSteps(), 1);
+    // The rollups showed in their creation state while the mouse built it.
+    EXPECT_EQ(scriptedEdits, (std::vector<std::string>{"begin 1", "end 1"}));
 
-    // An abort in the middle discards the node and its object.
+    // An abort in the middle discards the node and its object, rollups first.
+    scriptedEdits.clear();
     Send(WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
     EXPECT_NE(ip->GetINodeByName("Scripted02"), nullptr);
+    EXPECT_EQ(scriptedEdits, (std::vector<std::string>{"begin 1"}));
     Send(WM_RBUTTONDOWN);
     EXPECT_EQ(ip->GetINodeByName("Scripted02"), nullptr);
+    EXPECT_EQ(scriptedEdits, (std::vector<std::string>{"begin 1", "end 1"}));
     EXPECT_EQ(theHold.UndoSteps(), 1);
     EXPECT_FALSE(theHold.IsOpen());
 

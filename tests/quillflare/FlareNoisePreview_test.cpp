@@ -11,55 +11,10 @@
 #include "quillflare/FlareNoisePreview.h"
 #include "resources/quillflare/resource.h"
 #include "tests/quillflare/FlareRollupFixture.h"
+#include "tests/support/window_picture.h"
 #include "vantor/core/Gradient.h"
 
 namespace {
-
-// The pixels of a window's client area as its surface holds them (no repaint).
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<DWORD> px;  // 0x00RRGGBB
-    COLORREF At(int x, int y) const {
-        DWORD p = px[size_t(y) * w + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-    bool operator==(const Picture &o) const { return w == o.w && h == o.h && px == o.px; }
-};
-
-Picture Grab(HWND area) {
-    Picture pic;
-    RECT rc;
-    GetClientRect(area, &rc);
-    pic.w = rc.right;
-    pic.h = rc.bottom;
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = pic.w;
-    bi.bmiHeader.biHeight = -pic.h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HDC dc = GetDC(area);
-    HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, pic.w, pic.h, dc, 0, 0, SRCCOPY);
-    GdiFlush();
-    auto *p = static_cast<DWORD *>(bits);
-    pic.px.assign(p, p + size_t(pic.w) * pic.h);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(area, dc);
-    return pic;
-}
-
-void Save(const Picture &pic, const char *file) {
-    std::vector<DWORD> opaque(pic.px);
-    for (DWORD &p : opaque)
-        p |= 0xFF000000;
-    EXPECT_TRUE(SaveBitmapPng(opaque.data(), pic.w, pic.h, pic.w * 4, file)) << file;
-}
 
 class NoisePreviewTest : public FlareRollupScene {
 protected:
@@ -71,9 +26,9 @@ protected:
         return GetFlareTumultPreview();
     }
     // The picture of the last request, once the thread has finished it.
-    static Picture Finish(TumultPreviewDlg *p) {
+    static WindowPicture Finish(TumultPreviewDlg *p) {
         p->Close();
-        return Grab(GetDlgItem(p->GetHWnd(), IDC_FLARE_PREVIEW));
+        return GrabClientArea(GetDlgItem(p->GetHWnd(), IDC_FLARE_PREVIEW));
     }
 };
 
@@ -99,9 +54,9 @@ TEST_F(NoisePreviewTest, APictureForEachNoiseType) {
         ASSERT_NE(p, nullptr);
         ASSERT_NE(p->GetThread(), nullptr);
         EXPECT_EQ(p->TumultPreviewRequest(TUMULT_REQUEST_DRAW, 0, nullptr), 1);
-        Picture pic = Finish(p);
+        WindowPicture pic = Finish(p);
         ASSERT_GT(pic.w, 20);
-        Save(pic, c.file);
+        EXPECT_TRUE(SaveWindowPicture(pic, c.file)) << c.file;
         // The shrunk area's corners lie outside the disc: background only. With
         // gamma off the display shows the truncated 8-bit value.
         COLORREF back = c.chess ? RGB(7, 147, 38) : RGB(127, 63, 191);
@@ -133,7 +88,7 @@ TEST_F(NoisePreviewTest, EveryRequestIsAnsweredAndClosingJoinsTheThread) {
     HANDLE thread = nullptr;
     ASSERT_TRUE(
         DuplicateHandle(GetCurrentProcess(), p->GetThread(), GetCurrentProcess(), &thread, SYNCHRONIZE, FALSE, 0));
-    Picture drawn = Finish(p);
+    WindowPicture drawn = Finish(p);
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
     CloseHandle(thread);
     EXPECT_EQ(p->GetThread(), nullptr);
@@ -180,13 +135,13 @@ TEST_F(NoisePreviewTest, AnAreaSmallerThanTheGridDrawsNothing) {
     RECT rc;
     GetClientRect(area, &rc);
     ASSERT_LT(rc.right - 4, 6);
-    Picture before = Grab(area);
+    WindowPicture before = GrabClientArea(area);
     auto *p = new TumultPreviewDlg(h);
     p->DlgProc(0, nullptr, dlg, WM_INITDIALOG, 0, 0);
     EXPECT_EQ(p->TumultPreviewRequest(TUMULT_REQUEST_DRAW, 0, nullptr), 1);
     p->DlgProc(0, nullptr, dlg, WM_DESTROY, 0, 0);
     EXPECT_EQ(p->GetThread(), nullptr);
-    EXPECT_TRUE(Grab(area) == before);
+    EXPECT_TRUE(GrabClientArea(area) == before);
     p->DeleteThis();
     DestroyWindow(dlg);
 }

@@ -694,6 +694,34 @@ TEST_F(ShadowFrame, ShadowPassScalesByTheLightLeft) {
     }
 }
 
+// A directional light off to the side, shining down the y axis: its ray runs
+// from the surface point along the light's direction (not from the light's
+// position), as far as the point lies from the light.
+TEST_F(ShadowFrame, ADirectionalLightShadowsAlongItsDirection) {
+    lightNode->SetObjectRef(new DirectLight);
+    auto lightAt = [&](float height) {
+        lightNode->SetNodeTM(0, Matrix3(Point3(1, 0, 0), Point3(0, 0, -1), Point3(0, 1, 0), Point3(40.0f, height, -50.0f)));
+        fr.FreeShadowLists();
+        delete lights;
+        lights = new FlareLightList(Matrix3(), nullptr, 0);
+        lights->Light(0)->ls.shadow = TRUE;
+        Cluster().lights = lights;
+        fr.BuildShadowLists(lights);
+        return lights->Light(0)->ls.type;
+    };
+    ASSERT_EQ(lightAt(100.0f), DIRECT_LGT);
+    std::vector<RowSample> row = Row(kY);
+    EXPECT_EQ(fr.ApplyClusterShadows(row.data(), kY), 1);
+    EXPECT_NEAR(row[kX].r, 0.2f * 0.1f, 1e-5f);
+    EXPECT_NEAR(row[kX].b, 0.2f * 0.3f, 1e-5f);
+    EXPECT_FLOAT_EQ(row[kX + 30].r, 0.1f) << "a parallel ray beside the blob";
+    // The light between the point and the blob: the ray ends before the blob.
+    lightAt(20.0f);
+    row = Row(kY);
+    fr.ApplyClusterShadows(row.data(), kY);
+    EXPECT_FLOAT_EQ(row[kX].r, 0.1f);
+}
+
 TEST_F(ShadowFrame, ShadowPassSkipsWhatTakesNoShadow) {
     // A node that receives no shadows, found by its render id.
     INode *surface = nullptr;

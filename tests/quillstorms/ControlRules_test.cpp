@@ -3,6 +3,8 @@
 // setting changes; the rule that writes the coarseness values.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
 #include <utility>
 
 #include "tests/quillstorms/RollupFixture.h"
@@ -166,15 +168,31 @@ void Check(RollupScene &, const Rule &r, const char *when) {
 
 }  // namespace
 
-// Each setting as the page opens with it, and as it is made while the page is open.
-TEST_F(ControlRules, EachSettingLeavesItsControlsEditable) {
-    for (const Rule &r : Rules()) {
-        for (auto [pid, v] : r.values)
+// Each setting as the page opens with it, one case a setting (opening the
+// eleven pages takes a while): the settings before it in the table are
+// written first, as they would stand had the page opened with each in turn.
+class ControlRulesAtOpening : public ControlRules, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ControlRulesAtOpening, LeaveTheirControlsEditable) {
+    const std::vector<Rule> &rules = Rules();
+    for (size_t i = 0; i <= GetParam(); ++i)
+        for (auto [pid, v] : rules[i].values)
             block->SetValue(pid, 0, v);
-        Open(storm);
-        Check(*this, r, "at opening");
-        Close(storm);
-    }
+    Open(storm);
+    Check(*this, rules[GetParam()], "at opening");
+    Close(storm);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSetting, ControlRulesAtOpening, ::testing::Range<size_t>(0, Rules().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             std::string name;
+                             for (const char *c = Rules()[info.param].name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+// Each setting as it is made while the page is open.
+TEST_F(ControlRules, EachSettingMadeOnTheOpenPageLeavesItsControlsEditable) {
     Open(storm);
     for (const Rule &r : Rules()) {
         for (auto [pid, v] : r.values) {

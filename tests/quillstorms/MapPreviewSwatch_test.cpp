@@ -15,6 +15,7 @@
 #include "host/shade.h"
 #include "host/stdmaps.h"
 #include "quillstorms/MapPreviewSwatch.h"
+#include "tests/support/window_picture.h"
 
 namespace {
 
@@ -29,44 +30,6 @@ public:
     }
     int evaluations = 0;
 };
-
-// The pixels of a window's client area as its surface holds them.
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<DWORD> px;  // 0x00RRGGBB
-    COLORREF At(int x, int y) const {
-        DWORD p = px[size_t(y) * w + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-};
-
-Picture Grab(HWND window) {
-    Picture pic;
-    RECT rc;
-    GetClientRect(window, &rc);
-    pic.w = rc.right;
-    pic.h = rc.bottom;
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = pic.w;
-    bi.bmiHeader.biHeight = -pic.h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HDC dc = GetDC(window);
-    HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, pic.w, pic.h, dc, 0, 0, SRCCOPY);
-    GdiFlush();
-    auto *p = static_cast<DWORD *>(bits);
-    pic.px.assign(p, p + size_t(pic.w) * pic.h);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(window, dc);
-    return pic;
-}
 
 void Pump() {
     MSG msg;
@@ -111,7 +74,7 @@ protected:
 };
 
 // Every pixel of the rectangle [x0, x1) x [y0, y1) of pic is c.
-::testing::AssertionResult Filled(const Picture &pic, int x0, int y0, int x1, int y1, COLORREF c) {
+::testing::AssertionResult Filled(const WindowPicture &pic, int x0, int y0, int x1, int y1, COLORREF c) {
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
             if (pic.At(x, y) != c)
@@ -131,7 +94,7 @@ TEST_F(SwatchTest, AMapIsPaintedInsetAndNoneIsBlackOverTheSameRectangle) {
     EXPECT_EQ(shown.GetBitmap()->Height(), 25);
     shown.Draw();
     empty.Draw();
-    Picture a = Grab(c[0]), b = Grab(c[1]);
+    WindowPicture a = GrabClientArea(c[0]), b = GrabClientArea(c[1]);
     COLORREF back = a.At(0, 0);
     ASSERT_NE(back, kBlack);
     // The picture covers x 2..36, y 2..26: red over the upper half of texture
@@ -140,7 +103,7 @@ TEST_F(SwatchTest, AMapIsPaintedInsetAndNoneIsBlackOverTheSameRectangle) {
     EXPECT_TRUE(Filled(a, 2, 15, 37, 27, kBlue));
     // The empty swatch is black over exactly that rectangle.
     EXPECT_TRUE(Filled(b, 2, 2, 37, 27, kBlack));
-    for (const Picture *p : {&a, &b}) {
+    for (const WindowPicture *p : {&a, &b}) {
         EXPECT_TRUE(Filled(*p, 0, 0, 40, 2, back));
         EXPECT_TRUE(Filled(*p, 0, 0, 2, 30, back));
         EXPECT_TRUE(Filled(*p, 37, 0, 40, 30, back));
@@ -163,18 +126,15 @@ TEST_F(SwatchTest, APictureOfFourSwatches) {
     EXPECT_EQ(s2.GetBitmap(), nullptr);
     for (MapPreviewSwatch *s : {&s0, &s1, &s2, &s3})
         s->Draw();
-    Picture whole = Grab(top);
-    for (DWORD &p : whole.px)
-        p |= 0xFF000000;
-    EXPECT_TRUE(SaveBitmapPng(whole.px.data(), whole.w, whole.h, whole.w * 4, "map_preview_swatches.png"));
+    EXPECT_TRUE(SaveWindowPicture(GrabClientArea(top), "map_preview_swatches.png"));
     // Checker squares: colour 1 at the lower left of texture space.
-    Picture p0 = Grab(c[0]);
+    WindowPicture p0 = GrabClientArea(c[0]);
     EXPECT_EQ(p0.At(10, 40), RGB(255, 128, 0));
     EXPECT_EQ(p0.At(35, 40), RGB(0, 128, 255));
     EXPECT_EQ(p0.At(10, 10), RGB(0, 128, 255));
     EXPECT_EQ(p0.At(35, 10), RGB(255, 128, 0));
     for (int i = 1; i < 4; ++i)
-        EXPECT_TRUE(Filled(Grab(c[size_t(i)]), 2, 2, 45, 45, kBlack)) << "swatch " << i;
+        EXPECT_TRUE(Filled(GrabClientArea(c[size_t(i)]), 2, 2, 45, 45, kBlack)) << "swatch " << i;
 }
 
 TEST_F(SwatchTest, AMaterialClearAndResizeKeepWhatTheyShould) {
@@ -186,7 +146,7 @@ TEST_F(SwatchTest, AMaterialClearAndResizeKeepWhatTheyShould) {
     s.Clear();
     EXPECT_EQ(s.GetBitmap(), nullptr);
     s.Draw();
-    EXPECT_TRUE(Filled(Grab(c[0]), 2, 2, 27, 17, kBlack));
+    EXPECT_TRUE(Filled(GrabClientArea(c[0]), 2, 2, 27, 17, kBlack));
 
     s.SetMap(&map, 0);
     Bitmap *first = s.GetBitmap();
@@ -195,7 +155,7 @@ TEST_F(SwatchTest, AMaterialClearAndResizeKeepWhatTheyShould) {
     s.SetMap(&material, 0);
     s.SetMap(nullptr, 0);
     s.Draw();
-    EXPECT_EQ(Grab(c[0]).At(5, 4), kRed);
+    EXPECT_EQ(GrabClientArea(c[0]).At(5, 4), kRed);
     // Clear keeps the bitmap, black with zero alpha, and drops the copy.
     s.Clear();
     EXPECT_EQ(s.GetBitmap(), first);
@@ -204,7 +164,7 @@ TEST_F(SwatchTest, AMaterialClearAndResizeKeepWhatTheyShould) {
     ASSERT_EQ(first->GetPixels(3, 3, 1, &px), 1);
     EXPECT_EQ(px.r + px.g + px.b + px.a, 0);
     s.Draw();
-    EXPECT_TRUE(Filled(Grab(c[0]), 2, 2, 27, 17, kBlack));
+    EXPECT_TRUE(Filled(GrabClientArea(c[0]), 2, 2, 27, 17, kBlack));
     // A larger control later: the same bitmap, the first size.
     SetWindowPos(c[0], nullptr, 0, 0, 60, 50, SWP_NOMOVE | SWP_NOZORDER);
     s.SetMap(&map, 0);
@@ -225,11 +185,11 @@ TEST_F(SwatchTest, ControlsOfFivePixelsOrLessGetNoBitmap) {
     HalvesMap map;
     for (size_t i = 0; i < c.size(); ++i) {
         MapPreviewSwatch s(c[i]);
-        Picture before = Grab(c[i]);
+        WindowPicture before = GrabClientArea(c[i]);
         s.SetMap(&map, 0);
         EXPECT_EQ(s.GetBitmap() != nullptr, cases[i].bitmap) << i;
         s.Draw();
-        Picture after = Grab(c[i]);
+        WindowPicture after = GrabClientArea(c[i]);
         if (cases[i].bitmap) {
             EXPECT_EQ(after.At(2, 2), kBlue);  // one pixel at v = 0.5: the lower colour
         } else {

@@ -181,6 +181,21 @@ TEST_F(RenderMeshTest, ConstantAndFacingFaceTheViewer) {
     }
 }
 
+// Seen from straight below there is no horizontal across the view: the square
+// still faces the camera, whole, instead of shrinking to a point.
+TEST_F(RenderMeshTest, FacingSeenFromStraightBelowStaysWhole) {
+    Seed(1, 10.0f, Point3(0.0f, 0.0f, 100.0f));
+    Set(PID_STANDARD_PARTICLES, SHAPE_FACING);
+    std::unique_ptr<Mesh> m(Build());
+    ASSERT_EQ(m->getNumVerts(), 4);
+    for (int f = 0; f < 2; ++f) {
+        const Face &face = m->faces[f];
+        Point3 n = Normalize((m->verts[face.v[1]] - m->verts[face.v[0]]) ^ (m->verts[face.v[2]] - m->verts[face.v[0]]));
+        EXPECT_NEAR(n.z, -1.0f, 1e-5f) << "towards the camera at the origin, below";
+    }
+    EXPECT_NEAR(Length(m->verts[0] - m->verts[2]), 10.0f * std::sqrt(2.0f), 1e-3f);
+}
+
 // Size 0 leaves the shapes out; dead slots and dynamics slots are never drawn;
 // nothing to draw gives an empty mesh.
 TEST_F(RenderMeshTest, LeftOutSlotsAndEmptyMeshes) {

@@ -127,26 +127,30 @@ TEST_F(Rollups, WithoutAUserInterfaceNoPageIsMade) {
     EXPECT_EQ(SimpleParticle::editOb, o) << "the host base still knows what it edits";
 }
 
-// Each page alone open at the top of the panel, as a picture (looked at).
-TEST_F(Rollups, PicturesOfEveryPage) {
+// Each page alone open at the top of the panel, as a picture (looked at); one
+// case a page, as each takes a few seconds.
+class RollupPictures : public Rollups, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RollupPictures, OfEachPage) {
     const char *files[ROLLUP_COUNT] = {
         "storms_rollup_main.png",     "storms_rollup_emitter.png",  "storms_rollup_distance.png",
         "storms_rollup_type.png",     "storms_rollup_size.png",     "storms_rollup_rotation.png",
         "storms_rollup_fragment.png", "storms_rollup_dynamics.png", "storms_rollup_master.png",
         "storms_rollup_masks.png",    "storms_rollup_loadsave.png"};
+    const int i = GetParam();
     QuillstormsObject *o = System("Storm");
     o->emitterHolder.SetEmitter(sphere);
     o->instances.AddObject(box);
     o->instances.AddObject(column);
     o->instances.AddObject(ground);
     o->GetBlock()->SetValue(PID_PARTICLE_TYPES, 0, 2);
-    for (int i = 0; i < ROLLUP_COUNT; ++i) {
-        o->GetBlock()->SetValue(PID_ROLLUP_FLAGS, 0, 1 << i);
-        Open(o);
-        ASSERT_NE(Page(i), nullptr);
-        EXPECT_TRUE(IsRollupPanelOpen(Page(i)));
-        // Scroll the page to the top of the panel: the pages above it are closed.
-        EXPECT_TRUE(SaveWindowPng(GetParent(Page(i)), files[i])) << files[i];
-        Close(o);
-    }
+    o->GetBlock()->SetValue(PID_ROLLUP_FLAGS, 0, 1 << i);
+    Open(o);
+    ASSERT_NE(Page(i), nullptr);
+    EXPECT_TRUE(IsRollupPanelOpen(Page(i)));
+    // Scroll the page to the top of the panel: the pages above it are closed.
+    EXPECT_TRUE(SaveWindowPng(GetParent(Page(i)), files[i])) << files[i];
+    Close(o);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, RollupPictures, ::testing::Range(0, int(ROLLUP_COUNT)));
