@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/bitmap.h"
@@ -88,6 +89,15 @@ FlareEffect *SceneEffect() {
     return nullptr;
 }
 
+// A file in the folder of this program (the build's bin folder).
+std::string BesideProgram(const std::string &name) {
+    char path[MAX_PATH] = "";
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string dir(path, n < MAX_PATH ? n : 0);
+    size_t slash = dir.find_last_of("\\/");
+    return (slash == std::string::npos ? std::string() : dir.substr(0, slash + 1)) + name;
+}
+
 Bitmap *NewBitmap() {
     BitmapInfo bi;
     bi.SetWidth(kWidth);
@@ -95,21 +105,26 @@ Bitmap *NewBitmap() {
     return TheManager->Create(bi);
 }
 
-// What a scene render left: the pixels and the Z channel, put back before each
-// shading run so that every run shades the same image.
+// What a scene render left: the pixels and the channels the effect writes (Z,
+// and the background behind anti-aliased edges), put back before each shading
+// run so that every run shades the same image.
 struct Saved {
     std::vector<BMM_Color_64> pixels;
     std::vector<float> z;
+    std::vector<unsigned char> bg;
     void Take(Bitmap *bm) {
         pixels.assign(bm->Storage()->Pixels(), bm->Storage()->Pixels() + size_t(kWidth) * kHeight);
         ULONG type;
         const float *zc = static_cast<const float *>(bm->GetChannel(BMM_CHAN_Z, type));
         z.assign(zc, zc + size_t(kWidth) * kHeight);
+        const unsigned char *bc = static_cast<const unsigned char *>(bm->GetChannel(BMM_CHAN_BG, type));
+        bg.assign(bc, bc + size_t(kWidth) * kHeight * 3);
     }
     void Put(Bitmap *bm) const {
         std::memcpy(bm->Storage()->Pixels(), pixels.data(), pixels.size() * sizeof(BMM_Color_64));
         ULONG type;
         std::memcpy(bm->GetChannel(BMM_CHAN_Z, type), z.data(), z.size() * sizeof(float));
+        std::memcpy(bm->GetChannel(BMM_CHAN_BG, type), bg.data(), bg.size());
     }
 };
 
@@ -200,8 +215,15 @@ int main() {
             if (workers == 1) {
                 oneWorker = image;
                 shadeOne = best.shade;
+                std::string png = BesideProgram("fire_effect_" + std::to_string(count) + ".png");
+                if (WriteBitmapPng(bm, png.c_str()))
+                    std::printf("one worker's image: %s\n", png.c_str());
             } else if (std::memcmp(image.data(), oneWorker.data(), image.size() * sizeof(BMM_Color_64))) {
                 identical = false;
+                int n = 0;
+                for (size_t i = 0; i < image.size(); ++i)
+                    n += std::memcmp(&image[i], &oneWorker[i], sizeof(BMM_Color_64)) != 0;
+                std::printf("  %d pixels differ from the one-worker image\n", n);
             }
             double frame = plain + best.gather + best.shade;
             std::printf(

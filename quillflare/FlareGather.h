@@ -197,7 +197,16 @@ struct FlareRenderer : FlareGatherState {
     int workerCount = 1;
     MsgPort *replyPort = nullptr;
     GBuffer *gbuffer = nullptr;
+    // The depth the shading reads. While a field's workers run with "Affect to
+    // Z" it points at sceneDepth, a copy of the Z channel as the scene render
+    // left it, so that a line that looks at its neighbours' depth sees the
+    // scene's, whichever worker shades them and whenever; depthOut is then the
+    // Z channel itself, where the shaded lines put their depth (null: no depth
+    // is written). Render keeps the copy over both fields (holdSceneDepth).
     float *zChannel = nullptr;
+    float *depthOut = nullptr;
+    std::vector<float> sceneDepth;
+    int holdSceneDepth = 0;
     unsigned char *coverageChannel = nullptr;
     unsigned char *bgChannel = nullptr;  // three bytes a pixel
     unsigned int *normalChannel = nullptr;

@@ -27,6 +27,9 @@ int FlareRenderer::Render() {
     if (workerCount < 1 || !ip->GetRendMultiThread())
         workerCount = 1;
 
+    // Both fields read the depth the scene render left (see SceneDepthCopy).
+    std::vector<float>().swap(sceneDepth);
+    holdSceneDepth = 1;
     int result = 1;
     for (field = 0; field < (fieldRender ? 2 : 1); ++field) {
         time = renderInfo->renderTime[field];
@@ -49,6 +52,8 @@ int FlareRenderer::Render() {
         EndFrame(time);
         firstLine = (firstLine + 1) % 2;
     }
+    holdSceneDepth = 0;
+    std::vector<float>().swap(sceneDepth);
     field = 0;
     renderInfo = nullptr;
     return result;

@@ -86,14 +86,16 @@ int RenderWorker::ThreadMain() {
 int RenderWorker::RenderLine(int l) {
     if (!bitmap || !bitmap->Storage() || bitmap->GetPixels(0, l, width, pixels) != 1)
         return 0;
-    float *zRow = renderer->zChannel ? renderer->zChannel + size_t(width) * l : nullptr;
+    const size_t start = size_t(width) * l;
+    float *zRow = renderer->zChannel ? renderer->zChannel + start : nullptr;
+    float *zOut = renderer->depthOut ? renderer->depthOut + start : nullptr;
     LoadRow(pixels, zRow, row, width);
     shader(this, row, l);
     RowStoreRules rules;
     rules.darken = DarkenCluster(&renderer->blobs);
     rules.affectAlpha = renderer->affectAlpha;
-    rules.affectZ = renderer->affectZ;
-    StoreRow(row, pixels, zRow, width, rules);
+    rules.affectZ = renderer->affectZ && zOut;
+    StoreRow(row, pixels, zOut, width, rules);
     return bitmap->PutPixels(0, l, width, pixels) == 1 ? 1 : 0;
 }
 
@@ -132,9 +134,54 @@ void RenderWorker::Destroy() {
     reader = nullptr;
 }
 
+namespace {
+
+// With "Affect to Z" the shaded lines write the Z channel while other lines
+// still read depth (an edge pixel without G-buffer layers looks at the lines
+// above and below it): the workers read a copy of the channel as the scene
+// render left it and write the channel itself. The copy is made once per pass
+// over the image (the first field's, kept while the renderer holds it).
+// Without memory for the copy the depth is left as the scene render wrote it.
+class SceneDepthCopy {
+public:
+    explicit SceneDepthCopy(FlareRenderer *r) : r(r) {
+        r->depthOut = nullptr;
+        if (!r->affectZ || !r->zChannel || r->width <= 0 || r->height <= 0)
+            return;
+        const size_t n = size_t(r->width) * r->height;
+        if (r->sceneDepth.size() != n) {
+            try {
+                r->sceneDepth.assign(r->zChannel, r->zChannel + n);
+            } catch (const std::bad_alloc &) {
+                r->sceneDepth.clear();
+                return;
+            }
+        }
+        channel = r->zChannel;
+        r->zChannel = r->sceneDepth.data();
+        r->depthOut = channel;
+    }
+    ~SceneDepthCopy() {
+        if (channel)
+            r->zChannel = channel;
+        r->depthOut = nullptr;
+        if (!r->holdSceneDepth)
+            std::vector<float>().swap(r->sceneDepth);
+    }
+    SceneDepthCopy(const SceneDepthCopy &) = delete;
+    SceneDepthCopy &operator=(const SceneDepthCopy &) = delete;
+
+private:
+    FlareRenderer *r;
+    float *channel = nullptr;
+};
+
+}  // namespace
+
 int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, RowShader shader) {
     if (!r->replyPort || !r->bitmap)
         return 0;
+    SceneDepthCopy depth(r);
     std::vector<RenderWorker *> workers;
     for (int i = 0; i < count; ++i) {
         auto *w = new (std::nothrow) RenderWorker;

@@ -74,5 +74,7 @@ private:
 // over those that could be made (from firstLine, every lineStep-th line of the
 // image, interleaved), takes their messages off the renderer's reply port
 // (reporting progress on each new highest line, aborting all on an abort),
-// then joins and frees them. Answers how many workers ran.
+// then joins and frees them. With "Affect to Z" the lines read the depth the
+// scene render left and write their own into the Z channel (FlareRenderer's
+// zChannel and depthOut). Answers how many workers ran.
 int RunFieldWorkers(FlareRenderer *renderer, int firstLine, int lineStep, int count, RowShader shader = ShadeRowBlobs);

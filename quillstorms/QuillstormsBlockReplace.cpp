@@ -74,9 +74,7 @@ int QuillstormsObject::ReplaceParamBlock(ParameterBlock *pb) {
 
 int QuillstormsObject::Install(ParameterBlock *current) {
     // The open pages let go of the old block before it can go.
-    for (ParamMap *map : QuillstormsRollups::maps)
-        if (map)
-            map->setIPBlock(static_cast<IParamArray *>(current));
+    RebindQuillstormsRollups(current);
     // The cached switches ("Manuel Update On", the display type, "Per
     // Emitter") are read from the new block as it becomes reference 0.
     ReplaceReference(0, current);

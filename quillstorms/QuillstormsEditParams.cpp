@@ -249,6 +249,20 @@ void RebindQuillstormsRollups(ParameterBlock *block) {
         if (map)
             map->setIPBlock(block);
     RefillHandlers();
+    // The pages open and close as the block's "RollupFlags" says: a loaded
+    // or reset block brings its own open states.
+    int flags = block ? block->GetInt(PID_ROLLUP_FLAGS, 0) : 0;
+    for (int i = 0; i < ROLLUP_COUNT; ++i) {
+        HWND page = QuillstormsRollups::maps[i] ? QuillstormsRollups::maps[i]->getHWnd() : nullptr;
+        IRollupWindow *panel = page && block ? GetIRollup(GetParent(page)) : nullptr;
+        if (!panel)
+            continue;
+        int index = panel->GetPanelIndex(page);
+        BOOL open = (flags >> i) & 1;
+        if (index >= 0 && (panel->IsPanelOpen(index) != FALSE) != (open != FALSE))
+            panel->SetPanelOpen(index, open);
+        ReleaseIRollup(panel);
+    }
 }
 
 void RemapQuillstormsRollups(int pid) {

@@ -15,7 +15,7 @@
 #include "host/shade.h"
 #include "host/stdmaps.h"
 #include "quillstorms/MapPreviewSwatch.h"
-#include "tests/support/window_picture.h"
+#include "tests/quillstorms/WindowPixels.h"
 
 namespace {
 
@@ -72,16 +72,6 @@ protected:
     }
     HWND top = nullptr;
 };
-
-// Every pixel of the rectangle [x0, x1) x [y0, y1) of pic is c.
-::testing::AssertionResult Filled(const WindowPicture &pic, int x0, int y0, int x1, int y1, COLORREF c) {
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (pic.At(x, y) != c)
-                return ::testing::AssertionFailure()
-                       << "(" << x << ", " << y << ") is " << std::hex << pic.At(x, y) << ", not " << c;
-    return ::testing::AssertionSuccess();
-}
 
 TEST_F(SwatchTest, AMapIsPaintedInsetAndNoneIsBlackOverTheSameRectangle) {
     std::vector<HWND> c = Controls({{40, 30}, {40, 30}});

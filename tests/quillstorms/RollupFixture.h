@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/classdesc.h"
 #include "host/custcont.h"
 #include "host/defaultscene.h"
 #include "host/mainwnd.h"
@@ -19,6 +20,36 @@
 #include "quillstorms/QuillstormsRollups.h"
 #include "tests/quillstorms/ParticleFixture.h"
 #include "vantor/interface/Parammap.h"
+
+// Classes added to the host's class directory for one case, as the host
+// registers its plug-ins' classes (a file's objects and the master's link
+// controllers are made by class); the directory is put back as it was.
+class ExtraClasses {
+public:
+    ExtraClasses() : saved(GetClassDirectory().AllClasses()) {}
+    ~ExtraClasses() {
+        GetClassDirectory().Clear();
+        for (ClassDesc *cd : saved)
+            GetClassDirectory().AddClass(cd);
+    }
+    ExtraClasses(const ExtraClasses &) = delete;
+    ExtraClasses &operator=(const ExtraClasses &) = delete;
+    void Add(ClassDesc *cd) { GetClassDirectory().AddClass(cd); }
+    // Every class the library registers.
+    bool AddLibrary() {
+        HMODULE vantor = GetModuleHandleA("vantor.dlu");
+        auto number = reinterpret_cast<LibNumberClassesFn>(GetProcAddress(vantor, "LibNumberClasses"));
+        auto desc = reinterpret_cast<LibClassDescFn>(GetProcAddress(vantor, "LibClassDesc"));
+        if (!number || !desc)
+            return false;
+        for (int i = 0, n = number(); i < n; ++i)
+            Add(desc(i));
+        return true;
+    }
+
+private:
+    std::vector<ClassDesc *> saved;
+};
 
 class RollupScene : public ::testing::Test {
 public:
@@ -80,6 +111,13 @@ public:
             GetDlgItemTextA(page, id, text, sizeof text);
         }
         return text;
+    }
+    // The value a spinner of the page shows; -1 without the spinner.
+    static float SpinnerValue(HWND page, int spinnerId) {
+        ISpinnerControl *s = GetISpinner(GetDlgItem(page, spinnerId));
+        float v = s ? s->GetFVal() : -1.0f;
+        ReleaseISpinner(s);
+        return v;
     }
     static std::vector<std::string> Lines(HWND page, int id) {
         std::vector<std::string> lines;

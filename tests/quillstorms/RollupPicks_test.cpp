@@ -8,9 +8,11 @@
 #include "host/cmdmode.h"
 #include "host/light.h"
 #include "host/viewexp.h"
+#include "quillstorms/QuillstormsClassDesc.h"
 #include "quillstorms/cmdMode.h"
 #include "support/dialog_answerer.h"
 #include "tests/quillstorms/RollupFixture.h"
+#include "tests/support/viewport_mouse.h"
 
 namespace {
 
@@ -52,8 +54,7 @@ protected:
     }
     void ClickAt(const Point3 &world) {
         IPoint2 p = ScreenOf(world);
-        SendMessageA(viewport, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-        SendMessageA(viewport, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+        SendClick(viewport, p);
         Pump();
     }
     QuillstormsObject *storm = nullptr, *other = nullptr;
@@ -197,6 +198,78 @@ TEST_F(RollupPicks, TheInstanceListAndItsButtons) {
         EXPECT_EQ(Lines(page, IDC_INSTANCE_LIST), c.expected) << c.button << " " << c.line;
         EXPECT_EQ(Selected(page, IDC_INSTANCE_LIST), 0);
     }
+}
+
+// Linked systems: each picked particle system is listed once and gets its
+// link controller; the own node, objects that are no particle systems and a
+// system that lists this one already are refused. The list's buttons move
+// and remove the selected entry (the ends stay put); a removed system gets
+// its own controller back.
+TEST_F(RollupPicks, TheLinkedSystemsListAndItsButtons) {
+    ExtraClasses classes;  // the link controllers the master gives its nodes
+    classes.Add(GetLinkedObjectControlDesc());
+    classes.Add(GetLinkedSystemControlDesc());
+    INode *thirdNode = nullptr, *fourthNode = nullptr;
+    System("Third", &thirdNode);
+    QuillstormsObject *fourth = System("Fourth", &fourthNode);
+    ASSERT_TRUE(fourth->dynamicMaster.AddNode(stormNode));
+    Control *ownController = otherNode->GetTMController();
+    HWND page = Page(ROLLUP_MASTER_SYSTEM);
+    MasterSystemRollupDlg *dlg = QuillstormsRollups::masterSystemDlg;
+    struct Taken {
+        const char *node;
+        INode *n;
+        bool taken;
+    } filters[] = {
+        {"a particle system", otherNode, true},
+        {"the own node", stormNode, false},
+        {"a mesh", sphere, false},
+        {"a light", lamp, false},
+        {"a system listing this one", fourthNode, false},
+        {"a node without object", empty, false},
+    };
+    for (const Taken &f : filters)
+        EXPECT_EQ(dlg->Filter(f.n) != FALSE, f.taken) << f.node;
+    EXPECT_TRUE(dlg->AllowMultiSelect());
+    EXPECT_FALSE(Enabled(page, IDC_MASTER_REMOVE));
+
+    Press(page, IDC_MASTER_PICK);
+    EXPECT_TRUE(Checked(page, IDC_MASTER_PICK));
+    EXPECT_TRUE(ip->PickListedNodes({otherNode, sphere, fourthNode, thirdNode, otherNode}));
+    EXPECT_EQ(Lines(page, IDC_MASTER_LIST), (std::vector<std::string>{"Other", "Third"}));
+    EXPECT_FALSE(Checked(page, IDC_MASTER_PICK));
+    EXPECT_TRUE(Enabled(page, IDC_MASTER_REMOVE));
+    ASSERT_NE(otherNode->GetTMController(), nullptr);
+    EXPECT_EQ(otherNode->GetTMController()->ClassID(), LINKED_SYSTEM_CONTROL_CLASS_ID);
+    Press(page, IDC_MASTER_PICK);
+    EXPECT_FALSE(ip->PickListedNodes({thirdNode})) << "listed already";
+    ip->ClearPickMode();
+
+    struct Case {
+        int button, line;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {IDC_MASTER_UP, 0, {"Other", "Third"}},    // the first stays first
+        {IDC_MASTER_DOWN, 1, {"Other", "Third"}},  // the last stays last
+        {IDC_MASTER_DOWN, 0, {"Third", "Other"}}, {IDC_MASTER_UP, 1, {"Other", "Third"}},
+        {IDC_MASTER_REMOVE, 0, {"Third"}},
+    };
+    for (const Case &c : cases) {
+        Select(page, IDC_MASTER_LIST, c.line);
+        Press(page, c.button);
+        EXPECT_EQ(Lines(page, IDC_MASTER_LIST), c.expected) << c.button << " " << c.line;
+        EXPECT_EQ(Selected(page, IDC_MASTER_LIST), 0);
+        ASSERT_EQ(storm->dynamicMaster.Count(), int(c.expected.size()));
+        EXPECT_EQ(storm->dynamicMaster.GetNode(0)->GetName(), c.expected[0]) << "the master's own order";
+    }
+    EXPECT_EQ(otherNode->GetTMController(), ownController) << "the wrapped controller is the node's again";
+    Select(page, IDC_MASTER_LIST, -1);
+    Press(page, IDC_MASTER_REMOVE);  // nothing selected: nothing happens
+    EXPECT_EQ(storm->dynamicMaster.Count(), 1);
+    Select(page, IDC_MASTER_LIST, 0);
+    Press(page, IDC_MASTER_REMOVE);
+    EXPECT_TRUE(Lines(page, IDC_MASTER_LIST).empty());
+    EXPECT_FALSE(Enabled(page, IDC_MASTER_REMOVE));
 }
 
 // A right click on the emitter's pick button asks before it resets; without

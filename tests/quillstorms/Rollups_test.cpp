@@ -22,13 +22,6 @@ std::string Title(HWND page) {
     return text;
 }
 
-float SpinnerValue(HWND page, int spinnerId) {
-    ISpinnerControl *s = GetISpinner(GetDlgItem(page, spinnerId));
-    float v = s ? s->GetFVal() : -1.0f;
-    ReleaseISpinner(s);
-    return v;
-}
-
 }  // namespace
 
 TEST_F(Rollups, TheSelectionPageAndTheElevenPagesComeInOrderWithTheirOpenStates) {

@@ -19,7 +19,9 @@
 #include "resources/quillstorms/LoadSaveResources.h"
 #include "support/dialog_answerer.h"
 #include "support/temp_path.h"
+#include "tests/quillstorms/CurrentFolder.h"
 #include "tests/quillstorms/ParticleFixture.h"
+#include "tests/quillstorms/SettingsRegistryLock.h"
 #include "vantor/core/Bits.h"
 #include "vantor/core/Gradient.h"
 #include "vantor/core/ObjFile.h"
@@ -374,9 +376,11 @@ TEST_F(SettingsTest, AFailedSaveLeavesTheFileThatWasThere) {
     EXPECT_EQ(Bytes(path), good);
 }
 
-// The registry is shared by every test process: everything that reads or
-// writes the plug-in's values is in this one case, which puts them back.
+// The registry is shared by every test process: this case holds the lock of
+// the plug-in's values while it reads and writes them, and puts them back.
 TEST_F(SettingsTest, TheFolderAndTheHelpFileLiveInTheRegistry) {
+    SettingsRegistryLock registry;
+    CurrentFolder cwd;  // the file dialogs below move it
     const char *key = QUILLSTORMS_REGISTRY_KEY;
     auto readValue = [&](const char *name, std::string &out) {
         HKEY k;
