@@ -70,6 +70,13 @@ void QuillstormsObject::InvalidateDisplayMesh(int notify) {
 }
 
 void QuillstormsObject::NotifyParticleChange() {
+    // An announcement that comes back to the object is not started again: a
+    // node the object lists may depend on the object (its own node, read from
+    // a damaged file, or a system that lists this one's node), and the
+    // announcement would go round that loop until the stack runs out. What
+    // depends on the object hears the announcement under way.
+    if (notifying)
+        return;
     notifying = TRUE;
     dynamicMaster.NotifySlaves();
     NotifyDependents(FOREVER, QUILLSTORMS_ALL_PARTS, REFMSG_CHANGE, NOTIFY_ALL, TRUE);

@@ -209,8 +209,15 @@ RefTargetHandle HostParamBlock::GetReference(int i) {
 void HostParamBlock::SetReference(int i, RefTargetHandle target) {
     if (!Valid(i))
         return;
+    // Only a controller of the parameter's kind is taken (a damaged scene
+    // file may name any): reads and writes pass the controller a buffer of
+    // the parameter's value.
     Control *c = target ? static_cast<Control *>(target->GetInterface(I_CONTROL)) : nullptr;
+    if (c && c->SuperClassID() != GetAnimParamControlType(i))
+        c = nullptr;
     params[size_t(i)].ctrl = c;
+    if (target && !c)
+        target->RemoveDependent(this);
 }
 
 std::string HostParamBlock::SubAnimName(int i) {

@@ -34,9 +34,14 @@ public:
     void SetReference(int i, RefTargetHandle t) override {
         if (i < 0 || i >= 3)
             return;
+        // Only a controller of the part's kind (a damaged scene file may name
+        // anything): each part writes a point.
+        static const SClass_ID kinds[3] = {CTRL_POSITION_CLASS_ID, CTRL_ROTATION_CLASS_ID, CTRL_SCALE_CLASS_ID};
         parts[i] = dynamic_cast<Control *>(t);
+        if (parts[i] && parts[i]->SuperClassID() != kinds[i])
+            parts[i] = nullptr;
         if (t && !parts[i])
-            t->RemoveDependent(this);  // not a controller (a damaged scene file)
+            t->RemoveDependent(this);
     }
     int NumSubs() override { return 3; }
     Animatable *SubAnim(int i) override { return GetReference(i); }

@@ -121,6 +121,18 @@ TEST(HostParamBlock, HoldsValuesOfItsTypesAndReadsControllers) {
     b.RemoveController(0);
     EXPECT_EQ(b.GetController(0), nullptr);
     EXPECT_EQ(b.GetFloat(0, 50), 2.0f) << "the value at time 0 stays";
+
+    // A file restores references as they were written: a controller of
+    // another kind than the parameter's (whose value would overrun the
+    // parameter's) is not taken.
+    b.ReplaceReference(0, NewDefaultMatrix3Controller());
+    b.ReplaceReference(2, NewDefaultFloatController());
+    b.ReplaceReference(3, NewDefaultColorController());
+    EXPECT_EQ(b.GetController(0), nullptr);
+    EXPECT_EQ(b.GetController(2), nullptr);
+    EXPECT_NE(b.GetController(3), nullptr) << "a colour controller is a point controller";
+    EXPECT_EQ(b.GetFloat(0, 50), 2.0f);
+    EXPECT_EQ(b.GetColor(2).g, 0.2f);
 }
 
 TEST(HostParamBlock, ComesBackThroughASceneFileWithItsKeys) {

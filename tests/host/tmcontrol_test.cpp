@@ -139,6 +139,20 @@ TEST_F(TMControl, OnlyTransformControllersAndMatchingPartsAreTaken) {
     EXPECT_FALSE(own->SetPositionController(floats));
     EXPECT_FALSE(own->SetRotationController(NewDefaultPoint3Controller()));
     floats->DeleteMe();
+    // A file restores references as they were written: a part of another
+    // kind (here a transform controller, whose matrix would overrun the
+    // part's point) is not taken.
+    Control *loaded = NewDefaultMatrix3Controller();
+    loaded->ReplaceReference(0, NewDefaultMatrix3Controller());
+    loaded->ReplaceReference(2, NewDefaultFloatController());
+    EXPECT_EQ(loaded->GetPositionController(), nullptr);
+    EXPECT_EQ(loaded->GetScaleController(), nullptr);
+    EXPECT_NE(loaded->GetRotationController(), nullptr);
+    Matrix3 unmoved;
+    Interval whole = FOREVER;
+    loaded->GetValue(0, &unmoved, whole, CTRL_ABSOLUTE);
+    EXPECT_EQ(unmoved.GetTrans(), Point3(0, 0, 0));
+    loaded->DeleteMe();
 
     Control *other = NewDefaultMatrix3Controller();
     Point3 at(7, 8, 9);

@@ -139,6 +139,31 @@ TEST_F(Holders, TheReferenceObjectDropsTheDirections) {
     EXPECT_TRUE(obj->StageValidity(STAGE_DIRECTION).Empty());
 }
 
+// A listed node may depend on the system itself: two systems each the
+// other's reference object, or (restored from a damaged file) the system's
+// own node in its lights. The system's announcement then comes back to it
+// through the holder; it is not started again, which went round until the
+// stack ran out.
+TEST_F(Holders, AnAnnouncementThatComesBackIsNotStartedAgain) {
+    INode *own = OwnNode();
+    auto *other = new QuillstormsObject();
+    INode *otherNode = NewNode("other", other);
+    obj->referenceHolder.SetNode(otherNode);
+    other->referenceHolder.SetNode(own);
+    obj->lights.nodes.SetCount(1);
+    obj->lights.nodes[0] = own;
+    obj->lights.Relink();
+    ASSERT_EQ(obj->lights.nodes.Count(), 1);
+
+    FillCaches();
+    other->stageValid[STAGE_DIRECTION] = FOREVER;
+    obj->InvalidateMaterial(1);
+    EXPECT_GE(listener->changes, 1);
+    EXPECT_TRUE(other->StageValidity(STAGE_DIRECTION).Empty()) << "the other system heard it";
+    EXPECT_TRUE(obj->StageValidity(STAGE_DIRECTION).Empty()) << "and its echo reached this one's holder";
+    EXPECT_FALSE(obj->notifying);
+}
+
 TEST_F(Holders, LightsAreListedOnceAndLoseTheirDescriptions) {
     DefaultScene scene = BuildDefaultScene(GetCOREInterface());
     ASSERT_NE(scene.light, nullptr);

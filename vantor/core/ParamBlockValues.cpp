@@ -32,6 +32,20 @@ bool PointValued(int type) {
     return type == PARAM_ACOLOR || type == PARAM_POINT3 || type == PARAM_COLOR;
 }
 
+// A controller writes a value of its own kind, whatever the parameter it
+// animates (a damaged file can give a float a transform controller), so it is
+// read into room for the largest value a controller writes, a matrix.
+struct ControllerValue {
+    float words[16] = {};
+};
+
+void ReadController(Control *c, TimeValue t, float buf[4], Interval &valid) {
+    ControllerValue v;
+    std::copy(buf, buf + 4, v.words);
+    c->GetValue(t, v.words, valid, CTRL_ABSOLUTE);
+    std::copy(v.words, v.words + 4, buf);
+}
+
 }  // namespace
 
 Control *ParameterBlock::ControllerOf(ParameterNode *node) {
@@ -53,18 +67,18 @@ ParameterNode *ParameterBlock::ValueNode(int findPid, int index, int type1, int 
 // ---- Writes
 
 int ParameterBlock::WritePlain(ParameterNode *node, TimeValue t, int type, const void *value, size_t bytes) {
-    // Controllers take their values through a buffer of their own size, so a
-    // small value never lets one read past it.
+    // Controllers take their values through a buffer of the largest size
+    // (see ControllerValue), so a small value never lets one read past it.
     auto toController = [&](Control *c) {
-        float buf[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        ControllerValue buf;
         if (type == PARAM_INT || type == PARAM_BOOL) {
             int32_t i;
             std::memcpy(&i, value, 4);
-            buf[0] = float(i);
+            buf.words[0] = float(i);
         } else {
-            std::memcpy(buf, value, std::min(bytes, sizeof(buf)));
+            std::memcpy(buf.words, value, std::min(bytes, size_t(4 * sizeof(float))));
         }
-        c->SetValue(t, buf, 1, CTRL_ABSOLUTE);
+        c->SetValue(t, buf.words, 1, CTRL_ABSOLUTE);
         return 1;
     };
     if (Control *c = ControllerOf(node))
@@ -235,7 +249,7 @@ int ParameterBlock::ReadPlain(ParameterNode *n, TimeValue t, int type, float buf
         return 0;
     if (Control *c = ControllerOf(n)) {
         controlled = true;
-        c->GetValue(t, buf, valid, CTRL_ABSOLUTE);
+        ReadController(c, t, buf, valid);
         return 1;
     }
     Parameter *p = AsValue(LookThrough(n->value));
@@ -310,7 +324,7 @@ int ParameterBlock::ReadUntyped(ParameterNode *n, TimeValue t, void *value, int 
     ReferenceTarget *held = LookThrough(n->value);
     if (Control *c = ControllerOf(n)) {
         float buf[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        c->GetValue(t, buf, valid, CTRL_ABSOLUTE);
+        ReadController(c, t, buf, valid);
         if (type == PARAM_INT || type == PARAM_BOOL) {
             // A controlled integer reads as the integer it stands for.
             int32_t i = TruncateToInt(n->dim ? n->dim->Convert(buf[0]) : buf[0]);

@@ -91,6 +91,11 @@ int MapParameterBase::HasKeyAtTime(TimeValue t) {
     return 0;
 }
 
+Control *MapParameterBase::ControllerOfKind(int ref, SClass_ID kind) {
+    Control *c = ref >= 0 ? dynamic_cast<Control *>(refs[ref]) : nullptr;
+    return c && c->SuperClassID() == kind ? c : nullptr;
+}
+
 void MapParameterBase::EvaluateOn(TimeValue t, Interval &valid) {
     if (Control *c = OnController()) {
         float f = 0.0f;

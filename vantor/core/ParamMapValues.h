@@ -57,10 +57,13 @@ protected:
 
     // The object the switch belongs to: a map or a material. References come
     // back from files as they were written, so each is taken only when it is
-    // of its kind (null otherwise).
+    // of its kind (null otherwise): the switch's controller is a float
+    // controller and the colour's a point controller, as the values they
+    // write into are a float and a point.
     MtlBase *Target() { return dynamic_cast<MtlBase *>(refs[0]); }
-    Control *OnController() { return dynamic_cast<Control *>(refs[onRef]); }
-    Control *ColorController() { return colorRef >= 0 ? dynamic_cast<Control *>(refs[colorRef]) : nullptr; }
+    Control *OnController() { return ControllerOfKind(onRef, CTRL_FLOAT_CLASS_ID); }
+    Control *ColorController() { return ControllerOfKind(colorRef, CTRL_POINT3_CLASS_ID); }
+    Control *ControllerOfKind(int ref, SClass_ID kind);
     // Reads the switch from its controller at t; 0 without a target.
     void EvaluateOn(TimeValue t, Interval &valid);
     // The switch from an int: clamped to 0..1, and 0 without a target.

@@ -47,6 +47,27 @@ TEST(ParamBlockValues, ControlledReadsAreClampedByTheDimension) {
     DestroyParameterBlock(b);
 }
 
+// A file can give a parameter a controller of any kind: a transform
+// controller's matrix is read and written through room of its own size, and
+// the parameter sees its first words.
+TEST(ParamBlockValues, AControllerOfAnotherKindIsReadWithinItsOwnValue) {
+    ParameterDesc rows[] = {FloatRow(1, 1, "Unit", 0.0f, 1.0f), Row(PARAM_POINT3, 2, 1, "At", 0, 1), EndRow()};
+    ParameterBlock *b = CreateParameterBlock(0, rows, 1);
+    b->SetController(1, NewDefaultMatrix3Controller(), FALSE);
+    b->SetController(2, NewDefaultMatrix3Controller(), FALSE);
+    ASSERT_NE(b->GetController(1), nullptr);
+    EXPECT_FLOAT_EQ(b->GetFloat(1), 1.0f) << "the identity's first word";
+    EXPECT_EQ(b->GetPoint3(2), Point3(1.0f, 0.0f, 0.0f));
+    int type = -1;
+    BYTE value[kParamValueBufferSize] = {};
+    Interval valid = FOREVER;
+    EXPECT_EQ(b->GetValue(2, 0, value, type, valid), 1);
+    EXPECT_EQ(b->SetValue(1, 0, 0.5f), 1);
+    Point3 two(2.0f, 0.0f, 0.0f);
+    EXPECT_EQ(b->SetValue(2, 0, two), 1);
+    DestroyParameterBlock(b);
+}
+
 TEST(ParamBlockValues, RefusedWritesChangeAndAnnounceNothing) {
     ParameterDesc rows[] = {Row(PARAM_TEXMAP, 1, 1, "Map"), Row(PARAM_STRING, 2, 1, "Label"), FloatRow(3, 1, "Speed"),
                             Row(PARAM_FLAGS, 4, 0, "Bits"), EndRow()};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,6 +264,57 @@ TEST_F(MapValues, ReferencesOfAnotherKindAreNoMapAndNoSwitch) {
     m.ReplaceReference(0, NewMap("Wood", Color()));
     EXPECT_EQ(m.GetMaterial(), nullptr);
     EXPECT_EQ(m.SubAnimName(0), "Material: Wood (Solid Color)") << "a map is a material base";
+}
+
+// Nor is a controller of another kind than the value it drives: a switch is
+// read from a float controller, a colour from a point controller, and a
+// point controller in a switch's place (as a damaged scene file had it) wrote
+// its point over the float it was read into.
+TEST_F(MapValues, ControllersOfAnotherKindAreNotEvaluated) {
+    auto ones = [] {
+        Control *c = NewDefaultPoint3Controller();
+        Point3 one(1.0f, 1.0f, 1.0f);
+        c->SetValue(0, &one);
+        return c;
+    };
+    const struct {
+        const char *what;
+        int kind;  // 0 map, 1 material, 2 colour map
+        int ref;
+        std::function<Control *()> controller;
+    } cases[] = {
+        {"a point controller as a map's switch", 0, 1, ones},
+        {"a transform controller as a material's switch", 1, 1, NewDefaultMatrix3Controller},
+        {"a point controller as a colour map's switch", 2, 2, ones},
+        {"a transform controller as a colour map's colour", 2, 1, NewDefaultMatrix3Controller},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<MapParameterBase> p;
+        if (c.kind == 0)
+            p.reset(new TexmapParameter);
+        else if (c.kind == 1)
+            p.reset(new MaterialParameter);
+        else
+            p.reset(new ColorTexmapParameter);
+        p->ReplaceReference(0, c.kind == 1 ? static_cast<ReferenceTarget *>(new PlainMtl) : NewMap("m", Color()));
+        float grey[3] = {0.25f, 0.25f, 0.25f};
+        if (c.kind == 2)
+            p->SetValue(PARAM_COLOR, 0, grey);
+        int off = 0;
+        p->SetValue(PARAM_INT, 0, &off);
+        p->ReplaceReference(c.ref, c.controller());
+        EXPECT_EQ(On(*p), 0) << "the stored switch";
+        if (c.kind == 2) {
+            float rgb[3] = {};
+            Interval valid = FOREVER;
+            ASSERT_EQ(p->GetValue(PARAM_COLOR, 0, rgb, valid), 1);
+            EXPECT_EQ(rgb[0], 0.25f) << "the stored colour";
+            EXPECT_EQ(rgb[1], 0.25f);
+        }
+        // What the file held stays, to be saved as it came.
+        EXPECT_NE(p->GetReference(c.ref), nullptr);
+    }
 }
 
 TEST_F(MapValues, RescalingReachesEachReferenceOncePerPass) {
