@@ -16,6 +16,7 @@
 //
 // Every length read from a chunk is checked against what the chunk still
 // holds: a bad chunk ends the load with IO_ERROR and never reads past it.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -37,6 +38,19 @@ namespace {
 const USHORT kHeaderChunk = 0x2001;
 const USHORT kParameterChunk = 0x2002;
 const uint32_t kFormat = 38;
+
+// An integer limit, which the file holds as a float: one at either end of the
+// range comes back at that end (the largest int is saved as 2^31, which no
+// int holds), a NaN as 0.
+int32_t IntegerLimit(float v) {
+    if (v != v)
+        return 0;
+    if (v >= 2147483648.0f)
+        return INT32_MAX;
+    if (v <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(v);
+}
 
 // The repair of a block written before format 38. It runs before every
 // other post-load callback: the conversions to a newer layout read the
@@ -201,8 +215,8 @@ IOResult ParameterBlock::Load(ILoad *iload) {
                 row.min = ftoi(lo);
                 row.max = ftoi(hi);
             } else {
-                row.min = int32_t(lo);
-                row.max = int32_t(hi);
+                row.min = IntegerLimit(lo);
+                row.max = IntegerLimit(hi);
             }
             if (refNum < 0) {
                 ParameterNode *n = NewParameter(row, false, order);

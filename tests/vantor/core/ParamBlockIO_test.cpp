@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -172,6 +174,43 @@ TEST(ParamBlockIO, ReloadKeepsValuesClampsNamesAndReferenceNumbers) {
         ASSERT_EQ(again[i], image[i]) << "at " << i;
     b->DeleteThis();
     c->DeleteThis();
+}
+
+// An integer parameter's limits are saved as floats, where the largest int
+// becomes 2^31: limits at the ends of the range, and past them, come back at
+// the ends (2^31 came back as the smallest int).
+TEST(ParamBlockIO, IntegerLimitsAtTheEndsOfTheRangeComeBackThere) {
+    const struct {
+        float lo, hi;
+        int32_t min, max;
+    } cases[] = {
+        {-2147483648.0f, 2147483648.0f, INT32_MIN, INT32_MAX},
+        {-1e30f, 1e30f, INT32_MIN, INT32_MAX},
+        {std::nanf(""), 100.0f, 0, 100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hi);
+        Bytes chunk = Chunk(0x2002, Cat({I32(4), I32(PARAM_INT), I32(0), I32(0), I32(0), I32(0), I32(0), U32(0),
+                                         I32(-1), F32(c.lo), F32(c.hi), U32(0), U32(0)}));
+        ParameterBlock *b = new ParameterBlock;
+        RecordingLoad load(Cat({Header(38, 1, 0), chunk}));
+        ASSERT_EQ(b->Load(&load), IO_OK);
+        float lo = 0, hi = 0;
+        b->GetParameterDimension(4)->GetMinMax(lo, hi);
+        EXPECT_EQ(lo, float(c.min));
+        EXPECT_EQ(hi, float(c.max));
+        EXPECT_EQ(b->SetValue(4, 0, 50), 1);
+        EXPECT_EQ(b->GetInt(4), 50) << "within the limits";
+        Bytes image = Saved(b);
+        ParameterBlock *again = new ParameterBlock;
+        RecordingLoad reload(image);
+        ASSERT_EQ(again->Load(&reload), IO_OK);
+        EXPECT_EQ(Saved(again), image);
+        load.Run();
+        reload.Run();
+        b->DeleteThis();
+        again->DeleteThis();
+    }
 }
 
 // A load restores references in an order of its own, so while it does the
