@@ -10,69 +10,28 @@
 
 #include <string>
 
-#include "host/cmdmode.h"
-#include "host/inode.h"
-#include "host/interface.h"
-#include "host/ref.h"
+#include "vantor/interface/ClickCreation.h"
 
-class ClassDesc;
 class FlareObject;
 
 // The mode's id (the particle system's creation mode has the same).
 #define FLARE_CREATE_MODE_ID 0x11546
 
-class FlareCreationManager : public MouseCallBack, public ReferenceMaker {
+class FlareCreationManager : public ClickCreationManager {
 public:
-    ~FlareCreationManager() override;
+    FlareCreationManager();
+    // The helper being created: the object of the shared creation.
+    FlareObject *Helper() const;
 
-    // Starts a creation: stores both, forgets what the last one left and
-    // makes the first helper.
-    void Begin(IObjCreate *ioc, ClassDesc *desc);
-    // Ends it: the helper's rollups go; a helper that never got a node is
-    // deleted, a node is let go (both without undo records).
-    void End();
-    // A new helper of the descriptor, its rollups opened in create state.
-    void CreateNewObject();
-    // The helper's pick of a parent hands it back: its rollups open again in
-    // create state.
-    void ResumeCreate(IObjParam *ip, FlareObject *helper);
-
-    int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override;
-
-    int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int i) override { return node; }
-    void SetReference(int i, RefTargetHandle target) override;
-    RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle target, PartID &part, RefMessage message) override;
-
-    FlareObject *object = nullptr;
-    INode *node = nullptr;
-    IObjCreate *ip = nullptr;
-    ClassDesc *desc = nullptr;
-    int attached = 0;
-    INode *target = nullptr;
-
-private:
-    int Click(HWND hwnd, ViewExp *vpt, IPoint2 m);
-    void FreeMove(HWND hwnd, IPoint2 m);
-    int Abort();
-    void DropNode();
-    // The helper waiting for a click, which no node holds: it goes.
-    void FreeWaitingObject();
+protected:
+    bool IsTarget(INode *node) override;
+    // The helper's rollup lets its pick button choose a parent.
+    void Created(INode *made) override;
+    // The rollup shows the parent of the linked helper.
+    void LinkToTarget(INode *made) override;
 };
 
-class FlareCreateMode : public CommandMode {
-public:
-    int Class() override { return CREATE_COMMAND; }
-    int SuperClass() override { return 0; }
-    int ID() override { return FLARE_CREATE_MODE_ID; }
-    MouseCallBack *MouseProc(int *numPoints) override;
-    ChangeForegroundCallback *ChangeFGProc() override { return CHANGE_FG_SELECTED; }
-    BOOL ChangeFG(CommandMode *oldMode) override { return oldMode->ChangeFGProc() != CHANGE_FG_SELECTED; }
-    void EnterMode() override {}
-    void ExitMode() override {}
-
-    FlareCreationManager manager;
-};
+class FlareCreateMode : public ClickCreateMode<FlareCreationManager, FLARE_CREATE_MODE_ID> {};
 
 FlareCreateMode *GetFlareCreateMode();
 

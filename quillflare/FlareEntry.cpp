@@ -2,32 +2,21 @@
 // loads the module.
 #include "quillflare/FlareEntry.h"
 
-#include <commctrl.h>
-
-#include "host/custcont.h"
 #include "resources/quillflare/resource.h"
-#include "vantor/interface/CustButton.h"
-#include "vantor/interface/GradientControl.h"
 #include "vantor/interface/LibEntry.h"
 #include "vantor/interface/LibServices.h"
 
 namespace {
 
 HINSTANCE hInstance = nullptr;
-int initialised = 0;
+bool controlsInitialised = false;
 char description[256];
 
 }  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     hInstance = instance;
-    if (!initialised) {
-        initialised = 1;
-        InitCustomControls(hInstance);
-        InitCustButton(hInstance);
-        InitGradientControl(hInstance);
-        InitCommonControls();
-    }
+    InitModuleControls(hInstance, controlsInitialised);
     return TRUE;
 }
 

@@ -32,19 +32,8 @@ class FlareObjectClassDesc : public FlareClassDesc<FlareObject> {
 public:
     FlareObjectClassDesc()
         : FlareClassDesc<FlareObject>(HELPER_CLASS_ID, FLAREOBJECT_CLASS_ID, IDS_CLASS_NAME, nullptr, IDS_CATEGORY) {}
-    int BeginCreate(Interface *i) override {
-        IObjCreate *ioc = i->GetIObjCreate();
-        FlareCreateMode *mode = GetFlareCreateMode();
-        mode->manager.Begin(ioc, this);
-        ioc->PushCommandMode(mode);
-        return TRUE;
-    }
-    int EndCreate(Interface *i) override {
-        FlareCreateMode *mode = GetFlareCreateMode();
-        mode->manager.End();
-        i->DeleteMode(mode);
-        return TRUE;
-    }
+    int BeginCreate(Interface *i) override { return GetFlareCreateMode()->BeginCreate(i, this); }
+    int EndCreate(Interface *i) override { return GetFlareCreateMode()->EndCreate(i); }
 };
 
 FlareObjectClassDesc flareObjectDesc;

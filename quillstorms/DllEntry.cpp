@@ -1,14 +1,9 @@
 // The module's entry point and its plug-in entry functions.
 #include <windows.h>
 
-#include <commctrl.h>
-
-#include "host/custcont.h"
 #include "quillstorms/Quillstorms.h"
 #include "quillstorms/QuillstormsClassDesc.h"
 #include "quillstorms/QuillstormsResources.h"
-#include "vantor/interface/CustButton.h"
-#include "vantor/interface/GradientControl.h"
 #include "vantor/interface/LibEntry.h"
 #include "vantor/interface/LibServices.h"
 
@@ -22,13 +17,7 @@ Tab<ClassDesc *> classDescs;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     hInstance = instance;
-    if (!controlsInitialised) {
-        controlsInitialised = true;
-        InitCustomControls(hInstance);
-        InitCustButton(hInstance);
-        InitGradientControl(hInstance);
-        InitCommonControls();
-    }
+    InitModuleControls(hInstance, controlsInitialised);
     return TRUE;
 }
 

@@ -33,19 +33,8 @@ public:
     void *Create(int loading) override {
         return static_cast<ReferenceTarget *>(new (std::nothrow) QuillstormsObject());
     }
-    int BeginCreate(Interface *i) override {
-        IObjCreate *ioc = i->GetIObjCreate();
-        QuillstormsCreateMode *mode = GetQuillstormsCreateMode();
-        mode->manager.Begin(ioc, this);
-        ioc->PushCommandMode(mode);
-        return TRUE;
-    }
-    int EndCreate(Interface *i) override {
-        QuillstormsCreateMode *mode = GetQuillstormsCreateMode();
-        mode->manager.End();
-        i->DeleteMode(mode);
-        return TRUE;
-    }
+    int BeginCreate(Interface *i) override { return GetQuillstormsCreateMode()->BeginCreate(i, this); }
+    int EndCreate(Interface *i) override { return GetQuillstormsCreateMode()->EndCreate(i); }
     const char *ClassName() override { return CopyString(IDS_CLASS_NAME, className); }
     SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
     Class_ID ClassID() override { return QUILLSTORMS_CLASS_ID; }

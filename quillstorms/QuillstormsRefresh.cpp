@@ -40,7 +40,9 @@ std::string NameOf(const NodeTableHolder &table, int i) {
     return name ? name : "";
 }
 
-void SetButtonText(HWND page, int id, const char *text) {
+}  // namespace
+
+void SetPageButtonText(HWND page, int id, const char *text) {
     HWND control = page ? GetDlgItem(page, id) : nullptr;
     if (!control)
         return;
@@ -51,8 +53,6 @@ void SetButtonText(HWND page, int id, const char *text) {
         SetWindowTextA(control, text);
     }
 }
-
-}  // namespace
 
 void EnablePageButton(HWND page, int id, BOOL on) {
     HWND control = page ? GetDlgItem(page, id) : nullptr;
@@ -111,7 +111,7 @@ void ShowEmitterMaterial(HWND page, QuillstormsObject *object, ParameterBlock *s
 
 void ShowReferenceObject(HWND page, QuillstormsObject *object) {
     ReferenceObjectHolder &holder = object->referenceHolder;
-    SetButtonText(page, IDC_REFOBJECT_PICK, holder.HasNode() ? holder.GetNodeName() : "Pick Object");
+    SetPageButtonText(page, IDC_REFOBJECT_PICK, holder.HasNode() ? holder.GetNodeName() : "Pick Object");
 }
 
 void QuillstormsObject::UpdateLightListUI() {

@@ -175,31 +175,44 @@ public:
 };
 
 // Pages 2 ("Emitter Distance"), 4 ("Size") and 5 ("Rotation & Birth
-// Alignment"): rules only, a new handler at every BeginEditParams.
-class QUILLSTORMS_API EmitterDistanceRollupDlg final : public ParamMapUserDlg {
+// Alignment"): rules only, a new handler at every BeginEditParams. The rules
+// of the page's own settings run when the page is attached, and the rule of
+// each item it shows or writes.
+class QUILLSTORMS_API RulesRollupDlg : public ParamMapUserDlg {
 public:
     BOOL DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     void DeleteThis() override { delete this; }
-    void UpdateControls(int pid);
+    virtual void UpdateControls(int pid) = 0;
+
     HWND window = nullptr;
     ParamMap *map = nullptr;
+
+protected:
+    // page: the rollup number; first, then second (-1: none): the settings
+    // whose rules run when the page is attached.
+    RulesRollupDlg(int page, int first, int second = -1) : page(page), first(first), second(second) {}
+    virtual ~RulesRollupDlg() = default;
+
+private:
+    int page, first, second;
 };
 
-class QUILLSTORMS_API SizeRollupDlg final : public ParamMapUserDlg {
+class QUILLSTORMS_API EmitterDistanceRollupDlg final : public RulesRollupDlg {
 public:
-    BOOL DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void DeleteThis() override { delete this; }
-    void UpdateControls(int pid);
-    HWND window = nullptr;
-    ParamMap *map = nullptr;
+    EmitterDistanceRollupDlg();
+    void UpdateControls(int pid) override;
 };
 
-class QUILLSTORMS_API RotationRollupDlg final : public ParamMapUserDlg {
+class QUILLSTORMS_API SizeRollupDlg final : public RulesRollupDlg {
 public:
-    BOOL DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void DeleteThis() override { delete this; }
-    void UpdateControls(int pid);
-    ParamMap *map = nullptr;
+    SizeRollupDlg();
+    void UpdateControls(int pid) override;
+};
+
+class QUILLSTORMS_API RotationRollupDlg final : public RulesRollupDlg {
+public:
+    RotationRollupDlg();
+    void UpdateControls(int pid) override;
 };
 
 // Page 9, "Masks Control": eight small previews of the mask maps.

@@ -58,9 +58,17 @@ int Pid(WPARAM wParam) {
     return int(LOWORD(wParam));
 }
 
-// The selected line of list box id, -1 for none.
-int Selection(HWND window, int id) {
-    return int(SendDlgItemMessageA(window, id, LB_GETCURSEL, 0, 0));
+// A list button: op runs on the selected line of list box id, then fill
+// shows the list again (its first line selected); 2 redraws the viewports.
+// Without a selected line nothing happens.
+template <class Op, class Fill>
+BOOL OnSelectedLine(HWND window, int id, Op op, Fill fill) {
+    int line = int(SendDlgItemMessageA(window, id, LB_GETCURSEL, 0, 0));
+    if (line < 0)
+        return 1;
+    op(line);
+    fill();
+    return 2;
 }
 
 BOOL Ask(HWND owner, const char *question) {
@@ -154,12 +162,7 @@ void EmitterRollupDlg::ShowUpdateTime() {
         return;
     char text[32];
     snprintf(text, sizeof text, "Update %2d", int(object->manualUpdateTime / GetTicksPerFrame()));
-    if (ICustButton *b = Take(window, IDC_UPDATE)) {
-        b->SetText(text);
-        ReleaseICustButton(b);
-    } else {
-        SetDlgItemTextA(window, IDC_UPDATE, text);
-    }
+    SetPageButtonText(window, IDC_UPDATE, text);
 }
 
 void EmitterRollupDlg::ShowReferenceObject() {
@@ -221,14 +224,9 @@ BOOL EmitterRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg, WP
         object->InvalidateSimulation(TRUE);
         return 2;
     }
-    if (id == IDC_LIGHT_REMOVE && code == BN_CLICKED) {
-        int line = Selection(hWnd, IDC_LIGHT_LIST);
-        if (line < 0)
-            return 1;
-        object->lights.RemoveLight(line);
-        FillLightList();
-        return 2;
-    }
+    if (id == IDC_LIGHT_REMOVE && code == BN_CLICKED)
+        return OnSelectedLine(
+            hWnd, IDC_LIGHT_LIST, [&](int i) { object->lights.RemoveLight(i); }, [&] { FillLightList(); });
     if (id == IDC_UPDATE && code == BN_CLICKED) {
         object->ManualUpdate();
         ShowUpdateTime();
@@ -316,6 +314,7 @@ BOOL TypeMappingRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg
     if (!object || !SimpleParticle::ip || HIWORD(wParam) != BN_CLICKED)
         return 1;
     InstanceObjectList &list = object->instances;
+    auto fill = [&] { FillInstanceList(); };
     switch (LOWORD(wParam)) {
         case IDC_INSTANCE_PICK:
             PickButtonClicked();
@@ -325,20 +324,14 @@ BOOL TypeMappingRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg
             object->InvalidateDisplayMesh(TRUE);
             return 2;
         case IDC_INSTANCE_REMOVE:
+            return OnSelectedLine(
+                hWnd, IDC_INSTANCE_LIST, [&](int i) { list.RemoveObject(i); }, fill);
         case IDC_INSTANCE_UP:
-        case IDC_INSTANCE_DOWN: {
-            int line = Selection(hWnd, IDC_INSTANCE_LIST);
-            if (line < 0)
-                return 1;
-            if (LOWORD(wParam) == IDC_INSTANCE_REMOVE)
-                list.RemoveObject(line);
-            else if (LOWORD(wParam) == IDC_INSTANCE_UP)
-                list.MoveUp(line);
-            else
-                list.MoveDown(line);
-            FillInstanceList();
-            return 2;
-        }
+            return OnSelectedLine(
+                hWnd, IDC_INSTANCE_LIST, [&](int i) { list.MoveUp(i); }, fill);
+        case IDC_INSTANCE_DOWN:
+            return OnSelectedLine(
+                hWnd, IDC_INSTANCE_LIST, [&](int i) { list.MoveDown(i); }, fill);
         default:
             return 1;
     }
@@ -389,25 +382,20 @@ BOOL MasterSystemRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT ms
     if (!object || !SimpleParticle::ip || HIWORD(wParam) != BN_CLICKED)
         return 1;
     DynamicMaster &master = object->dynamicMaster;
+    auto fill = [&] { FillSystemList(); };
     switch (LOWORD(wParam)) {
         case IDC_MASTER_PICK:
             PickButtonClicked();
             return 1;
         case IDC_MASTER_REMOVE:
+            return OnSelectedLine(
+                hWnd, IDC_MASTER_LIST, [&](int i) { master.RemoveNode(i); }, fill);
         case IDC_MASTER_UP:
-        case IDC_MASTER_DOWN: {
-            int line = Selection(hWnd, IDC_MASTER_LIST);
-            if (line < 0)
-                return 1;
-            if (LOWORD(wParam) == IDC_MASTER_REMOVE)
-                master.RemoveNode(line);
-            else if (LOWORD(wParam) == IDC_MASTER_UP)
-                master.MoveUp(line);
-            else
-                master.MoveDown(line);
-            FillSystemList();
-            return 2;
-        }
+            return OnSelectedLine(
+                hWnd, IDC_MASTER_LIST, [&](int i) { master.MoveUp(i); }, fill);
+        case IDC_MASTER_DOWN:
+            return OnSelectedLine(
+                hWnd, IDC_MASTER_LIST, [&](int i) { master.MoveDown(i); }, fill);
         default:
             return 1;
     }
@@ -421,13 +409,7 @@ namespace {
 void ShowHideText(HWND window, INode *emitter) {
     if (!emitter)
         return;
-    const char *text = emitter->IsHidden(0) ? "Parent Visible" : "Parent Hide";
-    if (ICustButton *b = Take(window, IDC_HIDE_PARENT)) {
-        b->SetText(text);
-        ReleaseICustButton(b);
-    } else {
-        SetDlgItemTextA(window, IDC_HIDE_PARENT, text);
-    }
+    SetPageButtonText(window, IDC_HIDE_PARENT, emitter->IsHidden(0) ? "Parent Visible" : "Parent Hide");
 }
 
 }  // namespace
@@ -463,39 +445,20 @@ BOOL FragmentationRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT m
 
 // ---------------------------------------------------------- the small pages
 
-BOOL EmitterDistanceRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
+EmitterDistanceRollupDlg::EmitterDistanceRollupDlg() : RulesRollupDlg(ROLLUP_EMITTER_DISTANCE, PID_DISTANCE_MASK) {}
+SizeRollupDlg::SizeRollupDlg() : RulesRollupDlg(ROLLUP_SIZE, PID_SIZE_MASK) {}
+RotationRollupDlg::RotationRollupDlg() : RulesRollupDlg(ROLLUP_ROTATION, PID_SPIN_AXIS_TYPE, PID_ALIGNMENT_TYPE) {}
+
+BOOL RulesRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
     if (msg == WM_INITDIALOG) {
         window = hWnd;
         map = m;
-        QuillstormsRollups::pages[ROLLUP_EMITTER_DISTANCE] = hWnd;
-        UpdateControls(PID_DISTANCE_MASK);
+        QuillstormsRollups::pages[page] = hWnd;
+        for (int pid : {first, second})
+            if (pid >= 0)
+                UpdateControls(pid);
     } else if (msg == PMC_ITEM_MAPPED || msg == PMC_ITEM_REMAPPED) {
-        UpdateControls(Pid(wParam));
-    }
-    return 1;
-}
-
-BOOL SizeRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
-    if (msg == WM_INITDIALOG) {
-        window = hWnd;
-        map = m;
-        QuillstormsRollups::pages[ROLLUP_SIZE] = hWnd;
-        UpdateControls(PID_SIZE_MASK);
-    } else if (msg == PMC_ITEM_MAPPED || msg == PMC_ITEM_REMAPPED) {
-        UpdateControls(Pid(wParam));
-    }
-    return 1;
-}
-
-BOOL RotationRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
-    if (msg == WM_INITDIALOG) {
-        map = m;
-        QuillstormsRollups::pages[ROLLUP_ROTATION] = hWnd;
-        UpdateControls(PID_SPIN_AXIS_TYPE);
-        UpdateControls(PID_ALIGNMENT_TYPE);
-    } else if ((msg == PMC_ITEM_MAPPED || msg == PMC_ITEM_REMAPPED) &&
-               (Pid(wParam) == PID_SPIN_AXIS_TYPE || Pid(wParam) == PID_ALIGNMENT_TYPE)) {
-        UpdateControls(Pid(wParam));
+        UpdateControls(Pid(wParam));  // a setting without a rule changes nothing
     }
     return 1;
 }

@@ -25,3 +25,5 @@ void ShowEmitterMaterial(HWND page, QuillstormsObject *object, ParameterBlock *s
 void ShowReferenceObject(HWND page, QuillstormsObject *object);
 // Enables or disables a custom button (or any control) of page.
 void EnablePageButton(HWND page, int id, BOOL on);
+// The text of a custom button (or any control) of page.
+void SetPageButtonText(HWND page, int id, const char *text);

@@ -9,65 +9,31 @@
 
 #include <string>
 
-#include "host/cmdmode.h"
-#include "host/inode.h"
-#include "host/interface.h"
-#include "host/ref.h"
 #include "quillstorms/api.h"
-
-class ClassDesc;
+#include "vantor/interface/ClickCreation.h"
 
 // The mode's id.
 #define QUILLSTORMS_CREATE_MODE_ID 0x11546
 
-class QUILLSTORMS_API QuillstormsCreationManager : public MouseCallBack, public ReferenceMaker {
+// Its target is the emitter candidate.
+class QUILLSTORMS_API QuillstormsCreationManager : public ClickCreationManager {
 public:
-    ~QuillstormsCreationManager() override;
-
-    // Starts a creation: stores both, forgets what the last one left and
-    // makes the first object.
-    void Begin(IObjCreate *ioc, ClassDesc *desc);
-    // Ends it: the object's rollups go; an object that never got a node is
-    // deleted, a node is let go (both without undo records).
-    void End();
-    // A new object of the descriptor, its rollups opened in create state.
-    void CreateNewObject();
+    QuillstormsCreationManager();
     // The rollups' pick modes give the creation its object back.
-    void SetObject(IObjParam *ip, Object *obj);
+    void SetObject(IObjParam *ip, Object *obj) { ResumeCreate(ip, obj); }
 
-    int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override;
-
-    int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int i) override { return node; }
-    void SetReference(int i, RefTargetHandle target) override;
-    RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle target, PartID &part, RefMessage message) override;
-
-    Object *object = nullptr;
-    INode *node = nullptr;
-    IObjCreate *ip = nullptr;
-    ClassDesc *desc = nullptr;
-    BOOL attached = FALSE;
-    INode *candidate = nullptr;
-
-private:
-    int Click(HWND hwnd, ViewExp *vpt, IPoint2 m);
-    void FreeMove(HWND hwnd, IPoint2 m);
-    void DropNode();
+protected:
+    bool IsTarget(INode *node) override;
+    // A node without an object keeps the candidate and leaves the cursor alone.
+    void MoveOver(INode *under) override;
+    // The object's rollups let their picks run.
+    void Created(INode *made) override;
+    // The candidate becomes the object's emitter, then takes the node below it.
+    void LinkToTarget(INode *made) override;
 };
 
-class QUILLSTORMS_API QuillstormsCreateMode : public CommandMode {
-public:
-    int Class() override { return CREATE_COMMAND; }
-    int SuperClass() override { return 0; }
-    int ID() override { return QUILLSTORMS_CREATE_MODE_ID; }
-    MouseCallBack *MouseProc(int *numPoints) override;
-    ChangeForegroundCallback *ChangeFGProc() override { return CHANGE_FG_SELECTED; }
-    BOOL ChangeFG(CommandMode *oldMode) override { return oldMode->ChangeFGProc() != CHANGE_FG_SELECTED; }
-    void EnterMode() override {}
-    void ExitMode() override {}
-
-    QuillstormsCreationManager manager;
-};
+class QUILLSTORMS_API QuillstormsCreateMode
+    : public ClickCreateMode<QuillstormsCreationManager, QUILLSTORMS_CREATE_MODE_ID> {};
 
 QUILLSTORMS_API QuillstormsCreateMode *GetQuillstormsCreateMode();
 

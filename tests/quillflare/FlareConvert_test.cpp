@@ -10,21 +10,10 @@
 #include "support/dialog_answerer.h"
 #include "tests/quillflare/FlareRollupFixture.h"
 #include "tests/quillflare/NimbrelStandIn.h"
+#include "tests/support/scene_watch.h"
 #include "vantor/core/Gradient.h"
 
 namespace {
-
-// Holds a reference to a target and notices when it is deleted.
-class Watcher : public ReferenceMaker {
-public:
-    explicit Watcher(ReferenceTarget *t) { MakeRefByID(FOREVER, 0, t); }
-    ~Watcher() override { DeleteAllRefsFromMe(); }
-    int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int) override { return held; }
-    void SetReference(int, RefTargetHandle r) override { held = r; }
-    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &, RefMessage) override { return REF_SUCCEED; }
-    RefTargetHandle held = nullptr;
-};
 
 class ConvertTest : public FlareRollupScene {
 protected:
@@ -126,7 +115,7 @@ TEST_F(ConvertTest, EveryNodeGetsItsOwnTargetAndTheHelperGoesAfterTheRollups) {
     system2->AttachChild(second, 0);
     INode *third = ip->CreateObjectNode(h);
     FlareObject *other = AddHelper();
-    Watcher watch(h);
+    LifeWatch watch(h);
     Open(h);
     HWND page = GetFlareConvertPage();
     ASSERT_NE(page, nullptr);
@@ -153,9 +142,9 @@ TEST_F(ConvertTest, EveryNodeGetsItsOwnTargetAndTheHelperGoesAfterTheRollups) {
     EXPECT_EQ(ip->GetSelNode(0), third);
     // Other helpers are left alone; this one lives until its rollups go.
     EXPECT_NE(other->GetLookBlock(), nullptr);
-    EXPECT_EQ(watch.held, h);
+    EXPECT_EQ(watch.target, h);
     Close(h);
-    EXPECT_EQ(watch.held, nullptr);
+    EXPECT_EQ(watch.target, nullptr);
 }
 
 TEST_F(ConvertTest, NoConfirmationOrNoTargetLeavesTheHelper) {
@@ -171,7 +160,7 @@ TEST_F(ConvertTest, NoConfirmationOrNoTargetLeavesTheHelper) {
         NimbrelStandIn standIn(c.makes);
         INode *node = nullptr;
         FlareObject *h = SelectedHelper(&node);
-        Watcher watch(h);
+        LifeWatch watch(h);
         Open(h);
         {
             DialogAnswerer answers;
@@ -185,10 +174,10 @@ TEST_F(ConvertTest, NoConfirmationOrNoTargetLeavesTheHelper) {
         }
         EXPECT_EQ(node->GetObjectRef(), h);
         Close(h);
-        EXPECT_EQ(watch.held, h);
+        EXPECT_EQ(watch.target, h);
         // The helper is not kept alive: deleting it works as before.
         h->DeleteThis();
-        EXPECT_EQ(watch.held, nullptr);
+        EXPECT_EQ(watch.target, nullptr);
     }
 }
 

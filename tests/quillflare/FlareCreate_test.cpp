@@ -20,19 +20,9 @@
 #include "quillflare/FlareObjectDlg.h"
 #include "resources/quillflare/resource.h"
 #include "tests/quillflare/FlareViewportScene.h"
+#include "tests/support/scene_watch.h"
 
 namespace {
-
-// Tells whether an object still exists.
-class Watch : public ReferenceMaker {
-public:
-    explicit Watch(ReferenceTarget *t) { MakeRefByID(FOREVER, 0, t); }
-    ~Watch() override { DeleteAllRefsFromMe(); }
-    int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int) override { return target; }
-    void SetReference(int, RefTargetHandle t) override { target = t; }
-    RefTargetHandle target = nullptr;
-};
 
 TEST(ClusterNaming, TwoTrailingDigitsKeepTheirPlaceOtherNamesGetTheSuffix) {
     struct Case {
@@ -69,15 +59,7 @@ protected:
         FlareRollupScene::TearDown();
         theHold.Reset();
     }
-    int Nodes() {
-        int n = 0;
-        CountBelow(ip->GetRootNode(), n);
-        return n;
-    }
-    static void CountBelow(INode *node, int &n) {
-        for (int i = 0; i < node->NumberOfChildren(); ++i, ++n)
-            CountBelow(node->GetChildNode(i), n);
-    }
+    int Nodes() { return CountNodesBelow(ip->GetRootNode()); }
     static HCURSOR Cursor(int id) { return LoadCursorA(GetFlareInstance(), MAKEINTRESOURCEA(id)); }
 
     FlareCreationManager *manager = nullptr;
@@ -93,7 +75,7 @@ TEST_F(FlareCreation, TheModeIsCurrentWithAWaitingHelperInCreateState) {
     EXPECT_EQ(points, 1000000);
     ASSERT_NE(manager->object, nullptr);
     EXPECT_EQ(GetFlareRollupHelper(), manager->object) << "its rollups are open";
-    EXPECT_EQ(manager->object->IsCreating(), 1);
+    EXPECT_EQ(manager->Helper()->IsCreating(), 1);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Page(FLARE_ROLLUP_GLOBALS), IDC_FLARE_SETUP)));
     EXPECT_EQ(manager->attached, 0);
     EXPECT_EQ(manager->node, nullptr);
@@ -120,7 +102,7 @@ TEST_F(FlareCreation, AMouseMoveFindsTheParticleSystemUnderIt) {
 TEST_F(FlareCreation, AClickOverAParticleSystemLinksAHelperNamedAfterIt) {
     IPoint2 over = Over(system);
     Move(over);
-    FlareObject *first = manager->object;
+    FlareObject *first = manager->Helper();
     Click(over);
     INode *made = ip->GetINodeByName("Sys_QF07");
     ASSERT_NE(made, nullptr);
@@ -193,7 +175,7 @@ TEST_F(FlareCreation, ARightClickSwitchesToTheMoveModeAndCreatesNothing) {
 // The waiting helper, which no node holds, goes with an abort; a created one stays.
 TEST_F(FlareCreation, AnAbortFreesTheWaitingHelperAndKeepsACreatedOne) {
     IPoint2 m{10, 10};
-    Watch waiting(manager->object);
+    LifeWatch waiting(manager->object);
     EXPECT_FALSE(manager->proc(vp, MOUSE_ABORT, 0, 0, m));
     EXPECT_EQ(waiting.target, nullptr);
     ASSERT_NE(manager->object, nullptr) << "a fresh helper waits";
@@ -201,7 +183,7 @@ TEST_F(FlareCreation, AnAbortFreesTheWaitingHelperAndKeepsACreatedOne) {
 
     Click(emptySpace);
     INode *made = ip->GetSelNode(0);
-    Watch created(made->GetObjectRef());
+    LifeWatch created(made->GetObjectRef());
     manager->proc(vp, MOUSE_ABORT, 0, 0, m);
     EXPECT_EQ(created.target, made->GetObjectRef()) << "the created helper stays";
     EXPECT_EQ(manager->node, nullptr);
@@ -213,7 +195,7 @@ TEST_F(FlareCreation, AnAbortFreesTheWaitingHelperAndKeepsACreatedOne) {
 TEST_F(FlareCreation, UndoingACreationPreparesAFreshHelper) {
     Move(Over(system));
     Click(Over(system));
-    FlareObject *first = manager->object;
+    FlareObject *first = manager->Helper();
     ASSERT_TRUE(theHold.Undo());
     EXPECT_EQ(ip->GetINodeByName("Sys_QF07"), nullptr);
     EXPECT_EQ(manager->node, nullptr);
@@ -229,9 +211,9 @@ TEST_F(FlareCreation, UndoingACreationPreparesAFreshHelper) {
 
 TEST_F(FlareCreation, EndingDeletesTheWaitingHelperAndKeepsCreatedOnes) {
     Click(emptySpace);
-    Watch created(ip->GetSelNode(0)->GetObjectRef());
+    LifeWatch created(ip->GetSelNode(0)->GetObjectRef());
     Click(emptySpace);
-    Watch last(manager->object);
+    LifeWatch last(manager->object);
     EndHostCreation();
     EXPECT_NE(created.target, nullptr);
     EXPECT_NE(last.target, nullptr) << "the last click's helper has a node";
@@ -240,7 +222,7 @@ TEST_F(FlareCreation, EndingDeletesTheWaitingHelperAndKeepsCreatedOnes) {
     EXPECT_NE(ip->GetCommandMode(), GetFlareCreateMode());
 
     BeginHostCreation(GetFlareObjectDesc());
-    Watch waiting(manager->object);
+    LifeWatch waiting(manager->object);
     EndHostCreation();
     EXPECT_EQ(waiting.target, nullptr);
     EXPECT_EQ(theHold.UndoSteps(), 2) << "no undo record of the deletion";
@@ -249,7 +231,7 @@ TEST_F(FlareCreation, EndingDeletesTheWaitingHelperAndKeepsCreatedOnes) {
 TEST_F(FlareCreation, AMissingViewportOrHelperIsReported) {
     ClearDebugRecords();
     EXPECT_FALSE(manager->proc(GetHostMainWindow(), MOUSE_POINT, 0, 0, IPoint2(1, 1)));
-    FlareObject *waiting = manager->object;
+    Object *waiting = manager->object;
     manager->object = nullptr;
     EXPECT_FALSE(manager->proc(vp, MOUSE_POINT, 0, 0, emptySpace));
     EXPECT_FALSE(manager->proc(vp, MOUSE_ABORT, 0, 0, emptySpace));

@@ -72,7 +72,7 @@ TEST_F(FlarePick, APickDuringCreationHandsTheHelperBackToTheCreationMode) {
     FlareCreationManager *manager = &GetFlareCreateMode()->manager;
     Click(emptySpace);
     ASSERT_EQ(manager->attached, 1);
-    FlareObject *h = manager->object;
+    FlareObject *h = manager->Helper();
     INode *node = manager->node;
     HWND globals = Page(FLARE_ROLLUP_GLOBALS);
     Press(globals);

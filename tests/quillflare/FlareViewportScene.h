@@ -6,14 +6,13 @@
 
 #include <windows.h>
 
-#include <cmath>
-
 #include "host/defaultscene.h"
 #include "host/geomobject.h"
 #include "host/hold.h"
 #include "host/particle.h"
 #include "host/viewexp.h"
 #include "tests/quillflare/FlareRollupFixture.h"
+#include "tests/support/viewport_mouse.h"
 
 // A mesh that answers as a particle system does.
 class ParticleMesh : public TriObject {
@@ -35,19 +34,10 @@ protected:
         SetHostActiveViewport(0);
         vp = GetHostViewportWindow(0);
     }
-    IPoint2 ScreenOf(const Point3 &world) {
-        ViewExp *v = ip->GetViewport(vp);
-        Point3 s;
-        v->getGW()->wTransPoint(&world, &s);
-        ip->ReleaseViewport(v);
-        return IPoint2(int(std::lround(s.x)), int(std::lround(s.y)));
-    }
+    IPoint2 ScreenOf(const Point3 &world) { return ViewportPointOf(vp, world); }
     IPoint2 Over(INode *node) { return ScreenOf(node->GetNodeTM(0).GetTrans()); }
-    void Move(IPoint2 p) { SendMessageA(vp, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y)); }
-    void Click(IPoint2 p, HWND w = nullptr) {
-        SendMessageA(w ? w : vp, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-        SendMessageA(w ? w : vp, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-    }
+    void Move(IPoint2 p) { SendMouseMove(vp, p); }
+    void Click(IPoint2 p, HWND w = nullptr) { SendClick(w ? w : vp, p); }
 
     INode *box = nullptr, *system = nullptr;
     HWND vp = nullptr;

@@ -21,6 +21,8 @@
 #include "quillstorms/Quillstorms.h"
 #include "quillstorms/QuillstormsResources.h"
 #include "quillstorms/cmdMode.h"
+#include "tests/support/scene_watch.h"
+#include "tests/support/viewport_mouse.h"
 
 namespace {
 
@@ -75,26 +77,21 @@ TEST(CreationNaming, TwoTrailingDigitsKeepTheirPlaceOtherNamesAreMadeUnique) {
     struct Case {
         const char *emitter, *name;
     } cases[] = {
-        {"Box01", "Box_QS01"},      {"Box001", "Box0_QS01"},  {"Sphere07", "Sphere_QS07"},
-        {"Ground", "Ground_QS01"},  {"Teapot", "Teapot_QS"},  {"A", "A_QS"},
-        {"7", "7_QS"},              {"", "_QS"},              {"Box1", "Box1_QS"},
+        {"Box01", "Box_QS01"},
+        {"Box001", "Box0_QS01"},
+        {"Sphere07", "Sphere_QS07"},
+        {"Ground", "Ground_QS01"},
+        {"Teapot", "Teapot_QS"},
+        {"A", "A_QS"},
+        {"7", "7_QS"},
+        {"", "_QS"},
+        {"Box1", "Box1_QS"},
         {"Box_QS01", "Box_QS_QS01"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(EmitterChildName(c.emitter), c.name) << c.emitter;
     ip->ResetScene();
 }
-
-// Tells whether an object still exists.
-class Watch : public ReferenceMaker {
-public:
-    explicit Watch(ReferenceTarget *t) { MakeRefByID(FOREVER, 0, t); }
-    ~Watch() override { DeleteAllRefsFromMe(); }
-    int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int) override { return target; }
-    void SetReference(int, RefTargetHandle t) override { target = t; }
-    RefTargetHandle target = nullptr;
-};
 
 // The main window with the default scene, the top viewport active and the
 // creation mode started as the create panel starts it.
@@ -119,28 +116,10 @@ protected:
         ip->ResetScene();
         theHold.Reset();
     }
-    IPoint2 ScreenOf(HWND w, const Point3 &world) {
-        ViewExp *v = ip->GetViewport(w);
-        Point3 s;
-        v->getGW()->wTransPoint(&world, &s);
-        ip->ReleaseViewport(v);
-        return IPoint2(int(std::lround(s.x)), int(std::lround(s.y)));
-    }
-    void Move(IPoint2 p, HWND w = nullptr) { SendMessageA(w ? w : vp, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y)); }
-    void Click(IPoint2 p, HWND w = nullptr) {
-        SendMessageA(w ? w : vp, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-        SendMessageA(w ? w : vp, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-    }
+    void Move(IPoint2 p, HWND w = nullptr) { SendMouseMove(w ? w : vp, p); }
+    void Click(IPoint2 p, HWND w = nullptr) { SendClick(w ? w : vp, p); }
     QuillstormsObject *Waiting() { return dynamic_cast<QuillstormsObject *>(manager->object); }
-    int Nodes() {
-        int n = 0;
-        CountBelow(ip->GetRootNode(), n);
-        return n;
-    }
-    static void CountBelow(INode *node, int &n) {
-        for (int i = 0; i < node->NumberOfChildren(); ++i, ++n)
-            CountBelow(node->GetChildNode(i), n);
-    }
+    int Nodes() { return CountNodesBelow(ip->GetRootNode()); }
 
     Interface *ip = GetCOREInterface();
     INode *sphere = nullptr, *ground = nullptr;
@@ -165,9 +144,9 @@ TEST_F(CreationMode, TheModeIsCurrentWithAWaitingObjectOpenForEditing) {
 }
 
 TEST_F(CreationMode, AClickOverAnEmitterLinksANodeNamedAfterItBelowIt) {
-    IPoint2 over = ScreenOf(vp, Point3(40.0f, -5.0f, 28.0f));
+    IPoint2 over = ViewportPointOf(vp, Point3(40.0f, -5.0f, 28.0f));
     Move(over);
-    EXPECT_EQ(manager->candidate, sphere);
+    EXPECT_EQ(manager->target, sphere);
     QuillstormsObject *obj = Waiting();
     Click(over);
 
@@ -190,7 +169,7 @@ TEST_F(CreationMode, AClickOverAnEmitterLinksANodeNamedAfterItBelowIt) {
 
 TEST_F(CreationMode, AClickOverEmptySpaceLandsOnTheConstructionPlane) {
     Move(emptySpace);
-    EXPECT_EQ(manager->candidate, nullptr);
+    EXPECT_EQ(manager->target, nullptr);
     int before = Nodes();
     Click(emptySpace);
     ASSERT_EQ(Nodes(), before + 1);
@@ -231,7 +210,7 @@ TEST_F(CreationMode, ARightClickSwitchesToTheMoveModeAndCreatesNothing) {
 
 TEST_F(CreationMode, AnAbortFreesTheWaitingObjectAndKeepsACreatedOne) {
     IPoint2 m{10, 10};
-    Watch waiting(Waiting());
+    LifeWatch waiting(Waiting());
     EXPECT_FALSE(manager->proc(vp, MOUSE_ABORT, 0, 0, m));
     EXPECT_EQ(waiting.target, nullptr) << "the object no node held is gone";
     ASSERT_NE(Waiting(), nullptr) << "a fresh object waits";
@@ -262,7 +241,7 @@ TEST_F(CreationMode, UndoingACreationPreparesAFreshObject) {
 }
 
 TEST_F(CreationMode, EndingDeletesTheWaitingObjectAndRemovesTheMode) {
-    Watch waiting(Waiting());
+    LifeWatch waiting(Waiting());
     EndHostCreation();
     EXPECT_EQ(waiting.target, nullptr);
     EXPECT_EQ(SimpleParticle::editOb, nullptr) << "its rollups are gone";
@@ -273,7 +252,7 @@ TEST_F(CreationMode, EndingDeletesTheWaitingObjectAndRemovesTheMode) {
 TEST_F(CreationMode, EndingAfterAClickKeepsTheSystem) {
     Click(emptySpace);
     INode *made = ip->GetSelNode(0);
-    Watch system(made->GetObjectRef());
+    LifeWatch system(made->GetObjectRef());
     EndHostCreation();
     EXPECT_NE(system.target, nullptr);
     EXPECT_EQ(manager->node, nullptr) << "the node is let go";

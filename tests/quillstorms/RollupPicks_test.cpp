@@ -12,6 +12,7 @@
 #include "quillstorms/cmdMode.h"
 #include "support/dialog_answerer.h"
 #include "tests/quillstorms/RollupFixture.h"
+#include "tests/support/viewport_mouse.h"
 
 namespace {
 
@@ -53,8 +54,7 @@ protected:
     }
     void ClickAt(const Point3 &world) {
         IPoint2 p = ScreenOf(world);
-        SendMessageA(viewport, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-        SendMessageA(viewport, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+        SendClick(viewport, p);
         Pump();
     }
     QuillstormsObject *storm = nullptr, *other = nullptr;

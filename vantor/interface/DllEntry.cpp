@@ -2,11 +2,8 @@
 // registers with the host, and the lookup of the host's splash window.
 #include "vantor/interface/LibEntry.h"
 
-#include <commctrl.h>
-
 #include <cstring>
 
-#include "host/custcont.h"
 #include "host/mainwnd.h"
 #include "resources/vantor/resource.h"
 #include "vantor/core/BOOLControl.h"
@@ -14,8 +11,6 @@
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/core/ParamMapValues.h"
 #include "vantor/core/RefTargetParameter.h"
-#include "vantor/interface/CustButton.h"
-#include "vantor/interface/GradientControl.h"
 #include "vantor/interface/LibServices.h"
 #include "vantor/interface/ProxyRenderer.h"
 
@@ -65,13 +60,7 @@ BOOL CALLBACK FindSplash(HWND hwnd, LPARAM found) {
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     hInstance = instance;
-    if (!controlsInitialised) {
-        controlsInitialised = true;
-        InitCustomControls(hInstance);
-        InitCustButton(hInstance);
-        InitGradientControl(hInstance);
-        InitCommonControls();
-    }
+    InitModuleControls(hInstance, controlsInitialised);
     return TRUE;
 }
 

@@ -1,10 +1,17 @@
-// The services the library offers every plug-in module: strings, registry
-// lookups, the class-directory test and version numbers.
+// The services the library offers every plug-in module: the controls of its
+// entry point, strings, registry lookups, the class-directory test and version
+// numbers.
 #include "vantor/interface/LibServices.h"
+
+#include <commctrl.h>
 
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include "host/custcont.h"
+#include "vantor/interface/CustButton.h"
+#include "vantor/interface/GradientControl.h"
 
 namespace {
 
@@ -16,6 +23,16 @@ bool IsTextType(DWORD type) {
 }
 
 }  // namespace
+
+void InitModuleControls(HINSTANCE module, bool &done) {
+    if (done)
+        return;
+    done = true;
+    InitCustomControls(module);
+    InitCustButton(module);
+    InitGradientControl(module);
+    InitCommonControls();
+}
 
 ClassDesc *IsClassPlugged(ULONG superClassID, Class_ID cid) {
     ClassDirectory &directory = GetClassDirectory();

@@ -1,7 +1,7 @@
-// Small services the library offers every plug-in module: strings of a module's
-// string table, registry values looked up by name, the class-directory test of
-// registration, version numbers, the library's own module handle and the host's
-// splash window. None of them belongs to one module: a module passes its own
+// Small services the library offers every plug-in module: the start of its
+// entry point, strings of a module's string table, registry values looked up by
+// name, the class-directory test of registration, version numbers, the
+// library's own module handle and the host's splash window. None of them belongs to one module: a module passes its own
 // handle where a handle is asked for.
 #pragma once
 
@@ -14,6 +14,12 @@
 // The library's module handle, stored by its entry point; the library's dialogs,
 // bitmaps and strings are loaded from it. A plug-in module keeps its own handle.
 VANTOR_API HINSTANCE GetVantorInstance();
+
+// What a module's entry point does on its first call only (done is the
+// module's own flag, set by that call): the host's custom controls, the
+// library's "CustomButton" and "GradientControl" window classes, each with the
+// module's handle, and the common controls.
+VANTOR_API void InitModuleControls(HINSTANCE module, bool &done);
 
 // The host's descriptor of a class its class directory already lists under
 // superClassID, or null.

@@ -1,0 +1,25 @@
+// What a test watches of the scene: whether an object still exists, and how
+// many nodes lie below a node.
+#pragma once
+
+#include "host/inode.h"
+#include "host/ref.h"
+
+// Holds a reference to an object; target turns null when the object goes.
+class LifeWatch : public ReferenceMaker {
+public:
+    explicit LifeWatch(ReferenceTarget *t) { MakeRefByID(FOREVER, 0, t); }
+    ~LifeWatch() override { DeleteAllRefsFromMe(); }
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int) override { return target; }
+    void SetReference(int, RefTargetHandle t) override { target = t; }
+    RefTargetHandle target = nullptr;
+};
+
+// Every node below node, at any depth.
+inline int CountNodesBelow(INode *node) {
+    int n = 0;
+    for (int i = 0; i < node->NumberOfChildren(); ++i)
+        n += 1 + CountNodesBelow(node->GetChildNode(i));
+    return n;
+}
