@@ -63,6 +63,7 @@ TEST_F(RollupPages, UpdateMaterialGivesTheNodeItsGeneratedMaterial) {
     o->instances.AddObject(column);
     o->GetBlock()->SetValue(PID_PARTICLE_TYPES, 0, 0);  // the button serves every type
     o->GetBlock()->SetValue(PID_MATERIAL_SOURCE, 0, 1);
+    o->GetBlock()->SetValue(PID_ROLLUP_FLAGS, 0, 1 << ROLLUP_TYPE_MAPPING);
     Open(o);
     HWND page = Page(ROLLUP_TYPE_MAPPING);
     ASSERT_TRUE(Enabled(page, IDC_UPDATE_MATERIAL));
@@ -92,6 +93,11 @@ TEST_F(RollupPages, UpdateMaterialGivesTheNodeItsGeneratedMaterial) {
     EXPECT_EQ(m->GetSubMtl(0), boxMaterial->GetSubMtl(0));
     EXPECT_EQ(m->GetSubMtl(2), newer);
     EXPECT_EQ(m->GetSubMtl(3), own);
+
+    // The lower end of the page, with the button (looked at).
+    SendMessageA(GetParent(page), WM_VSCROLL, SB_BOTTOM, 0);
+    Pump();
+    EXPECT_TRUE(SaveWindowPng(GetParent(page), "storms_rollup_type_bottom.png"));
 }
 
 // The page's buttons act on the system being edited (the page was made for
