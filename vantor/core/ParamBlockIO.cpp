@@ -39,17 +39,17 @@ const USHORT kHeaderChunk = 0x2001;
 const USHORT kParameterChunk = 0x2002;
 const uint32_t kFormat = 38;
 
-// An integer limit, which the file holds as a float: one at either end of the
-// range comes back at that end (the largest int is saved as 2^31, which no
-// int holds), a NaN as 0.
-int32_t IntegerLimit(float v) {
-    if (v != v)
+// A limit of a parameter that is no float, stored as a float: truncated
+// toward zero and held within the int range. The widest int limits come back
+// as floats of 2^31 in size, which no int holds.
+int32_t IntLimit(float f) {
+    if (!(f == f))
         return 0;
-    if (v >= 2147483648.0f)
+    if (f >= 2147483647.0f)
         return INT32_MAX;
-    if (v <= -2147483648.0f)
+    if (f <= -2147483648.0f)
         return INT32_MIN;
-    return int32_t(v);
+    return int32_t(f);
 }
 
 // The repair of a block written before format 38. It runs before every
@@ -215,8 +215,8 @@ IOResult ParameterBlock::Load(ILoad *iload) {
                 row.min = ftoi(lo);
                 row.max = ftoi(hi);
             } else {
-                row.min = IntegerLimit(lo);
-                row.max = IntegerLimit(hi);
+                row.min = IntLimit(lo);
+                row.max = IntLimit(hi);
             }
             if (refNum < 0) {
                 ParameterNode *n = NewParameter(row, false, order);
