@@ -205,177 +205,177 @@ TEST(ParamBlockIO, ALoadKeepsTheOwnerClassItsFileNamesUntilItsCallbacksRun) {
     second.DeleteAllRefsFromMe();
     EXPECT_EQ(c->GetOwner(), &first);
     EXPECT_EQ(c->GetOwnerClassID(), other);
-    // An integer parameter's limits are stored as floats: the widest ones come
-    // back as floats of 2^31 in size, which no int holds. They are held within
-    // the int range, so a second save writes the same limits.
-    TEST(ParamBlockIO, IntegerLimitsOfEveryFloatLoadWithinTheIntRange) {
-        ParameterDesc wide[] = {ParameterDesc(PARAM_INT, 4, 0, "Flags", -2147483647, 2147483647),
-                                ParameterDesc(-1, -1, 0, nullptr, 0, 0)};
-        ParameterBlock *b = CreateParameterBlock(0, wide, 1);
-        b->SetValue(4, 0, 5);
-        Bytes image = Saved(b);
-        b->DeleteThis();
-        ParameterBlock *c = new ParameterBlock;
-        RecordingLoad load(image);
-        ASSERT_EQ(c->Load(&load), IO_OK);
-        EXPECT_EQ(c->GetInt(4), 5);
-        EXPECT_EQ(Saved(c), image);
-        c->DeleteThis();
+}
 
-        const float nan = std::numeric_limits<float>::quiet_NaN();
-        struct Case {
-            float lo, hi;          // as the file holds them
-            float wantLo, wantHi;  // the loaded dimension
-        } cases[] = {
-            {-10.0f, 10.0f, -10.0f, 10.0f},
-            {-2.9f, 2.9f, -2.0f, 2.0f},
-            {-2147483648.0f, 2147483648.0f, -2147483648.0f, 2147483648.0f},
-            {-1e30f, 1e30f, -2147483648.0f, 2147483648.0f},
-            {nan, 3.0f, 0.0f, 3.0f},
-        };
-        for (const Case &k : cases) {
-            Bytes chunk = Chunk(0x2002, Cat({I32(4), I32(PARAM_INT), I32(0), I32(0), I32(-1), I32(0), I32(0), U32(0),
-                                             I32(-1), F32(k.lo), F32(k.hi), U32(0), U32(0)}));
-            RecordingLoad in(Cat({Header(38, 1, 0), chunk}));
-            ParameterBlock *d = new ParameterBlock;
-            ASSERT_EQ(d->Load(&in), IO_OK) << k.lo;
-            float lo = 0, hi = 0;
-            d->GetParameterDimension(4)->GetMinMax(lo, hi);
-            EXPECT_EQ(lo, k.wantLo) << k.lo;
-            EXPECT_EQ(hi, k.wantHi) << k.hi;
-            d->DeleteThis();
-        }
+// An integer parameter's limits are stored as floats: the widest ones come
+// back as floats of 2^31 in size, which no int holds. They are held within
+// the int range, so a second save writes the same limits.
+TEST(ParamBlockIO, IntegerLimitsOfEveryFloatLoadWithinTheIntRange) {
+    ParameterDesc wide[] = {ParameterDesc(PARAM_INT, 4, 0, "Flags", -2147483647, 2147483647),
+                            ParameterDesc(-1, -1, 0, nullptr, 0, 0)};
+    ParameterBlock *b = CreateParameterBlock(0, wide, 1);
+    b->SetValue(4, 0, 5);
+    Bytes image = Saved(b);
+    b->DeleteThis();
+    ParameterBlock *c = new ParameterBlock;
+    RecordingLoad load(image);
+    ASSERT_EQ(c->Load(&load), IO_OK);
+    EXPECT_EQ(c->GetInt(4), 5);
+    EXPECT_EQ(Saved(c), image);
+    c->DeleteThis();
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float lo, hi;          // as the file holds them
+        float wantLo, wantHi;  // the loaded dimension
+    } cases[] = {
+        {-10.0f, 10.0f, -10.0f, 10.0f},
+        {-2.9f, 2.9f, -2.0f, 2.0f},
+        {-2147483648.0f, 2147483648.0f, -2147483648.0f, 2147483648.0f},
+        {-1e30f, 1e30f, -2147483648.0f, 2147483648.0f},
+        {nan, 3.0f, 0.0f, 3.0f},
+    };
+    for (const Case &k : cases) {
+        Bytes chunk = Chunk(0x2002, Cat({I32(4), I32(PARAM_INT), I32(0), I32(0), I32(-1), I32(0), I32(0), U32(0),
+                                         I32(-1), F32(k.lo), F32(k.hi), U32(0), U32(0)}));
+        RecordingLoad in(Cat({Header(38, 1, 0), chunk}));
+        ParameterBlock *d = new ParameterBlock;
+        ASSERT_EQ(d->Load(&in), IO_OK) << k.lo;
+        float lo = 0, hi = 0;
+        d->GetParameterDimension(4)->GetMinMax(lo, hi);
+        EXPECT_EQ(lo, k.wantLo) << k.lo;
+        EXPECT_EQ(hi, k.wantHi) << k.hi;
+        d->DeleteThis();
     }
+}
 
-    TEST(ParamBlockIO, OlderFormatsGiveTheirDefaults) {
-        // format 34: no owner class, no visible flag, no static group, no flags
-        ParameterBlock *c = new ParameterBlock;
-        RecordingLoad load(Cat({Header(34, 2, 5), FloatChunk(34, 3, 0.0f, 2.0f)}));
-        ASSERT_EQ(c->Load(&load), IO_OK);
-        EXPECT_EQ(c->GetOwnerClassID(), Class_ID(0, 0));
-        EXPECT_EQ(c->IsVisible(), 1);
-        EXPECT_EQ(c->IsStatic(3), 1);
-        EXPECT_EQ(c->GetStaticGroup(3), 0);
-        c->DeleteThis();
+TEST(ParamBlockIO, OlderFormatsGiveTheirDefaults) {
+    // format 34: no owner class, no visible flag, no static group, no flags
+    ParameterBlock *c = new ParameterBlock;
+    RecordingLoad load(Cat({Header(34, 2, 5), FloatChunk(34, 3, 0.0f, 2.0f)}));
+    ASSERT_EQ(c->Load(&load), IO_OK);
+    EXPECT_EQ(c->GetOwnerClassID(), Class_ID(0, 0));
+    EXPECT_EQ(c->IsVisible(), 1);
+    EXPECT_EQ(c->IsStatic(3), 1);
+    EXPECT_EQ(c->GetStaticGroup(3), 0);
+    c->DeleteThis();
 
+    c = new ParameterBlock;
+    RecordingLoad old(Cat({Header(32, 2, 5), FloatChunk(32, 3, 0.0f, 2.0f), FloatChunk(32, 8, 0.0f, 1.0f)}));
+    ASSERT_EQ(c->Load(&old), IO_OK);
+    EXPECT_EQ(c->IsStatic(8), 0);
+    EXPECT_GT(c->GetAnimNum(8), c->GetAnimNum(3)) << "ordered after every parameter before it";
+    EXPECT_EQ(old.callbacks.size(), 1u) << "an old format registers its repair";
+    old.Run();
+    EXPECT_FALSE(old.obsolete) << "nothing to repair";
+    c->DeleteThis();
+
+    // formats 36 and 37: visible read, flags read from 37 on
+    for (uint32_t format : {36u, 37u}) {
         c = new ParameterBlock;
-        RecordingLoad old(Cat({Header(32, 2, 5), FloatChunk(32, 3, 0.0f, 2.0f), FloatChunk(32, 8, 0.0f, 1.0f)}));
-        ASSERT_EQ(c->Load(&old), IO_OK);
-        EXPECT_EQ(c->IsStatic(8), 0);
-        EXPECT_GT(c->GetAnimNum(8), c->GetAnimNum(3)) << "ordered after every parameter before it";
-        EXPECT_EQ(old.callbacks.size(), 1u) << "an old format registers its repair";
-        old.Run();
-        EXPECT_FALSE(old.obsolete) << "nothing to repair";
-        c->DeleteThis();
-
-        // formats 36 and 37: visible read, flags read from 37 on
-        for (uint32_t format : {36u, 37u}) {
-            c = new ParameterBlock;
-            RecordingLoad l(Cat({Header(format, 2, 5), FloatChunk(format, 3, 0.0f, 2.0f)}));
-            ASSERT_EQ(c->Load(&l), IO_OK) << format;
-            EXPECT_EQ(c->GetOwnerClassID(), Class_ID(0x11, 0x22)) << format;
-            EXPECT_EQ(c->IsVisible(), 0) << format;
-            EXPECT_EQ(c->GetStaticGroup(3), 2) << format;
-            c->DeleteThis();
-        }
-    }
-
-    TEST(ParamBlockIO, RepairGivesAnOldTexmapParameterItsWrappedValue) {
-        Bytes body = Cat({I32(5), I32(PARAM_TEXMAP), I32(0), I32(0), I32(0), I32(0), I32(0), I32(-1), F32(0.0f),
-                          F32(0.0f), U32(0), U32(0)});
-        ParameterBlock *c = new ParameterBlock;
-        RecordingLoad load(Cat({Header(35, 1, 0), Chunk(0x2002, body)}));
-        ASSERT_EQ(c->Load(&load), IO_OK);
-        EXPECT_EQ(c->GetRefNum(5), -1);
-        load.Run();
-        EXPECT_TRUE(load.obsolete);
-        EXPECT_EQ(c->GetRefNum(5), 0);
-        ASSERT_NE(c->GetReference(0), nullptr);
-        EXPECT_EQ(c->GetReference(0)->ClassID(), REFTARGETPARAM_CLASS_ID);
+        RecordingLoad l(Cat({Header(format, 2, 5), FloatChunk(format, 3, 0.0f, 2.0f)}));
+        ASSERT_EQ(c->Load(&l), IO_OK) << format;
+        EXPECT_EQ(c->GetOwnerClassID(), Class_ID(0x11, 0x22)) << format;
+        EXPECT_EQ(c->IsVisible(), 0) << format;
+        EXPECT_EQ(c->GetStaticGroup(3), 2) << format;
         c->DeleteThis();
     }
+}
 
-    // A file may leave a reference number unused; what the repair adds takes the
-    // free number, so the block's save loads again.
-    TEST(ParamBlockIO, ARepairedMapTakesAFreeReferenceNumber) {
-        ParameterBlock *c = new ParameterBlock;
-        RecordingLoad load(Cat({Header(37, 1, 0), MapChunk(5, 0, 1), MapChunk(6, 1, -1)}));
-        ASSERT_EQ(c->Load(&load), IO_OK);
-        load.Run();
-        EXPECT_EQ(c->GetRefNum(5), 1);
-        EXPECT_EQ(c->GetRefNum(6), 0);
-        ParameterBlock *again = new ParameterBlock;
-        MemoryILoad reload(Saved(c));
-        EXPECT_EQ(again->Load(&reload), IO_OK);
-        EXPECT_EQ(again->GetRefNum(6), 0);
-        again->DeleteThis();
-        c->DeleteThis();
-    }
+TEST(ParamBlockIO, RepairGivesAnOldTexmapParameterItsWrappedValue) {
+    Bytes body = Cat({I32(5), I32(PARAM_TEXMAP), I32(0), I32(0), I32(0), I32(0), I32(0), I32(-1), F32(0.0f), F32(0.0f),
+                      U32(0), U32(0)});
+    ParameterBlock *c = new ParameterBlock;
+    RecordingLoad load(Cat({Header(35, 1, 0), Chunk(0x2002, body)}));
+    ASSERT_EQ(c->Load(&load), IO_OK);
+    EXPECT_EQ(c->GetRefNum(5), -1);
+    load.Run();
+    EXPECT_TRUE(load.obsolete);
+    EXPECT_EQ(c->GetRefNum(5), 0);
+    ASSERT_NE(c->GetReference(0), nullptr);
+    EXPECT_EQ(c->GetReference(0)->ClassID(), REFTARGETPARAM_CLASS_ID);
+    c->DeleteThis();
+}
 
-    TEST(ParamBlockIO, BadChunksAreLoadErrors) {
-        Bytes fixed = Cat(
-            {I32(3), I32(PARAM_FLOAT), I32(1), I32(0), I32(0), I32(0), I32(0), U32(0), I32(-1), F32(0.0f), F32(1.0f)});
-        struct Case {
-            const char *what;
-            Bytes image;
-        } cases[] = {
-            {"header cut short", Chunk(0x2001, Cat({U32(38), I32(1)}))},
-            {"parameter cut short", Cat({Header(38, 1, 0), Chunk(0x2002, Bytes(fixed.begin(), fixed.begin() + 20))})},
-            {"name longer than the chunk",
-             Cat({Header(38, 1, 0), Chunk(0x2002, Cat({fixed, U32(0x7FFFFFF0), U32(0)}))})},
-            {"value longer than the chunk",
-             Cat({Header(38, 1, 0), Chunk(0x2002, Cat({fixed, U32(0), U32(64), U32(0)}))})},
-            {"no value length", Cat({Header(38, 1, 0), Chunk(0x2002, Cat({fixed, U32(2), {'a', 0}}))})},
-            {"negative pid", Cat({Header(38, 1, 0), Chunk(0x2002, Cat({I32(-4), Bytes(fixed.begin() + 4, fixed.end()),
-                                                                       U32(0), U32(0)}))})},
-            {"chunk header past the end", Cat({Header(38, 1, 0), Bytes{0x02, 0x20, 0xFF, 0, 0, 0}})},
-            // A block has no more references than parameters, each under a number of its own.
-            {"a reference number past the parameters", Cat({Header(38, 1, 0), MapChunk(5, 0, 999769945)})},
-            {"one reference number twice", Cat({Header(38, 1, 0), MapChunk(5, 0, 0), MapChunk(6, 1, 0)})},
-            // One header, first: the parameters are read in its format and keyed to its owner.
-            {"a second header", Cat({Header(38, 1, 0), Header(35, 1, 0)})},
-            {"a header after a parameter", Cat({Header(34, 1, 0), MapChunk(5, 0, 0), Header(38, 1, 0)})},
-        };
-        for (const Case &c : cases) {
-            ParameterBlock *b = new ParameterBlock;
-            RecordingLoad load(c.image);
-            EXPECT_EQ(b->Load(&load), IO_ERROR) << c.what;
-            EXPECT_EQ(b->NumParams(), 0) << c.what << ": a bad file leaves an empty block";
-            EXPECT_EQ(b->NumRefs(), 0) << c.what;
-            b->DeleteThis();
-        }
-    }
+// A file may leave a reference number unused; what the repair adds takes the
+// free number, so the block's save loads again.
+TEST(ParamBlockIO, ARepairedMapTakesAFreeReferenceNumber) {
+    ParameterBlock *c = new ParameterBlock;
+    RecordingLoad load(Cat({Header(37, 1, 0), MapChunk(5, 0, 1), MapChunk(6, 1, -1)}));
+    ASSERT_EQ(c->Load(&load), IO_OK);
+    load.Run();
+    EXPECT_EQ(c->GetRefNum(5), 1);
+    EXPECT_EQ(c->GetRefNum(6), 0);
+    ParameterBlock *again = new ParameterBlock;
+    MemoryILoad reload(Saved(c));
+    EXPECT_EQ(again->Load(&reload), IO_OK);
+    EXPECT_EQ(again->GetRefNum(6), 0);
+    again->DeleteThis();
+    c->DeleteThis();
+}
 
-    // What a file holds for an order or a switch is brought to what the block
-    // itself would write, so a block saves the same bytes after each load.
-    TEST(ParamBlockIO, OrdersAndSwitchesOfAFileSaveAsTheyLoad) {
-        Bytes image = Cat({Header(38, 1, 0),
-                           Chunk(0x2002, Cat({I32(3), I32(PARAM_FLOAT), I32(0x7F800000), I32(0), I32(-7), I32(0),
-                                              I32(0), U32(0), I32(-1), F32(0.0f), F32(1.0f), U32(0), U32(0)})),
-                           MapChunk(5, -3, 0)});
+TEST(ParamBlockIO, BadChunksAreLoadErrors) {
+    Bytes fixed =
+        Cat({I32(3), I32(PARAM_FLOAT), I32(1), I32(0), I32(0), I32(0), I32(0), U32(0), I32(-1), F32(0.0f), F32(1.0f)});
+    struct Case {
+        const char *what;
+        Bytes image;
+    } cases[] = {
+        {"header cut short", Chunk(0x2001, Cat({U32(38), I32(1)}))},
+        {"parameter cut short", Cat({Header(38, 1, 0), Chunk(0x2002, Bytes(fixed.begin(), fixed.begin() + 20))})},
+        {"name longer than the chunk", Cat({Header(38, 1, 0), Chunk(0x2002, Cat({fixed, U32(0x7FFFFFF0), U32(0)}))})},
+        {"value longer than the chunk", Cat({Header(38, 1, 0), Chunk(0x2002, Cat({fixed, U32(0), U32(64), U32(0)}))})},
+        {"no value length", Cat({Header(38, 1, 0), Chunk(0x2002, Cat({fixed, U32(2), {'a', 0}}))})},
+        {"negative pid",
+         Cat({Header(38, 1, 0), Chunk(0x2002, Cat({I32(-4), Bytes(fixed.begin() + 4, fixed.end()), U32(0), U32(0)}))})},
+        {"chunk header past the end", Cat({Header(38, 1, 0), Bytes{0x02, 0x20, 0xFF, 0, 0, 0}})},
+        // A block has no more references than parameters, each under a number of its own.
+        {"a reference number past the parameters", Cat({Header(38, 1, 0), MapChunk(5, 0, 999769945)})},
+        {"one reference number twice", Cat({Header(38, 1, 0), MapChunk(5, 0, 0), MapChunk(6, 1, 0)})},
+        // One header, first: the parameters are read in its format and keyed to its owner.
+        {"a second header", Cat({Header(38, 1, 0), Header(35, 1, 0)})},
+        {"a header after a parameter", Cat({Header(34, 1, 0), MapChunk(5, 0, 0), Header(38, 1, 0)})},
+    };
+    for (const Case &c : cases) {
         ParameterBlock *b = new ParameterBlock;
-        RecordingLoad load(image);
-        ASSERT_EQ(b->Load(&load), IO_OK);
-        Bytes once = Saved(b);
-        ParameterBlock *c = new ParameterBlock;
-        RecordingLoad again(once);
-        ASSERT_EQ(c->Load(&again), IO_OK);
-        EXPECT_EQ(Saved(c), once);
-        // The float's chunk comes first (bucket 3): animatable a switch, the order after every parameter.
-        const size_t floatChunk = 34;
-        ASSERT_GT(once.size(), floatChunk + 26);
-        EXPECT_EQ(Bytes(once.begin() + floatChunk + 14, once.begin() + floatChunk + 18), I32(1));
-        EXPECT_EQ(Bytes(once.begin() + floatChunk + 22, once.begin() + floatChunk + 26), I32(0));
-        b->DeleteThis();
-        c->DeleteThis();
-    }
-
-    TEST(ParamBlockIO, AnUnterminatedNameIsCutAtTheChunksText) {
-        Bytes fixed = Cat(
-            {I32(3), I32(PARAM_FLOAT), I32(1), I32(0), I32(0), I32(0), I32(0), U32(0), I32(-1), F32(0.0f), F32(1.0f)});
-        ParameterBlock *b = new ParameterBlock;
-        RecordingLoad load(Cat({Header(38, 1, 0), Chunk(0x2002, Cat({fixed, U32(4), {'a', 'b', 'c', 'd'}, U32(0)}))}));
-        ASSERT_EQ(b->Load(&load), IO_OK);
-        EXPECT_EQ(b->GetParameterName(3), "abc");
+        RecordingLoad load(c.image);
+        EXPECT_EQ(b->Load(&load), IO_ERROR) << c.what;
+        EXPECT_EQ(b->NumParams(), 0) << c.what << ": a bad file leaves an empty block";
+        EXPECT_EQ(b->NumRefs(), 0) << c.what;
         b->DeleteThis();
     }
+}
+
+// What a file holds for an order or a switch is brought to what the block
+// itself would write, so a block saves the same bytes after each load.
+TEST(ParamBlockIO, OrdersAndSwitchesOfAFileSaveAsTheyLoad) {
+    Bytes image = Cat({Header(38, 1, 0),
+                       Chunk(0x2002, Cat({I32(3), I32(PARAM_FLOAT), I32(0x7F800000), I32(0), I32(-7), I32(0), I32(0),
+                                          U32(0), I32(-1), F32(0.0f), F32(1.0f), U32(0), U32(0)})),
+                       MapChunk(5, -3, 0)});
+    ParameterBlock *b = new ParameterBlock;
+    RecordingLoad load(image);
+    ASSERT_EQ(b->Load(&load), IO_OK);
+    Bytes once = Saved(b);
+    ParameterBlock *c = new ParameterBlock;
+    RecordingLoad again(once);
+    ASSERT_EQ(c->Load(&again), IO_OK);
+    EXPECT_EQ(Saved(c), once);
+    // The float's chunk comes first (bucket 3): animatable a switch, the order after every parameter.
+    const size_t floatChunk = 34;
+    ASSERT_GT(once.size(), floatChunk + 26);
+    EXPECT_EQ(Bytes(once.begin() + floatChunk + 14, once.begin() + floatChunk + 18), I32(1));
+    EXPECT_EQ(Bytes(once.begin() + floatChunk + 22, once.begin() + floatChunk + 26), I32(0));
+    b->DeleteThis();
+    c->DeleteThis();
+}
+
+TEST(ParamBlockIO, AnUnterminatedNameIsCutAtTheChunksText) {
+    Bytes fixed =
+        Cat({I32(3), I32(PARAM_FLOAT), I32(1), I32(0), I32(0), I32(0), I32(0), U32(0), I32(-1), F32(0.0f), F32(1.0f)});
+    ParameterBlock *b = new ParameterBlock;
+    RecordingLoad load(Cat({Header(38, 1, 0), Chunk(0x2002, Cat({fixed, U32(4), {'a', 'b', 'c', 'd'}, U32(0)}))}));
+    ASSERT_EQ(b->Load(&load), IO_OK);
+    EXPECT_EQ(b->GetParameterName(3), "abc");
+    b->DeleteThis();
+}
