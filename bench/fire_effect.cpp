@@ -3,7 +3,10 @@
 // drawn as fire, shaded by 1, 2, 4 and 8 workers. The gathering (serial) and
 // the workers' shading are timed apart; the baseline is the same scene
 // rendered without fire in the same run. Every worker count must give the
-// image of one worker, pixel for pixel.
+// image of one worker, pixel for pixel. Beside the speed-ups it prints the
+// processors' time over the wall time while shading (how many processors the
+// workers really had) and how evenly the interleaved lines share out the
+// work, from each line's time in one worker.
 #include <windows.h>
 
 #include <chrono>
@@ -25,6 +28,7 @@
 #include "quillflare/FlareIds.h"
 #include "quillflare/FlareObject.h"
 #include "quillflare/FlareParams.h"
+#include "quillflare/FlareRenderGlobals.h"
 #include "quillflare/FlareWorker.h"
 #include "quillflare/PartExpl.h"
 #include "quillflare/PartExplParams.h"
@@ -128,14 +132,44 @@ struct Saved {
     }
 };
 
+// The processor time this process has used so far, on all its threads.
+double ProcessSeconds() {
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto seconds = [](const FILETIME &f) { return (double(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) * 1e-7; };
+    return seconds(kernel) + seconds(user);
+}
+
 struct Phases {
-    double gather = 0, shade = 0;
+    double gather = 0, shade = 0, shadeCpu = 0;
     int blobs = 0;
 };
 
+// The time each line's shading took, kept by a shader that wraps the
+// render's own; each entry is written by the one worker that shades the line.
+std::vector<double> lineSeconds;
+
+void TimedShade(RenderWorker *worker, RowSample *row, int line) {
+    auto start = std::chrono::steady_clock::now();
+    ShadeRowBlobs(worker, row, line);
+    lineSeconds[size_t(line)] = Seconds(start);
+}
+
+// How evenly the interleaved split shares out lines of these costs among n
+// workers: the busiest worker's share of the work times n (1 is even).
+double SplitImbalance(const std::vector<double> &cost, int n) {
+    std::vector<double> load(size_t(n), 0.0);
+    double total = 0.0;
+    for (size_t l = 0; l < cost.size(); ++l) {
+        load[l % size_t(n)] += cost[l];
+        total += cost[l];
+    }
+    return total > 0.0 ? *std::max_element(load.begin(), load.end()) * n / total : 1.0;
+}
+
 // One pass of the effect over bm as its Render runs it, timing the serial
 // gathering (cluster setup and blob list) apart from the workers' shading.
-Phases ShadeFrame(FlareEffect *effect, Bitmap *bm, int workers) {
+Phases ShadeFrame(FlareEffect *effect, Bitmap *bm, int workers, RowShader shader = ShadeRowBlobs) {
     FlareRenderer &r = effect->Renderer();
     r.renderGlobals = effect->GetRenderGlobals();
     r.bitmap = bm;
@@ -157,8 +191,10 @@ Phases ShadeFrame(FlareEffect *effect, Bitmap *bm, int workers) {
     for (ListNode *n = r.blobs.head; n && n->succ; n = n->succ)
         ++p.blobs;
     start = std::chrono::steady_clock::now();
-    RunFieldWorkers(&r, 0, 1, workers);
+    double cpu = ProcessSeconds();
+    RunFieldWorkers(&r, 0, 1, workers, shader);
     p.shade = Seconds(start);
+    p.shadeCpu = ProcessSeconds() - cpu;
     r.EndFrame(r.time);
     r.bitmap = nullptr;
     r.renderInfo = nullptr;
@@ -198,6 +234,17 @@ int main() {
         saved.Take(bm);
         effect->SetActive(TRUE);
 
+        // The lines' costs in one worker, and what they make of the split.
+        lineSeconds.assign(size_t(kHeight), 0.0);
+        saved.Put(bm);
+        ShadeFrame(effect, bm, 1, TimedShade);
+        const double split[3] = {SplitImbalance(lineSeconds, 2), SplitImbalance(lineSeconds, 4),
+                                 SplitImbalance(lineSeconds, 8)};
+        std::printf(
+            "%5d blobs: the busiest of 2, 4, 8 workers gets %.3f, %.3f, %.3f of an even share of the lines' "
+            "work (speed-up at most %.2f, %.2f, %.2f)\n",
+            count, split[0], split[1], split[2], 2 / split[0], 4 / split[1], 8 / split[2]);
+
         std::vector<BMM_Color_64> oneWorker;
         double shadeOne = 0;
         for (int workers : {1, 2, 4, 8}) {
@@ -207,7 +254,8 @@ int main() {
                 saved.Put(bm);
                 Phases p = ShadeFrame(effect, bm, workers);
                 best.gather = std::min(best.gather, p.gather);
-                best.shade = std::min(best.shade, p.shade);
+                if (p.shade < best.shade)
+                    best.shade = p.shade, best.shadeCpu = p.shadeCpu;
                 best.blobs = p.blobs;
             }
             std::vector<BMM_Color_64> image(bm->Storage()->Pixels(),
@@ -226,15 +274,29 @@ int main() {
                 std::printf("  %d pixels differ from the one-worker image\n", n);
             }
             double frame = plain + best.gather + best.shade;
+            if (workers == 1) {
+                // With "Affect to Z" every blob a pixel's ray enters is shaded,
+                // also those behind the surface; the colours are the same.
+                effect->GetRenderGlobals()->SetValue(PID_AFFECT_Z, 0, 1);
+                saved.Put(bm);
+                Phases all = ShadeFrame(effect, bm, 1);
+                effect->GetRenderGlobals()->SetValue(PID_AFFECT_Z, 0, 0);
+                bool same =
+                    !std::memcmp(bm->Storage()->Pixels(), oneWorker.data(), oneWorker.size() * sizeof(BMM_Color_64));
+                identical = identical && same;
+                std::printf("%5d blobs, 1 worker, every entered blob shaded (Affect to Z): shading %.3f s, %s\n",
+                            best.blobs, all.shade, same ? "the same image" : "A DIFFERENT IMAGE");
+            }
             std::printf(
                 "%5d blobs, %d worker(s): scene %.3f s, gathering %.4f s, shading %.3f s "
-                "(speed-up %.2f), frame %.2f x the scene without fire\n",
-                best.blobs, workers, plain, best.gather, best.shade, shadeOne / best.shade, frame / plain);
+                "(speed-up %.2f, processor time %.2f x the wall time), frame %.2f x the scene without fire\n",
+                best.blobs, workers, plain, best.gather, best.shade, shadeOne / best.shade, best.shadeCpu / best.shade,
+                frame / plain);
         }
         bm->DeleteThis();
     }
     std::printf(identical ? "every worker count gives the one-worker image\n"
-                          : "IMAGES DIFFER between worker counts\n");
+                          : "IMAGES DIFFER between worker counts or depth settings\n");
     ip->ResetScene();
     return identical ? 0 : 1;
 }

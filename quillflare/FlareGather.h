@@ -207,6 +207,11 @@ struct FlareRenderer : FlareGatherState {
     float *depthOut = nullptr;
     std::vector<float> sceneDepth;
     int holdSceneDepth = 0;
+    // Set while the workers shade lines whose depth is not kept ("Affect to
+    // Z" off): a blob entered behind the surface of a pixel that is not an
+    // anti-aliased edge adds nothing to its colour, alpha or density then,
+    // and is not shaded.
+    int rowDepthUnused = 0;
     unsigned char *coverageChannel = nullptr;
     unsigned char *bgChannel = nullptr;  // three bytes a pixel
     unsigned int *normalChannel = nullptr;
@@ -242,6 +247,15 @@ struct FlareRenderer : FlareGatherState {
     int SampleBlob(FlareShadeContext &sc, BlobNode *node, Ray ray, float maxT, Color *colour, float *density,
                    float *rawDensity, int mode, LightDesc *light, Point3 *entry = nullptr,
                    float *chord = nullptr) const;
+    // SampleBlob in its two steps: where the ray meets the blob (1 on a hit),
+    // then the colour and density there (density in: the incoming factor).
+    struct BlobEntry {
+        Point3 o, d, e;  // blob-space ray origin, unit direction, entry point
+        float t0 = 0.0f, t1 = 0.0f, dist = 0.0f, w = 0.0f, fv = 0.0f;
+    };
+    int EnterBlob(const BlobRecord &rec, const Ray &ray, float maxT, int mode, LightDesc *light, BlobEntry *hit) const;
+    void ShadeEntry(FlareShadeContext &sc, const BlobRecord &rec, const BlobEntry &hit, int mode, Color *colour,
+                    float *density, float *rawDensity) const;
     // One blob over line `line` of the image, composited into row (width
     // samples). reader, when given, must be on the line (StartLine).
     void ShadeBlobRow(BlobNode *node, RowSample *row, int line, GBufReader *reader) const;

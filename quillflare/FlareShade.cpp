@@ -79,9 +79,8 @@ void FilterShadowColor(Color *out, const Color &c, float t) {
     }
 }
 
-int FlareRenderer::SampleBlob(FlareShadeContext &sc, BlobNode *node, Ray ray, float maxT, Color *colour, float *density,
-                              float *rawDensity, int mode, LightDesc *light, Point3 *entry, float *chord) const {
-    const BlobRecord &rec = *node->record;
+int FlareRenderer::EnterBlob(const BlobRecord &rec, const Ray &ray, float maxT, int mode, LightDesc *light,
+                             BlobEntry *hit) const {
     const ClusterRecord *cl = rec.cluster;
     Point3 o = ray.p * rec.toLocal;
     Point3 d = Normalize(rec.toLocal.VectorTransform(ray.dir));
@@ -100,20 +99,23 @@ int FlareRenderer::SampleBlob(FlareShadeContext &sc, BlobNode *node, Ray ray, fl
         t0 = 0.0f;
         e = o;
     }
-    float fv = t0 == t1 ? (std::min(t1, maxT) - t0) * 1e8f : (std::min(t1, maxT) - t0) / (t1 - t0);
-    if (entry)
-        *entry = e;
-    if (chord)
-        *chord = t1 - t0;
-    float incoming = *density;
+    hit->o = o, hit->d = d, hit->e = e;
+    hit->t0 = t0, hit->t1 = t1, hit->dist = dist, hit->w = w;
+    hit->fv = t0 == t1 ? (std::min(t1, maxT) - t0) * 1e8f : (std::min(t1, maxT) - t0) / (t1 - t0);
+    return 1;
+}
 
-    float u = dist / rec.radius;
+void FlareRenderer::ShadeEntry(FlareShadeContext &sc, const BlobRecord &rec, const BlobEntry &hit, int mode,
+                               Color *colour, float *density, float *rawDensity) const {
+    const ClusterRecord *cl = rec.cluster;
+    float incoming = *density;
+    float u = hit.dist / rec.radius;
     Color c;
     float dens;
-    BlobLook(rec, e, o, d, t0, u, &c, &dens);
+    BlobLook(rec, hit.e, hit.o, hit.d, hit.t0, u, &c, &dens);
     if (mode == FLARE_SAMPLE_CAMERA && cl->lightIllumination) {
         sc.shadow = cl->receiveShadows;
-        sc.p = (e * rec.toWorld) * WorldToCam();
+        sc.p = (hit.e * rec.toWorld) * WorldToCam();
         Color L;
         if (cl->illuminationMode == 1)
             IlluminateUltra(&L, sc, cl->lights);
@@ -122,8 +124,21 @@ int FlareRenderer::SampleBlob(FlareShadeContext &sc, BlobNode *node, Ray ray, fl
         BlobLight(rec, L, &c, &dens);
     }
     *rawDensity = dens;
-    *density = BlobDensity(rec, dens, fv, w, mode, incoming);
+    *density = BlobDensity(rec, dens, hit.fv, hit.w, mode, incoming);
     *colour = c;
+}
+
+int FlareRenderer::SampleBlob(FlareShadeContext &sc, BlobNode *node, Ray ray, float maxT, Color *colour, float *density,
+                              float *rawDensity, int mode, LightDesc *light, Point3 *entry, float *chord) const {
+    const BlobRecord &rec = *node->record;
+    BlobEntry hit;
+    if (!EnterBlob(rec, ray, maxT, mode, light, &hit))
+        return 0;
+    if (entry)
+        *entry = hit.e;
+    if (chord)
+        *chord = hit.t1 - hit.t0;
+    ShadeEntry(sc, rec, hit, mode, colour, density, rawDensity);
     return 1;
 }
 
@@ -174,19 +189,25 @@ void FlareRenderer::ShadeBlobPixel(FlareShadeContext &sc, BlobNode *node, RowSam
     Ray ray = renderInfo ? renderInfo->MapScreenToWorldRay(float(x), float(line), field)
                          : Ray(Point3(float(x), float(line), 0.0f), Point3(0.0f, 0.0f, 1.0f));
     ray.dir = -ray.dir;
-    Color A;
-    float B = 1.0f, raw = 0.0f, L = 0.0f;
-    Point3 e;
-    if (!SampleBlob(sc, node, ray, FLARE_RAY_FAR, &A, &B, &raw, FLARE_SAMPLE_CAMERA, nullptr, &e, &L))
+    BlobEntry hit;
+    if (!EnterBlob(rec, ray, FLARE_RAY_FAR, FLARE_SAMPLE_CAMERA, nullptr, &hit))
         return;
+    const float L = hit.t1 - hit.t0;
     const size_t pix = size_t(line) * width + x;
     RowSample &s = row[x];
-    float zb = sc.PointFrom(e * rec.toWorld, REF_WORLD).z;
-    s.z = zb;
+    float zb = sc.PointFrom(hit.e * rec.toWorld, REF_WORLD).z;
     const float Z = zChannel[pix];
     const unsigned char c = coverageChannel[pix];
-    const float cf = c * (1.0f / 255.0f);
     const float q = InFront(zb, Z, L);
+    // Behind the surface of a pixel that is no edge: only the row's depth
+    // would change.
+    if (rowDepthUnused && q == 0.0f && !Partial(c))
+        return;
+    Color A;
+    float B = 1.0f, raw = 0.0f;
+    ShadeEntry(sc, rec, hit, FLARE_SAMPLE_CAMERA, &A, &B, &raw);
+    s.z = zb;
+    const float cf = c * (1.0f / 255.0f);
     float dq = 0.0f;
     const float tr = rec.transparency;
     if (c > 0 && c < 255) {

@@ -146,6 +146,7 @@ class SceneDepthCopy {
 public:
     explicit SceneDepthCopy(FlareRenderer *r) : r(r) {
         r->depthOut = nullptr;
+        r->rowDepthUnused = !r->affectZ;
         if (!r->affectZ || !r->zChannel || r->width <= 0 || r->height <= 0)
             return;
         const size_t n = size_t(r->width) * r->height;
@@ -165,6 +166,7 @@ public:
         if (channel)
             r->zChannel = channel;
         r->depthOut = nullptr;
+        r->rowDepthUnused = 0;
         if (!r->holdSceneDepth)
             std::vector<float>().swap(r->sceneDepth);
     }

@@ -149,6 +149,9 @@ private:
     int IntAt(int pid, TimeValue t);
     // One step of dt ticks ending at tvalid.
     void Step(int dt, INode *node, int64_t life, int frameTicks);
+    // With nothing alive: moves tvalid, at most to t, over the frames at
+    // which Fire stays off. False when the next frame must be stepped.
+    bool SkipQuietFrames(TimeValue t, int frameTicks);
     void Age(int dt);
     void Emit(int dt, INode *node, int64_t life);
     void ReadBirthParameters(int64_t life);

@@ -1,6 +1,7 @@
 // The simulation of the explosion system: the step loop, ageing, the bursts
 // of births, the curl and friction of a frame step, and collisions and
 // movement.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -63,6 +64,8 @@ void ABombObject::UpdateParticles(TimeValue t, INode *node) {
         t = ABombFloorToFrame(t, frameTicks);
 
     while (tvalid < t) {
+        if (liveCount < 1 && SkipQuietFrames(t, frameTicks))
+            continue;
         int64_t dt = frameTicks - Mod(tvalid, frameTicks);
         if (dt > int64_t(t) - tvalid)
             dt = int64_t(t) - tvalid;
@@ -71,6 +74,33 @@ void ABombObject::UpdateParticles(TimeValue t, INode *node) {
     }
     if (tvalid != t)
         assert1(__LINE__, "PartExpl");
+}
+
+bool ABombObject::SkipQuietFrames(TimeValue t, int frameTicks) {
+    // With nothing alive, a step whose frame gives no birth changes nothing:
+    // ageing, curl, forces, collisions and movement find no particle, and no
+    // birth draws from the generator. So the frames over which Fire stays off
+    // are passed at once. A long life starts the simulation that long before
+    // the requested time, so without this a quiet stretch costs one step per
+    // frame of it.
+    int64_t next = int64_t(tvalid) - Mod(tvalid, frameTicks) + frameTicks;
+    if (next > int64_t(t))
+        return false;
+    Interval fireValid = FOREVER;
+    int fire = 0;
+    int64_t end = t;
+    if (pblock && pblock->GetValue(ABOMB_FIRE, TimeValue(next), fire, fireValid)) {
+        if (fire > 0)
+            return false;
+        end = std::min<int64_t>(end, fireValid.End());
+    }
+    // The last frame up to which Fire is known to stay off; a partial step
+    // after it, with nothing alive, changes nothing either.
+    int64_t last = end - Mod(end, frameTicks);
+    if (last < next)
+        return false;
+    tvalid = TimeValue(last);
+    return true;
 }
 
 void ABombObject::Step(int dt, INode *node, int64_t life, int frameTicks) {

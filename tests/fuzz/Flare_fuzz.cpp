@@ -27,7 +27,11 @@ ABombObject *AddBomb(Interface *ip, int variant) {
     ip->CreateObjectNode(bomb)->SetName("Bomb");
     ParameterBlock *pb = bomb->GetParamBlock();
     pb->SetValue(ABOMB_SIZE, 0, 2.0f + float(variant));
-    pb->SetValue(ABOMB_LIFE_TIME, 0, 1600);
+    // Long enough for the first burst to live through every time the readers
+    // evaluate (up to 4800), and no longer: a Fire that a mutation keeps on
+    // all the time makes each evaluation simulate one life of frames with
+    // the particles it holds (1600 s made that 48,000 frames of 100).
+    pb->SetValue(ABOMB_LIFE_TIME, 0, 2.0f);
     AnimateOn();
     pb->SetValue(ABOMB_FIRE, 160, 1);
     pb->SetValue(ABOMB_FIRE, 320 * (variant + 1), 0);

@@ -124,8 +124,9 @@ protected:
         f.pixels.assign(bm->Storage()->Pixels(), bm->Storage()->Pixels() + size_t(kW) * kH);
         f.z = ChannelCopy<float>(bm, BMM_CHAN_Z, 1);
         f.bg = ChannelCopy<BYTE>(bm, BMM_CHAN_BG, 3);
-        if (png)
+        if (png) {
             EXPECT_TRUE(WriteBitmapPng(bm, png));
+        }
         bm->DeleteThis();
         return f;
     }
@@ -180,7 +181,8 @@ TEST_P(WorkerCount, EveryWorkerCountGivesTheOneWorkerImage) {
     EXPECT_EQ(CountDifferent(one.z, plain.z) > 500, o.affectZ == 1);
     if (o.affectZ) {
         // The depth the lines write is not what the lines read: the colours
-        // are those of a render that leaves the depth alone.
+        // are those of a render that leaves the depth alone (and that does
+        // not shade the blobs it enters behind a surface).
         effect->GetRenderGlobals()->SetValue(PID_AFFECT_Z, 0, 0);
         const Frame keepZ = RenderWith(1);
         EXPECT_EQ(FirstDifference(keepZ.pixels, one.pixels, 1), "") << "pixels";

@@ -87,6 +87,99 @@ TEST_F(ABombSim, AForwardRunAndARestartGiveTheSameParticles) {
     ExpectSameParticles(At(40 * kFrame), forward);
 }
 
+// The Fire switch's controller, counting its reads: a frame step reads Fire
+// once, so the reads tell how many frames were stepped.
+struct CountingFire : BoolControl {
+    void GetValue(TimeValue t, void *val, Interval &valid, GetSetMethod method) override {
+        ++reads;
+        BoolControl::GetValue(t, val, valid, method);
+    }
+    int reads = 0;
+};
+
+// With nothing alive, the frames over which Fire stays off are passed at
+// once: one update over bursts with quiet stretches between them gives the
+// particles of an update per frame, in a fraction of the frames' reads.
+TEST_F(ABombSim, QuietStretchesArePassedAtOnceAndChangeNothing) {
+    auto *fire = new CountingFire;
+    pb->SetController(ABOMB_FIRE, fire, FALSE);
+    AnimateOn();
+    const TimeValue keys[][2] = {{10, 1}, {13, 0}, {150, 1}, {154, 0}, {300, 1}, {330, 0}};
+    for (const auto &k : keys)
+        pb->SetValue(ABOMB_FIRE, k[0] * kFrame, int(k[1]));
+    AnimateOff();
+    pb->SetValue(ABOMB_LIFE_TIME, 0, 3.0f);
+    pb->SetValue(ABOMB_LIFE_VAR, 0, 40.0f);
+    pb->SetValue(ABOMB_ATTACK_TIME, 0, 0.03f);
+    pb->SetValue(ABOMB_SUSTAIN_TIME, 0, 0.04f);
+    pb->SetValue(ABOMB_CONSTANT_RATE, 0, 0);
+    pb->SetValue(ABOMB_VIEWPORT_RATE, 0, 900.0f);
+    pb->SetValue(ABOMB_RENDER_RATE, 0, 1500.0f);
+
+    // Frame by frame: every update steps one frame at most.
+    ABombObject *stepped = NewBomb();
+    INode *steppedNode = GetCOREInterface()->CreateObjectNode(stepped);
+    stepped->ReplaceReference(0, pb->Clone(*std::unique_ptr<RemapDir>(NewRemapDir())));
+    std::vector<std::vector<LiveParticle>> perFrame;
+    std::vector<int> reads;
+    for (int f = 0; f <= 420; ++f) {
+        stepped->UpdateParticles(f * kFrame, steppedNode);
+        perFrame.push_back(Live(stepped, f * kFrame));
+    }
+
+    // One update from a nominal life before to each of these frames: in a
+    // burst, after one, in a quiet stretch, before the first.
+    for (int f : {12, 16, 95, 130, 152, 240, 320, 420, 5}) {
+        bomb->WSStateInvalidate();
+        fire->reads = 0;
+        std::vector<LiveParticle> live = At(f * kFrame);
+        SCOPED_TRACE(f);
+        ExpectSameParticles(live, perFrame[f]);
+        EXPECT_EQ(bomb->LiveCount(), int(live.size())) << f;
+        // The restart stands 90 frames before; only frames with Fire on or
+        // something alive are stepped.
+        reads.push_back(fire->reads);
+    }
+    // Stepping every frame reads it 91 times each; a restart in a quiet
+    // stretch (130, 420) frees what lived and reads it once.
+    EXPECT_EQ(reads, (std::vector<int>{6, 10, 89, 1, 6, 91, 24, 1, 1}));
+    EXPECT_FALSE(perFrame[12].empty());
+    EXPECT_TRUE(perFrame[130].empty());
+
+    // A render's sub-frame time in a quiet stretch, and in a burst.
+    for (TimeValue t : {200 * kFrame + 77, 310 * kFrame + 51}) {
+        bomb->RenderBegin(t);
+        stepped->RenderBegin(t);
+        std::vector<LiveParticle> one = At(t);
+        for (TimeValue u = t - t % kFrame - 20 * kFrame; u < t; u += kFrame)
+            stepped->UpdateParticles(u, steppedNode);
+        stepped->UpdateParticles(t, steppedNode);
+        ExpectSameParticles(one, Live(stepped, t));
+        EXPECT_EQ(bomb->tvalid, t);
+        bomb->RenderEnd(t);
+        stepped->RenderEnd(t);
+    }
+}
+
+// A long life starts the simulation that long before the requested time (the
+// 1600 s of a file make 48,000 frames); the quiet ones before the first burst
+// cost no step each.
+TEST_F(ABombSim, ALongLifeBeforeTheFirstBurstIsNotSteppedFrameByFrame) {
+    auto *fire = new CountingFire;
+    pb->SetController(ABOMB_FIRE, fire, FALSE);
+    Burst();
+    pb->SetValue(ABOMB_LIFE_TIME, 0, 1600.0f);
+    for (TimeValue t : {-4800, 0}) {
+        EXPECT_TRUE(At(t).empty()) << t;
+        EXPECT_LT(fire->reads, 5) << t;
+    }
+    fire->reads = 0;
+    size_t born = At(2400).size();
+    EXPECT_GT(born, 0u);
+    EXPECT_EQ(At(4800).size(), born);  // a life of 1600 s: all still alive
+    EXPECT_EQ(fire->reads, 31);        // one a frame from the burst on
+}
+
 // The viewport evaluates only whole frames; a render reaches a sub-frame time
 // with a partial step that only ages and moves the particles.
 TEST_F(ABombSim, ASubFrameRenderStepOnlyAgesAndMoves) {

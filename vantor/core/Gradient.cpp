@@ -316,8 +316,15 @@ int AColorGradient::CloneData(GradientList *color, GradientList *alpha) {
     } parts[] = {{color, &colorList, GRADIENT_COLOR, sizeof(GradientColorNode)},
                  {alpha, &alphaList, GRADIENT_ALPHA, sizeof(GradientAlphaNode)}};
     for (const Part &p : parts) {
-        if (p.from && (mode & p.bit))
+        if (!(mode & p.bit)) {
+            // A part the mode leaves out holds nothing and is off, as a load
+            // of this gradient gives it: keys kept from before under such a
+            // mode would be saved, and not come back.
+            ListDeleteKeys(p.to);
+            p.to->enabled = 0;
+        } else if (p.from) {
             ListCopy(p.to, p.from, p.size);
+        }
     }
     return 1;
 }

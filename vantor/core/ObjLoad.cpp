@@ -40,6 +40,7 @@ struct IObjLoad::RecordState {
     Class_ID cid;
     ReferenceTarget *obj = nullptr;
     IPlaceholder *placeholder = nullptr;
+    bool refsRead = false;
 };
 
 namespace {
@@ -522,6 +523,12 @@ IOResult IObjLoad::ReadData(RecordState &rec) {
 }
 
 IOResult IObjLoad::ReadRefs(RecordState &rec) {
+    // A record names its references once: a second list would let go of
+    // what the first gave (a placeholder's count starts its list anew),
+    // deleting objects that later records may still name by their ids.
+    if (rec.refsRead)
+        return IO_ERROR;
+    rec.refsRead = true;
     BYTE word[4];
     if (Read(word, 4, nullptr) != IO_OK)
         return IO_ERROR;

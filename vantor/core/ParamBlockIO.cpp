@@ -16,6 +16,7 @@
 //
 // Every length read from a chunk is checked against what the chunk still
 // holds: a bad chunk ends the load with IO_ERROR and never reads past it.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -37,6 +38,19 @@ namespace {
 const USHORT kHeaderChunk = 0x2001;
 const USHORT kParameterChunk = 0x2002;
 const uint32_t kFormat = 38;
+
+// A limit of a parameter that is no float, stored as a float: truncated
+// toward zero and held within the int range. The widest int limits come back
+// as floats of 2^31 in size, which no int holds.
+int32_t IntLimit(float f) {
+    if (!(f == f))
+        return 0;
+    if (f >= 2147483647.0f)
+        return INT32_MAX;
+    if (f <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(f);
+}
 
 // The repair of a block written before format 38. It runs before every
 // other post-load callback: the conversions to a newer layout read the
@@ -186,8 +200,8 @@ IOResult ParameterBlock::Load(ILoad *iload) {
                 row.min = ftoi(lo);
                 row.max = ftoi(hi);
             } else {
-                row.min = int32_t(lo);
-                row.max = int32_t(hi);
+                row.min = IntLimit(lo);
+                row.max = IntLimit(hi);
             }
             if (refNum < 0) {
                 ParameterNode *n = NewParameter(row, false, order);

@@ -381,6 +381,19 @@ TEST(Gradient, CopiesTakeModeRangeKeysAndListSettings) {
     EXPECT_EQ(alphaOnly.GetAlphaList()->count, 1);
     g.CloneData(g.GetColorList(), nullptr);
     EXPECT_EQ(g.GetColorList()->count, 1);
+
+    // A receiver whose own keys the copied mode leaves out drops them and
+    // turns that part off: what it saves then loads back the same.
+    AColorGradient colourless(1), held;
+    colourless.SetAlpha(0.5f, 0.25f);
+    held.SetColor(0.5f, kRed);
+    ASSERT_EQ(colourless.GetValue(PARAM_GRADIENT, 0, &held, valid), 1);
+    EXPECT_EQ(held.GetColorList()->count, 0);
+    EXPECT_EQ(held.GetColorList()->enabled, 0);
+    AColorGradient reloaded;
+    MemoryLoad load(Saved(held));
+    ASSERT_EQ(reloaded.Load(load), IO_OK);
+    EXPECT_EQ(Saved(reloaded), Saved(held));
 }
 
 TEST(Gradient, SavesTheHeaderThenEveryKey) {

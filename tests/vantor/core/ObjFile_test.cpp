@@ -855,6 +855,12 @@ TEST_F(ObjFileRefusalTest, MalformedRecords) {
          head + RecordWith(0, REF_TARGET_CLASS_ID, MISSING_ID, {}, U32(0x7FFFFFFF))},
         {"a negative reference count", head + leaf + RecordWith(1, REF_TARGET_CLASS_ID, NODE_ID, {}, U32(0xFFFFFFFF))},
         {"a class that is not a reference target", head + RecordWith(0, UTILITY_CLASS_ID, LEAF_ID, {}, U32(0))},
+        {"a second reference list in a record",
+         head + leaf +
+             Chunk(0xFFFE, Chunk(0xFFFD, U32(1) + U32(REF_TARGET_CLASS_ID) + U32(MISSING_ID.PartA()) +
+                                             U32(MISSING_ID.PartB())) +
+                               Chunk(0xFFFC, {}) + Chunk(0xFFFB, U32(1) + U32(0)) + Chunk(0xFFFB, U32(1) + U32(0))) +
+             Record(2, NODE_ID, {}, {0})},
     };
     for (const Case &c : cases)
         ExpectRefused(c.name, c.file);

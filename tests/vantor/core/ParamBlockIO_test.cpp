@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "ChunkBytes.h"
@@ -170,6 +171,48 @@ TEST(ParamBlockIO, ReloadKeepsValuesClampsNamesAndReferenceNumbers) {
         ASSERT_EQ(again[i], image[i]) << "at " << i;
     b->DeleteThis();
     c->DeleteThis();
+}
+
+// An integer parameter's limits are stored as floats: the widest ones come
+// back as floats of 2^31 in size, which no int holds. They are held within
+// the int range, so a second save writes the same limits.
+TEST(ParamBlockIO, IntegerLimitsOfEveryFloatLoadWithinTheIntRange) {
+    ParameterDesc wide[] = {ParameterDesc(PARAM_INT, 4, 0, "Flags", -2147483647, 2147483647),
+                            ParameterDesc(-1, -1, 0, nullptr, 0, 0)};
+    ParameterBlock *b = CreateParameterBlock(0, wide, 1);
+    b->SetValue(4, 0, 5);
+    Bytes image = Saved(b);
+    b->DeleteThis();
+    ParameterBlock *c = new ParameterBlock;
+    RecordingLoad load(image);
+    ASSERT_EQ(c->Load(&load), IO_OK);
+    EXPECT_EQ(c->GetInt(4), 5);
+    EXPECT_EQ(Saved(c), image);
+    c->DeleteThis();
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float lo, hi;          // as the file holds them
+        float wantLo, wantHi;  // the loaded dimension
+    } cases[] = {
+        {-10.0f, 10.0f, -10.0f, 10.0f},
+        {-2.9f, 2.9f, -2.0f, 2.0f},
+        {-2147483648.0f, 2147483648.0f, -2147483648.0f, 2147483648.0f},
+        {-1e30f, 1e30f, -2147483648.0f, 2147483648.0f},
+        {nan, 3.0f, 0.0f, 3.0f},
+    };
+    for (const Case &k : cases) {
+        Bytes chunk = Chunk(0x2002, Cat({I32(4), I32(PARAM_INT), I32(0), I32(0), I32(-1), I32(0), I32(0), U32(0),
+                                         I32(-1), F32(k.lo), F32(k.hi), U32(0), U32(0)}));
+        RecordingLoad in(Cat({Header(38, 1, 0), chunk}));
+        ParameterBlock *d = new ParameterBlock;
+        ASSERT_EQ(d->Load(&in), IO_OK) << k.lo;
+        float lo = 0, hi = 0;
+        d->GetParameterDimension(4)->GetMinMax(lo, hi);
+        EXPECT_EQ(lo, k.wantLo) << k.lo;
+        EXPECT_EQ(hi, k.wantHi) << k.hi;
+        d->DeleteThis();
+    }
 }
 
 TEST(ParamBlockIO, OlderFormatsGiveTheirDefaults) {
