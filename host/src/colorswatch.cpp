@@ -71,15 +71,7 @@ void COLORSWATCH_Draw(COLORSWATCH_INFO *info, HDC hdc) {
 }
 
 LRESULT COLORSWATCH_Paint(COLORSWATCH_INFO *info, HDC given) {
-    if (given) {
-        COLORSWATCH_Draw(info, given);
-        return 0;
-    }
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(info->self, &ps);
-    COLORSWATCH_Draw(info, hdc);
-    EndPaint(info->self, &ps);
-    return 0;
+    return PaintRecord(info, given, COLORSWATCH_Draw);
 }
 
 LRESULT CALLBACK COLORSWATCH_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -109,7 +101,8 @@ LRESULT CALLBACK COLORSWATCH_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
 }  // namespace
 
 bool RegisterColorSwatchClass() {
-    return RegisterHostWindowClass(COLORSWATCHWINDOWCLASS, COLORSWATCH_WindowProc, CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW);
+    return RegisterHostWindowClass(COLORSWATCHWINDOWCLASS, COLORSWATCH_WindowProc,
+                                   CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW);
 }
 
 IColorSwatch *GetIColorSwatch(HWND hCtrl, COLORREF col, const char *name) {

@@ -172,15 +172,7 @@ void CUSTBUTTON_Draw(CUSTBUTTON_INFO *info, HDC hdc) {
 }
 
 LRESULT CUSTBUTTON_Paint(CUSTBUTTON_INFO *info, HDC given) {
-    if (given) {
-        CUSTBUTTON_Draw(info, given);
-        return 0;
-    }
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(info->self, &ps);
-    CUSTBUTTON_Draw(info, hdc);
-    EndPaint(info->self, &ps);
-    return 0;
+    return PaintRecord(info, given, CUSTBUTTON_Draw);
 }
 
 void CUSTBUTTON_Notify(CUSTBUTTON_INFO *info, WORD code) {
@@ -378,7 +370,8 @@ LRESULT CALLBACK CUSTBUTTON_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
 }  // namespace
 
 bool RegisterCustButtonClass() {
-    return RegisterHostWindowClass(CUSTBUTTONWINDOWCLASS, CUSTBUTTON_WindowProc, CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS);
+    return RegisterHostWindowClass(CUSTBUTTONWINDOWCLASS, CUSTBUTTON_WindowProc,
+                                   CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS);
 }
 
 ICustButton *GetICustButton(HWND hCtrl) {

@@ -1,6 +1,6 @@
 // What the host's control files share: the module the window classes belong to,
-// the state record every control window keeps, number reading and the link
-// between a spinner and its edit field.
+// the state record every control window keeps and its painting, number reading
+// and the link between a spinner and its edit field.
 #pragma once
 
 #include <windows.h>
@@ -64,6 +64,22 @@ public:
 private:
     ControlRecord *record;
 };
+
+// A control's WM_PAINT and WM_PRINTCLIENT: draw(record, dc) into the given
+// device context, or, when none is given, into the window's own between
+// BeginPaint and EndPaint. Answers 0.
+template <class T>
+LRESULT PaintRecord(T *record, HDC given, void (*draw)(T *, HDC)) {
+    if (given) {
+        draw(record, given);
+        return 0;
+    }
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(record->self, &ps);
+    draw(record, hdc);
+    EndPaint(record->self, &ps);
+    return 0;
+}
 
 // True when the window's class is className.
 bool IsWindowOfClass(HWND hwnd, const char *className);

@@ -229,15 +229,7 @@ void ROLLUP_Draw(ROLLUP_INFO *info, HDC hdc) {
 }
 
 LRESULT ROLLUP_Paint(ROLLUP_INFO *info, HDC given) {
-    if (given) {
-        ROLLUP_Draw(info, given);
-        return 0;
-    }
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(info->self, &ps);
-    ROLLUP_Draw(info, hdc);
-    EndPaint(info->self, &ps);
-    return 0;
+    return PaintRecord(info, given, ROLLUP_Draw);
 }
 
 LRESULT ROLLUP_LButtonDown(ROLLUP_INFO *info, LPARAM lParam) {

@@ -186,15 +186,7 @@ void SPINNER_Draw(SPINNER_INFO *info, HDC hdc) {
 }
 
 LRESULT SPINNER_Paint(SPINNER_INFO *info, HDC given) {
-    if (given) {
-        SPINNER_Draw(info, given);
-        return 0;
-    }
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(info->self, &ps);
-    SPINNER_Draw(info, hdc);
-    EndPaint(info->self, &ps);
-    return 0;
+    return PaintRecord(info, given, SPINNER_Draw);
 }
 
 LRESULT SPINNER_LButtonDown(SPINNER_INFO *info, int y) {
@@ -335,7 +327,8 @@ LRESULT CALLBACK SPINNER_WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 }  // namespace
 
 bool RegisterSpinnerClass() {
-    return RegisterHostWindowClass(SPINNERWINDOWCLASS, SPINNER_WindowProc, CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, IDC_SIZENS);
+    return RegisterHostWindowClass(SPINNERWINDOWCLASS, SPINNER_WindowProc,
+                                   CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, IDC_SIZENS);
 }
 
 void SpinnerTakeEditText(HWND spinner) {

@@ -2,13 +2,11 @@
 
 #include <windows.h>
 
-#include <objbase.h>
-#include <wincodec.h>
-
 #include <string>
 #include <vector>
 
 #include "host/bitmap.h"
+#include "support/png_reader.h"
 
 namespace {
 
@@ -29,38 +27,6 @@ std::string TempPath(const char *name) {
     char dir[MAX_PATH];
     GetTempPathA(MAX_PATH, dir);
     return std::string(dir) + name;
-}
-
-// Decodes a PNG file through the imaging component into 32-bit BGRA rows.
-bool DecodePng(const std::string &path, UINT &w, UINT &h, std::vector<BYTE> &bgra) {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    IWICImagingFactory *factory = nullptr;
-    IWICBitmapDecoder *decoder = nullptr;
-    IWICBitmapFrameDecode *frame = nullptr;
-    IWICFormatConverter *converter = nullptr;
-    bool ok = false;
-    std::wstring wide(path.begin(), path.end());
-    if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                   reinterpret_cast<void **>(&factory))) &&
-        SUCCEEDED(factory->CreateDecoderFromFilename(wide.c_str(), nullptr, GENERIC_READ,
-                                                     WICDecodeMetadataCacheOnDemand, &decoder)) &&
-        SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&w, &h)) &&
-        SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
-        SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                        WICBitmapPaletteTypeCustom))) {
-        bgra.resize(size_t(w) * h * 4);
-        ok = SUCCEEDED(converter->CopyPixels(nullptr, w * 4, UINT(bgra.size()), bgra.data()));
-    }
-    if (converter)
-        converter->Release();
-    if (frame)
-        frame->Release();
-    if (decoder)
-        decoder->Release();
-    if (factory)
-        factory->Release();
-    CoUninitialize();
-    return ok;
 }
 
 }  // namespace
@@ -199,7 +165,7 @@ TEST(Bitmap, PngRoundTrip) {
         ASSERT_TRUE(WriteBitmapPng(bm, path.c_str(), &error)) << error;
         UINT w = 0, h = 0;
         std::vector<BYTE> px;
-        ASSERT_TRUE(DecodePng(path, w, h, px));
+        ASSERT_TRUE(ReadPngPixels(path, GUID_WICPixelFormat32bppBGRA, w, h, px));
         ASSERT_EQ(w, 5u);
         ASSERT_EQ(h, 3u);
         for (int y = 0; y < 3; ++y)

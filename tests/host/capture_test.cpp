@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <wincodec.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "host/capture.h"
 #include "host/custcont.h"
 #include "host/rollup.h"
+#include "support/png_reader.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -24,39 +24,14 @@ struct Picture {
     BYTE AlphaAt(int x, int y) const { return rgba[(size_t(y) * width + x) * 4 + 3]; }
 };
 
-// Reads a PNG through the imaging component, converted to red-first pixels (the
-// writer hands blue-first pixels, so swapped channels would show).
+// Reads a PNG converted to red-first pixels (the writer hands blue-first
+// pixels, so swapped channels would show).
 bool ReadPng(const std::string &path, Picture &out) {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    IWICImagingFactory *factory = nullptr;
-    IWICBitmapDecoder *decoder = nullptr;
-    IWICBitmapFrameDecode *frame = nullptr;
-    IWICFormatConverter *converter = nullptr;
-    std::wstring wide(path.begin(), path.end());
     UINT w = 0, h = 0;
-    bool ok = SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                         reinterpret_cast<void **>(&factory))) &&
-              SUCCEEDED(factory->CreateDecoderFromFilename(wide.c_str(), nullptr, GENERIC_READ,
-                                                           WICDecodeMetadataCacheOnDemand, &decoder)) &&
-              SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&w, &h)) &&
-              SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
-              SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppRGBA, WICBitmapDitherTypeNone, nullptr,
-                                              0.0, WICBitmapPaletteTypeCustom));
-    if (ok) {
-        out.width = int(w), out.height = int(h);
-        out.rgba.assign(size_t(w) * h * 4, 0);
-        ok = SUCCEEDED(converter->CopyPixels(nullptr, w * 4, UINT(out.rgba.size()), out.rgba.data()));
-    }
-    if (converter)
-        converter->Release();
-    if (frame)
-        frame->Release();
-    if (decoder)
-        decoder->Release();
-    if (factory)
-        factory->Release();
-    CoUninitialize();
-    return ok;
+    if (!ReadPngPixels(path, GUID_WICPixelFormat32bppRGBA, w, h, out.rgba))
+        return false;
+    out.width = int(w), out.height = int(h);
+    return true;
 }
 
 std::string TempPng(const char *name) {

@@ -6,30 +6,13 @@
 #include "host/bitarray.h"
 #include "host/geomobject.h"
 #include "host/mesh.h"
+#include "support/scene_watch.h"
 
 namespace {
 
 bool Near(const Point3 &a, const Point3 &b, float eps = 1e-5f) {
     return (a - b).Length() < eps;
 }
-
-// Counts the change messages a target sends.
-class Listener : public ReferenceMaker {
-public:
-    explicit Listener(ReferenceTarget *t) { MakeRefByID(FOREVER, 0, t); }
-    ~Listener() override { DeleteAllRefsFromMe(); }
-    int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int i) override { return target; }
-    void SetReference(int i, RefTargetHandle t) override { target = t; }
-    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &part, RefMessage msg) override {
-        if (msg == REFMSG_CHANGE)
-            ++changes, lastPart = part;
-        return REF_SUCCEED;
-    }
-    RefTargetHandle target = nullptr;
-    int changes = 0;
-    PartID lastPart = 0;
-};
 
 }  // namespace
 
@@ -38,7 +21,7 @@ public:
 TEST(Mapping, BoxSidesGetTheUnitSquareSeenFromOutside) {
     TriObject *box = CreateNewTriObject();
     MakeBoxMesh(box->mesh, 30.0f, 20.0f, 10.0f);
-    Listener listener(box);
+    ChangeWatch listener(box);
     EXPECT_FALSE(box->HasUVW());
     box->SetGenUVW(FALSE);
     EXPECT_FALSE(box->HasUVW());

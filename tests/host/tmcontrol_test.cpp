@@ -5,6 +5,7 @@
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/object.h"
+#include "support/scene_watch.h"
 #include "support/temp_path.h"
 
 namespace {
@@ -15,24 +16,6 @@ bool Near(const Matrix3 &a, const Matrix3 &b, float eps = 1e-4f) {
             return false;
     return true;
 }
-
-// Remembers the part of the last change message of a node.
-class Watcher : public ReferenceMaker {
-public:
-    explicit Watcher(ReferenceTarget *t) { MakeRefByID(FOREVER, 0, t); }
-    ~Watcher() override { DeleteAllRefsFromMe(); }
-    int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int i) override { return target; }
-    void SetReference(int i, RefTargetHandle t) override { target = t; }
-    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &part, RefMessage msg) override {
-        if (msg == REFMSG_CHANGE)
-            ++changes, lastPart = part;
-        return REF_SUCCEED;
-    }
-    RefTargetHandle target = nullptr;
-    int changes = 0;
-    PartID lastPart = 0;
-};
 
 class TMControl : public testing::Test {
 protected:
@@ -101,7 +84,7 @@ TEST_F(TMControl, NodeTransformsGoThroughTheController) {
     EXPECT_TRUE(Near(parent->GetNodeTM(0), placed));
     EXPECT_FALSE(c->IsAnimated());
 
-    Watcher watcher(parent);
+    ChangeWatch watcher(parent);
     AnimateOn();
     parent->SetNodeTM(0, TransMatrix(Point3(0, 0, 0)));
     parent->SetNodeTM(4800, TransMatrix(Point3(100, 0, 0)));

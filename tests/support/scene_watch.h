@@ -1,5 +1,5 @@
-// What a test watches of the scene: whether an object still exists, and how
-// many nodes lie below a node.
+// What a test watches of the scene: whether an object still exists, how often
+// it says it changed, and how many nodes lie below a node.
 #pragma once
 
 #include "host/inode.h"
@@ -14,6 +14,19 @@ public:
     RefTargetHandle GetReference(int) override { return target; }
     void SetReference(int, RefTargetHandle t) override { target = t; }
     RefTargetHandle target = nullptr;
+};
+
+// Counts the change messages of a target and keeps the part of the last.
+class ChangeWatch : public LifeWatch {
+public:
+    using LifeWatch::LifeWatch;
+    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &part, RefMessage message) override {
+        if (message == REFMSG_CHANGE)
+            ++changes, lastPart = part;
+        return REF_SUCCEED;
+    }
+    int changes = 0;
+    PartID lastPart = 0;
 };
 
 // Every node below node, at any depth.
