@@ -20,6 +20,7 @@
 #include "quillflare/SceneLists.h"
 #include "resources/quillflare/resource.h"
 #include "vantor/core/NodeSearch.h"
+#include "vantor/interface/SettingsFiles.h"
 
 namespace {
 
@@ -321,71 +322,53 @@ BOOL FlareObjectDlg::DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WP
 }
 
 int FlareObjectDlg::SaveSettingFile(HWND owner) {
-    return SaveSettings(ReadSettingPath, StoreSettingPath);
+    return SaveSettings(ReadFlareSettingPath, StoreFlareSettingPath);
 }
 
 int FlareObjectDlg::LoadSettingFile(HWND owner) {
-    return LoadSettings(owner, ReadSettingPath, StoreSettingPath);
+    return LoadSettings(owner, ReadFlareSettingPath, StoreFlareSettingPath);
 }
 
 namespace {
 
-void PrepareFileDialog(OPENFILENAMEA &ofn, char *file, char *title, const char *folder, const char *caption) {
-    ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.lpstrFilter = "Nimbrel (*.nbl)\0*.nbl\0All Files (*.*)\0*.*\0";
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = 256;
-    ofn.lpstrFileTitle = title;
-    ofn.nMaxFileTitle = 256;
-    ofn.lpstrInitialDir = folder;
-    ofn.lpstrTitle = caption;
-    ofn.Flags = 0x200006;
-}
-
-// The folder of the file the dialog chose, with its trailing separator.
-void KeepFolder(char *file, const OPENFILENAMEA &ofn, int (*storePath)(const char *)) {
-    file[ofn.nFileOffset < 256 ? ofn.nFileOffset : 0] = 0;
-    storePath(file);
-}
+const char kFilter[] = "Nimbrel (*.nbl)\0*.nbl\0All Files (*.*)\0*.*\0";
 
 }  // namespace
 
 int ParentLinkUI::SaveSettings(int (*readPath)(char *), int (*storePath)(const char *)) {
     if (!helper)
         return 0;
-    char folder[256] = "", file[256] = "", title[256] = "";
+    char folder[SETTINGS_PATH_SIZE] = "", file[SETTINGS_PATH_SIZE] = "";
     int haveFolder = readPath(folder);
-    OPENFILENAMEA ofn;
-    PrepareFileDialog(ofn, file, title, haveFolder ? folder : nullptr, "Save Nimbrel-File");
-    ofn.hwndOwner = GetCOREInterface()->GetMAXHWnd();
-    ofn.hInstance = GetFlareInstance();
-    if (!GetSaveFileNameA(&ofn))
+    SettingsDialog dialog = {GetCOREInterface()->GetMAXHWnd(), GetFlareInstance(), kFilter, "Save Nimbrel-File", "nbl",
+                             haveFolder ? folder : nullptr};
+    WORD fileOffset = 0, extOffset = 0;
+    if (!AskSettingsFile(TRUE, dialog, file, sizeof file, &fileOffset, &extOffset))
         return 0;
-    if (!AddSettingExtension(file, sizeof file, ofn.nFileExtension)) {
-        MessageBoxA(nullptr, "File couldn't be saved !", "Error", MB_OK | MB_ICONEXCLAMATION);
+    if (!CompleteSettingsName(file, sizeof file, extOffset, FLARE_SETTINGS_EXT)) {
+        SettingsFileError("File couldn't be saved !");
         return 0;
     }
     if (!SaveFlareSettings(helper, file))
         return 0;
-    KeepFolder(file, ofn, storePath);
+    CutToFolder(file, sizeof file, fileOffset);
+    storePath(file);
     return 1;
 }
 
 int ParentLinkUI::LoadSettings(HWND owner, int (*readPath)(char *), int (*storePath)(const char *)) {
     if (!helper)
         return 0;
-    char folder[256] = "", file[256] = "", title[256] = "";
+    char folder[SETTINGS_PATH_SIZE] = "", file[SETTINGS_PATH_SIZE] = "";
     int haveFolder = readPath(folder);
-    OPENFILENAMEA ofn;
-    PrepareFileDialog(ofn, file, title, haveFolder ? folder : nullptr, "Load Nimbrel-File");
-    ofn.hwndOwner = owner;
-    ofn.hInstance = owner ? HINSTANCE(GetWindowLongPtrA(owner, GWLP_HINSTANCE)) : GetFlareInstance();
-    if (!GetOpenFileNameA(&ofn))
+    HINSTANCE instance = owner ? HINSTANCE(GetWindowLongPtrA(owner, GWLP_HINSTANCE)) : GetFlareInstance();
+    SettingsDialog dialog = {owner, instance, kFilter, "Load Nimbrel-File", "nbl", haveFolder ? folder : nullptr};
+    WORD fileOffset = 0, extOffset = 0;
+    if (!AskSettingsFile(FALSE, dialog, file, sizeof file, &fileOffset, &extOffset))
         return 0;
     if (!LoadFlareSettings(helper, file))
         return 0;
-    KeepFolder(file, ofn, storePath);
+    CutToFolder(file, sizeof file, fileOffset);
+    storePath(file);
     return 1;
 }

@@ -101,10 +101,7 @@ int LoadSaveRollupDlg::SaveSettings(HWND owner) {
     // The dialog completes a typed name itself and asks before it replaces a
     // file; a name it hands back without extension is completed here only
     // when no file of the completed name would be replaced unasked.
-    char chosen[SETTINGS_PATH_SIZE];
-    lstrcpynA(chosen, file, sizeof chosen);
-    if (!AddSettingsExtension(file, sizeof file, extOffset, QUILLSTORMS_SETTINGS_EXT) ||
-        (lstrcmpA(chosen, file) != 0 && GetFileAttributesA(file) != INVALID_FILE_ATTRIBUTES)) {
+    if (!CompleteSettingsName(file, sizeof file, extOffset, QUILLSTORMS_SETTINGS_EXT)) {
         SettingsFileError("File couldn't be saved !");
         return 0;
     }

@@ -90,6 +90,13 @@ bool AddSettingsExtension(char *name, size_t size, size_t extOffset, const char 
     return true;
 }
 
+bool CompleteSettingsName(char *name, size_t size, size_t extOffset, const char *ext) {
+    std::string chosen(name);
+    if (!AddSettingsExtension(name, size, extOffset, ext))
+        return false;
+    return chosen == name || GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES;
+}
+
 void CutToFolder(char *name, size_t size, size_t fileOffset) {
     if (size > 0)
         name[fileOffset < size ? fileOffset : 0] = 0;

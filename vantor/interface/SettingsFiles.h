@@ -39,6 +39,10 @@ VANTOR_API void BuildHelpFilePath(char *buffer, size_t size, const char *key, co
 // dialog gives it: 0 or the name's length for none). False, with name
 // unchanged, when the longer name would not fit in size bytes.
 VANTOR_API bool AddSettingsExtension(char *name, size_t size, size_t extOffset, const char *ext);
+// The name a save dialog chose, completed as AddSettingsExtension does. False
+// when the longer name does not fit, or when it names a file that exists:
+// the dialog asked before replacing the name it showed, not the completed one.
+VANTOR_API bool CompleteSettingsName(char *name, size_t size, size_t extOffset, const char *ext);
 // Cuts a full name at the start of its file part (the dialog's offset),
 // leaving the folder with its trailing backslash.
 VANTOR_API void CutToFolder(char *name, size_t size, size_t fileOffset);
