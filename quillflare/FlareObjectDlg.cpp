@@ -338,37 +338,21 @@ const char kFilter[] = "Nimbrel (*.nbl)\0*.nbl\0All Files (*.*)\0*.*\0";
 int ParentLinkUI::SaveSettings(int (*readPath)(char *), int (*storePath)(const char *)) {
     if (!helper)
         return 0;
-    char folder[SETTINGS_PATH_SIZE] = "", file[SETTINGS_PATH_SIZE] = "";
+    char folder[SETTINGS_PATH_SIZE] = "";
     int haveFolder = readPath(folder);
     SettingsDialog dialog = {GetCOREInterface()->GetMAXHWnd(), GetFlareInstance(), kFilter, "Save Nimbrel-File", "nbl",
                              haveFolder ? folder : nullptr};
-    WORD fileOffset = 0, extOffset = 0;
-    if (!AskSettingsFile(TRUE, dialog, file, sizeof file, &fileOffset, &extOffset))
-        return 0;
-    if (!CompleteSettingsName(file, sizeof file, extOffset, FLARE_SETTINGS_EXT)) {
-        SettingsFileError("File couldn't be saved !");
-        return 0;
-    }
-    if (!SaveFlareSettings(helper, file))
-        return 0;
-    CutToFolder(file, sizeof file, fileOffset);
-    storePath(file);
-    return 1;
+    auto save = [](void *h, const char *path) { return SaveFlareSettings(static_cast<FlareObject *>(h), path); };
+    return UseSettingsFile(TRUE, dialog, FLARE_SETTINGS_EXT, save, helper, storePath);
 }
 
 int ParentLinkUI::LoadSettings(HWND owner, int (*readPath)(char *), int (*storePath)(const char *)) {
     if (!helper)
         return 0;
-    char folder[SETTINGS_PATH_SIZE] = "", file[SETTINGS_PATH_SIZE] = "";
+    char folder[SETTINGS_PATH_SIZE] = "";
     int haveFolder = readPath(folder);
     HINSTANCE instance = owner ? HINSTANCE(GetWindowLongPtrA(owner, GWLP_HINSTANCE)) : GetFlareInstance();
     SettingsDialog dialog = {owner, instance, kFilter, "Load Nimbrel-File", "nbl", haveFolder ? folder : nullptr};
-    WORD fileOffset = 0, extOffset = 0;
-    if (!AskSettingsFile(FALSE, dialog, file, sizeof file, &fileOffset, &extOffset))
-        return 0;
-    if (!LoadFlareSettings(helper, file))
-        return 0;
-    CutToFolder(file, sizeof file, fileOffset);
-    storePath(file);
-    return 1;
+    auto load = [](void *h, const char *path) { return LoadFlareSettings(static_cast<FlareObject *>(h), path); };
+    return UseSettingsFile(FALSE, dialog, FLARE_SETTINGS_EXT, load, helper, storePath);
 }

@@ -61,6 +61,14 @@ struct SettingsDialog {
 // then holds with the offsets of its file part and extension.
 VANTOR_API BOOL AskSettingsFile(BOOL save, const SettingsDialog &dialog, char *file, size_t size, WORD *fileOffset,
                                 WORD *extOffset);
+// A settings file chosen in that dialog and handed to use (the plug-in's save
+// or load of its object, context): a name the save dialog chose is completed
+// with ext first ("File couldn't be saved !" when it cannot be, see
+// CompleteSettingsName). When use succeeds, storeFolder keeps the file's
+// folder. 1 when use succeeded; 0 after a cancelled dialog or a failure.
+VANTOR_API int UseSettingsFile(BOOL save, const SettingsDialog &dialog, const char *ext,
+                               int (*use)(void *context, const char *path), void *context,
+                               int (*storeFolder)(const char *folder));
 
 // ---- The block
 
