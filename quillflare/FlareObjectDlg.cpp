@@ -20,6 +20,7 @@
 #include "quillflare/SceneLists.h"
 #include "resources/quillflare/resource.h"
 #include "vantor/core/NodeSearch.h"
+#include "vantor/interface/SettingsFiles.h"
 
 namespace {
 
@@ -321,71 +322,37 @@ BOOL FlareObjectDlg::DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WP
 }
 
 int FlareObjectDlg::SaveSettingFile(HWND owner) {
-    return SaveSettings(ReadSettingPath, StoreSettingPath);
+    return SaveSettings(ReadFlareSettingPath, StoreFlareSettingPath);
 }
 
 int FlareObjectDlg::LoadSettingFile(HWND owner) {
-    return LoadSettings(owner, ReadSettingPath, StoreSettingPath);
+    return LoadSettings(owner, ReadFlareSettingPath, StoreFlareSettingPath);
 }
 
 namespace {
 
-void PrepareFileDialog(OPENFILENAMEA &ofn, char *file, char *title, const char *folder, const char *caption) {
-    ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.lpstrFilter = "Nimbrel (*.nbl)\0*.nbl\0All Files (*.*)\0*.*\0";
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = 256;
-    ofn.lpstrFileTitle = title;
-    ofn.nMaxFileTitle = 256;
-    ofn.lpstrInitialDir = folder;
-    ofn.lpstrTitle = caption;
-    ofn.Flags = 0x200006;
-}
-
-// The folder of the file the dialog chose, with its trailing separator.
-void KeepFolder(char *file, const OPENFILENAMEA &ofn, int (*storePath)(const char *)) {
-    file[ofn.nFileOffset < 256 ? ofn.nFileOffset : 0] = 0;
-    storePath(file);
-}
+const char kFilter[] = "Nimbrel (*.nbl)\0*.nbl\0All Files (*.*)\0*.*\0";
 
 }  // namespace
 
 int ParentLinkUI::SaveSettings(int (*readPath)(char *), int (*storePath)(const char *)) {
     if (!helper)
         return 0;
-    char folder[256] = "", file[256] = "", title[256] = "";
+    char folder[SETTINGS_PATH_SIZE] = "";
     int haveFolder = readPath(folder);
-    OPENFILENAMEA ofn;
-    PrepareFileDialog(ofn, file, title, haveFolder ? folder : nullptr, "Save Nimbrel-File");
-    ofn.hwndOwner = GetCOREInterface()->GetMAXHWnd();
-    ofn.hInstance = GetFlareInstance();
-    if (!GetSaveFileNameA(&ofn))
-        return 0;
-    if (!AddSettingExtension(file, sizeof file, ofn.nFileExtension)) {
-        MessageBoxA(nullptr, "File couldn't be saved !", "Error", MB_OK | MB_ICONEXCLAMATION);
-        return 0;
-    }
-    if (!SaveFlareSettings(helper, file))
-        return 0;
-    KeepFolder(file, ofn, storePath);
-    return 1;
+    SettingsDialog dialog = {GetCOREInterface()->GetMAXHWnd(), GetFlareInstance(), kFilter, "Save Nimbrel-File", "nbl",
+                             haveFolder ? folder : nullptr};
+    auto save = [](void *h, const char *path) { return SaveFlareSettings(static_cast<FlareObject *>(h), path); };
+    return UseSettingsFile(TRUE, dialog, FLARE_SETTINGS_EXT, save, helper, storePath);
 }
 
 int ParentLinkUI::LoadSettings(HWND owner, int (*readPath)(char *), int (*storePath)(const char *)) {
     if (!helper)
         return 0;
-    char folder[256] = "", file[256] = "", title[256] = "";
+    char folder[SETTINGS_PATH_SIZE] = "";
     int haveFolder = readPath(folder);
-    OPENFILENAMEA ofn;
-    PrepareFileDialog(ofn, file, title, haveFolder ? folder : nullptr, "Load Nimbrel-File");
-    ofn.hwndOwner = owner;
-    ofn.hInstance = owner ? HINSTANCE(GetWindowLongPtrA(owner, GWLP_HINSTANCE)) : GetFlareInstance();
-    if (!GetOpenFileNameA(&ofn))
-        return 0;
-    if (!LoadFlareSettings(helper, file))
-        return 0;
-    KeepFolder(file, ofn, storePath);
-    return 1;
+    HINSTANCE instance = owner ? HINSTANCE(GetWindowLongPtrA(owner, GWLP_HINSTANCE)) : GetFlareInstance();
+    SettingsDialog dialog = {owner, instance, kFilter, "Load Nimbrel-File", "nbl", haveFolder ? folder : nullptr};
+    auto load = [](void *h, const char *path) { return LoadFlareSettings(static_cast<FlareObject *>(h), path); };
+    return UseSettingsFile(FALSE, dialog, FLARE_SETTINGS_EXT, load, helper, storePath);
 }

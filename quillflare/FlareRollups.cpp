@@ -45,7 +45,7 @@ void CreateMaps(FlareObject *helper) {
     selection.SetNames(nullptr, emitter, nullptr, nullptr);
     selection.AddRollup(!helper->IsCreating(), FLAREOBJECT_CLASS_ID, 0x17);
     ParameterBlock *block = helper->GetLookBlock();
-    const char *help = GetHelpFilePath();
+    const char *help = GetFlareHelpFilePath();
     for (int i = 0; i < FLARE_ROLLUP_COUNT; ++i) {
         const FlareRollupPage &page = GetFlareRollupPage(i);
         ParamMap *m = CreateParamMap(page.rows, block, GetFlareInstance(), MAKEINTRESOURCEA(page.dlgTemplate),

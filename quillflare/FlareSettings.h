@@ -5,19 +5,18 @@
 // help file's name live in the registry.
 #pragma once
 
-#include <cstddef>
-
 class FlareObject;
 
 #define FLARE_SETTINGS_FILE_TYPE 0x8010
+#define FLARE_SETTINGS_EXT ".nbl"
 // Under HKEY_LOCAL_MACHINE.
 #define FLARE_REGISTRY_KEY "SOFTWARE\\Autodesk\\3D Studio MAX\\KTZ\\Nimbrel"
 
 // 1 when the key opens (buffer then holds the stored folder when the value
 // exists, and is left as it was otherwise), 0 when it does not.
-int ReadSettingPath(char buffer[256]);
+int ReadFlareSettingPath(char buffer[256]);
 // Writes the folder as "QFlare-SettingPath": 1 when written, 0 when not.
-int StoreSettingPath(const char *folder);
+int StoreFlareSettingPath(const char *folder);
 // The same for the render dialog's files, whose folder is kept apart as
 // "SettingPath".
 int ReadRenderSettingPath(char buffer[256]);
@@ -25,12 +24,7 @@ int StoreRenderSettingPath(const char *folder);
 // The help file: the host's help folder and "Quillflare.CHM" or the name the
 // registry gives as "HelpFile-Quillflare". A static buffer of 256 characters
 // that the next call overwrites.
-const char *GetHelpFilePath();
-
-// Appends ".nbl" to a name without extension (extOffset is where the file
-// dialog found the extension: 0 or the name's length for none). False, with
-// name unchanged, when the longer name would not fit in size bytes.
-bool AddSettingExtension(char *name, size_t size, size_t extOffset);
+const char *GetFlareHelpFilePath();
 
 // Writes the helper's look to path: 1, or 0 after "File couldn't be saved !".
 int SaveFlareSettings(FlareObject *helper, const char *path);

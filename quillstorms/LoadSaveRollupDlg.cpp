@@ -90,46 +90,28 @@ BOOL LoadSaveRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg, W
 int LoadSaveRollupDlg::SaveSettings(HWND owner) {
     if (!object)
         return 0;
-    char folder[SETTINGS_PATH_SIZE] = "", file[SETTINGS_PATH_SIZE] = "";
+    char folder[SETTINGS_PATH_SIZE] = "";
     int haveFolder = ReadSettingPath(folder);
     SettingsDialog dialog = {
         GetCOREInterface()->GetMAXHWnd(), GetQuillstormsInstance(), kFilter, "Save Quillstorm-File", "qsa",
         haveFolder ? folder : nullptr};
-    WORD fileOffset = 0, extOffset = 0;
-    if (!AskSettingsFile(TRUE, dialog, file, sizeof file, &fileOffset, &extOffset))
-        return 0;
-    // The dialog completes a typed name itself and asks before it replaces a
-    // file; a name it hands back without extension is completed here only
-    // when no file of the completed name would be replaced unasked.
-    char chosen[SETTINGS_PATH_SIZE];
-    lstrcpynA(chosen, file, sizeof chosen);
-    if (!AddSettingsExtension(file, sizeof file, extOffset, QUILLSTORMS_SETTINGS_EXT) ||
-        (lstrcmpA(chosen, file) != 0 && GetFileAttributesA(file) != INVALID_FILE_ATTRIBUTES)) {
-        SettingsFileError("File couldn't be saved !");
-        return 0;
-    }
-    if (!SaveQuillstormsSettings(object, file))
-        return 0;
-    CutToFolder(file, sizeof file, fileOffset);
-    WriteSettingPath(file);
-    return 1;
+    auto save = [](void *o, const char *path) {
+        return SaveQuillstormsSettings(static_cast<QuillstormsObject *>(o), path);
+    };
+    return UseSettingsFile(TRUE, dialog, QUILLSTORMS_SETTINGS_EXT, save, object, WriteSettingPath);
 }
 
 int LoadSaveRollupDlg::LoadSettings(HWND owner) {
     if (!object)
         return 0;
-    char folder[SETTINGS_PATH_SIZE] = "", file[SETTINGS_PATH_SIZE] = "";
+    char folder[SETTINGS_PATH_SIZE] = "";
     int haveFolder = ReadSettingPath(folder);
     HINSTANCE instance = owner ? HINSTANCE(GetWindowLongPtrA(owner, GWLP_HINSTANCE)) : GetQuillstormsInstance();
     SettingsDialog dialog = {owner, instance, kFilter, "Load Quillstorm-File", "qsa", haveFolder ? folder : nullptr};
-    WORD fileOffset = 0, extOffset = 0;
-    if (!AskSettingsFile(FALSE, dialog, file, sizeof file, &fileOffset, &extOffset))
-        return 0;
-    if (!LoadQuillstormsSettings(object, file))
-        return 0;
-    CutToFolder(file, sizeof file, fileOffset);
-    WriteSettingPath(file);
-    return 1;
+    auto load = [](void *o, const char *path) {
+        return LoadQuillstormsSettings(static_cast<QuillstormsObject *>(o), path);
+    };
+    return UseSettingsFile(FALSE, dialog, QUILLSTORMS_SETTINGS_EXT, load, object, WriteSettingPath);
 }
 
 int LoadSaveRollupDlg::ResetSettings(HWND owner) {

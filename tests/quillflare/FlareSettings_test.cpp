@@ -18,6 +18,7 @@
 #include "tests/quillflare/FlareRollupFixture.h"
 #include "vantor/core/Gradient.h"
 #include "vantor/core/ObjFile.h"
+#include "vantor/interface/SettingsFiles.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ TEST_F(FlareSettingsTest, TheExtensionIsAddedOnlyWhereItFits) {
         char name[300];
         std::memset(name, 'x', sizeof name);
         std::strcpy(name, c.name.c_str());
-        EXPECT_EQ(AddSettingExtension(name, c.size, c.extOffset), c.ok) << c.name.size();
+        EXPECT_EQ(AddSettingsExtension(name, c.size, c.extOffset, FLARE_SETTINGS_EXT), c.ok) << c.name.size();
         EXPECT_EQ(std::string(name), c.result) << c.name.size();
         EXPECT_EQ(name[c.size], 'x') << "written past the buffer";
     }
@@ -269,21 +270,21 @@ TEST_F(FlareSettingsTest, TheFolderAndTheHelpFileLiveInTheRegistry) {
     RegDeleteValueA(key, "QFlare-SettingPath");
     RegDeleteValueA(key, "HelpFile-Quillflare");
     char folder[256] = "untouched";
-    EXPECT_EQ(ReadSettingPath(folder), 1);
+    EXPECT_EQ(ReadFlareSettingPath(folder), 1);
     EXPECT_STREQ(folder, "untouched");
 
     ip->SetDir(APP_HELP_DIR, "C:\\help");
-    EXPECT_STREQ(GetHelpFilePath(), "C:\\help\\Quillflare.CHM");
+    EXPECT_STREQ(GetFlareHelpFilePath(), "C:\\help\\Quillflare.CHM");
     ip->SetDir(APP_HELP_DIR, "C:\\help\\");
-    EXPECT_STREQ(GetHelpFilePath(), "C:\\help\\Quillflare.CHM");
+    EXPECT_STREQ(GetFlareHelpFilePath(), "C:\\help\\Quillflare.CHM");
     const char named[] = "Other.chm";
     ASSERT_EQ(
         RegSetValueExA(key, "helpfile-quillflare", 0, REG_SZ, reinterpret_cast<const BYTE *>(named), sizeof named),
         ERROR_SUCCESS);
-    EXPECT_STREQ(GetHelpFilePath(), "C:\\help\\Other.chm");
+    EXPECT_STREQ(GetFlareHelpFilePath(), "C:\\help\\Other.chm");
     // A help folder too long for the buffer is cut, never overrun.
     ip->SetDir(APP_HELP_DIR, std::string(300, 'h').c_str());
-    EXPECT_EQ(std::strlen(GetHelpFilePath()), 255u);
+    EXPECT_EQ(std::strlen(GetFlareHelpFilePath()), 255u);
     RegDeleteValueA(key, "helpfile-quillflare");
 
     // A save through the file dialog appends the extension and stores the
@@ -304,11 +305,11 @@ TEST_F(FlareSettingsTest, TheFolderAndTheHelpFileLiveInTheRegistry) {
     }
     EXPECT_EQ(GetFileAttributesA((base + ".nbl").c_str()) != INVALID_FILE_ATTRIBUTES, true);
     std::string dir = base.substr(0, base.rfind('\\') + 1);
-    EXPECT_EQ(ReadSettingPath(folder), 1);
+    EXPECT_EQ(ReadFlareSettingPath(folder), 1);
     EXPECT_EQ(std::string(folder), dir);
     // And a load through its dialog brings the look back.
     h->GetLookBlock()->SetValue(PID_INTENSITY, 0, 1.0f);
-    StoreSettingPath("C:\\elsewhere\\");
+    StoreFlareSettingPath("C:\\elsewhere\\");
     {
         DialogAnswerer answers;
         answers.Answer(IDOK, base + ".nbl");
@@ -317,16 +318,16 @@ TEST_F(FlareSettingsTest, TheFolderAndTheHelpFileLiveInTheRegistry) {
         EXPECT_EQ(answers.Dialogs()[0].caption, "Load Nimbrel-File");
     }
     EXPECT_FLOAT_EQ(h->GetLookBlock()->GetFloat(PID_INTENSITY, 0), 2.5f);
-    EXPECT_EQ(ReadSettingPath(folder), 1);
+    EXPECT_EQ(ReadFlareSettingPath(folder), 1);
     EXPECT_EQ(std::string(folder), dir);
     // Cancel stores nothing.
-    StoreSettingPath("C:\\elsewhere\\");
+    StoreFlareSettingPath("C:\\elsewhere\\");
     {
         DialogAnswerer answers;
         answers.Answer(IDCANCEL);
         EXPECT_EQ(GetFlareObjectDlg()->LoadSettingFile(Page(FLARE_ROLLUP_GLOBALS)), 0);
     }
-    EXPECT_EQ(ReadSettingPath(folder), 1);
+    EXPECT_EQ(ReadFlareSettingPath(folder), 1);
     EXPECT_STREQ(folder, "C:\\elsewhere\\");
     RegDeleteValueA(key, "QFlare-SettingPath");
     RegCloseKey(key);

@@ -293,7 +293,11 @@ bool ParameterBlock::HeldByReference(ReferenceTarget *v) {
     if (cid == REFTARGETPARAM_CLASS_ID || cid == TEXMAPPARAM_CLASS_ID || cid == MATERIALPARAM_CLASS_ID ||
         cid == COLORTEXMAPPARAM_CLASS_ID || cid == PARAMETERBLOCK_CLASS_ID)
         return true;
-    return v->SuperClassID() == TEXMAP_CLASS_ID || IsForeignController(v);
+    // Only the library's own plain values are owned as plain values; any
+    // other object (a map, a controller, or one of a class this program
+    // lacks that a file put in place of a value) is kept through a
+    // reference, so it lives as long as something holds it.
+    return !IsLibraryValue(v);
 }
 
 ReferenceTarget *ParameterBlock::LookThrough(ReferenceTarget *v) {

@@ -90,6 +90,13 @@ bool AddSettingsExtension(char *name, size_t size, size_t extOffset, const char 
     return true;
 }
 
+bool CompleteSettingsName(char *name, size_t size, size_t extOffset, const char *ext) {
+    std::string chosen(name);
+    if (!AddSettingsExtension(name, size, extOffset, ext))
+        return false;
+    return chosen == name || GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES;
+}
+
 void CutToFolder(char *name, size_t size, size_t fileOffset) {
     if (size > 0)
         name[fileOffset < size ? fileOffset : 0] = 0;
@@ -126,6 +133,28 @@ BOOL AskSettingsFile(BOOL save, const SettingsDialog &dialog, char *file, size_t
     if (extOffset)
         *extOffset = ofn.nFileExtension;
     return TRUE;
+}
+
+int UseSettingsFile(BOOL save, const SettingsDialog &dialog, const char *ext,
+                    int (*use)(void *context, const char *path), void *context,
+                    int (*storeFolder)(const char *folder)) {
+    char file[SETTINGS_PATH_SIZE] = "";
+    WORD fileOffset = 0, extOffset = 0;
+    if (!use || !AskSettingsFile(save, dialog, file, sizeof file, &fileOffset, &extOffset))
+        return 0;
+    // The dialog completes a typed name itself and asks before it replaces a
+    // file; a name it hands back without extension is completed here only
+    // when no file of the completed name would be replaced unasked.
+    if (save && !CompleteSettingsName(file, sizeof file, extOffset, ext ? ext : "")) {
+        SettingsFileError("File couldn't be saved !");
+        return 0;
+    }
+    if (!use(context, file))
+        return 0;
+    CutToFolder(file, sizeof file, fileOffset);
+    if (storeFolder)
+        storeFolder(file);
+    return 1;
 }
 
 bool ObjFileRootClass(const char *path, Class_ID &cid) {

@@ -39,6 +39,10 @@ VANTOR_API void BuildHelpFilePath(char *buffer, size_t size, const char *key, co
 // dialog gives it: 0 or the name's length for none). False, with name
 // unchanged, when the longer name would not fit in size bytes.
 VANTOR_API bool AddSettingsExtension(char *name, size_t size, size_t extOffset, const char *ext);
+// The name a save dialog chose, completed as AddSettingsExtension does. False
+// when the longer name does not fit, or when it names a file that exists:
+// the dialog asked before replacing the name it showed, not the completed one.
+VANTOR_API bool CompleteSettingsName(char *name, size_t size, size_t extOffset, const char *ext);
 // Cuts a full name at the start of its file part (the dialog's offset),
 // leaving the folder with its trailing backslash.
 VANTOR_API void CutToFolder(char *name, size_t size, size_t fileOffset);
@@ -57,6 +61,14 @@ struct SettingsDialog {
 // then holds with the offsets of its file part and extension.
 VANTOR_API BOOL AskSettingsFile(BOOL save, const SettingsDialog &dialog, char *file, size_t size, WORD *fileOffset,
                                 WORD *extOffset);
+// A settings file chosen in that dialog and handed to use (the plug-in's save
+// or load of its object, context): a name the save dialog chose is completed
+// with ext first ("File couldn't be saved !" when it cannot be, see
+// CompleteSettingsName). When use succeeds, storeFolder keeps the file's
+// folder. 1 when use succeeded; 0 after a cancelled dialog or a failure.
+VANTOR_API int UseSettingsFile(BOOL save, const SettingsDialog &dialog, const char *ext,
+                               int (*use)(void *context, const char *path), void *context,
+                               int (*storeFolder)(const char *folder));
 
 // ---- The block
 

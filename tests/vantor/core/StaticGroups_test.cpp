@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChunkBytes.h"
 #include "ParamBlockFixture.h"
 #include "vantor/core/ParamBlock2.h"
 
@@ -142,6 +143,42 @@ TEST(ParamBlockStatic, AValueSomethingReferencesOutlivesItsGroup) {
     owner.DeleteAllRefsFromMe();
     EXPECT_EQ(StaticGroupTable::Find({kOwnClass, 1, 0, 0, PARAM_FLOAT}), nullptr);
     EXPECT_EQ(holder.held, value);
+}
+
+// An object of a kind the block has no plain value for (a file can put one
+// of a class this program lacks in place of a map value) is shared by the
+// group through references: the block that joins the group holds it too,
+// so it outlives the block it came with.
+TEST(ParamBlockStatic, AnObjectOfAForeignKindIsSharedThroughReferences) {
+    struct Foreign : ReferenceTarget {
+        explicit Foreign(bool *gone) : gone(gone) {}
+        ~Foreign() override { *gone = true; }
+        bool *gone;
+    };
+    ParameterDesc rows[] = {StaticRow(PARAM_TEXMAP, 1, 0, "Map"), EndRow()};
+    ParameterBlock *made = CreateParameterBlock(0, rows, 1);
+    MemoryISave save;
+    ASSERT_EQ(made->Save(&save), IO_OK);
+    made->DeleteThis();
+    // The loaded block gets the foreign object as its map's reference, as a
+    // file load gives it.
+    auto *a = new ParameterBlock;
+    MemoryILoad load(save.Written());
+    ASSERT_EQ(a->Load(&load), IO_OK);
+    bool gone = false;
+    auto *foreign = new Foreign(&gone);
+    ASSERT_GE(a->GetRefNum(1), 0);
+    a->ReplaceReference(a->GetRefNum(1), foreign);
+    Owner *ownerA = new Owner(kObjectClass, a);
+    Owner ownerB(kObjectClass, CreateParameterBlock(0, rows, 1));
+    ParameterBlock *b = BlockOf(ownerB);
+    EXPECT_EQ(b->GetParameter(1), static_cast<ReferenceTarget *>(foreign));
+
+    delete ownerA;
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(b->GetParameter(1), static_cast<ReferenceTarget *>(foreign));
+    ownerB.DeleteAllRefsFromMe();
+    EXPECT_TRUE(gone);
 }
 
 TEST(ParamBlockStatic, MembershipFollowsTheNode) {
