@@ -15,6 +15,7 @@
 #include "quillflare/FlareRollups.h"
 #include "quillflare/PartExpl.h"
 #include "tests/quillflare/FlareFixture.h"
+#include "support/wait_pumping.h"
 #include "vantor/interface/Parammap.h"
 
 class FlareRollupScene : public FlareScene {
@@ -53,13 +54,7 @@ protected:
             edited = nullptr;
         Pump();
     }
-    static void Pump() {
-        MSG msg;
-        for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
+    static void Pump() { PumpWaitingMessages(); }
     // A node whose object is a particle system (an explosion system).
     static INode *MakeParticleNode(const char *name) {
         auto *obj = static_cast<Object *>(CreateInstance(GEOMOBJECT_CLASS_ID, ABOMB_CLASS_ID));

@@ -19,6 +19,7 @@
 #include "quillstorms/QuillstormsRollupDlgs.h"
 #include "quillstorms/QuillstormsRollups.h"
 #include "tests/quillstorms/ParticleFixture.h"
+#include "support/wait_pumping.h"
 #include "vantor/interface/Parammap.h"
 
 // Classes added to the host's class directory for one case, as the host
@@ -92,13 +93,7 @@ public:
             edited = nullptr;
         Pump();
     }
-    static void Pump() {
-        MSG msg;
-        for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
+    static void Pump() { PumpWaitingMessages(); }
     static ParamMap *Map(int i) { return QuillstormsRollups::maps[i]; }
     static HWND Page(int i) { return Map(i) ? Map(i)->getHWnd() : nullptr; }
     static std::string Text(HWND page, int id) {

@@ -1,4 +1,5 @@
-// Waiting for another thread while this thread's windows keep being served.
+// Serving this thread's windows: the messages waiting for them, and while
+// waiting for another thread.
 #pragma once
 
 #include <windows.h>
@@ -19,5 +20,15 @@ inline bool WaitPumping(HANDLE ev) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&msg);
+    }
+}
+
+// Dispatches the messages waiting for this thread's windows, at most 1000, so
+// a window that keeps posting to itself cannot hold the caller.
+inline void PumpWaitingMessages() {
+    MSG msg;
+    for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
     }
 }
