@@ -4,6 +4,7 @@
 
 #include "host/interface.h"
 #include "host/mtl.h"
+#include "quillstorms/QuillstormsLoadLinks.h"
 #include "quillstorms/QuillstormsParams.h"
 #include "quillstorms/QuillstormsResources.h"
 
@@ -24,6 +25,7 @@ QuillstormsObject::QuillstormsObject() {
 }
 
 QuillstormsObject::~QuillstormsObject() {
+    ForgetUnlinkedLinks(this);
     DeleteAllRefsFromMe();
     // The holders let go of the scene while the fields they read still stand.
     instances.DeleteAllRefsFromMe();
@@ -56,8 +58,18 @@ std::string QuillstormsObject::GetClassName() {
 
 void QuillstormsObject::SetReference(int i, RefTargetHandle target) {
     // A block of the library, or nothing: any other target is not taken.
-    if (target && target->ClassID() != PARAMETERBLOCK_CLASS_ID)
+    if (target && target->ClassID() != PARAMETERBLOCK_CLASS_ID) {
+        // Offered through ReplaceReference (a damaged scene file names another
+        // object here), which lets go of the block once this returns: the
+        // refused target loses the entry it was given, and the block gets one
+        // in place of the one it is about to lose, so it stays.
+        if (target->HasDependent(this)) {
+            target->RemoveDependent(this);
+            if (block)
+                block->AddDependent(this);
+        }
         return;
+    }
     block = static_cast<ParameterBlock *>(target);
     ReadCachedSwitches();
 }
@@ -142,6 +154,7 @@ RefTargetHandle QuillstormsObject::Clone(RemapDir &remap) {
 }
 
 void QuillstormsObject::RelinkAfterLoad() {
+    LinksRelinked(this);
     RefreshOwnNode();
     emitterHolder.Relink();
     referenceHolder.Relink();

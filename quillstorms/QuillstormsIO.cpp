@@ -2,8 +2,10 @@
 // reference ids and patched back in by the loader; after the load a callback
 // relinks the holders.
 #include <cstdint>
+#include <unordered_set>
 
 #include "quillstorms/Quillstorms.h"
+#include "quillstorms/QuillstormsLoadLinks.h"
 #include "quillstorms/QuillstormsParams.h"
 #include "vantor/core/ParamBlockConvert.h"
 
@@ -97,7 +99,32 @@ private:
     QuillstormsObject *object;
 };
 
+// The objects whose holders a load filled and that have not relinked yet.
+std::unordered_set<QuillstormsObject *> &Unlinked() {
+    static std::unordered_set<QuillstormsObject *> objects;
+    return objects;
+}
+
 }  // namespace
+
+void LinksBeingLoaded(QuillstormsObject *object) {
+    Unlinked().insert(object);
+}
+
+void LinksRelinked(QuillstormsObject *object) {
+    Unlinked().erase(object);
+}
+
+void ForgetUnlinkedLinks(QuillstormsObject *object) {
+    if (!Unlinked().erase(object))
+        return;
+    object->emitterNode = nullptr;
+    object->referenceHolder.node = nullptr;
+    object->lights.nodes.SetCount(0);
+    object->instances.nodes.SetCount(0);
+    object->dynamicMaster.nodes.SetCount(0);
+    object->dynamicMaster.systems.SetCount(0);
+}
 
 IOResult QuillstormsObject::Save(ISave *isave) {
     IOResult r = WriteNodeTable(isave, CHUNK_LIGHTS, lights.nodes);
@@ -124,6 +151,7 @@ IOResult QuillstormsObject::Save(ISave *isave) {
 
 IOResult QuillstormsObject::Load(ILoad *iload) {
     alignToEmitter = 0;
+    LinksBeingLoaded(this);
     IOResult r;
     // Each chunk once, as Save writes them: a table read again would be
     // resized under the back-patches its first chunk left waiting.

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <sstream>
 
@@ -49,6 +50,14 @@ std::string SaveInput(const Bytes &input, const char *kind) {
     }
 }
 
+// A line to standard error written straight to its handle: the watchdog
+// writes while the main thread is stopped, maybe holding the C runtime's
+// stream lock.
+void WriteError(const char *text) {
+    DWORD n = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, DWORD(std::strlen(text)), &n, nullptr);
+}
+
 // The frames of the crash, as module and offset from its base (add the
 // module's image base for addr2line).
 void PrintFrames(const CONTEXT *at) {
@@ -65,8 +74,10 @@ void PrintFrames(const CONTEXT *at) {
         if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                                reinterpret_cast<LPCSTR>(ctx.Rip), &module))
             GetModuleFileNameA(module, name, MAX_PATH);
-        std::fprintf(stderr, "  frame %d: %s +0x%llx\n", i, name,
-                     (unsigned long long)(ctx.Rip - reinterpret_cast<DWORD64>(module)));
+        char line[MAX_PATH + 64];
+        std::snprintf(line, sizeof(line), "  frame %d: %s +0x%llx\n", i, name,
+                      (unsigned long long)(ctx.Rip - reinterpret_cast<DWORD64>(module)));
+        WriteError(line);
         DWORD64 base = 0;
         PRUNTIME_FUNCTION f = RtlLookupFunctionEntry(ctx.Rip, &base, nullptr);
         if (!f) {
@@ -91,10 +102,54 @@ void OnAbort(int) {
     Die("abort", 0);
 }
 
+// The main thread's time on the processor so far, in milliseconds.
+ULONGLONG MainThreadMs() {
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(current.mainThread, &created, &exited, &kernel, &user))
+        return 0;
+    auto ms = [](const FILETIME &f) { return ((ULONGLONG(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000; };
+    return ms(kernel) + ms(user);
+}
+
+// Saves the input at hand as a hang, with the frames of the main thread, and
+// ends the process; nothing when the input finished meanwhile. What needs
+// the heap (the file's name, the file itself) is made while the main thread
+// still runs: once it is stopped it may hold the heap's lock, or the C
+// runtime's, and the watchdog takes neither.
+void DieOfHang(LONG64 seen, unsigned long limit) {
+    std::string path = FaultPath("hang");
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    char line[MAX_PATH + 160];
+    std::snprintf(line, sizeof(line), "\nFUZZ FAULT: hang (0x%08lX) in reader %s on input %llu; input saved to %s\n",
+                  limit, current.reader.c_str(), (unsigned long long)current.index, path.c_str());
+    SuspendThread(current.mainThread);
+    if (current.sequence == seen) {
+        if (f != INVALID_HANDLE_VALUE && current.input) {
+            DWORD written = 0;
+            WriteFile(f, current.input->data(), DWORD(current.input->size()), &written, nullptr);
+        }
+        CloseHandle(f);
+        CONTEXT ctx = {};
+        ctx.ContextFlags = CONTEXT_FULL;
+        if (GetThreadContext(current.mainThread, &ctx))
+            PrintFrames(&ctx);
+        WriteError(line);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    ResumeThread(current.mainThread);
+    if (f != INVALID_HANDLE_VALUE) {
+        CloseHandle(f);
+        DeleteFileA(path.c_str());
+    }
+}
+
+// An input hangs when the main thread has spent the limit on the processor
+// with it (so a loaded machine does not make hangs), or ten times the limit
+// has passed (a thread that waits for ever spends nothing).
 DWORD WINAPI Watchdog(LPVOID param) {
     unsigned long limit = *static_cast<unsigned long *>(param);
     LONG64 seen = -1;
-    ULONGLONG since = GetTickCount64();
+    ULONGLONG since = GetTickCount64(), cpuSince = MainThreadMs();
     for (;;) {
         Sleep(50);
         LONG64 now = current.sequence;
@@ -103,19 +158,11 @@ DWORD WINAPI Watchdog(LPVOID param) {
         if (now != seen || !(now & 1)) {
             seen = now;
             since = GetTickCount64();
+            cpuSince = MainThreadMs();
             continue;
         }
-        if (GetTickCount64() - since > limit) {
-            SuspendThread(current.mainThread);
-            if (current.sequence == seen) {
-                CONTEXT ctx = {};
-                ctx.ContextFlags = CONTEXT_FULL;
-                if (GetThreadContext(current.mainThread, &ctx))
-                    PrintFrames(&ctx);
-                Die("hang", limit);
-            }
-            ResumeThread(current.mainThread);
-        }
+        if (MainThreadMs() - cpuSince > limit || GetTickCount64() - since > 10ull * limit)
+            DieOfHang(seen, limit);
     }
 }
 

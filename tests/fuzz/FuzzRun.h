@@ -10,7 +10,8 @@
 // environment changes it (scripts/fuzz runs the long one):
 //   QUILL_FUZZ_INPUTS   inputs per reader
 //   QUILL_FUZZ_SHARD    "k/n": only the inputs whose number is k modulo n
-//   QUILL_FUZZ_HANG_MS  how long one input may take before it counts as a hang
+//   QUILL_FUZZ_HANG_MS  how long one input may keep the processor busy before
+//                       it counts as a hang (or ten times as long in all)
 //   QUILL_FUZZ_OUT      the folder for faulty inputs (made when missing)
 //   QUILL_FUZZ_TMP      the folder for the files of the file readers (the
 //                       temporary folder when unset)

@@ -62,11 +62,7 @@ protected:
         events = &seen;
         ASSERT_NE(CreateHostMainWindow(), nullptr);
     }
-    void TearDown() override {
-        DestroyHostMainWindow();
-        std::remove("edit_panel.png");
-        std::remove("empty_panel.png");
-    }
+    void TearDown() override { DestroyHostMainWindow(); }
     std::vector<std::string> seen;
 };
 
@@ -82,14 +78,18 @@ TEST_F(EditPanel, ObjectShowsItsPagesForThePicture) {
     std::string withPage = Bytes("edit_panel.png"), empty = Bytes("empty_panel.png");
     EXPECT_EQ(withPage.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
     EXPECT_NE(withPage, empty);
+    // Only this case writes these files: the other cases, which may run in a
+    // process beside it, must neither write nor remove them.
+    std::remove("edit_panel.png");
+    std::remove("empty_panel.png");
 }
 
 TEST_F(EditPanel, FailuresAreReported) {
     PagedClass none(false);
     std::string error;
-    EXPECT_FALSE(SaveEditPanelPng(&none, "edit_panel.png", &error));
+    EXPECT_FALSE(SaveEditPanelPng(&none, "edit_panel_none.png", &error));
     EXPECT_NE(error.find("makes no object"), std::string::npos) << error;
-    EXPECT_FALSE(SaveEditPanelPng(nullptr, "edit_panel.png", &error));
+    EXPECT_FALSE(SaveEditPanelPng(nullptr, "edit_panel_none.png", &error));
 
     PagedClass cls(true);
     EXPECT_FALSE(SaveEditPanelPng(&cls, "no_such_folder/x/edit_panel.png", &error));
@@ -97,6 +97,6 @@ TEST_F(EditPanel, FailuresAreReported) {
     EXPECT_EQ(seen.back(), "deleted");  // the object is not left behind
 
     DestroyHostMainWindow();
-    EXPECT_FALSE(SaveEditPanelPng(&cls, "edit_panel.png", &error));
+    EXPECT_FALSE(SaveEditPanelPng(&cls, "edit_panel_none.png", &error));
     EXPECT_NE(error.find("no main window"), std::string::npos) << error;
 }

@@ -296,6 +296,12 @@ TEST_F(Changes, OnlyAParameterBlockBecomesTheReference) {
     NamedMap *map = new NamedMap;
     obj->SetReference(0, map);
     EXPECT_EQ(obj->GetReference(0), mine);
+    // Offered the way a scene load restores a reference, the block stays
+    // held (it was let go of and deleted under the object).
+    EXPECT_EQ(obj->ReplaceReference(0, map), REF_SUCCEED);
+    EXPECT_EQ(obj->GetReference(0), mine);
+    EXPECT_EQ(mine->GetDependents(), std::vector<ReferenceMaker *>{obj});
+    EXPECT_TRUE(map->GetDependents().empty());
     delete map;
 }
 

@@ -152,6 +152,37 @@ TEST_F(Persistence, DamagedChunksFailTheLoad) {
     }
 }
 
+// A load patches node pointers into the tables; they become references only
+// when the object relinks after the load. When the load fails after the
+// patches, its nodes may go before the object: the object then forgets the
+// pointers instead of letting go of nodes that are gone.
+TEST_F(Persistence, AnObjectOfAFailedLoadForgetsThePatchedNodes) {
+    for (int nodesFirst = 0; nodesFirst < 2; ++nodesFirst) {
+        INode *light = NewNode("L1"), *helper = NewNode("P1"), *emitter = NewNode("E1");
+        QuillstormsObject *o = new QuillstormsObject();
+        {
+            TableLoad load(Cat({Chunk(1, Cat({U32(1), U32(0)})), Chunk(2, U32(1)), Chunk(4, Cat({U32(1), U32(1)})),
+                                Chunk(5, U32(2))}),
+                           {{0, light}, {1, helper}, {2, emitter}});
+            ASSERT_EQ(o->Load(&load), IO_OK);
+            EXPECT_EQ(o->emitterNode, emitter);
+            EXPECT_EQ(o->referenceHolder.node, helper);
+        }  // the callbacks are dropped: the load failed later
+        if (nodesFirst) {
+            light->DeleteMe();
+            helper->DeleteMe();
+            emitter->DeleteMe();
+        }
+        o->DeleteMe();
+        if (!nodesFirst) {
+            EXPECT_TRUE(light->GetDependents().empty());
+            light->DeleteMe();
+            helper->DeleteMe();
+            emitter->DeleteMe();
+        }
+    }
+}
+
 TEST_F(Persistence, ASceneBringsBackTheLinksToTheDefaultScene) {
     DefaultScene scene = BuildDefaultScene(GetCOREInterface());
     ASSERT_GE(scene.meshes.size(), 2u);

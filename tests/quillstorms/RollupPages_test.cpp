@@ -237,4 +237,14 @@ TEST_F(RollupPages, TheMaskSwatchesShowTheMasksMaps) {
     Pump();
     EXPECT_TRUE(inside(kFragmentSwatch, kBlue)) << "previews on again";
     EXPECT_TRUE(inside(kLifeSwatch, kBlack));
+
+    // The page kept for a second system shows that system's masks.
+    QuillstormsObject *second = System("Second");
+    second->GetBlock()->SetValue(PID_USE_MASK_PREVIEWS, 0, 1);
+    second->GetBlock()->SetValue(PID_LIFE_MASK, 0, new SolidMap(Color(0.0f, 0.0f, 1.0f)));
+    o->EndEditParams(static_cast<IObjParam *>(ip), 0, second);
+    Open(second);
+    ASSERT_EQ(Page(ROLLUP_MASKS_CONTROL), page);
+    EXPECT_TRUE(inside(kLifeSwatch, kBlue));
+    EXPECT_TRUE(inside(kFragmentSwatch, kBlack));
 }

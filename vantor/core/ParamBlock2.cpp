@@ -330,6 +330,7 @@ ParameterBlock::ParameterBlock(int newPid, ParameterDesc *rows, int newVersion) 
 }
 
 ParameterBlock::~ParameterBlock() {
+    ReleaseFileOwnerClass(this);
     for (ListHeader &b : buckets)
         while (!IsListEmpty(&b))
             RemoveNode(reinterpret_cast<ParameterNode *>(b.tailPred), 1, 1);

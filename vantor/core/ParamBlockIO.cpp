@@ -104,6 +104,21 @@ private:
     ParameterBlock *block;
 };
 
+// The end of the load's reference restoring: from here on the block's owner
+// class follows its owner again.
+class ReleaseOwnerClass : public PostLoadCallback {
+public:
+    explicit ReleaseOwnerClass(ParameterBlock *block) : block(block) {}
+    int Priority() override { return 0; }
+    void proc(ILoad *iload) override {
+        ReleaseFileOwnerClass(block);
+        delete this;
+    }
+
+private:
+    ParameterBlock *block;
+};
+
 }  // namespace
 
 IOResult ParameterBlock::Save(ISave *isave) {
@@ -298,6 +313,14 @@ IOResult ParameterBlock::Load(ILoad *iload) {
                     return IO_ERROR;
                 taken[size_t(n->refNum)] = true;
             }
+        // A file that names no owner class (before format 35) leaves it to
+        // the makers that reference the block.
+        if (format >= 35) {
+            if (auto *release = new (std::nothrow) ReleaseOwnerClass(this)) {
+                KeepFileOwnerClass(this);
+                iload->RegisterPostLoadCallback(release);
+            }
+        }
         if (format < kFormat) {
             OldFormatFixup *fix = new (std::nothrow) OldFormatFixup(this);
             if (!fix)

@@ -46,6 +46,14 @@ ReferenceTarget *CopyValue(ReferenceTarget *v, RemapDir *remap);
 // references it: a file can make any object a block's value, and what others
 // hold goes when they let go of it, never under them.
 void DeleteOwnedValue(ReferenceTarget *v);
+// A block whose load is restoring its references keeps the owner class its
+// file names (the parameters were read keyed to it): the order in which a
+// load restores references is not the order in which they were made, and the
+// class is saved with the block. Kept from the block's load until the load's
+// callbacks run.
+void KeepFileOwnerClass(ParameterBlock *block);
+bool KeepsFileOwnerClass(ParameterBlock *block);
+void ReleaseFileOwnerClass(ParameterBlock *block);
 // Walks of a bucket: the first node, the node after n; null at the end.
 ParameterNode *FirstNode(ListHeader *bucket);
 ParameterNode *NextNode(ParameterNode *n);

@@ -2,6 +2,7 @@
 // owner, cloning, track-view copy and paste, render walks and rescaling.
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 #include "host/debug.h"
 #include "vantor/core/Gradient.h"
@@ -50,6 +51,29 @@ bool IsMapType(int type) {
 }
 
 }  // namespace
+
+// ---- The owner class a file names
+
+namespace {
+
+std::unordered_set<ParameterBlock *> &Loading() {
+    static std::unordered_set<ParameterBlock *> blocks;
+    return blocks;
+}
+
+}  // namespace
+
+void paramblock::KeepFileOwnerClass(ParameterBlock *block) {
+    Loading().insert(block);
+}
+
+bool paramblock::KeepsFileOwnerClass(ParameterBlock *block) {
+    return Loading().count(block) != 0;
+}
+
+void paramblock::ReleaseFileOwnerClass(ParameterBlock *block) {
+    Loading().erase(block);
+}
 
 // ---- References
 
@@ -124,16 +148,24 @@ void ParameterBlock::SetReference(int i, RefTargetHandle target) {
 
 void ParameterBlock::RefAdded(RefMakerHandle maker) {
     // The first maker to reference the block owns it (a snapshot or a view
-    // that references it later does not).
-    if (owner && HasDependentThrough(owner))
+    // that references it later does not). While a load restores references
+    // the block keeps the owner class its file names, and a maker of that
+    // class takes it from one of another class that came first.
+    ReferenceMaker *who = ThroughWrapper(maker);
+    bool keeping = KeepsFileOwnerClass(this);
+    if (owner && HasDependentThrough(owner) &&
+        !(keeping && who && who->ClassID() == ownerClassID && owner->ClassID() != ownerClassID))
         return;
-    owner = ThroughWrapper(maker);
+    owner = who;
+    if (keeping)
+        return;
     SetOwnerClassID(owner ? owner->ClassID() : Class_ID(0, 0));
     for (ListHeader &b : buckets)
         for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
             if (n->owner == this && n->type == PARAM_BLOCK)
                 if (ParameterBlock *nested = AsBlock(LookThrough(n->value)))
-                    nested->SetOwnerClassID(ownerClassID);
+                    if (!KeepsFileOwnerClass(nested))
+                        nested->SetOwnerClassID(ownerClassID);
 }
 
 bool ParameterBlock::HasDependentThrough(ReferenceMaker *maker) {

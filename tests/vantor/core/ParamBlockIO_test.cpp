@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "ChunkBytes.h"
+#include "ParamBlockFixture.h"
 #include "vantor/core/Bits.h"
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/core/ParamMapValues.h"
@@ -147,7 +150,8 @@ TEST(ParamBlockIO, ReloadKeepsValuesClampsNamesAndReferenceNumbers) {
     ParameterBlock *c = new ParameterBlock;
     RecordingLoad load(image);
     ASSERT_EQ(c->Load(&load), IO_OK);
-    EXPECT_TRUE(load.callbacks.empty());
+    load.Run();
+    EXPECT_FALSE(load.obsolete) << "a current block needs no repair";
     EXPECT_EQ(c->GetPid(), 9);
     EXPECT_EQ(int(c->GetVersion()), 4);
     EXPECT_EQ(c->GetFloat(3), 0.75f);
@@ -171,6 +175,36 @@ TEST(ParamBlockIO, ReloadKeepsValuesClampsNamesAndReferenceNumbers) {
         ASSERT_EQ(again[i], image[i]) << "at " << i;
     b->DeleteThis();
     c->DeleteThis();
+}
+
+// A load restores references in an order of its own, so while it does the
+// block keeps the owner class its file names, and a maker of that class takes
+// the block from one of another class that came first; after the load's
+// callbacks the owner's class follows the owner again.
+TEST(ParamBlockIO, ALoadKeepsTheOwnerClassItsFileNamesUntilItsCallbacksRun) {
+    const Class_ID named(0x11, 0x22), other(0x33, 0x44);
+    ParameterBlock *b = CreateParameterBlock(9, rows, 4);
+    Owner original(named, b);
+    Bytes image = Saved(b);
+
+    ParameterBlock *c = new ParameterBlock;
+    RecordingLoad load(image);
+    ASSERT_EQ(c->Load(&load), IO_OK);
+    Owner first(other, c);
+    EXPECT_EQ(c->GetOwnerClassID(), named);
+    EXPECT_EQ(c->GetOwner(), &first);
+    Owner second(named, c);
+    EXPECT_EQ(c->GetOwner(), &second);
+    EXPECT_EQ(Saved(c), image);
+
+    load.Run();
+    {
+        Owner late(named, c);
+        EXPECT_EQ(c->GetOwner(), &second) << "after the load the first maker keeps it";
+    }
+    second.DeleteAllRefsFromMe();
+    EXPECT_EQ(c->GetOwner(), &first);
+    EXPECT_EQ(c->GetOwnerClassID(), other);
 }
 
 // An integer parameter's limits are stored as floats: the widest ones come

@@ -133,7 +133,23 @@ private:
     SClass_ID sid;
     Class_ID cid;
 };
+// Plug-in objects of two classes that hold a block as their reference 0.
+template <int K>
+class Keeper : public Object {
+public:
+    static Class_ID ID() { return Class_ID(0x7E10, 0x0010 + K); }
+    Class_ID ClassID() override { return ID(); }
+    SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+    ~Keeper() override { DeleteAllRefsFromMe(); }
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int) override { return block; }
+    void SetReference(int, RefTargetHandle t) override { block = t; }
+    ReferenceTarget *block = nullptr;
+};
+
 Desc<NamedMap> mapDesc(TEXMAP_CLASS_ID, Class_ID(0x7E10, 0x0002));
+Desc<Keeper<0>> keeper0Desc(GEOMOBJECT_CLASS_ID, Keeper<0>::ID());
+Desc<Keeper<1>> keeper1Desc(GEOMOBJECT_CLASS_ID, Keeper<1>::ID());
 Desc<Carrier> carrierDesc(GEOMOBJECT_CLASS_ID, Class_ID(0x7E10, 0x0003));
 
 std::string TempPath(const char *name) {
@@ -239,6 +255,45 @@ TEST_F(BlockFiles, ASceneComesBackEqual) {
     ASSERT_EQ(seen.runs, 1);
     EXPECT_EQ(seen.after, seen.before) << "a current block stays";
     EXPECT_FALSE(seen.obsolete);
+}
+
+// A block held by two makers of different classes belongs to the one that
+// referenced it first, and its class is saved with the block. A load restores
+// the references in an order of its own: the block still belongs to a maker
+// of the class its file names, so a loaded scene saves the same again.
+TEST_F(BlockFiles, ABlockHeldByTwoKeepsTheOwnerClassItWasSavedWith) {
+    GetClassDirectory().AddClass(&keeper0Desc);
+    GetClassDirectory().AddClass(&keeper1Desc);
+    Interface *ip = GetCOREInterface();
+    for (int first = 0; first < 2; ++first) {
+        SCOPED_TRACE(first ? "the second node's object referenced it first" : "the first node's did");
+        ip->ResetScene();
+        Keeper<0> *k0 = new Keeper<0>;
+        Keeper<1> *k1 = new Keeper<1>;
+        ip->CreateObjectNode(k0);
+        ip->CreateObjectNode(k1);
+        ParameterBlock *b = CreateParameterBlock(0, groupRows, 1);
+        ReferenceMaker *owner = first ? static_cast<ReferenceMaker *>(k1) : k0;
+        owner->ReplaceReference(0, b);
+        (first ? static_cast<ReferenceMaker *>(k0) : k1)->ReplaceReference(0, b);
+        Class_ID ownerClass = owner->ClassID();
+        ASSERT_EQ(b->GetOwnerClassID(), ownerClass);
+
+        std::vector<BYTE> saved, again;
+        ASSERT_TRUE(ip->SaveToMemory(saved, "two.qsc"));
+        ip->ResetScene();
+        ASSERT_TRUE(ip->LoadFromMemory(saved, "two.qsc"));
+        INode *root = ip->GetRootNode();
+        ASSERT_EQ(root->NumberOfChildren(), 2);
+        ReferenceTarget *held = root->GetChildNode(0)->GetObjectRef()->GetReference(0);
+        ASSERT_NE(held, nullptr);
+        ASSERT_EQ(held->ClassID(), PARAMETERBLOCK_CLASS_ID);
+        ParameterBlock *loaded = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(held));
+        EXPECT_EQ(loaded->GetOwnerClassID(), ownerClass);
+        EXPECT_EQ(loaded->GetOwner()->ClassID(), ownerClass);
+        ASSERT_TRUE(ip->SaveToMemory(again, "two.qsc"));
+        EXPECT_EQ(again, saved);
+    }
 }
 
 TEST_F(BlockFiles, AnOlderBlockInASceneIsConvertedAfterTheLoad) {
