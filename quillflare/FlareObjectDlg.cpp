@@ -20,6 +20,7 @@
 #include "quillflare/SceneLists.h"
 #include "resources/quillflare/resource.h"
 #include "vantor/core/NodeSearch.h"
+#include "vantor/interface/BitmapPairs.h"
 #include "vantor/interface/SettingsFiles.h"
 
 namespace {
@@ -145,16 +146,7 @@ void ParentLinkUI::InitButtons(HWND hWnd) {
         const int pairs[3][2] = {{IDB_FLARE_LOAD, IDB_FLARE_LOAD_MASK},
                                  {IDB_FLARE_SAVE, IDB_FLARE_SAVE_MASK},
                                  {IDB_FLARE_RESET, IDB_FLARE_RESET_MASK}};
-        for (const auto &pair : pairs) {
-            HBITMAP image = LoadBitmapA(GetFlareInstance(), MAKEINTRESOURCEA(pair[0]));
-            HBITMAP mask = LoadBitmapA(GetFlareInstance(), MAKEINTRESOURCEA(pair[1]));
-            if (images)
-                ImageList_Add(images, image, mask);
-            if (image)
-                DeleteObject(image);
-            if (mask)
-                DeleteObject(mask);
-        }
+        AddBitmapPairs(images, GetFlareInstance(), pairs, 3);
     }
     loadButton = SetUpButton(hWnd, IDC_FLARE_LOAD, CBT_PUSH, "Load a Setting", images, 0);
     saveButton = SetUpButton(hWnd, IDC_FLARE_SAVE, CBT_PUSH, "Save a Setting", images, 1);
