@@ -32,7 +32,9 @@ public:
             return;
         DropWarpParts();
         // Only a node is taken (a damaged scene file may name anything).
-        warpNode = rtarg && rtarg->SuperClassID() == BASENODE_CLASS_ID ? static_cast<INode *>(rtarg) : nullptr;
+        warpNode = rtarg && rtarg->SuperClassID() == BASENODE_CLASS_ID && rtarg->ClassID() == NODE_CLASS_ID
+                       ? static_cast<INode *>(rtarg)
+                       : nullptr;
         if (rtarg && !warpNode)
             rtarg->RemoveDependent(this);
     }
