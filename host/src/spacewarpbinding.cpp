@@ -72,9 +72,10 @@ public:
     // The particle systems below the derived objects holding this binding.
     void InvalidateSystems() {
         for (ReferenceMaker *rm : GetDependents()) {
-            if (rm->SuperClassID() != GEN_DERIVOB_CLASS_ID)
-                continue;
-            if (Object *base = static_cast<IDerivedObject *>(rm)->FindBaseObject())
+            // (A stand-in for a missing class may answer the derived objects' super class.)
+            IDerivedObject *derived =
+                rm->SuperClassID() == GEN_DERIVOB_CLASS_ID ? dynamic_cast<IDerivedObject *>(rm) : nullptr;
+            if (Object *base = derived ? derived->FindBaseObject() : nullptr)
                 base->WSStateInvalidate();
         }
     }

@@ -258,9 +258,22 @@ TEST_F(SpaceWarps, WarpsAndBindingsComeBackFromASceneFile) {
 // nothing and an evaluation passes it by.
 TEST_F(SpaceWarps, ABindingTakesNoStandInForAWarpNode) {
     INode *pn = ip()->CreateObjectNode(new Drifter);
-    ASSERT_TRUE(BindToSpaceWarp(pn, Warp(new GravityObject)));
+    INode *gn = Warp(new GravityObject);
+    ASSERT_TRUE(BindToSpaceWarp(pn, gn));
     Modifier *binding = static_cast<IDerivedObject *>(pn->GetObjectRef())->GetModifier(0);
     ASSERT_NE(nullptr, binding);
+    // Nor is a stand-in of the derived objects' super class that holds the
+    // binding a derived object: a move of the warp reaches the real one only.
+    ReferenceTarget *derivedStandIn =
+        static_cast<ReferenceTarget *>(CreateInstance(GEN_DERIVOB_CLASS_ID, PLACEHOLDER_CLASS_ID));
+    ASSERT_NE(nullptr, derivedStandIn);
+    static_cast<IPlaceholder *>(derivedStandIn->GetInterface(I_PLACEHOLDER))->SetNumRefs(1);
+    derivedStandIn->MakeRefByID(FOREVER, 0, binding);
+    pn->EvalWorldState(0);
+    EXPECT_TRUE(SystemOf(pn)->valid);
+    gn->SetNodeTM(0, TransMatrix(P(0, 0, 1)));
+    EXPECT_FALSE(SystemOf(pn)->valid);
+    derivedStandIn->DeleteMe();
     ReferenceTarget *standIn = static_cast<ReferenceTarget *>(CreateInstance(BASENODE_CLASS_ID, PLACEHOLDER_CLASS_ID));
     ASSERT_NE(nullptr, standIn);
     ASSERT_EQ(SClass_ID(BASENODE_CLASS_ID), standIn->SuperClassID());
