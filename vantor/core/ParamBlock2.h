@@ -410,8 +410,8 @@ public:
     // A wrapper's held object; anything else as it is.
     static ReferenceTarget *LookThrough(ReferenceTarget *v);
     // The wrapper w of node holds what it holds now: the node learns whether
-    // it is controlled, a held value its node, a held block is copied in. A
-    // load may restore a wrapper's held object after the block filed it.
+    // it is controlled, and a held value learns its node. A load may restore
+    // a wrapper's held object after the block filed the wrapper.
     void TakeHeld(ParameterNode *node, RefTargetParameter *w);
 
 private:
