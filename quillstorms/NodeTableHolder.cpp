@@ -6,7 +6,11 @@ BOOL SceneReferenceHolder::References(ReferenceTarget *target) const {
 }
 
 INode *AsNode(RefTargetHandle target) {
-    return target && target->SuperClassID() == BASENODE_CLASS_ID ? static_cast<INode *>(target) : nullptr;
+    // The super class alone is not enough: a stand-in for a missing class
+    // answers the super class it stands for.
+    return target && target->SuperClassID() == BASENODE_CLASS_ID && target->ClassID() == NODE_CLASS_ID
+               ? static_cast<INode *>(target)
+               : nullptr;
 }
 
 int NodeTableHolder::IndexOf(INode *n) const {

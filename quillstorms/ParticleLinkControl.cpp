@@ -4,6 +4,7 @@
 
 #include "host/inode.h"
 #include "quillstorms/QuillstormsResources.h"
+#include "quillstorms/ReferenceHolders.h"
 
 ParticleLinkControl::~ParticleLinkControl() {
     DeleteAllRefsFromMe();
@@ -84,9 +85,11 @@ SimpleParticle *ParticleLinkControl::SetMaster(SimpleParticle *object, INode *no
 }
 
 INode *ParticleLinkControl::FindNode() {
-    for (ReferenceMaker *maker : GetDependents())
-        if (maker->SuperClassID() == BASENODE_CLASS_ID && static_cast<INode *>(maker)->GetReference(2) == this)
-            return static_cast<INode *>(maker);
+    for (ReferenceMaker *maker : GetDependents()) {
+        INode *node = maker->IsRefTarget() ? AsNode(static_cast<ReferenceTarget *>(maker)) : nullptr;
+        if (node && node->GetReference(2) == this)
+            return node;
+    }
     return nullptr;
 }
 

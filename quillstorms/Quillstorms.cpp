@@ -94,8 +94,7 @@ INode *FindNodeOf(ReferenceTarget *target, Object *base, int depth) {
     if (depth > 64)
         return nullptr;
     for (ReferenceMaker *maker : target->GetDependents()) {
-        if (maker->SuperClassID() == BASENODE_CLASS_ID) {
-            INode *node = static_cast<INode *>(maker);
+        if (INode *node = maker->IsRefTarget() ? AsNode(static_cast<ReferenceTarget *>(maker)) : nullptr) {
             Object *obj = node->GetObjectRef();
             if (obj && obj->FindBaseObject() == base)
                 return node;

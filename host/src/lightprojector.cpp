@@ -13,6 +13,9 @@ RefTargetHandle OmniLight::GetReference(int i) {
 void OmniLight::SetReference(int i, RefTargetHandle rtarg) {
     if (i != 0)
         return;
-    // Only a map is taken as the projector map.
-    projMap = rtarg && rtarg->SuperClassID() == TEXMAP_CLASS_ID ? static_cast<Texmap *>(rtarg) : nullptr;
+    // Only a map is taken as the projector map (a damaged scene file may name
+    // anything, a stand-in of the maps' super class too).
+    projMap = dynamic_cast<Texmap *>(rtarg);
+    if (rtarg && !projMap)
+        rtarg->RemoveDependent(this);
 }

@@ -32,7 +32,9 @@ public:
             return;
         DropWarpParts();
         // Only a node is taken (a damaged scene file may name anything).
-        warpNode = rtarg && rtarg->SuperClassID() == BASENODE_CLASS_ID ? static_cast<INode *>(rtarg) : nullptr;
+        warpNode = rtarg && rtarg->SuperClassID() == BASENODE_CLASS_ID && rtarg->ClassID() == NODE_CLASS_ID
+                       ? static_cast<INode *>(rtarg)
+                       : nullptr;
         if (rtarg && !warpNode)
             rtarg->RemoveDependent(this);
     }
@@ -70,9 +72,10 @@ public:
     // The particle systems below the derived objects holding this binding.
     void InvalidateSystems() {
         for (ReferenceMaker *rm : GetDependents()) {
-            if (rm->SuperClassID() != GEN_DERIVOB_CLASS_ID)
-                continue;
-            if (Object *base = static_cast<IDerivedObject *>(rm)->FindBaseObject())
+            // (A stand-in for a missing class may answer the derived objects' super class.)
+            IDerivedObject *derived =
+                rm->SuperClassID() == GEN_DERIVOB_CLASS_ID ? dynamic_cast<IDerivedObject *>(rm) : nullptr;
+            if (Object *base = derived ? derived->FindBaseObject() : nullptr)
                 base->WSStateInvalidate();
         }
     }

@@ -10,6 +10,7 @@
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/particle.h"
+#include "host/placeholder.h"
 #include "host/spacewarp.h"
 
 namespace {
@@ -250,4 +251,37 @@ TEST_F(SpaceWarps, WarpsAndBindingsComeBackFromASceneFile) {
     Point3 pos = P(0, 0, -2), vel = P(0, 0, -1);
     EXPECT_TRUE(sys->cobjs[0]->CheckCollision(0, pos, vel, 2.0f, 0, nullptr, TRUE));
     ExpectNear(vel, P(0, 0, 0.75f));
+}
+
+// A damaged scene file can name a stand-in for a missing class of the node
+// super class as a binding's warp: it is no node, so the binding holds
+// nothing and an evaluation passes it by.
+TEST_F(SpaceWarps, ABindingTakesNoStandInForAWarpNode) {
+    INode *pn = ip()->CreateObjectNode(new Drifter);
+    INode *gn = Warp(new GravityObject);
+    ASSERT_TRUE(BindToSpaceWarp(pn, gn));
+    Modifier *binding = static_cast<IDerivedObject *>(pn->GetObjectRef())->GetModifier(0);
+    ASSERT_NE(nullptr, binding);
+    // Nor is a stand-in of the derived objects' super class that holds the
+    // binding a derived object: a move of the warp reaches the real one only.
+    ReferenceTarget *derivedStandIn =
+        static_cast<ReferenceTarget *>(CreateInstance(GEN_DERIVOB_CLASS_ID, PLACEHOLDER_CLASS_ID));
+    ASSERT_NE(nullptr, derivedStandIn);
+    static_cast<IPlaceholder *>(derivedStandIn->GetInterface(I_PLACEHOLDER))->SetNumRefs(1);
+    derivedStandIn->MakeRefByID(FOREVER, 0, binding);
+    pn->EvalWorldState(0);
+    EXPECT_TRUE(SystemOf(pn)->valid);
+    gn->SetNodeTM(0, TransMatrix(P(0, 0, 1)));
+    EXPECT_FALSE(SystemOf(pn)->valid);
+    derivedStandIn->DeleteMe();
+    ReferenceTarget *standIn = static_cast<ReferenceTarget *>(CreateInstance(BASENODE_CLASS_ID, PLACEHOLDER_CLASS_ID));
+    ASSERT_NE(nullptr, standIn);
+    ASSERT_EQ(SClass_ID(BASENODE_CLASS_ID), standIn->SuperClassID());
+    binding->ReplaceReference(0, standIn);
+    EXPECT_EQ(nullptr, binding->GetReference(0));
+    EXPECT_FALSE(standIn->HasDependent(binding));
+    EXPECT_EQ(nullptr, GetBoundSpaceWarp(pn, 0));
+    pn->EvalWorldState(0);
+    EXPECT_EQ(0, SystemOf(pn)->seenFields);
+    standIn->MaybeAutoDelete();
 }

@@ -8,6 +8,7 @@
 
 #include "ParticleFixture.h"
 #include "host/defaultscene.h"
+#include "host/placeholder.h"
 #include "vantor/core/ChunkBytes.h"
 
 namespace {
@@ -179,6 +180,47 @@ TEST_F(Persistence, AnObjectOfAFailedLoadForgetsThePatchedNodes) {
             light->DeleteMe();
             helper->DeleteMe();
             emitter->DeleteMe();
+        }
+    }
+}
+
+// A damaged scene file can name a stand-in for a missing class of the node
+// super class where a node goes: it answers that super class but is no node,
+// so no table takes it, and a real node beside it still comes back.
+TEST_F(Persistence, AStandInOfTheNodeSuperClassIsNoNode) {
+    ReferenceTarget *standIn = static_cast<ReferenceTarget *>(CreateInstance(BASENODE_CLASS_ID, PLACEHOLDER_CLASS_ID));
+    ASSERT_NE(standIn, nullptr);
+    ASSERT_EQ(standIn->SuperClassID(), SClass_ID(BASENODE_CLASS_ID));
+    Listener holdStandIn;
+    holdStandIn.MakeRefByID(FOREVER, 0, standIn);
+    INode *node = NewNode("Real");
+    struct Case {
+        Bytes chunk;
+        const char *what;
+    } cases[] = {
+        {Chunk(1, Cat({U32(2), U32(0), U32(1)})), "lights"},
+        {Chunk(2, U32(0)), "reference object"},
+        {Chunk(3, Cat({U32(2), U32(0), U32(1)})), "instances"},
+        {Chunk(4, Cat({U32(2), U32(0), U32(1)})), "dynamics"},
+        {Chunk(5, U32(0)), "emitter"},
+    };
+    for (const Case &c : cases) {
+        QuillstormsObject *o = new QuillstormsObject();
+        Listener keep;
+        keep.MakeRefByID(FOREVER, 0, o);
+        TableLoad load(c.chunk, {{0, standIn}, {1, node}});
+        ASSERT_EQ(o->Load(&load), IO_OK) << c.what;
+        o->RelinkAfterLoad();
+        EXPECT_EQ(o->emitterNode, nullptr) << c.what;
+        EXPECT_EQ(o->referenceHolder.GetNode(), nullptr) << c.what;
+        EXPECT_EQ(standIn->GetDependents().size(), 1u) << c.what << ": only its holder here references it";
+        for (const NodeTableHolder *h :
+             {static_cast<const NodeTableHolder *>(&o->lights), static_cast<const NodeTableHolder *>(&o->instances),
+              static_cast<const NodeTableHolder *>(&o->dynamicMaster)})
+            for (INode *n : Nodes(*h))
+                EXPECT_EQ(n, node) << c.what;
+        if (std::string(c.what) == "dynamics") {
+            EXPECT_TRUE(node->HasDependent(&o->dynamicMaster)) << "the node beside it was linked";
         }
     }
 }

@@ -7,7 +7,8 @@ namespace {
 template <class Hit>
 bool Walk(ReferenceTarget *from, ReferenceTarget *target, Hit &hit) {
     for (ReferenceMaker *dependent : from->GetDependents()) {
-        if (dependent->SuperClassID() == BASENODE_CLASS_ID) {
+        // (A stand-in for a missing class answers the super class it stands for.)
+        if (dependent->SuperClassID() == BASENODE_CLASS_ID && dependent->ClassID() == NODE_CLASS_ID) {
             INode *node = static_cast<INode *>(dependent);
             Object *object = node->GetObjectRef();
             if (object && object->FindBaseObject() == target && !hit(node))

@@ -786,6 +786,8 @@ void ParameterBlock::RemoveNode(ParameterNode *node, int unlink, int cleanAncest
         node->dim = nullptr;
         if (cleanAncestors && OwnerBlock())
             OwnerBlock()->RemoveNodeCopies(node);
+        // A node held back from its group owns its value.
+        StaticGroupTable::Unhold(node);
         if (node->isStatic) {
             StaticGroupTable::Detach(node);
             node->isStatic = 0;

@@ -261,7 +261,7 @@ INode *SelectionRollup::GetEmitterNode(INode *node) {
         Object *obj = node->GetObjectRef();
         ReferenceTarget *ref = obj ? obj->GetReference(refNum) : nullptr;
         // Only a node is taken as one.
-        if (ref && ref->SuperClassID() == BASENODE_CLASS_ID)
+        if (ref && ref->SuperClassID() == BASENODE_CLASS_ID && ref->ClassID() == NODE_CLASS_ID)
             emitter = static_cast<INode *>(ref);
     } else if (flags & SELROLL_PROVIDER) {
         Object *obj = node->GetObjectRef();

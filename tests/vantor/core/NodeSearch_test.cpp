@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "host/classdesc.h"
 #include "host/mtl.h"
+#include "host/placeholder.h"
 #include "vantor/core/NodeSearch.h"
 
 namespace {
@@ -76,5 +78,22 @@ TEST(NodeSearch, NodeOnTwoPathsIsFoundTwice) {
     EXPECT_EQ(Found(object), (std::vector<INode *>{node, node}));
     EXPECT_EQ(GetINode(object), node);
     EXPECT_EQ(GetINode(mtl), nullptr);
+    node->DeleteMe();
+}
+
+// A stand-in for a missing class of the node super class that references the
+// object (a damaged scene file) is no node: the search passes it by.
+TEST(NodeSearch, AStandInOfTheNodeSuperClassIsNoHit) {
+    TestObject *object = new TestObject;
+    ReferenceTarget *standIn = static_cast<ReferenceTarget *>(CreateInstance(BASENODE_CLASS_ID, PLACEHOLDER_CLASS_ID));
+    ASSERT_NE(standIn, nullptr);
+    IPlaceholder *ph = static_cast<IPlaceholder *>(standIn->GetInterface(I_PLACEHOLDER));
+    ASSERT_NE(ph, nullptr);
+    ph->SetNumRefs(1);
+    standIn->MakeRefByID(FOREVER, 0, object);
+    INode *node = NodeShowing(object);
+    EXPECT_EQ(Found(object), (std::vector<INode *>{node}));
+    EXPECT_EQ(GetINode(object), node);
+    standIn->DeleteMe();
     node->DeleteMe();
 }

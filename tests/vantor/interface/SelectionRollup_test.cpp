@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "host/capture.h"
+#include "host/classdesc.h"
 #include "host/custcont.h"
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/mainwnd.h"
 #include "host/object.h"
+#include "host/placeholder.h"
 #include "support/dialog_answerer.h"
 #include "vantor/interface/INodeProvider.h"
 
@@ -110,6 +112,11 @@ TEST_F(SelectionTest, EmitterRules) {
     TestObject *topObj = ObjectOf(top);
     ASSERT_EQ(topObj->MakeRefByID(FOREVER, 1, ObjectOf(parent)), REF_SUCCEED);
     topObj->provided = root;
+    // Parent's object holds a stand-in for a missing class of the node super
+    // class (a damaged scene file): no node.
+    ReferenceTarget *standIn = static_cast<ReferenceTarget *>(CreateInstance(BASENODE_CLASS_ID, PLACEHOLDER_CLASS_ID));
+    ASSERT_NE(standIn, nullptr);
+    ASSERT_EQ(ObjectOf(parent)->MakeRefByID(FOREVER, 1, standIn), REF_SUCCEED);
 
     struct Case {
         ULONG flags;
@@ -120,8 +127,9 @@ TEST_F(SelectionTest, EmitterRules) {
         {0, 0, child, parent},
         {0, 0, top, nullptr},  // its parent is the root
         {SELROLL_REFNODE, 1, child, named},
-        {SELROLL_REFNODE, 0, child, nullptr},  // reference 0 is empty
-        {SELROLL_REFNODE, 1, top, nullptr},    // an object, not a node
+        {SELROLL_REFNODE, 0, child, nullptr},   // reference 0 is empty
+        {SELROLL_REFNODE, 1, top, nullptr},     // an object, not a node
+        {SELROLL_REFNODE, 1, parent, nullptr},  // a stand-in, not a node
         {SELROLL_PROVIDER, 0, child, named},
         {SELROLL_PROVIDER, 0, top, nullptr},                      // does not answer the interface
         {SELROLL_REFNODE | SELROLL_PROVIDER, 0, child, nullptr},  // the reference rule goes first
