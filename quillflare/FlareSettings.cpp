@@ -6,6 +6,7 @@
 #include "quillflare/FlareParams.h"
 #include "quillflare/FlareRollups.h"
 #include "vantor/core/ParamBlockConvert.h"
+#include "vantor/core/StaticGroups.h"
 #include "vantor/interface/SettingsFiles.h"
 
 namespace {
@@ -70,6 +71,9 @@ int SaveFlareSettings(FlareObject *helper, const char *path) {
 int LoadFlareSettings(FlareObject *helper, const char *path) {
     if (!helper)
         return 0;
+    // "Shadow Color Filter" is one value of every helper: the file's value
+    // becomes it only once the look is taken, so a refused file leaves it.
+    LoadedStaticsHold hold;
     ParameterBlock *block = nullptr;
     if (LoadSettingsBlock(path, FLARE_SETTINGS_FILE_TYPE, &block) != SETTINGS_LOADED)
         return 0;
@@ -78,6 +82,8 @@ int LoadFlareSettings(FlareObject *helper, const char *path) {
         block->DeleteThis();
         return 0;
     }
+    // Keyed to the class the file names, as the load read them.
+    hold.Share();
     if (block->GetVersion() < FLARE_BLOCK_VERSION) {
         LookUpdater updater(block);
         ParameterBlock *current = updater.Update();

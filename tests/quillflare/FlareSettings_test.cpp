@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -97,11 +99,87 @@ TEST_F(FlareSettingsTest, ALookComesBackWholeAndThePagesShowTheLoadedBlock) {
     EXPECT_EQ(look->GetInt(PID_SHADOW_COLOR_FILTER, 0), 1);
 }
 
-// What the loader refuses leaves the helper's block as it was.
+// The bytes of a file, and the same bytes written back.
+std::vector<char> FileChars(const std::string &path) {
+    std::vector<char> bytes;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        bytes.resize(1 << 20);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+void PutFileChars(const std::string &path, const std::vector<char> &bytes) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+uint32_t Word(const std::vector<char> &b, size_t at) {
+    return uint32_t(BYTE(b[at])) | uint32_t(BYTE(b[at + 1])) << 8 | uint32_t(BYTE(b[at + 2])) << 16 |
+           uint32_t(BYTE(b[at + 3])) << 24;
+}
+
+void PutWord(std::vector<char> &b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = char(BYTE(v >> (8 * i)));
+}
+
+// Where the data of the first chunk of id inside [from, to) begins; 0 when none.
+size_t FindChunk(const std::vector<char> &b, size_t from, size_t to, USHORT id) {
+    while (from + 6 <= to) {
+        USHORT at = USHORT(BYTE(b[from]) | BYTE(b[from + 1]) << 8);
+        uint32_t length = Word(b, from + 2);
+        if (length < 6)
+            return 0;
+        if (at == id)
+            return from + 6;
+        from += length;
+    }
+    return 0;
+}
+
+// The reference list of a settings file's last record, its root block's: a
+// list longer than its chunk fails the load after every other block has loaded.
+void SpoilRootReferences(std::vector<char> &b) {
+    size_t root = 0;
+    for (size_t at = 0; at + 6 <= b.size(); at += Word(b, at + 2))
+        if (BYTE(b[at]) == 0xFE && BYTE(b[at + 1]) == 0xFF)
+            root = at;
+    size_t refs = FindChunk(b, root + 6, root + Word(b, root + 2), OBJFILE_REFS_CHUNK);
+    ASSERT_NE(refs, 0u);
+    PutWord(b, refs, 0x7FFFFFFF);
+}
+
+// The root block's version: in the last block header of the file.
+void SetRootVersion(std::vector<char> &b, uint32_t version) {
+    const char header[] = {0x01, 0x20, 0x22, 0, 0, 0, 0x26, 0, 0, 0};
+    auto at = std::find_end(b.begin(), b.end(), header, header + sizeof header);
+    ASSERT_NE(at, b.end());
+    PutWord(b, size_t(at - b.begin()) + sizeof header, version);
+}
+
+// What the loader refuses leaves the helper's block as it was, and the one
+// "Shadow Color Filter" of every helper with it.
 TEST_F(FlareSettingsTest, RefusedFilesChangeNothing) {
     FlareObject *h = SelectedHelper();
     ParameterBlock *look = h->GetLookBlock();
     look->SetValue(PID_PARTICLE_RADIUS, 0, 5.0f);
+    // Files of a look whose filter is on, refused after its block has loaded.
+    ASSERT_EQ(look->IsStatic(PID_SHADOW_COLOR_FILTER), 1);
+    look->SetValue(PID_SHADOW_COLOR_FILTER, 0, 1);
+    std::string spoiled = File("flare_spoiled.nbl");
+    std::string newerLook = File("flare_newer_look.nbl");
+    ASSERT_EQ(SaveFlareSettings(h, spoiled.c_str()), 1);
+    std::vector<char> bytes = FileChars(spoiled);
+    std::vector<char> newerBytes = bytes;
+    SpoilRootReferences(bytes);
+    PutFileChars(spoiled, bytes);
+    SetRootVersion(newerBytes, FLARE_BLOCK_VERSION + 1);
+    PutFileChars(newerLook, newerBytes);
+    look->SetValue(PID_SHADOW_COLOR_FILTER, 0, 0);
+    FlareObject *other = AddHelper();
 
     std::string newer = File("flare_newer.nbl");
     ParameterBlock *v20 = CreateParameterBlock(0, GetFlareGroupTable(), 20);
@@ -129,6 +207,8 @@ TEST_F(FlareSettingsTest, RefusedFilesChangeNothing) {
         {particles, {"File couldn't be loaded !"}},
         {truncated, {"File couldn't be loaded !"}},
         {TempPath("flare_missing.nbl"), {"File couldn't be loaded !"}},
+        {spoiled, {"File couldn't be loaded !"}},
+        {newerLook, {"File couldn't be loaded !\n(Newer Version)"}},
     };
     for (const Case &c : cases) {
         DialogAnswerer answers;
@@ -142,7 +222,16 @@ TEST_F(FlareSettingsTest, RefusedFilesChangeNothing) {
         EXPECT_EQ(seen, c.messages) << c.path;
         EXPECT_EQ(h->GetLookBlock(), look) << c.path;
         EXPECT_FLOAT_EQ(look->GetFloat(PID_PARTICLE_RADIUS, 0), 5.0f) << c.path;
+        EXPECT_EQ(look->GetInt(PID_SHADOW_COLOR_FILTER, 0), 0) << c.path;
+        EXPECT_EQ(other->GetLookBlock()->GetInt(PID_SHADOW_COLOR_FILTER, 0), 0) << c.path;
     }
+    // The same look whole: its filter is every helper's.
+    std::string whole = File("flare_whole.nbl");
+    SetRootVersion(newerBytes, FLARE_BLOCK_VERSION);
+    PutFileChars(whole, newerBytes);
+    ASSERT_EQ(LoadFlareSettings(h, whole.c_str()), 1);
+    EXPECT_EQ(h->GetLookBlock()->GetInt(PID_SHADOW_COLOR_FILTER, 0), 1);
+    EXPECT_EQ(other->GetLookBlock()->GetInt(PID_SHADOW_COLOR_FILTER, 0), 1);
 }
 
 // A file whose root is no parameter block is dropped without a message, and

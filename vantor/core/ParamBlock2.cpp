@@ -550,13 +550,17 @@ RefTargetParameter *ParameterBlock::NewWrapper(ParameterNode *node) {
     return w;
 }
 
-void ParameterBlock::FileWrapper(ParameterNode *node, RefTargetParameter *w, int shareStatic) {
+void ParameterBlock::TakeHeld(ParameterNode *node, RefTargetParameter *w) {
     ReferenceTarget *held = w->GetHeld();
-    if (ParameterBlock *nested = AsBlock(held))
-        CopyNestedNodes(nested);
     node->controlled = IsForeignController(held) ? 1 : 0;
     if (Parameter *p = AsValue(held))
         p->SetOwnerNode(node);
+}
+
+void ParameterBlock::FileWrapper(ParameterNode *node, RefTargetParameter *w, int shareStatic) {
+    if (ParameterBlock *nested = AsBlock(w->GetHeld()))
+        CopyNestedNodes(nested);
+    TakeHeld(node, w);
     w->SetNode(node);
     node->value = w;
     if (node->animatable || node->type == PARAM_BLOCK)
@@ -782,6 +786,8 @@ void ParameterBlock::RemoveNode(ParameterNode *node, int unlink, int cleanAncest
         node->dim = nullptr;
         if (cleanAncestors && OwnerBlock())
             OwnerBlock()->RemoveNodeCopies(node);
+        // A node held back from its group owns its value.
+        StaticGroupTable::Unhold(node);
         if (node->isStatic) {
             StaticGroupTable::Detach(node);
             node->isStatic = 0;

@@ -29,6 +29,7 @@
 #include "vantor/core/ParamBlockInternal.h"
 #include "vantor/core/ParamMapValues.h"
 #include "vantor/core/RefTargetParameter.h"
+#include "vantor/core/StaticGroups.h"
 
 using namespace chunkfields;
 using namespace paramblock;
@@ -119,6 +120,21 @@ private:
     ParameterBlock *block;
 };
 
+// The end of a good load: the block's static parameters go into their
+// groups, the file's values becoming the values their classes share.
+class ReleaseStatics : public PostLoadCallback {
+public:
+    explicit ReleaseStatics(ParameterBlock *block) : block(block) {}
+    int Priority() override { return 0; }
+    void proc(ILoad *iload) override {
+        StaticGroupTable::ReleaseHeld(block);
+        delete this;
+    }
+
+private:
+    ParameterBlock *block;  // only compared: the block may be gone
+};
+
 }  // namespace
 
 IOResult ParameterBlock::Save(ISave *isave) {
@@ -167,8 +183,16 @@ IOResult ParameterBlock::Load(ILoad *iload) {
     };
     clear();
 
+    bool holdsStatics = false;
+    auto HoldStatic = [&holdsStatics](ParameterNode *n, int group, bool fileValue) {
+        n->isStatic = 1;
+        n->staticGroup = group;
+        StaticGroupTable::Hold(n, fileValue);
+        holdsStatics = true;
+    };
+
     // One 0x2002 chunk; false for a bad one.
-    auto loadParameter = [this](ChunkFields &in, uint32_t format) -> bool {
+    auto loadParameter = [this, &HoldStatic](ChunkFields &in, uint32_t format) -> bool {
         ParameterDesc row;
         int32_t order = -1, isStatic = 0, group = 0, controlled = 0, refNum = -1;
         uint32_t flags = 0, nameLength = 0, valueLength = 0;
@@ -218,31 +242,35 @@ IOResult ParameterBlock::Load(ILoad *iload) {
                 row.min = IntLimit(lo);
                 row.max = IntLimit(hi);
             }
+            // A static parameter is held back from its group until the load
+            // is accepted (StaticGroups.h): the file's value is read into a
+            // value of its own, never into the one the class shares.
+            ParameterDesc unshared = row;
+            unshared.isStatic = 0;
             if (refNum < 0) {
-                ParameterNode *n = NewParameter(row, false, order);
+                ParameterNode *n = NewParameter(unshared, false, order);
+                bool read = false;
                 if (n && valueLength) {
                     Parameter *p = AsValue(n->value);
                     AppLoad *mem = p ? NewAppLoad(data, valueLength) : nullptr;
                     if (mem) {
                         ok = p->Load(mem) == IO_OK;
+                        read = ok;
                         mem->DeleteThis();
                     }
                 }
+                if (n && row.isStatic)
+                    HoldStatic(n, row.staticGroup, read);
             } else {
                 if (nextRefNum < refNum + 1)
                     nextRefNum = refNum + 1;
-                // A static parameter held by reference joins its group when its
-                // reference comes (FileWrapper shares it then); joining now would
-                // hand it the group's value as a plain value under a reference
-                // number.
-                ParameterDesc unshared = row;
-                unshared.isStatic = 0;
+                // The value comes with the block's reference of that number.
                 ParameterNode *n = NewNode(nullptr, unshared, order);
                 if (n) {
                     n->refNum = refNum;
                     n->controlled = controlled;
-                    n->isStatic = row.isStatic ? 1 : 0;
-                    n->staticGroup = row.staticGroup;
+                    if (row.isStatic)
+                        HoldStatic(n, row.staticGroup, true);
                 }
                 WidenValueSize(4);
             }
@@ -327,6 +355,13 @@ IOResult ParameterBlock::Load(ILoad *iload) {
                 assert1(__LINE__, "ParamBlock2");
             else
                 iload->RegisterPostLoadCallback(fix);
+        }
+        // After the repair: the statics share what it wrapped.
+        if (holdsStatics) {
+            if (auto *release = new (std::nothrow) ReleaseStatics(this))
+                iload->RegisterPostLoadCallback(release);
+            else
+                StaticGroupTable::ReleaseHeld(this);
         }
         return IO_OK;
     };

@@ -1,6 +1,7 @@
 #include "vantor/core/StaticGroups.h"
 
 #include <new>
+#include <vector>
 
 #include "host/tab.h"
 #include "vantor/core/ParamBlock2.h"
@@ -10,9 +11,18 @@ using namespace paramblock;
 
 namespace {
 
+// A static node read from a file that waits for its load to be accepted.
+struct HeldNode {
+    ParameterNode *node;
+    bool fileValue;
+    bool scoped;  // loaded under a LoadedStaticsHold
+};
+
 struct Table {
     ListHeader entries;
     int busy = 0;
+    std::vector<HeldNode> held;
+    int holds = 0;  // LoadedStaticsHold objects alive
     Table() { NewList(&entries); }
     // At unload every shared value that no reference holds goes with its group.
     ~Table() {
@@ -101,6 +111,58 @@ bool Leave(StaticParameterGroup *g, ParameterNode *node) {
     return false;
 }
 
+// Drops node's entry among the held nodes; false when it had none.
+bool ForgetHeld(ParameterNode *node) {
+    std::vector<HeldNode> &held = TheTable().held;
+    for (size_t i = 0; i < held.size(); ++i)
+        if (held[i].node == node) {
+            held.erase(held.begin() + long(i));
+            return true;
+        }
+    return false;
+}
+
+// Puts a node that was held into its group. With a value of the file's own
+// the group takes it, as when the file's value is read into the group's
+// value; otherwise (no value data, or a group whose value is animated or
+// referenced, which a file's plain value never replaced) the node takes the
+// group's value. A node whose reference never came has nothing to share.
+void Release(const HeldNode &h) {
+    ParameterNode *n = h.node;
+    ReferenceTarget *mine = ParameterBlock::LookThrough(n->value);
+    if (!mine)
+        return;
+    StaticKey key = StaticGroupTable::KeyOf(n);
+    StaticParameterGroup *g = StaticGroupTable::Find(key);
+    bool byReference = n->refNum >= 0;
+    if (h.fileValue && (!g || byReference || AsValue(g->shared))) {
+        StaticGroupTable::Share(key, n);
+        return;
+    }
+    ReferenceTarget *shared = StaticGroupTable::Attach(key, n);
+    if (shared && shared != mine)
+        n->owner->SetParameter(n, shared, 1, 0);
+}
+
+// Releases the held nodes that pick says, in the order they were read.
+template <class Pick>
+void ReleaseWhere(Pick pick) {
+    std::vector<HeldNode> &held = TheTable().held;
+    std::vector<HeldNode> now;
+    for (size_t i = 0; i < held.size();)
+        if (pick(held[i])) {
+            now.push_back(held[i]);
+            held.erase(held.begin() + long(i));
+        } else {
+            ++i;
+        }
+    // Releasing one may remove another (a value's announcement reaching a
+    // maker that drops a parameter): only nodes still live and static go in.
+    for (const HeldNode &h : now)
+        if (IsLiveNode(h.node) && h.node->isStatic)
+            Release(h);
+}
+
 }  // namespace
 
 StaticKey StaticGroupTable::KeyOf(ParameterNode *node) {
@@ -154,7 +216,7 @@ ReferenceTarget *StaticGroupTable::Attach(const StaticKey &key, ParameterNode *n
 
 void StaticGroupTable::Share(const StaticKey &key, ParameterNode *node) {
     Table &table = TheTable();
-    if (table.busy)
+    if (table.busy || IsHeld(node))
         return;
     ReferenceTarget *shared = ParameterBlock::LookThrough(node->value);
     StaticParameterGroup *g = Find(key);
@@ -191,7 +253,7 @@ void StaticGroupTable::Share(const StaticKey &key, ParameterNode *node) {
 }
 
 int StaticGroupTable::NotifyMembers(const StaticKey &key, ParameterNode *changed) {
-    StaticParameterGroup *g = Find(key);
+    StaticParameterGroup *g = IsHeld(changed) ? nullptr : Find(key);
     if (!g)
         return 0;
     Tab<ParameterNode *> others;
@@ -204,6 +266,7 @@ int StaticGroupTable::NotifyMembers(const StaticKey &key, ParameterNode *changed
 }
 
 void StaticGroupTable::Detach(ParameterNode *node) {
+    ForgetHeld(node);
     StaticParameterGroup *g = FindGroupOf(node);
     if (!g)
         return;
@@ -214,7 +277,7 @@ void StaticGroupTable::Detach(ParameterNode *node) {
 }
 
 void StaticGroupTable::Follow(ParameterNode *node) {
-    if (!node->isStatic)
+    if (!node->isStatic || IsHeld(node))
         return;
     StaticKey key = KeyOf(node);
     StaticParameterGroup *g = FindGroupOf(node);
@@ -238,6 +301,44 @@ void StaticGroupTable::Follow(ParameterNode *node) {
     NewGroup(key, mine, node);
 }
 
+void StaticGroupTable::Hold(ParameterNode *node, bool fileValue) {
+    if (!node || IsHeld(node))
+        return;
+    Table &table = TheTable();
+    table.held.push_back({node, fileValue, table.holds > 0});
+}
+
+bool StaticGroupTable::IsHeld(ParameterNode *node) {
+    for (const HeldNode &h : TheTable().held)
+        if (h.node == node)
+            return true;
+    return false;
+}
+
+bool StaticGroupTable::Unhold(ParameterNode *node) {
+    if (!ForgetHeld(node))
+        return false;
+    node->isStatic = 0;
+    return true;
+}
+
+void StaticGroupTable::ReleaseHeld(ParameterBlock *block) {
+    ReleaseWhere([block](const HeldNode &h) { return !h.scoped && IsLiveNode(h.node) && h.node->owner == block; });
+}
+
+LoadedStaticsHold::LoadedStaticsHold() {
+    ++TheTable().holds;
+}
+
+LoadedStaticsHold::~LoadedStaticsHold() {
+    if (--TheTable().holds == 0)
+        Share();
+}
+
+void LoadedStaticsHold::Share() {
+    ReleaseWhere([](const HeldNode &h) { return h.scoped; });
+}
+
 // ---- The block's static parameters
 
 int ParameterBlock::IsStatic(int findPid, int index) {
@@ -259,6 +360,10 @@ int ParameterBlock::SetStatic(int findPid, int index, int group, int on) {
 
 int ParameterBlock::SetStaticNode(ParameterNode *n, int group, int on) {
     on = on ? 1 : 0;
+    // A node held back from its group keeps its own value: turned off it is
+    // done, turned on it joins now.
+    if (StaticGroupTable::Unhold(n) && !on)
+        return 1;
     if (n->isStatic == on && (!on || n->staticGroup == group))
         return 1;
     if (on && n->isStatic)

@@ -9,6 +9,15 @@
 // the node itself, and when the node's key changes (its block learns its
 // owner's class, or an earlier parameter of its pid goes) Follow moves it to
 // the group of its new key. So no group ever names a node that is gone.
+//
+// A static parameter read from a file is held back from its group until the
+// load is accepted: it keeps the file's value as its own, and its group and
+// every other block of the class stay as they were. A file refused part way
+// (a bad chunk, a bad record after the block, a version the plug-in refuses)
+// so changes nothing of what the class shares. The block's load releases its
+// held parameters when the load's callbacks run, which a loader does only for
+// a load that succeeded; a caller that may still refuse what loaded holds
+// them longer with a LoadedStaticsHold.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +28,7 @@
 #include "vantor/core/api.h"
 
 struct ParameterNode;
+class ParameterBlock;
 
 // The type is part of the key: parameters of one pid but of different types
 // (blocks of two layouts, or a damaged file) never share one value object.
@@ -66,9 +76,36 @@ public:
     // Moves a static node to the group of its current key.
     static void Follow(ParameterNode *node);
 
+    // A static node read from a file: held back from its group until it is
+    // released. fileValue says the file gave it a value of its own (a plain
+    // value's data, or a reference), which its group then takes; without one
+    // the node takes its group's value.
+    static void Hold(ParameterNode *node, bool fileValue);
+    static bool IsHeld(ParameterNode *node);
+    // Forgets a held node, which is no longer static and keeps its value as
+    // its own; false when the node was not held.
+    static bool Unhold(ParameterNode *node);
+    // Puts the held nodes of the block into their groups, except those held
+    // by a LoadedStaticsHold.
+    static void ReleaseHeld(ParameterBlock *block);
+
     // The group with that key, or the group that has node as a member; null when none.
     static StaticParameterGroup *Find(const StaticKey &key);
     static StaticParameterGroup *FindGroupOf(ParameterNode *node);
     static int NumMembers(StaticParameterGroup *group);
     static int NumGroups();
+};
+
+// Keeps the static parameters of the blocks loaded while it lives held back
+// after their loads' callbacks, for a caller that checks what loaded before
+// taking it. Share releases them (the accepted blocks); the blocks a caller
+// refuses are deleted with their held parameters, which changes nothing of
+// their groups. What is still held when the last hold ends is released then.
+class VANTOR_API LoadedStaticsHold {
+public:
+    LoadedStaticsHold();
+    ~LoadedStaticsHold();
+    LoadedStaticsHold(const LoadedStaticsHold &) = delete;
+    LoadedStaticsHold &operator=(const LoadedStaticsHold &) = delete;
+    void Share();
 };

@@ -138,3 +138,24 @@ public:
 private:
     AppLoad *l;
 };
+
+// A memory load that keeps its post-load callbacks for Run, as a loader runs
+// them after a good load; what never runs goes with it.
+class CallbackILoad : public MemoryILoad {
+public:
+    explicit CallbackILoad(const Bytes &b) : MemoryILoad(b) {}
+    ~CallbackILoad() override {
+        for (PostLoadCallback *cb : callbacks)
+            delete cb;
+    }
+    void RegisterPostLoadCallback(PostLoadCallback *cb) override { callbacks.push_back(cb); }
+    void Run() {
+        std::vector<PostLoadCallback *> run;
+        run.swap(callbacks);
+        for (PostLoadCallback *cb : run)
+            cb->proc(this);  // a callback deletes itself
+    }
+
+private:
+    std::vector<PostLoadCallback *> callbacks;
+};

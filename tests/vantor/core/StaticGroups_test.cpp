@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ChunkBytes.h"
 #include "ParamBlockFixture.h"
 #include "vantor/core/ParamBlock2.h"
@@ -163,12 +165,13 @@ TEST(ParamBlockStatic, AnObjectOfAForeignKindIsSharedThroughReferences) {
     // The loaded block gets the foreign object as its map's reference, as a
     // file load gives it.
     auto *a = new ParameterBlock;
-    MemoryILoad load(save.Written());
+    CallbackILoad load(save.Written());
     ASSERT_EQ(a->Load(&load), IO_OK);
     bool gone = false;
     auto *foreign = new Foreign(&gone);
     ASSERT_GE(a->GetRefNum(1), 0);
     a->ReplaceReference(a->GetRefNum(1), foreign);
+    load.Run();
     Owner *ownerA = new Owner(kObjectClass, a);
     Owner ownerB(kObjectClass, CreateParameterBlock(0, rows, 1));
     ParameterBlock *b = BlockOf(ownerB);
@@ -179,6 +182,76 @@ TEST(ParamBlockStatic, AnObjectOfAForeignKindIsSharedThroughReferences) {
     EXPECT_EQ(b->GetParameter(1), static_cast<ReferenceTarget *>(foreign));
     ownerB.DeleteAllRefsFromMe();
     EXPECT_TRUE(gone);
+}
+
+// A file's static parameter joins its group only once the load is accepted
+// (its callbacks run, or a hold shares it): before that the loaded block
+// holds the file's value as its own, so a file refused part way, or by the
+// one who loaded it, leaves the class's value as it was.
+TEST(ParamBlockStatic, AFilesStaticJoinsItsGroupOnlyWhenTheLoadIsAccepted) {
+    ParameterDesc rows[] = {StaticRow(PARAM_INT, 2, 0, "Shared"), EndRow()};
+    Owner live(kObjectClass, CreateParameterBlock(0, rows, 1));
+    ParameterBlock *b = BlockOf(live);
+    b->SetValue(2, 0, 9);
+    MemoryISave save;
+    ASSERT_EQ(b->Save(&save), IO_OK);
+    Bytes image = save.Written();
+    const size_t headerBytes = 34;  // the header chunk, naming kObjectClass
+    Bytes header(image.begin(), image.begin() + headerBytes);
+    Bytes noValue = Cat({header, Chunk(0x2002, Cat({I32(2), I32(PARAM_INT), I32(1), I32(0), I32(0), I32(1), I32(0),
+                                                    U32(0), I32(-1), F32(0.0f), F32(1.0e6f), U32(0), U32(0)}))});
+    struct Case {
+        const char *what;
+        Bytes file;
+        bool loads, accepted, underHold;
+        int shared;  // the class's value at the end
+        int loaded;  // the loaded block's value (when kept)
+    } cases[] = {
+        {"a good load", image, true, true, false, 9, 9},
+        {"a bad chunk after the static", Cat({image, Chunk(0x2002, I32(-4))}), false, false, false, 5, 0},
+        {"a load its loader refuses (a bad record after the block)", image, true, false, false, 5, 0},
+        {"a load held and shared", image, true, true, true, 9, 9},
+        {"a load held and refused", image, true, false, true, 5, 0},
+        {"no value in the file", noValue, true, true, false, 5, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        b->SetValue(2, 0, 5);
+        StaticParameterGroup *g = StaticGroupTable::FindGroupOf(b->FindNode(2, 0));
+        ReferenceTarget *before = g ? g->shared : nullptr;
+        auto *loaded = new ParameterBlock;
+        {
+            std::unique_ptr<LoadedStaticsHold> hold(c.underHold ? new LoadedStaticsHold : nullptr);
+            CallbackILoad load(c.file);
+            ASSERT_EQ(loaded->Load(&load) == IO_OK, c.loads);
+            EXPECT_EQ(b->GetInt(2), 5) << "the load itself shares nothing";
+            if (c.loads) {
+                EXPECT_EQ(loaded->IsStatic(2), 1);
+            }
+            // A loader runs the callbacks of a load it takes whole; a hold
+            // lets its caller look at what loaded after them.
+            if (c.loads && (c.accepted || c.underHold))
+                load.Run();
+            if (c.underHold) {
+                EXPECT_EQ(b->GetInt(2), 5) << "held past the callbacks";
+                if (c.accepted)
+                    hold->Share();
+            }
+            if (!c.accepted) {
+                loaded->DeleteThis();
+                loaded = nullptr;
+            }
+        }
+        EXPECT_EQ(b->GetInt(2), c.shared);
+        EXPECT_EQ(StaticGroupTable::NumMembers(StaticGroupTable::FindGroupOf(b->FindNode(2, 0))), loaded ? 2 : 1);
+        if (!loaded) {
+            EXPECT_EQ(StaticGroupTable::FindGroupOf(b->FindNode(2, 0))->shared, before) << "the same value object";
+            continue;
+        }
+        EXPECT_EQ(loaded->GetInt(2), c.loaded);
+        EXPECT_EQ(loaded->GetParameter(2), b->GetParameter(2)) << "one value of the class";
+        loaded->DeleteThis();
+    }
 }
 
 TEST(ParamBlockStatic, MembershipFollowsTheNode) {
