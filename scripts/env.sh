@@ -37,10 +37,16 @@ quill_display() {
             [ -e "/tmp/.X11-unix/X$n" ] && break
             sleep 0.1
         done
-        if kill -0 "$QUILL_XVFB_PID" 2>/dev/null; then
+        # Two runs that start together may both find the display free: the
+        # one whose server holds the lock has it, the other tries the next.
+        if kill -0 "$QUILL_XVFB_PID" 2>/dev/null &&
+            [ "$(tr -dc '0-9' <"/tmp/.X$n-lock" 2>/dev/null)" = "$QUILL_XVFB_PID" ]; then
             export DISPLAY=":$n"
             return 0
         fi
+        kill "$QUILL_XVFB_PID" 2>/dev/null || true
+        wait "$QUILL_XVFB_PID" 2>/dev/null || true
+        QUILL_XVFB_PID=
     done
     echo "no free display for Xvfb" >&2
     return 1

@@ -550,13 +550,17 @@ RefTargetParameter *ParameterBlock::NewWrapper(ParameterNode *node) {
     return w;
 }
 
-void ParameterBlock::FileWrapper(ParameterNode *node, RefTargetParameter *w, int shareStatic) {
+void ParameterBlock::TakeHeld(ParameterNode *node, RefTargetParameter *w) {
     ReferenceTarget *held = w->GetHeld();
-    if (ParameterBlock *nested = AsBlock(held))
-        CopyNestedNodes(nested);
     node->controlled = IsForeignController(held) ? 1 : 0;
     if (Parameter *p = AsValue(held))
         p->SetOwnerNode(node);
+}
+
+void ParameterBlock::FileWrapper(ParameterNode *node, RefTargetParameter *w, int shareStatic) {
+    if (ParameterBlock *nested = AsBlock(w->GetHeld()))
+        CopyNestedNodes(nested);
+    TakeHeld(node, w);
     w->SetNode(node);
     node->value = w;
     if (node->animatable || node->type == PARAM_BLOCK)

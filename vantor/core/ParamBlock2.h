@@ -409,6 +409,10 @@ public:
     static bool HeldByReference(ReferenceTarget *v);
     // A wrapper's held object; anything else as it is.
     static ReferenceTarget *LookThrough(ReferenceTarget *v);
+    // The wrapper w of node holds what it holds now: the node learns whether
+    // it is controlled, and a held value learns its node. A load may restore
+    // a wrapper's held object after the block filed the wrapper.
+    void TakeHeld(ParameterNode *node, RefTargetParameter *w);
 
 private:
     friend class StaticGroupTable;

@@ -30,6 +30,19 @@ BOOL RefTargetParameter::AssignController(Animatable *control, int subAnim) {
         ->AssignController(control, node->subAnimIndex);
 }
 
+void RefTargetParameter::SetReference(int i, RefTargetHandle target) {
+    if (i != 0)
+        return;
+    ReferenceTarget *before = held;
+    held = target;
+    // A load restores references in the order of its file: the block may
+    // have filed this wrapper while it held nothing yet.
+    ReferenceMaker *o = GetOwner();
+    if (!before && target && node && node->value == this && o && o->ClassID() == PARAMETERBLOCK_CLASS_ID)
+        static_cast<ParameterBlock *>(static_cast<IParamBlock *>(static_cast<ReferenceTarget *>(o)))
+            ->TakeHeld(node, this);
+}
+
 void RefTargetParameter::RefAdded(RefMakerHandle maker) {
     ReferenceMaker *who = maker;
     if (who && who->ClassID() == REFTARGETPARAM_CLASS_ID) {

@@ -33,10 +33,7 @@ public:
 
     int NumRefs() override { return 1; }
     RefTargetHandle GetReference(int i) override { return i == 0 ? held : nullptr; }
-    void SetReference(int i, RefTargetHandle target) override {
-        if (i == 0)
-            held = target;
-    }
+    void SetReference(int i, RefTargetHandle target) override;
     RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle target, PartID &part, RefMessage message) override {
         return REF_SUCCEED;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ChunkBytes.h"
+#include "host/control.h"
 #include "ParamBlockFixture.h"
 #include "vantor/core/Bits.h"
 #include "vantor/core/ParamBlock2.h"
@@ -205,6 +206,30 @@ TEST(ParamBlockIO, ALoadKeepsTheOwnerClassItsFileNamesUntilItsCallbacksRun) {
     second.DeleteAllRefsFromMe();
     EXPECT_EQ(c->GetOwner(), &first);
     EXPECT_EQ(c->GetOwnerClassID(), other);
+}
+
+// A load restores references children first, but a cycle in a file is cut
+// somewhere: the block may get the wrapper of a controlled parameter before
+// the wrapper gets its controller. The parameter is controlled all the same,
+// and saves as it loaded.
+TEST(ParamBlockIO, AControllerThatReachesItsWrapperAfterTheBlockStillControls) {
+    ParameterBlock *b = CreateParameterBlock(9, rows, 4);
+    b->SetController(3, 0, NewDefaultFloatController(), 0);
+    ASSERT_NE(b->GetController(3), nullptr);
+    Bytes image = Saved(b);
+
+    ParameterBlock *c = new ParameterBlock;
+    RecordingLoad load(image);
+    ASSERT_EQ(c->Load(&load), IO_OK);
+    RefTargetParameter *w = new RefTargetParameter;
+    c->MakeRefByID(FOREVER, c->GetRefNum(3), w);
+    Control *late = NewDefaultFloatController();
+    w->MakeRefByID(FOREVER, 0, late);
+    load.Run();
+    EXPECT_EQ(c->GetController(3), late);
+    EXPECT_EQ(Saved(c), image);
+    b->DeleteThis();
+    c->DeleteThis();
 }
 
 // An integer parameter's limits are stored as floats: the widest ones come
