@@ -17,6 +17,8 @@ class HostCreateCallBack : public MouseCallBack {
 public:
     ClassDesc *cd = nullptr;
     int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override;
+    // The mode was left with an object half made: it goes, as after an abort.
+    void Abandon();
 
 private:
     void Discard();
@@ -38,7 +40,7 @@ public:
     ChangeForegroundCallback *ChangeFGProc() override { return CHANGE_FG_SELECTED; }
     BOOL ChangeFG(CommandMode *oldMode) override { return oldMode->ChangeFGProc() != CHANGE_FG_SELECTED; }
     void EnterMode() override {}
-    void ExitMode() override {}
+    void ExitMode() override { callback.Abandon(); }
     HostCreateCallBack callback;
 };
 
@@ -61,6 +63,14 @@ void HostCreateCallBack::Discard() {
     object = nullptr;
     node = nullptr;
     callback = nullptr;
+}
+
+void HostCreateCallBack::Abandon() {
+    if (!object)
+        return;
+    Discard();
+    Interface *ip = GetCOREInterface();
+    ip->RedrawViews(ip->GetTime());
 }
 
 int HostCreateCallBack::proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) {

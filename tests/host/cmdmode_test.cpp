@@ -494,7 +494,16 @@ TEST_F(ViewportMouse, TheHostsCreationFeedsTheObjectsCallbackAndAcceptsOrCancels
     EXPECT_EQ(theHold.UndoSteps(), 1);
     EXPECT_FALSE(theHold.IsOpen());
 
+    // Leaving the mode in the middle of a drag discards the half-made object too.
+    scriptedEdits.clear();
+    Send(WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 60, 40, MK_LBUTTON);
+    EXPECT_NE(ip->GetINodeByName("Scripted02"), nullptr);
     EndHostCreation();
+    EXPECT_EQ(ip->GetINodeByName("Scripted02"), nullptr);
+    EXPECT_EQ(scriptedEdits, (std::vector<std::string>{"begin 1", "end 1"}));
+    EXPECT_EQ(theHold.UndoSteps(), 1);
+    EXPECT_FALSE(theHold.IsOpen());
     EXPECT_EQ(GetHostCreationClass(), nullptr);
     EXPECT_EQ(ip->GetCommandMode()->ID(), CID_OBJSELECT);
     theHold.Reset();

@@ -218,8 +218,9 @@ TEST_F(GatherSetup, CullingVisibilityAndShadowLists) {
         ASSERT_EQ(fr.SetupClusters(0, 0), 1);
         fr.BuildBlobList(0, valid);
         EXPECT_EQ(Blobs(), c.blobs) << c.proj << " " << c.visibility;
-        if (c.blobs)
+        if (c.blobs) {
             EXPECT_EQ(fr.clusters[0].visibility, c.seen);
+        }
         fr.EndFrame(0);
     }
 }

@@ -547,8 +547,9 @@ TEST_F(ShadeFrame, TraceBlobsCompositesAndDarkensByTheLastNode) {
         EXPECT_NEAR(acc.r, c.colour.r, 1e-5f) << c.what;
         EXPECT_NEAR(acc.g, c.colour.g, 1e-5f) << c.what;
         EXPECT_NEAR(acc.b, c.colour.b, 1e-5f) << c.what;
-        if (c.hit)
+        if (c.hit) {
             EXPECT_NEAR(alpha, c.alpha, 1e-6f) << c.what;
+        }
     }
     // The last cluster darkens: clamped to [0, 1], times exp(-raw sum * factor)
     // * (1 - brightness) + brightness, raw sum 1.6.
@@ -688,9 +689,11 @@ TEST_F(ShadowFrame, ShadowPassScalesByTheLightLeft) {
         EXPECT_NEAR(row[kX].b, c.b, 1e-5f) << c.what;
         // Outside the shadow the ratio is 1; background pixels are never touched.
         EXPECT_FLOAT_EQ(row[kX + 30].r, 0.1f) << c.what;
-        for (int x = 0; x < W; ++x)
-            if (x != kX && x != kX + 30)
+        for (int x = 0; x < W; ++x) {
+            if (x != kX && x != kX + 30) {
                 ASSERT_EQ(row[x].r, 0.1f) << c.what << " x " << x;
+            }
+        }
     }
 }
 
