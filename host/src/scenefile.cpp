@@ -100,9 +100,14 @@ struct SceneLoader {
         return IO_OK;
     }
 
+    // A record holds one class, at most one data chunk and at most one
+    // reference list, as the host writes it: a second list would give the
+    // object's references twice, the second after what the first gave had
+    // been looked into (a block's wrapper told of one value, then holding
+    // another), and a second data chunk would load the object over itself.
     IOResult ReadRecord() {
         ReferenceTarget *obj = nullptr;
-        bool classRead = false;
+        bool classRead = false, dataRead = false, refsRead = false;
         IOResult res;
         while ((res = iload.OpenChunk()) == IO_OK) {
             std::vector<BYTE> body;
@@ -114,12 +119,18 @@ struct SceneLoader {
                         res = MakeObject(body, &obj);
                     break;
                 case DATA_CHUNK_ID:
-                    if (obj)
+                    if (dataRead)
+                        res = IO_ERROR;
+                    else if (obj)
                         res = LoadObject(obj);
+                    dataRead = true;
                     break;
                 case REFS_CHUNK:
-                    if (obj)
+                    if (refsRead)
+                        res = IO_ERROR;
+                    else if (obj)
                         res = ReadRefs(obj);
+                    refsRead = true;
                     break;
                 default:
                     break;

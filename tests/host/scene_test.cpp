@@ -514,8 +514,26 @@ TEST_F(Scene, DamagedSceneFilesLeaveTheSceneAlone) {
         const char *what;
         std::vector<BYTE> bytes;
     };
+    // The first record that holds a chunk of id, with that chunk twice.
+    auto doubled = [&](unsigned id) {
+        std::vector<BYTE> b = good;
+        for (size_t at = U32(b, 2); at + 6 <= b.size(); at += U32(b, at + 2)) {
+            size_t end = at + U32(b, at + 2);
+            for (size_t sub = at + 6; sub + 6 <= end; sub += U32(b, sub + 2))
+                if (unsigned(b[sub] | b[sub + 1] << 8) == id) {
+                    std::vector<BYTE> chunk(b.begin() + long(sub), b.begin() + long(sub + U32(b, sub + 2)));
+                    b.insert(b.begin() + long(end), chunk.begin(), chunk.end());
+                    PutU32(b, at + 2, (unsigned long)(end - at + chunk.size()));
+                    return b;
+                }
+        }
+        ADD_FAILURE() << "no record holds a chunk " << id;
+        return b;
+    };
     const Case cases[] = {
         {"empty file", {}},
+        {"a record with two reference lists", doubled(0x0013)},
+        {"a record with two data chunks", doubled(0x0012)},
         {"cut in the middle", std::vector<BYTE>(good.begin(), good.begin() + good.size() / 2)},
         {"first record longer than the file", patched(22 + 2, 0x7FFFFFFF)},
         {"other format", patched(6, 2)},
