@@ -4,6 +4,7 @@
 
 #include "host/inode.h"
 #include "quillstorms/QuillstormsResources.h"
+#include "quillstorms/RefusedReference.h"
 #include "quillstorms/ReferenceHolders.h"
 
 ParticleLinkControl::~ParticleLinkControl() {
@@ -26,11 +27,12 @@ void ParticleLinkControl::SetReference(int i, RefTargetHandle target) {
         wrapped = c && c->SuperClassID() == CTRL_MATRIX3_CLASS_ID ? c : nullptr;
         if (target && !wrapped)
             target->RemoveDependent(this);
+    } else if (target && target->ClassID() != PARAMETERBLOCK_CLASS_ID) {
+        // The controller keeps its block: a loaded one starts with a fresh
+        // block, which it saves again.
+        KeepThroughRefusal(this, target, block);
     } else {
-        block =
-            target && target->ClassID() == PARAMETERBLOCK_CLASS_ID ? static_cast<ParameterBlock *>(target) : nullptr;
-        if (target && !block)
-            target->RemoveDependent(this);
+        block = static_cast<ParameterBlock *>(target);
     }
 }
 

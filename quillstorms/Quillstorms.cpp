@@ -7,6 +7,7 @@
 #include "quillstorms/QuillstormsLoadLinks.h"
 #include "quillstorms/QuillstormsParams.h"
 #include "quillstorms/QuillstormsResources.h"
+#include "quillstorms/RefusedReference.h"
 
 QuillstormsObject::QuillstormsObject() {
     // The defaults go in before the block becomes reference 0, so no change
@@ -59,15 +60,7 @@ std::string QuillstormsObject::GetClassName() {
 void QuillstormsObject::SetReference(int i, RefTargetHandle target) {
     // A block of the library, or nothing: any other target is not taken.
     if (target && target->ClassID() != PARAMETERBLOCK_CLASS_ID) {
-        // Offered through ReplaceReference (a damaged scene file names another
-        // object here), which lets go of the block once this returns: the
-        // refused target loses the entry it was given, and the block gets one
-        // in place of the one it is about to lose, so it stays.
-        if (target->HasDependent(this)) {
-            target->RemoveDependent(this);
-            if (block)
-                block->AddDependent(this);
-        }
+        KeepThroughRefusal(this, target, block);
         return;
     }
     block = static_cast<ParameterBlock *>(target);

@@ -2,6 +2,7 @@
 // properties of a linked object, its transform (its own animation, the
 // dynamics' turn and offset, its parent's transform), the master update and
 // its suspension, and the "Particle" rollup.
+#include <algorithm>
 #include <cmath>
 
 #include "LinkFixture.h"
@@ -9,6 +10,7 @@
 #include "host/control.h"
 #include "host/custcont.h"
 #include "host/mainwnd.h"
+#include "host/placeholder.h"
 #include "quillstorms/LinkedObjectRollup.h"
 #include "vantor/interface/Parammap.h"
 
@@ -70,6 +72,34 @@ TEST_F(LinkControls, TheDescriptorsMakeControllersWithTheirBlocks) {
     EXPECT_TRUE(static_cast<LinkedSystemControl *>(s)->GetBlock()->BypassTreeView());
     o->DeleteMe();
     s->DeleteMe();
+}
+
+// A damaged scene file can name something else as a link controller's block
+// (a stand-in for a missing class, another controller): the controller keeps
+// the block it has, held once, so that it saves the same block again.
+TEST_F(LinkControls, AControllerKeepsItsBlockWhenAFileOffersSomethingElse) {
+    ReferenceTarget *standIn =
+        static_cast<ReferenceTarget *>(CreateInstance(REF_TARGET_CLASS_ID, PLACEHOLDER_CLASS_ID));
+    ASSERT_NE(standIn, nullptr);
+    Listener holdStandIn;
+    holdStandIn.MakeRefByID(FOREVER, 0, standIn);
+    for (ClassDesc *desc : {GetLinkedObjectControlDesc(), GetLinkedSystemControlDesc()}) {
+        ReferenceTarget *made = static_cast<ReferenceTarget *>(desc->Create(1));
+        ParticleLinkControl *c = AsLinkControl(static_cast<Control *>(made));
+        ASSERT_NE(c, nullptr);
+        ParameterBlock *own = c->GetBlock();
+        ASSERT_NE(own, nullptr);
+        Control *other = NewDefaultMatrix3Controller();
+        for (ReferenceTarget *offered : {standIn, static_cast<ReferenceTarget *>(other)}) {
+            EXPECT_EQ(made->MakeRefByID(FOREVER, 1, offered), REF_SUCCEED);
+            EXPECT_EQ(c->GetBlock(), own) << desc->ClassName();
+            EXPECT_FALSE(offered->HasDependent(made)) << desc->ClassName();
+            std::vector<ReferenceMaker *> holders = own->GetDependents();
+            EXPECT_EQ(std::count(holders.begin(), holders.end(), made), 1) << desc->ClassName();
+        }
+        other->MaybeAutoDelete();
+        made->DeleteMe();
+    }
 }
 
 TEST_F(LinkControls, ParticlePropertiesAsTheDynamicsReadThem) {
