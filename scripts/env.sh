@@ -85,7 +85,12 @@ quill_cleanup() {
     if [ -n "$QUILL_XVFB_PID" ]; then
         kill "$QUILL_XVFB_PID" 2>/dev/null || true
         wait "$QUILL_XVFB_PID" 2>/dev/null || true
+        # A later run in this shell must not find the display that went, which
+        # another run may have taken by then.
+        unset DISPLAY
+        QUILL_XVFB_PID=
     fi
+    QUILL_SERVER_STARTED=
 }
 
 # Configures (once) and builds one target: x86_64 or i686.

@@ -169,8 +169,10 @@ void ParameterBlock::RefAdded(RefMakerHandle maker) {
 }
 
 bool ParameterBlock::HasDependentThrough(ReferenceMaker *maker) {
+    // A wrapper that took the block before a block took the wrapper (a load
+    // restores references in its own order) was kept as the owner itself.
     for (ReferenceMaker *m : GetDependents())
-        if (ThroughWrapper(m) == maker)
+        if (m == maker || ThroughWrapper(m) == maker)
             return true;
     return false;
 }

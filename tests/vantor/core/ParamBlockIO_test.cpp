@@ -232,6 +232,38 @@ TEST(ParamBlockIO, AControllerThatReachesItsWrapperAfterTheBlockStillControls) {
     c->DeleteThis();
 }
 
+// In that order a nested block is taken by its wrapper before the block
+// takes the wrapper, so the wrapper is what the nested block knows as its
+// owner. Another maker that takes the nested block later (a static group
+// sharing it with a block of the same class) leaves it with its owner and
+// the owner class it has through it.
+TEST(ParamBlockIO, ANestedBlockTakenByItsWrapperFirstKeepsItsOwner) {
+    const Class_ID top(0x11, 0x22), other(0x33, 0x44);
+    ParameterDesc inner[] = {FloatRow(31, 0, "Depth", 0.0f, 10.0f), EndRow()};
+    ParameterDesc outerRows[] = {GroupRow(10, "Group", inner), EndRow()};
+    ParameterBlock *b = CreateParameterBlock(9, outerRows, 1);
+    Bytes image = Saved(b);
+
+    ParameterBlock *c = new ParameterBlock;
+    RecordingLoad load(image);
+    ASSERT_EQ(c->Load(&load), IO_OK);
+    ParameterBlock *nested = CreateParameterBlock(0, inner, 3);
+    RefTargetParameter *w = new RefTargetParameter;
+    w->MakeRefByID(FOREVER, 0, nested);
+    c->MakeRefByID(FOREVER, c->GetRefNum(10), w);
+    load.Run();
+    Owner owner(top, c);
+    ASSERT_EQ(nested->GetOwnerClassID(), top);
+    {
+        Owner later(other, nested);
+        EXPECT_EQ(nested->GetOwner(), w);
+        EXPECT_EQ(nested->GetOwnerClassID(), top);
+    }
+    EXPECT_EQ(nested->GetOwnerClassID(), top);
+    owner.DeleteAllRefsFromMe();
+    b->DeleteThis();
+}
+
 // An integer parameter's limits are stored as floats: the widest ones come
 // back as floats of 2^31 in size, which no int holds. They are held within
 // the int range, so a second save writes the same limits.
