@@ -225,13 +225,18 @@ TEST_F(FlareSettingsTest, RefusedFilesChangeNothing) {
         EXPECT_EQ(look->GetInt(PID_SHADOW_COLOR_FILTER, 0), 0) << c.path;
         EXPECT_EQ(other->GetLookBlock()->GetInt(PID_SHADOW_COLOR_FILTER, 0), 0) << c.path;
     }
-    // The same look whole: its filter is every helper's.
+    // The same look whole, and as a look of the version before, which the
+    // load brings to the current one: its filter is every helper's.
     std::string whole = File("flare_whole.nbl");
-    SetRootVersion(newerBytes, FLARE_BLOCK_VERSION);
-    PutFileChars(whole, newerBytes);
-    ASSERT_EQ(LoadFlareSettings(h, whole.c_str()), 1);
-    EXPECT_EQ(h->GetLookBlock()->GetInt(PID_SHADOW_COLOR_FILTER, 0), 1);
-    EXPECT_EQ(other->GetLookBlock()->GetInt(PID_SHADOW_COLOR_FILTER, 0), 1);
+    for (uint32_t version : {uint32_t(FLARE_BLOCK_VERSION), uint32_t(FLARE_BLOCK_VERSION - 1)}) {
+        h->GetLookBlock()->SetValue(PID_SHADOW_COLOR_FILTER, 0, 0);
+        SetRootVersion(newerBytes, version);
+        PutFileChars(whole, newerBytes);
+        ASSERT_EQ(LoadFlareSettings(h, whole.c_str()), 1) << version;
+        EXPECT_EQ(h->GetLookBlock()->GetVersion(), DWORD(FLARE_BLOCK_VERSION)) << version;
+        EXPECT_EQ(h->GetLookBlock()->GetInt(PID_SHADOW_COLOR_FILTER, 0), 1) << version;
+        EXPECT_EQ(other->GetLookBlock()->GetInt(PID_SHADOW_COLOR_FILTER, 0), 1) << version;
+    }
 }
 
 // A file whose root is no parameter block is dropped without a message, and
