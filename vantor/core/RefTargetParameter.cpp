@@ -3,12 +3,18 @@
 #include <new>
 
 #include "vantor/core/ParamBlock2.h"
+#include "vantor/core/ParamBlockInternal.h"
 
 RefTargetParameter::~RefTargetParameter() {
     DeleteAllRefsFromMe();
 }
 
+ParameterNode *RefTargetParameter::GetNode() const {
+    return paramblock::IsLiveNode(node) && node->value == this ? node : nullptr;
+}
+
 int RefTargetParameter::NumSubs() {
+    ParameterNode *node = GetNode();
     if (!node)
         return 1;
     if (node->type == PARAM_BLOCK && held && held->ClassID() == PARAMETERBLOCK_CLASS_ID)
@@ -17,6 +23,7 @@ int RefTargetParameter::NumSubs() {
 }
 
 std::string RefTargetParameter::SubAnimName(int i) {
+    ParameterNode *node = GetNode();
     if (!node)
         return "RefTarget-Parameter";
     return node->name ? node->name : "";
@@ -24,6 +31,7 @@ std::string RefTargetParameter::SubAnimName(int i) {
 
 BOOL RefTargetParameter::AssignController(Animatable *control, int subAnim) {
     ReferenceMaker *o = GetOwner();
+    ParameterNode *node = GetNode();
     if (!node || !o || o->ClassID() != PARAMETERBLOCK_CLASS_ID)
         return FALSE;
     return static_cast<ParameterBlock *>(static_cast<IParamBlock *>(static_cast<ReferenceTarget *>(o)))
@@ -38,7 +46,8 @@ void RefTargetParameter::SetReference(int i, RefTargetHandle target) {
     // A load restores references in the order of its file: the block may
     // have filed this wrapper while it held nothing yet.
     ReferenceMaker *o = GetOwner();
-    if (!before && target && node && node->value == this && o && o->ClassID() == PARAMETERBLOCK_CLASS_ID)
+    ParameterNode *node = GetNode();
+    if (!before && target && node && o && o->ClassID() == PARAMETERBLOCK_CLASS_ID)
         static_cast<ParameterBlock *>(static_cast<IParamBlock *>(static_cast<ReferenceTarget *>(o)))
             ->TakeHeld(node, this);
 }

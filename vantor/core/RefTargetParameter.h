@@ -51,7 +51,9 @@ public:
     ReferenceTarget *GetHeld() const { return held; }
     // The maker that references the wrapper (its block); null once none does.
     ReferenceMaker *GetOwner() const { return owner && HasDependent(owner) ? owner : nullptr; }
-    ParameterNode *GetNode() const { return node; }
+    // The node whose value this wrapper is; null when it has none or the node
+    // it knew no longer holds it (a node that went, or that took another value).
+    ParameterNode *GetNode() const;
     void SetNode(ParameterNode *n) { node = n; }
 
 private:
