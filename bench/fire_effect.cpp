@@ -32,6 +32,7 @@
 #include "quillflare/FlareWorker.h"
 #include "quillflare/PartExpl.h"
 #include "quillflare/PartExplParams.h"
+#include "quillflare/SceneLists.h"
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/LegacyParamBlock.h"
 #include "vantor/core/MsgPort.h"
@@ -85,12 +86,7 @@ Scene BuildFireScene(int count) {
 }
 
 FlareEffect *SceneEffect() {
-    Interface *ip = GetCOREInterface();
-    for (int i = 0; i < ip->NumEffects(); ++i)
-        if (Effect *e = ip->GetEffect(i))
-            if (e->ClassID() == FLAREEFFECT_CLASS_ID)
-                return static_cast<FlareEffect *>(e);
-    return nullptr;
+    return static_cast<FlareEffect *>(FindEffectByID(FLAREEFFECT_CLASS_ID, 0));
 }
 
 // A file in the folder of this program (the build's bin folder).

@@ -44,15 +44,6 @@ protected:
         EXPECT_EQ(GetCOREInterface()->QuickRender(frame * GetTicksPerFrame(), bm, camera), 1);
         return bm;
     }
-    // The render effect the helper put into the scene.
-    static FlareEffect *SceneEffect() {
-        Interface *ip = GetCOREInterface();
-        for (int i = 0; i < ip->NumEffects(); ++i)
-            if (Effect *e = ip->GetEffect(i))
-                if (e->ClassID() == FLAREEFFECT_CLASS_ID)
-                    return static_cast<FlareEffect *>(e);
-        return nullptr;
-    }
 
     INode *camera = nullptr;
     ABombObject *bomb = nullptr;

@@ -13,10 +13,12 @@
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/renderfx.h"
+#include "quillflare/FlareEffect.h"
 #include "quillflare/FlareEntry.h"
 #include "quillflare/FlareIds.h"
 #include "quillflare/FlareObject.h"
 #include "quillflare/FlareParams.h"
+#include "quillflare/SceneLists.h"
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/LegacyParamBlock.h"
 #include "vantor/core/ParamMapValues.h"
@@ -24,6 +26,8 @@
 
 class FlareScene : public testing::Test {
 protected:
+    // The render effect a helper put into the scene.
+    static FlareEffect *SceneEffect() { return static_cast<FlareEffect *>(FindEffectByID(FLAREEFFECT_CLASS_ID, 0)); }
     void SetUp() override {
         GetClassDirectory().Clear();
         // The library's classes, which a scene file with parameter blocks names.

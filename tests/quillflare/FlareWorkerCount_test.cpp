@@ -105,14 +105,6 @@ protected:
         ClearGBufferCaptureRequest();
         FlareScene::TearDown();
     }
-    static FlareEffect *SceneEffect() {
-        Interface *ip = GetCOREInterface();
-        for (int i = 0; i < ip->NumEffects(); ++i)
-            if (Effect *e = ip->GetEffect(i))
-                if (e->ClassID() == FLAREEFFECT_CLASS_ID)
-                    return static_cast<FlareEffect *>(e);
-        return nullptr;
-    }
     Frame RenderWith(int workers, const char *png = nullptr) {
         GetCOREInterface()->SetRenderProcessors(workers);
         BitmapInfo bi;

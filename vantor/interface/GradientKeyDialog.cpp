@@ -7,6 +7,7 @@
 #include <new>
 
 #include "host/lefields.h"
+#include "vantor/interface/BitmapPairs.h"
 #include "vantor/interface/CustButton.h"
 #include "vantor/interface/GradientControlState.h"
 #include "vantor/interface/GradientResources.h"
@@ -35,19 +36,10 @@ void EnsureClasses() {
     InitGradientControl(module);
 }
 
-HIMAGELIST MakeImages(int w, int h, std::initializer_list<std::pair<int, int>> images) {
-    HIMAGELIST list = ImageList_Create(w, h, ILC_COLOR24 | ILC_MASK, int(images.size()), 0);
-    if (!list)
-        return nullptr;
-    for (auto &im : images) {
-        HBITMAP bmp = LoadBitmapA(GradientModule(), MAKEINTRESOURCEA(im.first));
-        HBITMAP mask = LoadBitmapA(GradientModule(), MAKEINTRESOURCEA(im.second));
-        ImageList_Add(list, bmp, mask);
-        if (bmp)
-            DeleteObject(bmp);
-        if (mask)
-            DeleteObject(mask);
-    }
+template <int N>
+HIMAGELIST MakeImages(int w, int h, const int (&pairs)[N][2]) {
+    HIMAGELIST list = ImageList_Create(w, h, ILC_COLOR24 | ILC_MASK, N, 0);
+    AddBitmapPairs(list, GradientModule(), pairs, N);
     return list;
 }
 
@@ -216,15 +208,15 @@ void GradientKeyDialog::Attach(HWND window) {
 }
 
 BOOL GradientKeyDialog::InitDialog(HWND targetWindow) {
-    interpImages = MakeImages(24, 14,
-                              {{IDB_GRADIENT_LINEAR, IDB_GRADIENT_LINEAR_MASK},
-                               {IDB_GRADIENT_SPLINE, IDB_GRADIENT_SPLINE_MASK},
-                               {IDB_GRADIENT_INTERP_GREY, IDB_GRADIENT_LINEAR_MASK}});
-    buttonImages = MakeImages(18, 16,
-                              {{IDB_GRADIENT_LOAD, IDB_GRADIENT_LOAD_MASK},
-                               {IDB_GRADIENT_LOAD_GREY, IDB_GRADIENT_LOAD_MASK},
-                               {IDB_GRADIENT_SAVE, IDB_GRADIENT_SAVE_MASK},
-                               {IDB_GRADIENT_SAVE_GREY, IDB_GRADIENT_SAVE_MASK}});
+    static const int interpPairs[3][2] = {{IDB_GRADIENT_LINEAR, IDB_GRADIENT_LINEAR_MASK},
+                                          {IDB_GRADIENT_SPLINE, IDB_GRADIENT_SPLINE_MASK},
+                                          {IDB_GRADIENT_INTERP_GREY, IDB_GRADIENT_LINEAR_MASK}};
+    static const int buttonPairs[4][2] = {{IDB_GRADIENT_LOAD, IDB_GRADIENT_LOAD_MASK},
+                                          {IDB_GRADIENT_LOAD_GREY, IDB_GRADIENT_LOAD_MASK},
+                                          {IDB_GRADIENT_SAVE, IDB_GRADIENT_SAVE_MASK},
+                                          {IDB_GRADIENT_SAVE_GREY, IDB_GRADIENT_SAVE_MASK}};
+    interpImages = MakeImages(24, 14, interpPairs);
+    buttonImages = MakeImages(18, 16, buttonPairs);
     posSpin = SetupFloatSpinner(dialog, IDC_GRADIENT_POS_SPIN, IDC_GRADIENT_POS_EDIT, 0.0f, 1.0f, 0.0f, 0.1f);
     multSpin = SetupFloatSpinner(dialog, IDC_GRADIENT_MULT_SPIN, IDC_GRADIENT_MULT_EDIT, 0.0f, 1e30f, 1.0f, 0.1f);
     inSpin = SetupFloatSpinner(dialog, IDC_GRADIENT_INTAN_SPIN, IDC_GRADIENT_INTAN_EDIT, -1e30f, 1e30f, 0.0f, 0.1f);

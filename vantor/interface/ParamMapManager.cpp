@@ -13,6 +13,7 @@
 #include "resources/vantor/resource.h"
 #include "vantor/core/CopyText.h"
 #include "vantor/core/ParamBlock2.h"
+#include "vantor/interface/BitmapPairs.h"
 #include "vantor/interface/LibServices.h"
 #include "vantor/interface/Parammap.h"
 
@@ -87,16 +88,7 @@ void ParamMapManager::makeImages() {
                                     {IDB_PIN_SHARED, IDB_PIN_SHARED_MASK},
                                     {IDB_PIN_PRIVATE_GREY, IDB_PIN_PRIVATE_GREY_MASK},
                                     {IDB_PIN_SHARED_GREY, IDB_PIN_SHARED_GREY_MASK}};
-    HINSTANCE lib = GetVantorInstance();
-    for (auto &p : pairs) {
-        HBITMAP image = LoadBitmapA(lib, MAKEINTRESOURCEA(p[0]));
-        HBITMAP mask = LoadBitmapA(lib, MAKEINTRESOURCEA(p[1]));
-        ImageList_Add(images, image, mask);
-        if (image)
-            DeleteObject(image);
-        if (mask)
-            DeleteObject(mask);
-    }
+    AddBitmapPairs(images, GetVantorInstance(), pairs, 4);
 }
 
 mappingNode *ParamMapManager::getMapping(IParamArray *pb) {

@@ -13,6 +13,7 @@
 #include "resources/vantor/resource.h"
 #include "vantor/core/CopyText.h"
 #include "vantor/core/ScanTree.h"
+#include "vantor/interface/BitmapPairs.h"
 #include "vantor/interface/INodeProvider.h"
 #include "vantor/interface/LibServices.h"
 
@@ -80,13 +81,7 @@ void MakeImages() {
                              {IDB_SEL_PREV_GREY, IDB_SEL_PREV_GREY_MASK},
                              {IDB_SEL_NEXT, IDB_SEL_NEXT_MASK},
                              {IDB_SEL_NEXT_GREY, IDB_SEL_NEXT_GREY_MASK}};
-    for (const auto &p : pairs) {
-        HBITMAP image = LoadBitmapA(GetVantorInstance(), MAKEINTRESOURCEA(p[0]));
-        HBITMAP mask = LoadBitmapA(GetVantorInstance(), MAKEINTRESOURCEA(p[1]));
-        ImageList_Add(images, image, mask);
-        DeleteObject(image);
-        DeleteObject(mask);
-    }
+    AddBitmapPairs(images, GetVantorInstance(), pairs, 4);
 }
 
 struct PickArgs {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ChunkBytes.h"
-#include "host/control.h"
 #include "ParamBlockFixture.h"
+#include "host/control.h"
 #include "vantor/core/Bits.h"
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/core/ParamMapValues.h"
