@@ -287,8 +287,13 @@ struct SceneLoader {
             if (!nodes.count(rt) && rt->GetDependents().empty())
                 unused.push_back(rt);
         made.clear();
+        // An object of the file that nothing holds goes, also one whose class
+        // keeps it when its last holder lets go (a block's value, which the
+        // block deletes itself): left, it would keep what it references, a
+        // scene object among them, alive past every later scene.
         for (ReferenceTarget *rt : unused)
-            rt->MaybeAutoDelete();
+            if (rt->MaybeAutoDelete() != REF_SUCCEED && rt->GetDependents().empty())
+                rt->DeleteMe();
     }
 
     // After a failed load: everything made goes.

@@ -132,7 +132,21 @@ public:
     bool sawHeldComplete = false;
 };
 
+// Holds one object too, and stays when its last holder lets go, as a block's
+// value does; it counts the ones alive.
+class Clinger : public Looker {
+public:
+    Clinger() { ++alive; }
+    ~Clinger() override { --alive; }
+    Class_ID ClassID() override { return Class_ID(0x7E570005, 1); }
+    SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
+    int AutoDelete() override { return REF_STOP; }
+    static int alive;
+};
+int Clinger::alive = 0;
+
 Desc<Thing> thingDesc("Thing", GEOMOBJECT_CLASS_ID, Class_ID(0x7E570001, 1));
+Desc<Clinger> clingerDesc("Clinger", REF_TARGET_CLASS_ID, Class_ID(0x7E570005, 1));
 Desc<Bend> bendDesc("Bend", OSM_CLASS_ID, Class_ID(0x7E570002, 1));
 Desc<Paint> paintDesc("Paint", MATERIAL_CLASS_ID, Class_ID(0x7E570003, 1));
 Desc<Looker> lookerDesc("Looker", GEOMOBJECT_CLASS_ID, Class_ID(0x7E570004, 1));
@@ -228,7 +242,7 @@ std::vector<SavedObject> Records(const std::vector<BYTE> &b) {
 class Scene : public testing::Test {
 protected:
     void SetUp() override {
-        for (ClassDesc *cd : std::vector<ClassDesc *>{&thingDesc, &bendDesc, &paintDesc, &lookerDesc})
+        for (ClassDesc *cd : std::vector<ClassDesc *>{&thingDesc, &bendDesc, &paintDesc, &lookerDesc, &clingerDesc})
             GetClassDirectory().AddClass(cd);
         ip()->ResetScene();
         events.clear();
@@ -599,6 +613,43 @@ TEST_F(Scene, ReferencesAreRestoredHeldObjectsFirst) {
         ASSERT_NE(loaded, nullptr);
         EXPECT_TRUE(loaded->sawHeldComplete) << (file == &saved ? "as saved" : "reversed");
     }
+}
+
+// An object of the file that nothing holds after the load goes with what it
+// holds, whatever its class says of deleting it when let go.
+TEST_F(Scene, AnObjectNothingHoldsGoesAfterTheLoad) {
+    Looker *outer = new Looker;
+    Clinger *clinger = new Clinger;
+    clinger->ReplaceReference(0, new Paint);
+    outer->ReplaceReference(0, clinger);
+    ip()->CreateObjectNode(outer)->SetName("looking");
+    std::vector<BYTE> saved;
+    ASSERT_TRUE(ip()->SaveToMemory(saved, "clinging"));
+    // The outer object's reference list names nothing.
+    bool patched = false;
+    for (size_t at = U32(saved, 2); at + 6 <= saved.size(); at += U32(saved, at + 2)) {
+        size_t end = at + U32(saved, at + 2), refs = 0;
+        bool outerRecord = false;
+        for (size_t sub = at + 6; sub + 6 <= end; sub += U32(saved, sub + 2)) {
+            unsigned id = saved[sub] | saved[sub + 1] << 8;
+            outerRecord |= id == 0x0011 && U32(saved, sub + 14) == 0x7E570004;
+            if (id == 0x0013)
+                refs = sub;
+        }
+        if (outerRecord && refs) {
+            PutU32(saved, refs + 10, 0xFFFFFFFF);
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    ip()->ResetScene();
+    clinger->DeleteMe();  // let go, it stays: its own class keeps it
+    ASSERT_EQ(Clinger::alive, 0);
+    ASSERT_TRUE(ip()->LoadFromMemory(saved, "clinging"));
+    INode *n = ip()->GetINodeByName("looking");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(static_cast<Looker *>(n->GetObjectRef())->held, nullptr);
+    EXPECT_EQ(Clinger::alive, 0);
 }
 
 // Children lists are outside input too: whatever a node names, the scene that
