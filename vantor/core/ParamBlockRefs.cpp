@@ -101,6 +101,9 @@ void ParameterBlock::SetReference(int i, RefTargetHandle target) {
         if (ParameterBlock *nested = AsBlock(w ? w->GetHeld() : node->value))
             RemoveCopiesOf(nested);
         RemoveSub(node);
+        // The wrapper may live on with another maker: it is no value of this node now.
+        if (w)
+            w->SetNode(nullptr);
         node->controlled = 0;
         node->value = nullptr;
         AnnounceNode(node);

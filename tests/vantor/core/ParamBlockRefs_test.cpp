@@ -13,6 +13,7 @@
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/core/ParamMapValues.h"
 #include "vantor/core/ParamValues.h"
+#include "vantor/core/RefTargetParameter.h"
 
 namespace {
 
@@ -141,6 +142,26 @@ TEST(ParamBlockGraph, SubAnimsNamesDimensionsAndTreeView) {
     EXPECT_EQ(owner.Heard(REFMSG_SUBANIM_STRUCTURE_CHANGED), 1);
     EXPECT_EQ(b->NumSubs(), 0);
     EXPECT_EQ(b->BypassTreeView(), 1);
+}
+
+// A wrapper another maker still holds outlives the block whose value it was
+// (a damaged file can name a block's wrapper where the block belongs): it
+// answers as a wrapper of no parameter, never through the parameter that went.
+TEST(ParamBlockGraph, AWrapperThatOutlivesItsBlockAnswersAsNoParametersValue) {
+    ParameterDesc rows[] = {Row(PARAM_TEXMAP, 2, 1, "Map"), EndRow()};
+    ParameterBlock *b = CreateParameterBlock(0, rows, 1);
+    b->SetValue(2, 0, new PointMap("Stone"));
+    ReferenceTarget *w = b->GetReference(b->GetRefNum(2));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->ClassID(), REFTARGETPARAM_CLASS_ID);
+    EXPECT_EQ(w->SubAnimName(0), "Map");
+    Owner keeper(kObjectClass, w);
+    // As a load drops what nothing holds: its references first.
+    b->DeleteAllRefsFromMe();
+    b->DeleteThis();
+    EXPECT_EQ(w->SubAnimName(0), "RefTarget-Parameter");
+    EXPECT_EQ(w->NumSubs(), 1);
+    EXPECT_FALSE(w->AssignController(NewDefaultFloatController(), 0));
 }
 
 TEST(ParamBlockGraph, RenderWalksAndRescalingReachWhatTheyShould) {
