@@ -2,9 +2,12 @@
 
 #include <new>
 
+#include "host/hostparamblock.h"
 #include "quillflare/PartExplEmission.h"
 #include "quillflare/PartExplParams.h"
+#include "vantor/core/LegacyParamBlock.h"
 #include "vantor/core/ParamBlockConvert.h"
+#include "vantor/core/RefusedReference.h"
 
 ABombObject::ABombObject() {
     MakeRefByID(FOREVER, 0, CreateABombBlock());
@@ -17,9 +20,18 @@ ABombObject::~ABombObject() {
 }
 
 void ABombObject::SetReference(int i, RefTargetHandle rtarg) {
-    // A scene file may put an object of any class there: only a block is used.
+    // A scene file may put an object of any class there: only a block is
+    // taken (one of an older kind too, which the load converts), and the
+    // object keeps the block it has when offered anything else.
+    Class_ID cid = rtarg ? rtarg->ClassID() : Class_ID(0, 0);
+    bool block = cid == PARAMETERBLOCK_CLASS_ID || cid == OLDPARAMBLOCK_CLASS_ID ||
+                 (cid == HOSTPARAMBLOCK_CLASS_ID && rtarg->SuperClassID() == PARAMETER_BLOCK_CLASS_ID);
+    if (rtarg && !block) {
+        KeepThroughRefusal(this, rtarg, held);
+        return;
+    }
     held = rtarg;
-    pblock = rtarg && rtarg->ClassID() == PARAMETERBLOCK_CLASS_ID ? static_cast<ParameterBlock *>(rtarg) : nullptr;
+    pblock = cid == PARAMETERBLOCK_CLASS_ID ? static_cast<ParameterBlock *>(rtarg) : nullptr;
 }
 
 RefResult ABombObject::NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID &partID,

@@ -162,7 +162,7 @@ private:
     void ReleaseWhenEmpty();
 
     ParameterBlock *pblock = nullptr;
-    ReferenceTarget *held = nullptr;  // the reference as given: pblock when it is a block
+    ReferenceTarget *held = nullptr;  // the reference: a block (pblock when current), or null
     int frameLength = 0;              // the frame length of the last update; 0 restarts the first
     int creating = 0;
     ABombDisplay display;

@@ -4,7 +4,7 @@
 
 #include "host/inode.h"
 #include "quillstorms/QuillstormsResources.h"
-#include "quillstorms/RefusedReference.h"
+#include "vantor/core/RefusedReference.h"
 #include "quillstorms/ReferenceHolders.h"
 
 ParticleLinkControl::~ParticleLinkControl() {

@@ -7,7 +7,7 @@
 #include "quillstorms/QuillstormsLoadLinks.h"
 #include "quillstorms/QuillstormsParams.h"
 #include "quillstorms/QuillstormsResources.h"
-#include "quillstorms/RefusedReference.h"
+#include "vantor/core/RefusedReference.h"
 
 QuillstormsObject::QuillstormsObject() {
     // The defaults go in before the block becomes reference 0, so no change

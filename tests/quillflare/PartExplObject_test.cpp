@@ -90,16 +90,22 @@ TEST_F(ABombObjectTest, ANewBlockHoldsTheDefaults) {
     EXPECT_FALSE(bomb->EmitterVisible());
 }
 
-// A scene file may give the object any class as its reference: it is held, and
-// the object works without a block.
-TEST_F(ABombObjectTest, AReferenceThatIsNoBlockIsHeldButNotUsed) {
+// A scene file may give the object any class as its reference: the object
+// keeps the block it has (a loaded one saves the same block again), and the
+// refused object is not held.
+TEST_F(ABombObjectTest, AReferenceThatIsNoBlockIsRefusedAndTheBlockStays) {
+    ParameterBlock *pb = bomb->GetParamBlock();
+    ASSERT_NE(pb, nullptr);
     Control *ctrl = NewDefaultFloatController();
     ASSERT_EQ(bomb->ReplaceReference(0, ctrl), REF_SUCCEED);
-    EXPECT_EQ(bomb->GetReference(0), ctrl);
-    EXPECT_EQ(bomb->GetParamBlock(), nullptr);
+    EXPECT_EQ(bomb->GetReference(0), pb);
+    EXPECT_EQ(bomb->GetParamBlock(), pb);
+    EXPECT_TRUE(pb->HasDependent(bomb));
+    EXPECT_FALSE(ctrl->HasDependent(bomb));
     bomb->UpdateParticles(480, node);
     node->EvalWorldState(960);
-    EXPECT_EQ(CountLive(bomb), 0);
+    bomb->ReplaceReference(0, nullptr);
+    EXPECT_EQ(bomb->GetParamBlock(), nullptr) << "no block is taken as no block";
 }
 
 TEST_F(ABombObjectTest, TheClassDescriptorAndItsCategory) {
