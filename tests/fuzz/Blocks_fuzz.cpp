@@ -96,30 +96,12 @@ std::string ReadBlock(ParameterBlock *b, int depth) {
 
 namespace {
 
-// Keeps the post-load callbacks: run after a good load, dropped after a bad one.
-class CallbackLoad : public MemoryILoad {
-public:
-    explicit CallbackLoad(const Bytes &b) : MemoryILoad(b) {}
-    ~CallbackLoad() override {
-        for (PostLoadCallback *cb : callbacks)
-            delete cb;
-    }
-    void RegisterPostLoadCallback(PostLoadCallback *cb) override { callbacks.push_back(cb); }
-    void Run() {
-        std::vector<PostLoadCallback *> run;
-        run.swap(callbacks);
-        for (PostLoadCallback *cb : run)
-            cb->proc(this);  // a callback deletes itself
-    }
-    std::vector<PostLoadCallback *> callbacks;
-};
-
 // Loads into a fresh object of the class, reads it and saves it.
 template <class T, class Read>
 FuzzAttempt LoadFresh(T *object, const Bytes &input, Read read) {
     FuzzAttempt a;
     {
-        CallbackLoad load(input);
+        CallbackILoad load(input);
         a.loaded = object->Load(&load) == IO_OK;
         if (a.loaded)
             load.Run();
