@@ -146,7 +146,7 @@ void ParentLinkUI::InitButtons(HWND hWnd) {
         const int pairs[3][2] = {{IDB_FLARE_LOAD, IDB_FLARE_LOAD_MASK},
                                  {IDB_FLARE_SAVE, IDB_FLARE_SAVE_MASK},
                                  {IDB_FLARE_RESET, IDB_FLARE_RESET_MASK}};
-        AddBitmapPairs(images, GetFlareInstance(), pairs, 3);
+        AddBitmapPairs(images, GetFlareInstance(), pairs);
     }
     loadButton = SetUpButton(hWnd, IDC_FLARE_LOAD, CBT_PUSH, "Load a Setting", images, 0);
     saveButton = SetUpButton(hWnd, IDC_FLARE_SAVE, CBT_PUSH, "Save a Setting", images, 1);

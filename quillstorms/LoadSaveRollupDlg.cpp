@@ -37,7 +37,7 @@ void LoadSaveRollupDlg::InitDialog(HWND hWnd) {
     images = ImageList_Create(kImageSize, kImageSize, ILC_MASK, 3, 0);
     const int pairs[3][2] = {
         {IDB_QSA_LOAD, IDB_QSA_LOAD_MASK}, {IDB_QSA_SAVE, IDB_QSA_SAVE_MASK}, {IDB_QSA_DEFAULT, IDB_QSA_DEFAULT_MASK}};
-    AddBitmapPairs(images, GetQuillstormsInstance(), pairs, 3);
+    AddBitmapPairs(images, GetQuillstormsInstance(), pairs);
     loadButton = SetUpButton(hWnd, IDC_QSA_LOAD, "Load a Setting", images, 0);
     saveButton = SetUpButton(hWnd, IDC_QSA_SAVE, "Save a Setting", images, 1);
     defaultButton = SetUpButton(hWnd, IDC_QSA_DEFAULT, "Set to default values", images, 2);

@@ -4,8 +4,8 @@
 
 #include "host/inode.h"
 #include "quillstorms/QuillstormsResources.h"
-#include "vantor/core/RefusedReference.h"
 #include "quillstorms/ReferenceHolders.h"
+#include "vantor/core/RefusedReference.h"
 
 ParticleLinkControl::~ParticleLinkControl() {
     DeleteAllRefsFromMe();

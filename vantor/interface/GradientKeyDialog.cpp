@@ -39,7 +39,7 @@ void EnsureClasses() {
 template <int N>
 HIMAGELIST MakeImages(int w, int h, const int (&pairs)[N][2]) {
     HIMAGELIST list = ImageList_Create(w, h, ILC_COLOR24 | ILC_MASK, N, 0);
-    AddBitmapPairs(list, GradientModule(), pairs, N);
+    AddBitmapPairs(list, GradientModule(), pairs);
     return list;
 }
 

@@ -88,7 +88,7 @@ void ParamMapManager::makeImages() {
                                     {IDB_PIN_SHARED, IDB_PIN_SHARED_MASK},
                                     {IDB_PIN_PRIVATE_GREY, IDB_PIN_PRIVATE_GREY_MASK},
                                     {IDB_PIN_SHARED_GREY, IDB_PIN_SHARED_GREY_MASK}};
-    AddBitmapPairs(images, GetVantorInstance(), pairs, 4);
+    AddBitmapPairs(images, GetVantorInstance(), pairs);
 }
 
 mappingNode *ParamMapManager::getMapping(IParamArray *pb) {

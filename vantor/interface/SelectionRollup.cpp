@@ -81,7 +81,7 @@ void MakeImages() {
                              {IDB_SEL_PREV_GREY, IDB_SEL_PREV_GREY_MASK},
                              {IDB_SEL_NEXT, IDB_SEL_NEXT_MASK},
                              {IDB_SEL_NEXT_GREY, IDB_SEL_NEXT_GREY_MASK}};
-    AddBitmapPairs(images, GetVantorInstance(), pairs, 4);
+    AddBitmapPairs(images, GetVantorInstance(), pairs);
 }
 
 struct PickArgs {
