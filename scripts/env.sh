@@ -103,10 +103,17 @@ quill_build() {
         checked=ON
         tests=ON
     fi
+    # A compiler cache, where there is one, is shared by every work tree of
+    # the project (paths below the tree's top are hashed relative to it).
+    local launcher=()
+    if command -v ccache >/dev/null 2>&1; then
+        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+        export CCACHE_BASEDIR=$QUILL_TOP CCACHE_NOHASHDIR=1
+    fi
     if [ ! -f "$dir/build.ninja" ]; then
         cmake -S "$QUILL_TOP" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DCMAKE_TOOLCHAIN_FILE="$QUILL_TOP/cmake/toolchain-$arch.cmake" \
-            -DQUILL_TESTS=$tests -DQUILL_CHECKED=$checked >/dev/null || return 1
+            "${launcher[@]}" -DQUILL_TESTS=$tests -DQUILL_CHECKED=$checked >/dev/null || return 1
     fi
     cmake --build "$dir" "$@"
 }
