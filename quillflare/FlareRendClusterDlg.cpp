@@ -39,6 +39,12 @@ BOOL RendClusterDlg::Pick(INode *picked) {
     return TRUE;
 }
 
+void RendClusterDlg::EndPick() {
+    Interface *ip = GetCOREInterface();
+    if (ip && ip->GetPickMode() == static_cast<PickModeCallback *>(this))
+        ip->ClearPickMode();
+}
+
 int RendClusterDlg::SaveSettingFile(HWND window) {
     return SaveSettings(ReadRenderSettingPath, StoreRenderSettingPath);
 }
@@ -88,6 +94,8 @@ BOOL RendClusterDlg::DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WP
             EnablePickButton(helperNode ? TRUE : FALSE);
             return 1;
         case WM_DESTROY:
+            // The host's pick mode must not outlive the page it was started from.
+            EndPick();
             ReleaseButtons();
             return 0;
         case PMC_ITEM_REMAPPED:

@@ -16,6 +16,9 @@ public:
     void DeleteThis() override { delete this; }
     // Links the helper below picked; TRUE ends the pick.
     BOOL Pick(INode *picked) override;
+    // Ends the host's pick mode when this dialog is its callback: the pick
+    // goes with the page and with the renderer of the dialog.
+    void EndPick();
 
     // The helper of node becomes the edited one (null: none, the label and
     // the pick button stay as they are).
@@ -26,7 +29,7 @@ public:
     int LoadSettingFile(HWND owner) override;
 
 private:
-    ~RendClusterDlg() {}
+    ~RendClusterDlg() { EndPick(); }
     BOOL Command(TimeValue t, int id, int code);
 
     FlareRendParamDlg *owner;

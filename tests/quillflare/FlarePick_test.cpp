@@ -115,4 +115,94 @@ TEST_F(FlarePick, TheRenderDialogsPickButtonLinksItsChosenHelper) {
     EXPECT_FALSE(Picking());
 }
 
+// A mode of the viewports that does nothing, to lie above a pick.
+class IdleViewMode : public CommandMode {
+public:
+    int Class() override { return VIEWPORT_COMMAND; }
+    int ID() override { return 0x7A11; }
+    MouseCallBack *MouseProc(int *numPoints) override {
+        *numPoints = 1;
+        return &mouse;
+    }
+    ChangeForegroundCallback *ChangeFGProc() override { return nullptr; }
+    BOOL ChangeFG(CommandMode *) override { return FALSE; }
+    void EnterMode() override {}
+    void ExitMode() override {}
+
+private:
+    class Idle : public MouseCallBack {
+    public:
+        int proc(HWND, int, int, int, IPoint2) override { return TRUE; }
+    } mouse;
+};
+
+// The render dialog's pick goes with the dialog's page: when the editor
+// closes the dialog, when the renderer leaves the scene (which closes it),
+// also while another mode lies above the pick, and when the renderer ends
+// under a dialog that stays. Afterwards the viewport's moves and clicks and a
+// change of mode reach no pick.
+TEST_F(FlarePick, TheRenderDialogsPickEndsWithItsDialogOrRenderer) {
+    enum How { CLOSE_EDITOR, DELETE_RENDERER, RENDERER_GONE };
+    struct {
+        const char *what;
+        How how;
+        bool modeAbove;
+    } cases[] = {
+        {"editor closed", CLOSE_EDITOR, false},
+        {"editor closed below another mode", CLOSE_EDITOR, true},
+        {"renderer gone, dialog stays", RENDERER_GONE, false},
+        {"renderer deleted below another mode", DELETE_RENDERER, true},
+    };
+    for (auto &c : cases) {
+        INode *node = nullptr;
+        FlareObject *h = SelectedHelper(&node);
+        Open(h);
+        auto *atmos = static_cast<FlareAtmos *>(FindAtmosphericByID(FLAREATMOS_CLASS_ID, 0));
+        ASSERT_NE(atmos, nullptr) << c.what;
+        ip->EditAtmosphere(atmos, node);
+        auto *d = dynamic_cast<FlareRendParamDlg *>(GetHostEffectsPanelDialog(HOST_PANEL_ENVIRONMENT));
+        ASSERT_NE(d, nullptr) << c.what;
+        ASSERT_EQ(d->SelectedHelper(), h) << c.what;
+        Press(d->Page(FLARE_RPAGE_CLUSTER)->getHWnd());
+        ASSERT_TRUE(Picking()) << c.what;
+        IdleViewMode above;
+        if (c.modeAbove)
+            ip->PushCommandMode(&above);
+
+        switch (c.how) {
+            case CLOSE_EDITOR:
+                CloseHostEffectsPanel();
+                break;
+            case DELETE_RENDERER:
+                for (int i = 0; i < ip->NumAtmospheric(); ++i)
+                    if (ip->GetAtmospheric(i) == atmos)
+                        ip->DeleteAtmosphere(i);
+                EXPECT_EQ(GetHostEffectsPanelDialog(HOST_PANEL_ENVIRONMENT), nullptr) << c.what;
+                break;
+            case RENDERER_GONE:
+                // What the renderer's end tells its dialog; the renderer,
+                // which lives on here, then forgets the dialog as it would.
+                d->OwnerGone(atmos);
+                atmos->SetDlgThing(nullptr);
+                break;
+        }
+        Pump();
+        ASSERT_EQ(ip->GetPickMode(), nullptr) << c.what;
+        EXPECT_FALSE(Picking()) << c.what;
+        Move(Over(system));
+        Click(Over(system));
+        if (c.modeAbove)
+            ip->DeleteMode(&above);
+        else
+            ip->SetStdCommandMode(CID_OBJROTATE);
+        EXPECT_FALSE(Picking()) << c.what;
+        EXPECT_EQ(ip->GetPickMode(), nullptr) << c.what;
+        EXPECT_TRUE(node->GetParentNode()->IsRootNode()) << c.what;
+        ip->DeleteMode(&above);
+        CloseHostEffectsPanel();
+        Close(h);
+        ip->SetStdCommandMode(CID_OBJMOVE);
+    }
+}
+
 }  // namespace
