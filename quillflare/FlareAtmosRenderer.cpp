@@ -169,10 +169,15 @@ int FlareAtmosRenderer::ApplyClusterShadows(ShadeContext &hostSc, Point3 p, Poin
     sc.p = p;
     Color lit(0.0f, 0.0f, 0.0f), shadowed(0.0f, 0.0f, 0.0f);
     int marked = 0;
+    int nodeless = 0;  // lights without a node met so far
     for (int i = 0; i < inst->NumLights(); ++i) {
         LightDesc *light = inst->Light(i);
         if (!light)
             continue;
+        auto *objLight = dynamic_cast<ObjLightDesc *>(light);
+        ListHeader *list = objLight ? ShadowListOf(objLight, nodeless) : nullptr;
+        if (objLight && !objLight->inode)
+            ++nodeless;
         Point3 lightNormal = Normalize(light->LightPosition() - p);
         Color Lc;
         Point3 dir;
@@ -180,8 +185,6 @@ int FlareAtmosRenderer::ApplyClusterShadows(ShadeContext &hostSc, Point3 p, Poin
         if (!light->Illuminate(sc, lightNormal, Lc, dir, dot, diffuse))
             continue;
         lit += Lc;
-        auto *objLight = dynamic_cast<ObjLightDesc *>(light);
-        ListHeader *list = ShadowList(i);
         if (!objLight || !objLight->ls.shadow || !list) {
             shadowed += Lc;
             continue;
@@ -203,4 +206,16 @@ int FlareAtmosRenderer::ApplyClusterShadows(ShadeContext &hostSc, Point3 p, Poin
     if (marked)
         RelightSurface(*colour, lit, shadowed);
     return marked;
+}
+
+ListHeader *FlareAtmosRenderer::ShadowListOf(const ObjLightDesc *light, int nodeless) const {
+    const FlareLightList *lights = clusters.Count() > 0 ? clusters[0].lights : nullptr;
+    if (!lights || !light)
+        return nullptr;
+    for (int j = 0; j < lights->Count(); ++j) {
+        INode *node = lights->entries[j].node;
+        if (light->inode ? node == light->inode : !node && nodeless-- == 0)
+            return ShadowList(j);
+    }
+    return nullptr;
 }

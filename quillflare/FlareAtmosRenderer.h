@@ -8,6 +8,7 @@
 
 class FlareAtmosShadeContext;
 class LightDesc;
+class ObjLightDesc;
 class ShadeContext;
 
 // The ray against a sphere of radius r at the origin for a direction of any
@@ -40,4 +41,11 @@ struct FlareAtmosRenderer : FlareGatherState {
     // the host's shade context: colour is scaled by the share of light the
     // blobs let through. 1 when the point lies in some shadow.
     int ApplyClusterShadows(ShadeContext &sc, Point3 p, Point3 normal, Color *colour) const;
+    // The shadow list of light, a light of the host's render: the list made
+    // for the same light (the same node; the lights without a node, the
+    // render's default lights, in their order: nodeless is how many of them
+    // come before it), null when there is none. The host leaves hidden lights
+    // out of its lists, so the positions in its list and in the clusters'
+    // light list need not match.
+    ListHeader *ShadowListOf(const ObjLightDesc *light, int nodeless) const;
 };

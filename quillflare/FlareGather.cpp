@@ -78,17 +78,39 @@ float RangeFraction(float d, float nearD, float farD) {
     return (d - nearD) / (farD - nearD);
 }
 
-// The projection of D onto the direction of N, component by component as the
-// look asks (D * N * N / |N|^2); zero when N vanishes.
+// The projection of D onto the line along N: (D . N) N / |N|^2, whatever way
+// N points (an emitter turned any way); zero when N vanishes.
 Point3 ProjectOnto(const Point3 &D, const Point3 &N) {
     float q = N.LengthSquared();
     if (!(q > 0.0f) || !std::isfinite(q))
         return Point3(0.0f, 0.0f, 0.0f);
-    return Point3(D.x * N.x * N.x / q, D.y * N.y * N.y / q, D.z * N.z * N.z / q);
+    return (DotProd(D, N) / q) * N;
 }
 
 float Finite(float v, float fallback) {
     return std::isfinite(v) ? v : fallback;
+}
+
+// A blob with its depth, to be sorted.
+struct Keyed {
+    float z;
+    BlobNode *node;
+};
+
+// Appends (z, node); false when memory runs out.
+bool PushKeyed(std::vector<Keyed> &keyed, float z, BlobNode *node) {
+    try {
+        keyed.push_back({z, node});
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+// Nearest last; equal depths keep their order. (Without memory for its buffer
+// the stable sort sorts in place: it throws nothing.)
+void SortByDepth(std::vector<Keyed> &keyed) {
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) { return a.z < b.z; });
 }
 
 }  // namespace
@@ -457,17 +479,15 @@ void FlareGatherState::GatherBlobs(TimeValue t, Interval &valid, const Matrix3 &
     bool perspective = screen && screen->projType == ProjPerspective;
     // Depth keys are gathered and sorted once; a stable sort gives exactly the
     // order that inserting each blob in turn would give.
-    struct Keyed {
-        float z;
-        BlobNode *node;
-    };
     std::vector<Keyed> keyed;
 
     for (int c = 0; c < clusters.Count(); ++c) {
         ClusterRecord *r = &clusters[c];
         ReadLook(r, t, valid, mode, fieldRender);
+        // The lights of this frame: a light that moves or changes keeps up
+        // (the atmospheric makes its lists once, at render begin).
         if (r->lights)
-            r->lights->UpdateViewDependent(viewTM);
+            r->lights->UpdateFrame(t, viewTM);
         if (!r->enabled)
             continue;
         float vis = r->helperNode->GetVisibility(t);
@@ -516,13 +536,17 @@ void FlareGatherState::GatherBlobs(TimeValue t, Interval &valid, const Matrix3 &
                 FreeBlobNode(node);
                 continue;
             }
-            keyed.push_back({(pos * viewTM).z, node});
+            // Without memory for its sort key the particle is left out.
+            if (!PushKeyed(keyed, (pos * viewTM).z, node)) {
+                FreeBlobNode(node);
+                continue;
+            }
             float s = node->record->stretch * node->record->radius;
             bounds += pos - Point3(s, s, s);
             bounds += pos + Point3(s, s, s);
         }
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) { return a.z < b.z; });
+    SortByDepth(keyed);
     for (const Keyed &k : keyed)
         AddTail(&blobs, &k.node->link);
     valid.SetInstant(t);
@@ -540,10 +564,6 @@ int FlareGatherState::BuildShadowLists(FlareLightList *lights) {
     if (!shadowLists)
         return 1;
     shadowListCount = lightCount;
-    struct Keyed {
-        float z;
-        BlobNode *node;
-    };
     std::vector<Keyed> keyed;
     for (int j = 0; j < lightCount; ++j) {
         NewList(&shadowLists[j]);
@@ -554,10 +574,10 @@ int FlareGatherState::BuildShadowLists(FlareLightList *lights) {
         keyed.clear();
         for (ListNode *n = blobs.head; n->succ; n = n->succ) {
             BlobNode *copy = CopyBlobNode(reinterpret_cast<BlobNode *>(n));
-            if (copy)
-                keyed.push_back({DepthOf(copy, light->worldToLight), copy});
+            if (copy && !PushKeyed(keyed, DepthOf(copy, light->worldToLight), copy))
+                FreeBlobNode(copy);
         }
-        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) { return a.z < b.z; });
+        SortByDepth(keyed);
         for (const Keyed &k : keyed)
             AddTail(&shadowLists[j], &k.node->link);
     }

@@ -142,3 +142,16 @@ int FlareLightList::UpdateViewDependent(const Matrix3 &worldToCam) {
             entries[i].light->UpdateViewDepParams(worldToCam);
     return 1;
 }
+
+int FlareLightList::UpdateFrame(TimeValue t, const Matrix3 &worldToCam) {
+    FlareRendContext rc;
+    for (int i = 0; i < count; ++i) {
+        ObjLightDesc *light = entries[i].light;
+        if (!light)
+            continue;
+        if (entries[i].node)
+            light->Update(t, rc, nullptr, FALSE, FALSE);
+        light->UpdateViewDepParams(worldToCam);
+    }
+    return 1;
+}

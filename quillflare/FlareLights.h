@@ -71,6 +71,10 @@ public:
     int IsExcluded(const LightDesc *light, int which) const;
     // Every descriptor to a new view; 1.
     int UpdateViewDependent(const Matrix3 &worldToCam);
+    // The frame at t: the scene lights' descriptors taken to their lights at
+    // t (place, colour, intensity, attenuation), then every descriptor to the
+    // view; 1. The default lights do not change with time.
+    int UpdateFrame(TimeValue t, const Matrix3 &worldToCam);
 
     FlareLightEntry *entries = nullptr;
     int count = 0;

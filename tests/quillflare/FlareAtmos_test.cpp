@@ -2,6 +2,8 @@
 // what one ray segment does to the colour and transparency it is given.
 #include <gtest/gtest.h>
 
+#include "host/control.h"
+#include "host/light.h"
 #include "host/shade.h"
 #include "quillflare/FlareAtmos.h"
 #include "quillflare/FlareAtmosRenderer.h"
@@ -97,6 +99,51 @@ TEST_F(AtmosScene, SegmentsThroughTheClusters) {
     atmos->Shade(sc, p0 + Point3(0.0f, 0.0f, 5000.0f), p1 + Point3(0.0f, 0.0f, 5000.0f), missColor, missTrans);
     EXPECT_EQ(missColor, inColor);
     EXPECT_EQ(missTrans, inTrans);
+}
+
+// A light keyed to leave the fire between two frames: the update of the second
+// frame lights the clusters as if the light had been away all along, not as
+// the render's first frame found it.
+TEST_F(AtmosScene, AnUpdateTakesTheLightsToItsFrame) {
+    auto *omni = new OmniLight;
+    omni->SetAttenuation(TRUE, 100.0f, 200.0f);
+    INode *lightNode = GetCOREInterface()->CreateObjectNode(omni);
+    const TimeValue t2 = t + GetTicksPerFrame();
+    const Matrix3 beside = TransMatrix(Point3(0.0f, -40.0f, 30.0f));
+    const Matrix3 away = TransMatrix(Point3(0.0f, -40.0f, 100000.0f));  // out of its reach
+    ParameterBlock *look = helper->GetLookBlock();
+    look->SetValue(PID_USE_LIGHT, 0, 1);
+    look->SetValue(PID_SELF_ILLUMINATION, 0, 0.0f);
+
+    // One render over frames t and t2: what a segment through the fire
+    // shows at each.
+    Point3 p0, p1;
+    auto render = [&](const Matrix3 &atFirst, Color *first, Color *second) {
+        AnimateOn();
+        lightNode->SetNodeTM(t, atFirst);
+        lightNode->SetNodeTM(t2, away);
+        AnimateOff();
+        Interval valid = FOREVER;
+        atmos->RenderBegin(t);
+        atmos->Update(t, valid);
+        if (p0 == p1)
+            Segment(&p0, &p1);
+        Color trans(1, 1, 1);
+        *first = Color(0, 0, 0);
+        atmos->Shade(sc, p0, p1, *first, trans, TRUE);
+        atmos->Update(t2, valid);
+        trans = Color(1, 1, 1);
+        *second = Color(0, 0, 0);
+        atmos->Shade(sc, p0, p1, *second, trans, TRUE);
+        atmos->RenderEnd(t2);
+    };
+    Color litFirst, litSecond, awayFirst, awaySecond;
+    render(beside, &litFirst, &litSecond);
+    render(away, &awayFirst, &awaySecond);
+    EXPECT_GT(litFirst.r, awayFirst.r) << "the light beside the fire lights it";
+    EXPECT_NEAR(litSecond.r, awaySecond.r, 1e-5f);
+    EXPECT_NEAR(litSecond.g, awaySecond.g, 1e-5f);
+    EXPECT_NEAR(litSecond.b, awaySecond.b, 1e-5f);
 }
 
 // Two threads rendering with one atmospheric each have their own state.

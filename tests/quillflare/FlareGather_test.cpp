@@ -170,6 +170,50 @@ TEST_F(FlareGatherScene, DistanceEffectsOnlyGrowTheBlobAndOrderTheRange) {
     }
 }
 
+// An emitter turned 45 degrees about X and moved to T = (10, 20, 30): its
+// axes are X = (1, 0, 0), Y = (0, c, c), Z = (0, -c, c) with c = sqrt(1/2).
+// The particle sits at T + D, D = (4, 3, -3).
+// - Distance from the emitter plane: the plane's normal is -Z = (0, c, -c);
+//   D . (-Z) = 3c + 3c = 3 sqrt(2), so with near 0 and far 6 sqrt(2), f = 0.5
+//   and the radius 1 goes half way to 3: 2.
+// - Distance from the emitter's -Z axis (radial direction 2): D less its part
+//   along -Z, (4, 3, -3) - (0, 3, -3) = (4, 0, 0): 4; far 8 gives 0.5: 2.
+// - From the -Y axis (direction 1), -Y = (0, -c, -c): D . (-Y) = 0, so the
+//   whole of D counts: |D| = sqrt(34); far 8: 1 + 2 sqrt(34) / 8 = 2.457738.
+TEST_F(FlareGatherScene, DistanceAndRadialEffectsFollowATurnedEmitter) {
+    const float c = std::sqrt(0.5f);
+    const Point3 T(10, 20, 30);
+    helperNode->SetNodeTM(0, Matrix3(Point3(1, 0, 0), Point3(0.0f, c, c), Point3(0.0f, -c, c), T));
+    ParameterBlock *pb = record.pblock;
+    pb->SetValue(PID_PARTICLE_RADIUS, 0, 1.0f);
+    pb->SetValue(PID_USE_EMITTER_PLANE, 0, 1);
+    pb->SetValue(PID_NEAR_DISTANCE, 0, 0.0f);
+    pb->SetValue(PID_FAR_DISTANCE, 0, 6.0f * std::sqrt(2.0f));
+    pb->SetValue(PID_DISTANCE_END_RADIUS, 0, 3.0f);
+    pb->SetValue(PID_NEAR_RADIAL, 0, 0.0f);
+    pb->SetValue(PID_FAR_RADIAL, 0, 8.0f);
+    pb->SetValue(PID_RADIAL_END_RADIUS, 0, 3.0f);
+    struct {
+        const char *what;
+        int distance, radial, direction;
+        float radius;
+    } cases[] = {
+        {"from the emitter plane", 1, 0, 2, 2.0f},
+        {"from the -Z axis", 0, 1, 2, 2.0f},
+        {"from the -Y axis", 0, 1, 1, 2.457738f},
+    };
+    for (auto &k : cases) {
+        record.distanceEffects = k.distance;
+        record.radialEffects = k.radial;
+        pb->SetValue(PID_RADIAL_DIRECTION, 0, k.direction);
+        Matrix3 tm;
+        BlobNode *n = r.MakeBlob(&record, 0, &tm, T + Point3(4, 3, -3), Point3(0, 0, 0), 0, 100);
+        ASSERT_NE(n, nullptr);
+        EXPECT_NEAR(n->record->radius, k.radius, 1e-4f) << k.what;
+        FreeBlobNode(n);
+    }
+}
+
 TEST_F(FlareGatherScene, SetupNeedsZCoverageAndBackground) {
     struct {
         ULONG channels;
