@@ -1,5 +1,7 @@
 #include "quillflare/FlareAtmos.h"
 
+#include <new>
+
 #include "host/interface.h"
 #include "host/shade.h"
 #include "quillflare/FlareAtmosRenderer.h"
@@ -36,7 +38,7 @@ FlareAtmos::~FlareAtmos() {
 AtmosParamDlg *FlareAtmos::CreateParamDialog(IRendParams *ip) {
     if (GetCOREInterface()->GetQuietMode())
         return nullptr;
-    return new FlareRendParamDlg(this, ip);
+    return MakeFlareRendParamDlg(this, ip);
 }
 
 Class_ID FlareAtmos::ClassID() {
@@ -62,11 +64,21 @@ int FlareAtmos::RenderBegin(TimeValue t, ULONG flags) {
     FlareRenderLock lock;
     FlareAtmosRenderer *s = State();
     if (!s) {
-        auto made = std::make_unique<FlareAtmosRenderer>();
+        // Without memory for the state this thread's render draws no clusters.
+        std::unique_ptr<FlareAtmosRenderer> made(new (std::nothrow) FlareAtmosRenderer);
+        if (!made)
+            return 1;
         s = made.get();
+        bool kept = true;
         EnterCriticalSection(&statesLock);
-        states.emplace_back(GetCurrentThreadId(), std::move(made));
+        try {
+            states.emplace_back(GetCurrentThreadId(), std::move(made));
+        } catch (const std::bad_alloc &) {
+            kept = false;
+        }
         LeaveCriticalSection(&statesLock);
+        if (!kept)
+            return 1;
     }
     s->renderGlobals = renderGlobals;
     s->SetupClusters(t, int(flags));

@@ -1,5 +1,7 @@
 #include "quillflare/FlareEffect.h"
 
+#include <new>
+
 #include "host/interface.h"
 #include "quillflare/FlareClassDesc.h"
 #include "quillflare/FlareIds.h"
@@ -26,7 +28,7 @@ ClassDesc *GetFlareEffectDesc() {
 EffectParamDlg *FlareEffect::CreateParamDialog(IRendParams *ip) {
     if (GetCOREInterface()->GetQuietMode())
         return nullptr;
-    return new FlareRendParamDlg(this, ip);
+    return MakeFlareRendParamDlg(this, ip);
 }
 
 Class_ID FlareEffect::ClassID() {
@@ -63,7 +65,11 @@ int FlareEffect::RenderBegin(TimeValue t, ULONG flags) {
             entry.second = on;
             return 1;
         }
-    active.emplace_back(me, on);
+    // Without memory for the entry this thread's render counts as inactive.
+    try {
+        active.emplace_back(me, on);
+    } catch (const std::bad_alloc &) {
+    }
     return 1;
 }
 

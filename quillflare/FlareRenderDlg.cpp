@@ -1,6 +1,7 @@
 #include "quillflare/FlareRenderDlg.h"
 
 #include <algorithm>
+#include <new>
 
 #include "host/inode.h"
 #include "host/interface.h"
@@ -44,6 +45,16 @@ int EntryOf(HWND list, int i) {
         if (int(SendMessageA(list, LB_GETITEMDATA, k, 0)) == i)
             return k;
     return -1;
+}
+
+// dlg becomes the map's user dialog (the map owns it from then on); null
+// when there is none (no memory for it) or the map took none.
+template <class Dlg>
+Dlg *SetUserDlg(ParamMap *map, Dlg *dlg) {
+    if (!dlg)
+        return nullptr;
+    map->setUserDlgClass(dlg);
+    return map->getUserDlgClass() == dlg ? dlg : nullptr;
 }
 
 void AddEntry(HWND list, INode *node, int i) {
@@ -104,21 +115,39 @@ int FlareRendParamDlg::Find(INode *node) const {
     return node && it != nodes.end() ? int(it - nodes.begin()) : -1;
 }
 
-void FlareRendParamDlg::Build(IRendParams *rp) {
-    openDialogs.push_back(this);
+// The list of open dialogs and of the helpers the dialog lists; false when
+// memory runs out.
+bool FlareRendParamDlg::BuildLists() {
+    try {
+        openDialogs.push_back(this);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
     ScanTree scan;
     scan.ScanByClassID(GetCOREInterface()->GetRootNode(), FLAREOBJECT_CLASS_ID);
     std::vector<INode *> found;
-    for (int i = 0; i < scan.Count(); ++i)
-        if (Qualifies(scan[i]))
-            found.push_back(scan[i]);
+    try {
+        for (int i = 0; i < scan.Count(); ++i)
+            if (Qualifies(scan[i]))
+                found.push_back(scan[i]);
+        nodes.assign(found.size(), nullptr);
+        objects.assign(found.size(), nullptr);
+    } catch (const std::bad_alloc &) {
+        nodes.clear();
+        objects.clear();
+        return false;
+    }
     int n = int(found.size());
-    nodes.assign(n, nullptr);
-    objects.assign(n, nullptr);
     for (int k = 0; k < n; ++k) {
         MakeRefByID(FOREVER, k, found[k]);
         MakeRefByID(FOREVER, n + k, found[k]->GetObjectRef());
     }
+    return true;
+}
+
+void FlareRendParamDlg::Build(IRendParams *rp) {
+    if (!BuildLists())
+        return;
 
     ParameterBlock *globals = effect ? effect->GetRenderGlobals() : atmos ? atmos->GetRenderGlobals() : nullptr;
     const char *help = GetFlareHelpFilePath();
@@ -131,32 +160,42 @@ void FlareRendParamDlg::Build(IRendParams *rp) {
         if (!m)
             continue;
         if (i == FLARE_RPAGE_GLOBALS) {
-            listDlg = new ClusterListDlg(this);
-            m->setUserDlgClass(listDlg);
-            if (m->getUserDlgClass() != listDlg)
-                listDlg = nullptr;
+            listDlg = SetUserDlg(m, new (std::nothrow) ClusterListDlg(this));
         } else if (i == FLARE_RPAGE_CLUSTER) {
-            clusterDlg = new RendClusterDlg(this);
-            m->setUserDlgClass(clusterDlg);
-            if (m->getUserDlgClass() != clusterDlg)
-                clusterDlg = nullptr;
+            clusterDlg = SetUserDlg(m, new (std::nothrow) RendClusterDlg(this));
             for (int pid : kClusterRedraw)
                 m->setRedraw(pid, 1);
         } else if (i == FLARE_RPAGE_DISTANCE) {
             for (int pid : kDistanceRedraw)
                 m->setRedraw(pid, 1);
         } else if (i == FLARE_RPAGE_TUMULT) {
-            preview = new TumultPreviewDlg(nullptr);
-            m->setUserDlgClass(preview);
-            if (m->getUserDlgClass() != preview)
-                preview = nullptr;
+            preview = SetUserDlg(m, new (std::nothrow) TumultPreviewDlg(nullptr));
         }
         m->setHelpFile(help);
     }
+    built = true;
     if (effect)
         effect->SetDlgThing(this);
     else if (atmos)
         atmos->SetDlgThing(this);
+}
+
+template <class Owner>
+static FlareRendParamDlg *MakeDialog(Owner *owner, IRendParams *ip) {
+    auto *d = new (std::nothrow) FlareRendParamDlg(owner, ip);
+    if (d && !d->Built()) {
+        d->DeleteThis();
+        d = nullptr;
+    }
+    return d;
+}
+
+FlareRendParamDlg *MakeFlareRendParamDlg(FlareEffect *owner, IRendParams *ip) {
+    return MakeDialog(owner, ip);
+}
+
+FlareRendParamDlg *MakeFlareRendParamDlg(FlareAtmos *owner, IRendParams *ip) {
+    return MakeDialog(owner, ip);
 }
 
 Class_ID FlareRendParamDlg::ClassID() {
@@ -190,6 +229,9 @@ ReferenceTarget *FlareRendParamDlg::GetThing() {
 }
 
 void FlareRendParamDlg::OwnerGone(SpecialFX *owner) {
+    // A pick started from the dialog ends with its renderer.
+    if (clusterDlg && owner && (owner == effect || owner == atmos))
+        clusterDlg->EndPick();
     if (owner == effect)
         effect = nullptr;
     if (owner == atmos)
@@ -265,8 +307,14 @@ void FlareRendParamDlg::AddClusterNode(INode *node) {
         return;
     int n = Count();
     // With n + 1 entries node n is reference n and its helper 2n + 1.
-    nodes.push_back(nullptr);
-    objects.push_back(nullptr);
+    // Without memory for the entry the helper is not listed.
+    try {
+        nodes.push_back(nullptr);
+        objects.push_back(nullptr);
+    } catch (const std::bad_alloc &) {
+        nodes.resize(size_t(n));
+        return;
+    }
     MakeRefByID(FOREVER, n, node);
     MakeRefByID(FOREVER, 2 * n + 1, node->GetObjectRef());
     if (listDlg)

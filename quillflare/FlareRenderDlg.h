@@ -76,6 +76,8 @@ public:
     // helper's block when helper is the chosen one.
     void PointAt(FlareObject *helper, ParameterBlock *block);
 
+    // False when memory ran out while the dialog was made.
+    bool Built() const { return built; }
     // The renderer's mode: 1 for the render effect, 0 for the atmospheric.
     int Mode() const;
     int Count() const { return int(nodes.size()); }
@@ -91,11 +93,13 @@ public:
 private:
     ~FlareRendParamDlg() override;
     void Build(IRendParams *ip);
+    bool BuildLists();
     int Find(INode *node) const;
     bool Qualifies(INode *node) const;
     void BindHelperPages(ParameterBlock *block);
     void RemoveEntry(int i, bool dropNode, bool dropObject);
 
+    bool built = false;
     int selected = -1;
     std::vector<INode *> nodes;
     std::vector<FlareObject *> objects;
@@ -108,6 +112,10 @@ private:
     RendClusterDlg *clusterDlg = nullptr;
     TumultPreviewDlg *preview = nullptr;
 };
+
+// The dialog of a renderer (see the constructors); null when memory runs out.
+FlareRendParamDlg *MakeFlareRendParamDlg(FlareEffect *owner, IRendParams *ip);
+FlareRendParamDlg *MakeFlareRendParamDlg(FlareAtmos *owner, IRendParams *ip);
 
 // Every open render dialog whose chosen helper is helper shows block: called
 // before the helper lets its old block go.

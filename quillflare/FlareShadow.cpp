@@ -2,6 +2,8 @@
 // receives shadows is darkened by what the shadow-casting blobs between it and
 // each light take away.
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "host/inode.h"
 #include "host/interface.h"
@@ -36,9 +38,14 @@ void FlareRenderer::IndexShadowReceivers() {
     shadowlessIds.clear();
     if (!shadowsOn || !nodeRenderIdChannel || !ip || !ip->GetRootNode())
         return;
-    shadowlessIds.assign(0x10000, 0);
-    std::vector<unsigned char> seen(0x10000, 0);
-    MarkShadowless(ip->GetRootNode(), shadowlessIds, seen);
+    // Without memory for the table each pixel asks for its node.
+    try {
+        shadowlessIds.assign(0x10000, 0);
+        std::vector<unsigned char> seen(0x10000, 0);
+        MarkShadowless(ip->GetRootNode(), shadowlessIds, seen);
+    } catch (const std::bad_alloc &) {
+        shadowlessIds.clear();
+    }
 }
 
 int FlareRenderer::ApplyClusterShadows(RowSample *row, int line) const {
@@ -57,8 +64,13 @@ int FlareRenderer::ApplyClusterShadows(RowSample *row, int line) const {
             continue;
         if (nodeRenderIdChannel) {
             WORD id = nodeRenderIdChannel[pix];
-            if (!shadowlessIds.empty() ? shadowlessIds[id] != 0 : false)
-                continue;
+            if (!shadowlessIds.empty()) {
+                if (shadowlessIds[id])
+                    continue;
+            } else if (INode *node = ip ? ip->GetINodeFromRenderID(id) : nullptr) {
+                if (!node->RcvShadows())
+                    continue;
+            }
         }
         Point3 P;
         CameraPointAtDepth(&P, float(x), float(line), Z);
