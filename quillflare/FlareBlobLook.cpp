@@ -5,8 +5,8 @@
 
 #include "quillflare/FlareGather.h"
 #include "quillflare/FlareShade.h"
+#include "quillflare/FlareTumultNoise.h"
 #include "vantor/core/Gradient.h"
-#include "vantor/interface/Noise.h"
 
 namespace {
 
@@ -31,24 +31,7 @@ void BlobLook(const BlobRecord &rec, const Point3 &e, const Point3 &o, const Poi
     if (cl->tumultOn) {
         Point3 np = cl->positionStatic ? e * rec.toWorld : o + std::max(t0, 10.0f) * d - rec.noiseOffset;
         np = np * cl->noiseScale;
-        float v;
-        switch (cl->fractalType) {
-            case 0: {
-                float g = 0.5f * GasousNoise3D(np, -cl->phase, cl->detail);
-                v = g * std::exp(-(1.0f - g) * cl->peakBlend);
-                break;
-            }
-            case 1: {
-                float f = FireNoise3D(np, -cl->phase, cl->detail, 0);
-                v = f * std::exp(-(1.0f - 2.0f * std::fabs(f)) * cl->peakBlend);
-                break;
-            }
-            default: {
-                float e2 = 0.5f * ElectricNoise3D(np, cl->phase, cl->detail);
-                v = std::exp(-e2 * cl->peakBlend);
-                break;
-            }
-        }
+        float v = TumultNoise(cl->fractalType, np, cl->peakBlend, cl->phase, cl->detail);
         if (cl->colorOn) {
             float vv = std::min(v * cl->intensity, 1.0f);
             c = vv * GradColor(cl->colorGradient, 1.0f - vv) + (1.0f - vv) * c;
