@@ -133,21 +133,11 @@ public:
     int NodeID() override { return 0; }
 };
 
-// A round blob of the atmospheric's own (no screen fields).
+// A round blob of the atmospheric's own (no screen fields), transparency 1.
 void AddAtmosBlob(FlareAtmosRenderer &atmos, Point3 pos, float radius, int cluster) {
-    auto *node = new BlobNode;
-    auto *rec = new BlobRecord;
-    node->record = rec;
-    rec->cluster = &atmos.clusters[cluster];
-    rec->pos = pos;
-    rec->radius = radius;
-    rec->transparency = 1.0f;
-    rec->toWorld.IdentityMatrix();
-    rec->toWorld.SetTrans(pos);
-    rec->toLocal = Inverse(rec->toWorld);
-    rec->bounds = Box3(pos - Point3(radius, radius, radius), pos + Point3(radius, radius, radius));
+    BlobNode *node = NewRoundBlob(&atmos.clusters[cluster], pos, radius, 1.0f);
     AddTail(&atmos.blobs, &node->link);
-    atmos.bounds += rec->bounds;
+    atmos.bounds += node->record->bounds;
 }
 
 }  // namespace

@@ -13,6 +13,22 @@
 #include "quillflare/FlareShade.h"
 #include "vantor/core/Gradient.h"
 
+// A round blob of cluster cl at pos, in no list yet.
+inline BlobNode *NewRoundBlob(ClusterRecord *cl, Point3 pos, float radius, float transparency) {
+    auto *node = new BlobNode;
+    auto *rec = new BlobRecord;
+    node->record = rec;
+    rec->cluster = cl;
+    rec->pos = pos;
+    rec->radius = radius;
+    rec->transparency = transparency;
+    rec->toWorld.IdentityMatrix();
+    rec->toWorld.SetTrans(pos);
+    rec->toLocal = Inverse(rec->toWorld);
+    rec->bounds = Box3(pos - Point3(radius, radius, radius), pos + Point3(radius, radius, radius));
+    return node;
+}
+
 class ShadeFrame : public FlareScene {
 protected:
     static constexpr int W = 64, H = 48;
@@ -58,17 +74,8 @@ protected:
 
     // A round blob (added at the tail: callers go from far to near).
     BlobNode *AddBlob(Point3 pos, float radius, float transparency = 0.5f, int cluster = 0) {
-        auto *node = new BlobNode;
-        auto *rec = new BlobRecord;
-        node->record = rec;
-        rec->cluster = &fr.clusters[cluster];
-        rec->pos = pos;
-        rec->radius = radius;
-        rec->transparency = transparency;
-        rec->toWorld.IdentityMatrix();
-        rec->toWorld.SetTrans(pos);
-        rec->toLocal = Inverse(rec->toWorld);
-        rec->bounds = Box3(pos - Point3(radius, radius, radius), pos + Point3(radius, radius, radius));
+        BlobNode *node = NewRoundBlob(&fr.clusters[cluster], pos, radius, transparency);
+        BlobRecord *rec = node->record;
         node->camPos = pos * ri.worldToCam[0];
         rec->screenRadius = fr.ScreenRadius(radius, node->camPos);
         Point2 s = ri.MapWorldToScreen(pos, 0);
