@@ -430,12 +430,14 @@ RefResult FlareRendParamDlg::NotifyRefChanged(Interval changeInt, RefTargetHandl
     return REF_SUCCEED;
 }
 
+// By index, without a copy of the list that could find no memory (neither
+// call opens or closes a dialog).
 void PointRenderDialogsAt(FlareObject *helper, ParameterBlock *block) {
-    for (FlareRendParamDlg *d : std::vector<FlareRendParamDlg *>(openDialogs))
-        d->PointAt(helper, block);
+    for (size_t i = 0; i < openDialogs.size(); ++i)
+        openDialogs[i]->PointAt(helper, block);
 }
 
 void ForgetRenderDialogHelper(FlareObject *helper) {
-    for (FlareRendParamDlg *d : std::vector<FlareRendParamDlg *>(openDialogs))
-        d->ForgetHelper(helper);
+    for (size_t i = 0; i < openDialogs.size(); ++i)
+        openDialogs[i]->ForgetHelper(helper);
 }
