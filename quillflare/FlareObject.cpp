@@ -285,15 +285,9 @@ RefTargetHandle FlareObject::Clone(RemapDir &remap) {
     auto *copy = new (std::nothrow) FlareObject;
     if (!copy)
         return nullptr;
-    // The block held, of whatever kind: one of an older kind is copied as it
-    // is, not swapped for a look at the defaults.
-    if (held) {
-        RefTargetHandle block = remap.CloneRef(held);
-        if (!block) {
-            copy->DeleteThis();
-            return nullptr;
-        }
-        copy->ReplaceReference(0, block, TRUE);
+    if (!CloneHeldBlock(copy, held, remap)) {
+        copy->DeleteThis();
+        return nullptr;
     }
     return copy;
 }

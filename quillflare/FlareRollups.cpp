@@ -37,6 +37,16 @@ ULONG RollupFlags(FlareObject *helper, int bit) {
     return (helper->GetRollupMask() >> bit) & 1 ? 0 : APPENDROLL_CLOSED;
 }
 
+// Makes dlg the user dialog of m: dlg while m keeps it, else null (the map
+// has let go of it). Without memory for it (dlg null) the page works without.
+template <class Dlg>
+Dlg *AttachUserDlg(ParamMap *m, Dlg *dlg) {
+    if (!dlg)
+        return nullptr;
+    m->setUserDlgClass(dlg);
+    return m->getUserDlgClass() == dlg ? dlg : nullptr;
+}
+
 void SetMaskBit(FlareObject *helper, int bit, BOOL open) {
     uint32_t mask = helper->GetRollupMask();
     helper->SetRollupMask(open ? mask | (1u << bit) : mask & ~(1u << bit));
@@ -107,26 +117,15 @@ void FlareObject::CreateRollups(ULONG flags) {
             maps[i] = m;
             if (!m)
                 continue;
-            // Without memory for its user dialog a page works without it.
             if (i == FLARE_ROLLUP_GLOBALS) {
-                objectDlg = new (std::nothrow) FlareObjectDlg(this);
-                if (objectDlg) {
-                    m->setUserDlgClass(objectDlg);
-                    if (m->getUserDlgClass() != objectDlg)
-                        objectDlg = nullptr;
-                }
+                objectDlg = AttachUserDlg(m, new (std::nothrow) FlareObjectDlg(this));
                 for (int pid : kGlobalsRedraw)
                     m->setRedraw(pid, 1);
             } else if (i == FLARE_ROLLUP_DISTANCE) {
                 for (int pid : kDistanceRedraw)
                     m->setRedraw(pid, 1);
             } else if (i == FLARE_ROLLUP_TUMULT) {
-                preview = new (std::nothrow) TumultPreviewDlg(this);
-                if (preview) {
-                    m->setUserDlgClass(preview);
-                    if (m->getUserDlgClass() != preview)
-                        preview = nullptr;
-                }
+                preview = AttachUserDlg(m, new (std::nothrow) TumultPreviewDlg(this));
             }
             m->setHelpFile(help);
         }

@@ -46,15 +46,9 @@ RefTargetHandle ABombObject::Clone(RemapDir &remap) {
     ABombObject *copy = new (std::nothrow) ABombObject();
     if (!copy)
         return nullptr;
-    // The block held, of whatever kind: a block of an older kind is copied
-    // as it is, not swapped for one at the defaults.
-    if (held) {
-        RefTargetHandle block = remap.CloneRef(held);
-        if (!block) {
-            copy->DeleteThis();
-            return nullptr;
-        }
-        copy->ReplaceReference(0, block);
+    if (!CloneHeldBlock(copy, held, remap)) {
+        copy->DeleteThis();
+        return nullptr;
     }
     copy->mvalid.SetEmpty();
     copy->tvalid = 0;
