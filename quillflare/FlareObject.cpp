@@ -4,6 +4,7 @@
 
 #include "host/debug.h"
 #include "host/interface.h"
+#include "quillflare/BlockReference.h"
 #include "quillflare/FlareAtmos.h"
 #include "quillflare/FlareClassDesc.h"
 #include "quillflare/FlareCreate.h"
@@ -18,6 +19,7 @@
 #include "resources/quillflare/resource.h"
 #include "vantor/core/NodeSearch.h"
 #include "vantor/core/ParamBlockConvert.h"
+#include "vantor/core/RefusedReference.h"
 #include "vantor/core/ScanTree.h"
 #include "vantor/interface/FilterManager.h"
 
@@ -126,9 +128,15 @@ RefTargetHandle FlareObject::GetReference(int i) {
 void FlareObject::SetReference(int i, RefTargetHandle rtarg) {
     if (i != 0)
         return;
-    // A scene file may put an object of any class there: only a block is the look.
+    // A scene file may put an object of any class there: only a block is
+    // taken (one of an older kind too, which the load converts into the
+    // look), and the helper keeps the look it has when offered anything else.
+    if (rtarg && !IsConvertibleBlock(rtarg)) {
+        KeepThroughRefusal(this, rtarg, held);
+        return;
+    }
     held = rtarg;
-    look = rtarg && rtarg->ClassID() == PARAMETERBLOCK_CLASS_ID ? static_cast<ParameterBlock *>(rtarg) : nullptr;
+    look = AsParameterBlock(rtarg);
 }
 
 DWORD FlareObject::GBufferChannels() {
@@ -277,8 +285,10 @@ RefTargetHandle FlareObject::Clone(RemapDir &remap) {
     auto *copy = new (std::nothrow) FlareObject;
     if (!copy)
         return nullptr;
-    if (look)
-        copy->ReplaceReference(0, remap.CloneRef(look), TRUE);
+    if (!CloneHeldBlock(copy, held, remap)) {
+        copy->DeleteThis();
+        return nullptr;
+    }
     return copy;
 }
 

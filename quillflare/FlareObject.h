@@ -69,6 +69,11 @@ public:
     void SetKeepAlive(int on) { keepAlive = on; }
     int IsCreating() const { return creating; }
     void SetCreating(int on) { creating = on; }
+    // Builds the rollups of the command panel when they are not there yet
+    // (the five pages and the selection page), and the "Convert" page when it
+    // is missing, flags is not exactly 1 and the Nimbrel helper class is
+    // installed. The rollups' side of BeginEditParams.
+    void CreateRollups(ULONG flags);
     // Gives the helper a new look block at the defaults and points the
     // rollups at it; nothing changes when no block can be made.
     void ResetParameters();
@@ -82,7 +87,7 @@ private:
 
     uint32_t rollupMask = 0x41;
     ParameterBlock *look = nullptr;
-    ReferenceTarget *held = nullptr;  // reference 0 as given: look when it is a block
+    ReferenceTarget *held = nullptr;  // reference 0: a block (look when of the current kind), or null
     int keepAlive = 0;
     int creating = 0;
     int deleteAtEndEdit = 0;

@@ -314,11 +314,11 @@ BOOL FlareObjectDlg::DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WP
 }
 
 int FlareObjectDlg::SaveSettingFile(HWND owner) {
-    return SaveSettings(ReadFlareSettingPath, StoreFlareSettingPath);
+    return SaveSettings(ReadSettingPath, StoreSettingPath);
 }
 
 int FlareObjectDlg::LoadSettingFile(HWND owner) {
-    return LoadSettings(owner, ReadFlareSettingPath, StoreFlareSettingPath);
+    return LoadSettings(owner, ReadSettingPath, StoreSettingPath);
 }
 
 namespace {
@@ -332,6 +332,8 @@ int ParentLinkUI::SaveSettings(int (*readPath)(char *), int (*storePath)(const c
         return 0;
     char folder[SETTINGS_PATH_SIZE] = "";
     int haveFolder = readPath(folder);
+    // The save dialog completes a typed name with ".nbl" itself, so that its
+    // question before replacing a file is asked of the file that is written.
     SettingsDialog dialog = {GetCOREInterface()->GetMAXHWnd(), GetFlareInstance(), kFilter, "Save Nimbrel-File", "nbl",
                              haveFolder ? folder : nullptr};
     auto save = [](void *h, const char *path) { return SaveFlareSettings(static_cast<FlareObject *>(h), path); };
@@ -344,7 +346,8 @@ int ParentLinkUI::LoadSettings(HWND owner, int (*readPath)(char *), int (*storeP
     char folder[SETTINGS_PATH_SIZE] = "";
     int haveFolder = readPath(folder);
     HINSTANCE instance = owner ? HINSTANCE(GetWindowLongPtrA(owner, GWLP_HINSTANCE)) : GetFlareInstance();
-    SettingsDialog dialog = {owner, instance, kFilter, "Load Nimbrel-File", "nbl", haveFolder ? folder : nullptr};
+    // A name is opened as typed.
+    SettingsDialog dialog = {owner, instance, kFilter, "Load Nimbrel-File", nullptr, haveFolder ? folder : nullptr};
     auto load = [](void *h, const char *path) { return LoadFlareSettings(static_cast<FlareObject *>(h), path); };
     return UseSettingsFile(FALSE, dialog, FLARE_SETTINGS_EXT, load, helper, storePath);
 }

@@ -150,7 +150,7 @@ void FlareRendParamDlg::Build(IRendParams *rp) {
         return;
 
     ParameterBlock *globals = effect ? effect->GetRenderGlobals() : atmos ? atmos->GetRenderGlobals() : nullptr;
-    const char *help = GetFlareHelpFilePath();
+    const char *help = GetHelpFilePath();
     for (int i = 0; i < FLARE_RPAGE_COUNT; ++i) {
         const FlareRenderPageDesc &desc = GetFlareRenderPage(i);
         ParamMap *m = CreateRPParamMap(desc.rows, desc.count, i == FLARE_RPAGE_GLOBALS ? globals : nullptr, rp,

@@ -1,5 +1,7 @@
 #include "quillflare/FlareRollups.h"
 
+#include <new>
+
 #include "host/rollup.h"
 #include "quillflare/FlareConvert.h"
 #include "quillflare/FlareEntry.h"
@@ -35,42 +37,19 @@ ULONG RollupFlags(FlareObject *helper, int bit) {
     return (helper->GetRollupMask() >> bit) & 1 ? 0 : APPENDROLL_CLOSED;
 }
 
+// Makes dlg the user dialog of m: dlg while m keeps it, else null (the map
+// has let go of it). Without memory for it (dlg null) the page works without.
+template <class Dlg>
+Dlg *AttachUserDlg(ParamMap *m, Dlg *dlg) {
+    if (!dlg)
+        return nullptr;
+    m->setUserDlgClass(dlg);
+    return m->getUserDlgClass() == dlg ? dlg : nullptr;
+}
+
 void SetMaskBit(FlareObject *helper, int bit, BOOL open) {
     uint32_t mask = helper->GetRollupMask();
     helper->SetRollupMask(open ? mask | (1u << bit) : mask & ~(1u << bit));
-}
-
-void CreateMaps(FlareObject *helper) {
-    char emitter[] = "Part.Sys";
-    selection.SetNames(nullptr, emitter, nullptr, nullptr);
-    selection.AddRollup(!helper->IsCreating(), FLAREOBJECT_CLASS_ID, 0x17);
-    ParameterBlock *block = helper->GetLookBlock();
-    const char *help = GetFlareHelpFilePath();
-    for (int i = 0; i < FLARE_ROLLUP_COUNT; ++i) {
-        const FlareRollupPage &page = GetFlareRollupPage(i);
-        ParamMap *m = CreateParamMap(page.rows, block, GetFlareInstance(), MAKEINTRESOURCEA(page.dlgTemplate),
-                                     page.title, PMW_ROLLUP, RollupFlags(helper, page.maskBit));
-        maps[i] = m;
-        if (!m)
-            continue;
-        if (i == FLARE_ROLLUP_GLOBALS) {
-            objectDlg = new FlareObjectDlg(helper);
-            m->setUserDlgClass(objectDlg);
-            if (m->getUserDlgClass() != objectDlg)
-                objectDlg = nullptr;
-            for (int pid : kGlobalsRedraw)
-                m->setRedraw(pid, 1);
-        } else if (i == FLARE_ROLLUP_DISTANCE) {
-            for (int pid : kDistanceRedraw)
-                m->setRedraw(pid, 1);
-        } else if (i == FLARE_ROLLUP_TUMULT) {
-            preview = new TumultPreviewDlg(helper);
-            m->setUserDlgClass(preview);
-            if (m->getUserDlgClass() != preview)
-                preview = nullptr;
-        }
-        m->setHelpFile(help);
-    }
 }
 
 // Points every part of the rollups at helper and its block.
@@ -125,16 +104,44 @@ void RemapFlareMap(ParamMap *map, int pid) {
     }
 }
 
+void FlareObject::CreateRollups(ULONG flags) {
+    if (!maps[FLARE_ROLLUP_GLOBALS]) {
+        char emitter[] = "Part.Sys";
+        selection.SetNames(nullptr, emitter, nullptr, nullptr);
+        selection.AddRollup(!IsCreating(), FLAREOBJECT_CLASS_ID, 0x17);
+        const char *help = GetHelpFilePath();
+        for (int i = 0; i < FLARE_ROLLUP_COUNT; ++i) {
+            const FlareRollupPage &page = GetFlareRollupPage(i);
+            ParamMap *m = CreateParamMap(page.rows, look, GetFlareInstance(), MAKEINTRESOURCEA(page.dlgTemplate),
+                                         page.title, PMW_ROLLUP, RollupFlags(this, page.maskBit));
+            maps[i] = m;
+            if (!m)
+                continue;
+            if (i == FLARE_ROLLUP_GLOBALS) {
+                objectDlg = AttachUserDlg(m, new (std::nothrow) FlareObjectDlg(this));
+                for (int pid : kGlobalsRedraw)
+                    m->setRedraw(pid, 1);
+            } else if (i == FLARE_ROLLUP_DISTANCE) {
+                for (int pid : kDistanceRedraw)
+                    m->setRedraw(pid, 1);
+            } else if (i == FLARE_ROLLUP_TUMULT) {
+                preview = AttachUserDlg(m, new (std::nothrow) TumultPreviewDlg(this));
+            }
+            m->setHelpFile(help);
+        }
+    }
+    if (!convertPage && current && flags != 1 && IsClassPlugged(HELPER_CLASS_ID, NIMBREL_HELPER_CLASS_ID))
+        convertPage = current->AddRollupPage(GetFlareInstance(), MAKEINTRESOURCEA(IDD_FLARE_CONVERT),
+                                             FlareConvertPageProc, "Convert", LPARAM(this),
+                                             RollupFlags(this, FLARE_CONVERT_MASK_BIT));
+}
+
 void BeginFlareRollups(FlareObject *helper, IObjParam *ip, ULONG flags) {
     current = ip;
     if (!ip || ip->GetQuietMode())
         return;
     helper->SetCreating(flags & BEGIN_EDIT_CREATE ? 1 : 0);
-    if (!maps[FLARE_ROLLUP_GLOBALS])
-        CreateMaps(helper);
-    if (!convertPage && flags != 1 && IsClassPlugged(HELPER_CLASS_ID, NIMBREL_HELPER_CLASS_ID))
-        convertPage = ip->AddRollupPage(GetFlareInstance(), MAKEINTRESOURCEA(IDD_FLARE_CONVERT), FlareConvertPageProc,
-                                        "Convert", LPARAM(helper), RollupFlags(helper, FLARE_CONVERT_MASK_BIT));
+    helper->CreateRollups(flags);
     PointAt(helper, helper->GetLookBlock());
     helper->UpdateRenderers(ip->GetTime());
 }

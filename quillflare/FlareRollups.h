@@ -32,7 +32,8 @@ void RemapFlareRollups(int pid);
 // Every item of pid in map (when there is one) shows its current value.
 void RemapFlareMap(ParamMap *map, int pid);
 
-// The rollup side of BeginEditParams and EndEditParams.
+// The rollup side of BeginEditParams (which builds them with
+// FlareObject::CreateRollups) and EndEditParams.
 void BeginFlareRollups(FlareObject *helper, IObjParam *ip, ULONG flags);
 void EndFlareRollups(FlareObject *helper, IObjParam *ip, ULONG flags);
 

@@ -42,11 +42,11 @@ private:
 
 }  // namespace
 
-int ReadFlareSettingPath(char buffer[256]) {
+int ReadSettingPath(char buffer[256]) {
     return ReadRegistryText(FLARE_REGISTRY_KEY, "QFlare-SettingPath", buffer, SETTINGS_PATH_SIZE);
 }
 
-int StoreFlareSettingPath(const char *folder) {
+int StoreSettingPath(const char *folder) {
     return WriteRegistryText(FLARE_REGISTRY_KEY, "QFlare-SettingPath", folder);
 }
 
@@ -58,7 +58,7 @@ int StoreRenderSettingPath(const char *folder) {
     return WriteRegistryText(FLARE_REGISTRY_KEY, "SettingPath", folder);
 }
 
-const char *GetFlareHelpFilePath() {
+const char *GetHelpFilePath() {
     static char path[SETTINGS_PATH_SIZE];
     BuildHelpFilePath(path, sizeof path, FLARE_REGISTRY_KEY, "HelpFile-Quillflare", "Quillflare.CHM");
     return path;

@@ -14,9 +14,9 @@ class FlareObject;
 
 // 1 when the key opens (buffer then holds the stored folder when the value
 // exists, and is left as it was otherwise), 0 when it does not.
-int ReadFlareSettingPath(char buffer[256]);
+int ReadSettingPath(char buffer[256]);
 // Writes the folder as "QFlare-SettingPath": 1 when written, 0 when not.
-int StoreFlareSettingPath(const char *folder);
+int StoreSettingPath(const char *folder);
 // The same for the render dialog's files, whose folder is kept apart as
 // "SettingPath".
 int ReadRenderSettingPath(char buffer[256]);
@@ -24,7 +24,7 @@ int StoreRenderSettingPath(const char *folder);
 // The help file: the host's help folder and "Quillflare.CHM" or the name the
 // registry gives as "HelpFile-Quillflare". A static buffer of 256 characters
 // that the next call overwrites.
-const char *GetFlareHelpFilePath();
+const char *GetHelpFilePath();
 
 // Writes the helper's look to path: 1, or 0 after "File couldn't be saved !".
 int SaveFlareSettings(FlareObject *helper, const char *path);

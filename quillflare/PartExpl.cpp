@@ -2,16 +2,15 @@
 
 #include <new>
 
-#include "host/hostparamblock.h"
+#include "quillflare/BlockReference.h"
 #include "quillflare/PartExplEmission.h"
 #include "quillflare/PartExplParams.h"
-#include "vantor/core/LegacyParamBlock.h"
 #include "vantor/core/ParamBlockConvert.h"
 #include "vantor/core/RefusedReference.h"
 
 ABombObject::ABombObject() {
     MakeRefByID(FOREVER, 0, CreateABombBlock());
-    SetABombDefaults(pblock);
+    SetDefaults(pblock);
     tvalid = TIME_PosInfinity;
 }
 
@@ -23,15 +22,12 @@ void ABombObject::SetReference(int i, RefTargetHandle rtarg) {
     // A scene file may put an object of any class there: only a block is
     // taken (one of an older kind too, which the load converts), and the
     // object keeps the block it has when offered anything else.
-    Class_ID cid = rtarg ? rtarg->ClassID() : Class_ID(0, 0);
-    bool block = cid == PARAMETERBLOCK_CLASS_ID || cid == OLDPARAMBLOCK_CLASS_ID ||
-                 (cid == HOSTPARAMBLOCK_CLASS_ID && rtarg->SuperClassID() == PARAMETER_BLOCK_CLASS_ID);
-    if (rtarg && !block) {
+    if (rtarg && !IsConvertibleBlock(rtarg)) {
         KeepThroughRefusal(this, rtarg, held);
         return;
     }
     held = rtarg;
-    pblock = cid == PARAMETERBLOCK_CLASS_ID ? static_cast<ParameterBlock *>(rtarg) : nullptr;
+    pblock = AsParameterBlock(rtarg);
 }
 
 RefResult ABombObject::NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID &partID,
@@ -40,16 +36,20 @@ RefResult ABombObject::NotifyRefChanged(Interval changeInt, RefTargetHandle hTar
     if (message == REFMSG_BLOCK_REPLACED) {
         // The part names the block that is to replace ours: our defaults go
         // in before the old values are copied over them.
-        SetABombDefaults(reinterpret_cast<ParameterBlock *>(partID));
+        SetDefaults(reinterpret_cast<ParameterBlock *>(partID));
         return REF_STOP;
     }
     return REF_SUCCEED;
 }
 
 RefTargetHandle ABombObject::Clone(RemapDir &remap) {
-    ABombObject *copy = new ABombObject();
-    if (pblock)
-        copy->ReplaceReference(0, pblock->Clone(remap));
+    ABombObject *copy = new (std::nothrow) ABombObject();
+    if (!copy)
+        return nullptr;
+    if (!CloneHeldBlock(copy, held, remap)) {
+        copy->DeleteThis();
+        return nullptr;
+    }
     copy->mvalid.SetEmpty();
     copy->tvalid = 0;
     return copy;
@@ -97,6 +97,23 @@ int ABombObject::IntAt(int pid, TimeValue t) {
     return v;
 }
 
+bool ABombObject::InSlots(int i) const {
+    return i >= 0 && i < parts.points.Count() && i < parts.vels.Count() && i < parts.ages.Count() &&
+           i < records.Count();
+}
+
+Point3 ABombObject::ParticlePosition(TimeValue t, int i) {
+    return InSlots(i) ? parts.points[i] : SimpleParticle::ParticlePosition(t, i);
+}
+
+Point3 ABombObject::ParticleVelocity(TimeValue t, int i) {
+    return InSlots(i) ? parts.vels[i] : SimpleParticle::ParticleVelocity(t, i);
+}
+
 float ABombObject::ParticleSize(TimeValue t, int i) {
-    return SizeFade(parts.ages[i], records[i].life, parts.size);
+    return InSlots(i) ? SizeFade(parts.ages[i], records[i].life, parts.size) : SimpleParticle::ParticleSize(t, i);
+}
+
+TimeValue ABombObject::ParticleLife(TimeValue t, int i) {
+    return InSlots(i) ? records[i].life : SimpleParticle::ParticleLife(t, i);
 }

@@ -71,6 +71,10 @@ public:
     ABombObject();
     ~ABombObject() override;
 
+    // Writes the defaults of the 32 parameters at time 0 (the "Start Balance
+    // Var." keeps the 0 a new parameter starts with); nothing for null.
+    static void SetDefaults(ParameterBlock *block);
+
     // ---- Identity
     std::string GetClassName() override { return "A-Bomb"; }
     Class_ID ClassID() override { return ABOMB_CLASS_ID; }
@@ -125,11 +129,12 @@ public:
     // Fills slot with a new particle from the step cache and the emitter transform.
     void BirthParticle(int slot);
 
-    // ---- The particle queries (the time is ignored; i lies inside the slot table)
-    Point3 ParticlePosition(TimeValue t, int i) override { return parts.points[i]; }
-    Point3 ParticleVelocity(TimeValue t, int i) override { return parts.vels[i]; }
+    // ---- The particle queries (the time is ignored). An index outside the
+    // slot table answers what the host's particle base answers for it.
+    Point3 ParticlePosition(TimeValue t, int i) override;
+    Point3 ParticleVelocity(TimeValue t, int i) override;
     float ParticleSize(TimeValue t, int i) override;
-    TimeValue ParticleLife(TimeValue t, int i) override { return records[i].life; }
+    TimeValue ParticleLife(TimeValue t, int i) override;
     int ParticleCenter(TimeValue t, int i) override { return PARTICLE_CENTER_CENTER; }
 
     // A copy of the particle state with its live count, and its return.
@@ -145,6 +150,8 @@ public:
 
 private:
     bool Rendering() const { return TestAFlag(A_RENDER) != FALSE; }
+    // Whether i names a slot of every table (the host's and the records).
+    bool InSlots(int i) const;
     float FloatAt(int pid, TimeValue t);
     int IntAt(int pid, TimeValue t);
     // One step of dt ticks ending at tvalid.

@@ -3,6 +3,8 @@
 // "Flare-Particles".
 #include <windows.h>
 
+#include <new>
+
 #include "quillflare/PartExpl.h"
 #include "vantor/interface/LibServices.h"
 
@@ -14,12 +16,13 @@ const char kDefaultCategory[] = "Flare-Particles";
 class ABombObjectClassDesc : public ClassDesc {
 public:
     int IsPublic() override { return 1; }
-    void *Create(int loading) override { return new ABombObject(); }
+    // Null when no memory is left.
+    void *Create(int loading) override { return new (std::nothrow) ABombObject(); }
     const char *ClassName() override { return "A-Bomb"; }
     SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
     Class_ID ClassID() override { return ABOMB_CLASS_ID; }
     const char *Category() override;
-    BOOL OkToCreate() { return TRUE; }
+    BOOL OkToCreate(Interface *i) override { return TRUE; }
 
 private:
     char category[256] = {};

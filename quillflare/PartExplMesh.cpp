@@ -9,6 +9,7 @@
 // frame below, keeps a copy of the state there, renders the sample and puts
 // the copy back, so the simulation goes on from whole frames.
 #include <cmath>
+#include <new>
 
 #include "host/inode.h"
 #include "host/interface.h"
@@ -78,7 +79,10 @@ void WriteFacingQuad(Mesh &m, const ShapeInput &in, const Point3 &camera, const 
 
 Mesh *ABombObject::GetRenderMesh(TimeValue t, INode *inode, View &view, BOOL &needDelete) {
     needDelete = TRUE;
-    Mesh *out = new Mesh;
+    // Without memory for the mesh the host renders nothing of the system.
+    Mesh *out = new (std::nothrow) Mesh;
+    if (!out)
+        return nullptr;
 
     TimeValue below = ABombFloorToFrame(t, GetTicksPerFrame());
     bool subFrame = below != t;

@@ -1,5 +1,6 @@
 #include "quillflare/PartExplParams.h"
 
+#include "quillflare/PartExpl.h"
 #include "vantor/core/Bits.h"
 
 namespace {
@@ -82,7 +83,7 @@ ParameterBlock *CreateABombBlock() {
     return CreateParameterBlock(0, ABombRootRows(), kABombBlockVersion);
 }
 
-void SetABombDefaults(ParameterBlock *block) {
+void ABombObject::SetDefaults(ParameterBlock *block) {
     if (!block)
         return;
     for (const ABombParamInfo &p : kABombParams) {

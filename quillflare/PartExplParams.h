@@ -68,6 +68,5 @@ ParameterDesc *ABombGlobalsRows();
 ParameterDesc *ABombRootRows();
 
 // A new block of the current layout (its values 0); null when memory runs out.
+// ABombObject::SetDefaults writes the defaults into one.
 ParameterBlock *CreateABombBlock();
-// Writes the defaults at time 0; nothing for null.
-void SetABombDefaults(ParameterBlock *block);

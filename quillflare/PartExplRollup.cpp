@@ -1,6 +1,8 @@
 // The explosion system's rollup page, its rules and its opening and closing.
 #include "quillflare/PartExplRollup.h"
 
+#include <new>
+
 #include "host/custcont.h"
 #include "quillflare/FlareEntry.h"
 #include "quillflare/PartExpl.h"
@@ -128,7 +130,9 @@ void ABombObject::BeginEditParams(IObjParam *ip, ULONG flags, Animatable *prev) 
     // when it is given another.
     if (page->getUserDlgClass())
         page->unsetUserDlgClass();
-    page->setUserDlgClass(new ABombUserDlg(this));
+    // Without memory for it the page works without its rules.
+    if (ABombUserDlg *dlg = new (std::nothrow) ABombUserDlg(this))
+        page->setUserDlgClass(dlg);
 }
 
 void ABombObject::EndEditParams(IObjParam *ip, ULONG flags, Animatable *next) {

@@ -16,6 +16,7 @@
 #include "quillflare/GBufferCapture.h"
 #include "quillflare/SceneLists.h"
 #include "vantor/core/Bits.h"
+#include "vantor/core/LegacyParamBlock.h"
 #include "vantor/interface/FilterManager.h"
 
 namespace {
@@ -65,16 +66,40 @@ TEST_F(FlareObjectTest, TheDistancePairsStayOrdered) {
     }
 }
 
-// A scene file may give the helper any class as its reference: it is held, and
-// the helper has no look block.
-TEST_F(FlareObjectTest, AReferenceThatIsNoBlockIsHeldButNotTheLook) {
+// A scene file may give the helper any class as its reference: the helper
+// keeps the look it has (a loaded one saves the same look again), and the
+// refused object is not held. A block of an older kind is held (the load
+// converts it into the look) and a clone copies it as it is.
+TEST_F(FlareObjectTest, AReferenceThatIsNoBlockIsRefusedAndTheLookStays) {
     INode *node = nullptr;
     FlareObject *helper = AddHelper(&node);
+    ParameterBlock *look = helper->GetLookBlock();
+    ASSERT_NE(look, nullptr);
+    look->SetValue(PID_INTENSITY, 0, 3.5f);
     Control *ctrl = NewDefaultFloatController();
     ASSERT_EQ(helper->ReplaceReference(0, ctrl), REF_SUCCEED);
-    EXPECT_EQ(helper->GetReference(0), ctrl);
+    EXPECT_EQ(helper->GetReference(0), look);
+    EXPECT_EQ(helper->GetLookBlock(), look);
+    EXPECT_TRUE(look->HasDependent(helper));
+    EXPECT_FALSE(ctrl->HasDependent(helper));
+    EXPECT_FLOAT_EQ(helper->GetLookBlock()->GetFloat(PID_INTENSITY, 0), 3.5f);
+    ctrl->DeleteThis();
+
+    ParamBlock *older = new ParamBlock;
+    ASSERT_EQ(helper->ReplaceReference(0, older), REF_SUCCEED);
+    EXPECT_EQ(helper->GetReference(0), older);
     EXPECT_EQ(helper->GetLookBlock(), nullptr);
     EXPECT_EQ(helper->GBufferChannels(), DWORD(FLARE_GBUFFER_BASIC));
+    DefaultRemapDir remap;
+    auto *copy = static_cast<FlareObject *>(helper->Clone(remap));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->GetReference(0), nullptr);
+    EXPECT_NE(copy->GetReference(0), older);
+    EXPECT_EQ(copy->GetReference(0)->ClassID(), OLDPARAMBLOCK_CLASS_ID);
+    EXPECT_EQ(copy->GetLookBlock(), nullptr);
+    copy->DeleteThis();
+    helper->ReplaceReference(0, nullptr);
+    EXPECT_EQ(helper->GetLookBlock(), nullptr) << "no block is taken as no block";
 }
 
 TEST_F(FlareObjectTest, MakingAHelperChangesNothingInTheScene) {

@@ -364,21 +364,21 @@ TEST_F(FlareSettingsTest, TheFolderAndTheHelpFileLiveInTheRegistry) {
     RegDeleteValueA(key, "QFlare-SettingPath");
     RegDeleteValueA(key, "HelpFile-Quillflare");
     char folder[256] = "untouched";
-    EXPECT_EQ(ReadFlareSettingPath(folder), 1);
+    EXPECT_EQ(ReadSettingPath(folder), 1);
     EXPECT_STREQ(folder, "untouched");
 
     ip->SetDir(APP_HELP_DIR, "C:\\help");
-    EXPECT_STREQ(GetFlareHelpFilePath(), "C:\\help\\Quillflare.CHM");
+    EXPECT_STREQ(GetHelpFilePath(), "C:\\help\\Quillflare.CHM");
     ip->SetDir(APP_HELP_DIR, "C:\\help\\");
-    EXPECT_STREQ(GetFlareHelpFilePath(), "C:\\help\\Quillflare.CHM");
+    EXPECT_STREQ(GetHelpFilePath(), "C:\\help\\Quillflare.CHM");
     const char named[] = "Other.chm";
     ASSERT_EQ(
         RegSetValueExA(key, "helpfile-quillflare", 0, REG_SZ, reinterpret_cast<const BYTE *>(named), sizeof named),
         ERROR_SUCCESS);
-    EXPECT_STREQ(GetFlareHelpFilePath(), "C:\\help\\Other.chm");
+    EXPECT_STREQ(GetHelpFilePath(), "C:\\help\\Other.chm");
     // A help folder too long for the buffer is cut, never overrun.
     ip->SetDir(APP_HELP_DIR, std::string(300, 'h').c_str());
-    EXPECT_EQ(std::strlen(GetFlareHelpFilePath()), 255u);
+    EXPECT_EQ(std::strlen(GetHelpFilePath()), 255u);
     RegDeleteValueA(key, "helpfile-quillflare");
 
     // A save through the file dialog appends the extension and stores the
@@ -399,11 +399,11 @@ TEST_F(FlareSettingsTest, TheFolderAndTheHelpFileLiveInTheRegistry) {
     }
     EXPECT_EQ(GetFileAttributesA((base + ".nbl").c_str()) != INVALID_FILE_ATTRIBUTES, true);
     std::string dir = base.substr(0, base.rfind('\\') + 1);
-    EXPECT_EQ(ReadFlareSettingPath(folder), 1);
+    EXPECT_EQ(ReadSettingPath(folder), 1);
     EXPECT_EQ(std::string(folder), dir);
     // And a load through its dialog brings the look back.
     h->GetLookBlock()->SetValue(PID_INTENSITY, 0, 1.0f);
-    StoreFlareSettingPath("C:\\elsewhere\\");
+    StoreSettingPath("C:\\elsewhere\\");
     {
         DialogAnswerer answers;
         answers.Answer(IDOK, base + ".nbl");
@@ -412,16 +412,31 @@ TEST_F(FlareSettingsTest, TheFolderAndTheHelpFileLiveInTheRegistry) {
         EXPECT_EQ(answers.Dialogs()[0].caption, "Load Nimbrel-File");
     }
     EXPECT_FLOAT_EQ(h->GetLookBlock()->GetFloat(PID_INTENSITY, 0), 2.5f);
-    EXPECT_EQ(ReadFlareSettingPath(folder), 1);
+    EXPECT_EQ(ReadSettingPath(folder), 1);
     EXPECT_EQ(std::string(folder), dir);
     // Cancel stores nothing.
-    StoreFlareSettingPath("C:\\elsewhere\\");
+    StoreSettingPath("C:\\elsewhere\\");
     {
         DialogAnswerer answers;
         answers.Answer(IDCANCEL);
         EXPECT_EQ(GetFlareObjectDlg()->LoadSettingFile(Page(FLARE_ROLLUP_GLOBALS)), 0);
     }
-    EXPECT_EQ(ReadFlareSettingPath(folder), 1);
+    EXPECT_EQ(ReadSettingPath(folder), 1);
+    EXPECT_STREQ(folder, "C:\\elsewhere\\");
+    // The load dialog opens a name as typed: without its extension it names
+    // no file, though the one with ".nbl" is there.
+    h->GetLookBlock()->SetValue(PID_INTENSITY, 0, 1.0f);
+    {
+        DialogAnswerer answers;
+        answers.Answer(IDOK, base);
+        answers.Answer(IDOK);
+        EXPECT_EQ(GetFlareObjectDlg()->LoadSettingFile(Page(FLARE_ROLLUP_GLOBALS)), 0);
+        ASSERT_EQ(answers.Dialogs().size(), 2u);
+        EXPECT_EQ(answers.Dialogs()[1].caption, "Error");
+        EXPECT_EQ(answers.Dialogs()[1].text, "File couldn't be loaded !");
+    }
+    EXPECT_FLOAT_EQ(h->GetLookBlock()->GetFloat(PID_INTENSITY, 0), 1.0f);
+    EXPECT_EQ(ReadSettingPath(folder), 1);
     EXPECT_STREQ(folder, "C:\\elsewhere\\");
     RegDeleteValueA(key, "QFlare-SettingPath");
     RegCloseKey(key);

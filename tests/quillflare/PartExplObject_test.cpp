@@ -7,7 +7,10 @@
 
 #include "PartExplScene.h"
 #include "host/classdesc.h"
+#include "host/hostparamblock.h"
+#include "quillflare/PartExplEmission.h"
 #include "vantor/core/Bits.h"
+#include "vantor/core/LegacyParamBlock.h"
 #include "vantor/core/ParamBlockConvert.h"
 
 namespace {
@@ -114,6 +117,7 @@ TEST_F(ABombObjectTest, TheClassDescriptorAndItsCategory) {
     EXPECT_EQ(cd->SuperClassID(), SClass_ID(0x10));
     EXPECT_EQ(cd->ClassID(), Class_ID(0x22BF14E2, 0x31A8497B));
     EXPECT_EQ(cd->IsPublic(), 1);
+    EXPECT_TRUE(cd->OkToCreate(GetCOREInterface()));
     EXPECT_EQ(bomb->ClassID(), cd->ClassID());
     EXPECT_EQ(bomb->SuperClassID(), cd->SuperClassID());
     EXPECT_EQ(bomb->GetClassName(), "A-Bomb");
@@ -162,6 +166,61 @@ TEST_F(ABombObjectTest, AClonesHasItsOwnBlockAndNoParticles) {
     cpb->SetValue(ABOMB_SPEED, 0, 9.0f);
     copy->UpdateParticles(100 * 160, copyNode);
     ExpectSameParticles(Live(copy, 100 * 160), Live(bomb, 100 * 160));
+}
+
+// A block of an older kind (before the load has converted it) is copied as
+// it is: the clone holds a copy of it, not a block at the defaults.
+TEST_F(ABombObjectTest, ACloneCopiesABlockOfAnOlderKind) {
+    const HostParamDesc hostRows[] = {{HOST_PARAM_FLOAT, 1}, {HOST_PARAM_INT, 0}};
+    auto *hostBlock = new HostParamBlock(hostRows, 2, 1);
+    hostBlock->SetValue(0, 0, 12.0f);
+    ReferenceTarget *olderKinds[] = {new ParamBlock, hostBlock};
+    for (ReferenceTarget *older : olderKinds) {
+        ASSERT_EQ(bomb->ReplaceReference(0, older), REF_SUCCEED);
+        ASSERT_EQ(bomb->GetReference(0), older);
+        EXPECT_EQ(bomb->GetParamBlock(), nullptr);
+        std::unique_ptr<RemapDir> remap(NewRemapDir());
+        auto *copy = static_cast<ABombObject *>(bomb->Clone(*remap));
+        ASSERT_NE(copy, nullptr);
+        ReferenceTarget *held = copy->GetReference(0);
+        ASSERT_NE(held, nullptr);
+        EXPECT_NE(held, older);
+        EXPECT_EQ(held->ClassID(), older->ClassID());
+        EXPECT_EQ(copy->GetParamBlock(), nullptr);
+        if (older == hostBlock) {
+            EXPECT_FLOAT_EQ(static_cast<HostParamBlock *>(held)->GetFloat(0), 12.0f);
+        }
+        copy->DeleteThis();
+    }
+}
+
+// Outside its slots (the index of a reader that counted other slots, or a
+// negative one) the system answers as the host's particle base does: a
+// particle at the origin, at rest, of size 0 and of unknown age and life.
+TEST_F(ABombObjectTest, TheParticleQueriesOutsideTheSlotsAnswerAsTheHostBase) {
+    FireOn();
+    pb->SetValue(ABOMB_SIZE, 0, 2.0f);
+    ParticleObject *po = GetParticleInterface(bomb);
+    ABombObject *empty = NewBomb();
+    for (ABombObject *o : {bomb, empty}) {
+        o->UpdateParticles(20 * 160, node);
+        int n = o->parts.Count();
+        ASSERT_EQ(o == bomb, n > 0);
+        ParticleObject *q = GetParticleInterface(o);
+        for (int i : {-1, n, n + 1, 1 << 28, -(1 << 28)}) {
+            EXPECT_EQ(q->ParticlePosition(0, i), Point3::Origin) << i;
+            EXPECT_EQ(q->ParticleVelocity(0, i), Point3::Origin) << i;
+            EXPECT_EQ(q->ParticleSize(0, i), 0.0f) << i;
+            EXPECT_EQ(q->ParticleAge(0, i), -1) << i;
+            EXPECT_EQ(q->ParticleLife(0, i), -1) << i;
+        }
+    }
+    // Inside them the slot's own values.
+    ASSERT_GT(bomb->LiveCount(), 0);
+    EXPECT_EQ(po->ParticlePosition(0, 0), bomb->parts.points[0]);
+    EXPECT_EQ(po->ParticleLife(0, 0), 4800 * 10);
+    EXPECT_EQ(po->ParticleSize(0, 0), SizeFade(po->ParticleAge(0, 0), 4800 * 10, 2.0f));
+    empty->DeleteThis();
 }
 
 // An A-Bomb in a scene file comes back with its parameters and its keyed
