@@ -244,7 +244,9 @@ Phases ShadeFrame(FlareEffect *effect, Bitmap *bm, int workers, RowShader shader
 struct Options {
     std::vector<int> counts = {200, 2000};
     bool seen = true, hidden = true;
+    std::string dump;  // --dump PREFIX: the one-worker images' 16-bit pixels go to PREFIX_<scene>_<count>.raw
 };
+Options options;
 
 bool ParseOptions(int argc, char **argv, Options *o) {
     for (int i = 1; i < argc; ++i) {
@@ -266,6 +268,8 @@ bool ParseOptions(int argc, char **argv, Options *o) {
             if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 8 || h < 8 || w > 8192 || h > 8192)
                 return false;
             kWidth = w, kHeight = h;
+        } else if (a == "--dump" && i + 1 < argc) {
+            o->dump = argv[++i];
         } else if (a == "--seen") {
             o->seen = true, o->hidden = false;
         } else if (a == "--hidden") {
@@ -306,10 +310,11 @@ bool RunScene(const char *what, float height, int count) {
 
     std::vector<BMM_Color_64> oneWorker;
     double shadeOne = 0;
+    int rounds = kRounds;
     for (int workers : {1, 2, 4, 8}) {
         Phases best;
         best.gather = best.shade = 1e30;
-        for (int i = 0; i < kRounds; ++i) {
+        for (int i = 0; i < rounds; ++i) {
             saved.Put(bm);
             Phases p = ShadeFrame(effect, bm, workers);
             best.gather = std::min(best.gather, p.gather);
@@ -321,6 +326,16 @@ bool RunScene(const char *what, float height, int count) {
         if (workers == 1) {
             oneWorker = image;
             shadeOne = best.shade;
+            // Frames of seconds each are timed once: the best of three buys little there.
+            if (best.shade > 2.0)
+                rounds = 1;
+            if (!options.dump.empty()) {
+                std::string raw = options.dump + "_" + what + "_" + std::to_string(count) + ".raw";
+                if (FILE *f = std::fopen(raw.c_str(), "wb")) {
+                    std::fwrite(image.data(), sizeof(BMM_Color_64), image.size(), f);
+                    std::fclose(f);
+                }
+            }
             std::string png = BesideProgram(std::string("fire_effect_") + what + "_" + std::to_string(count) + ".png");
             if (WriteBitmapPng(bm, png.c_str()))
                 std::printf("one worker's image: %s\n", png.c_str());
@@ -332,7 +347,7 @@ bool RunScene(const char *what, float height, int count) {
             std::printf("  %d pixels differ from the one-worker image\n", n);
         }
         double frame = plain + best.gather + best.shade;
-        if (workers == 1) {
+        if (workers == 1 && height == kHiddenHeight) {
             // With "Affect to Z" every blob a pixel's ray enters is shaded,
             // also those behind the surface; the colours are the same.
             effect->GetRenderGlobals()->SetValue(PID_AFFECT_Z, 0, 1);
@@ -370,9 +385,9 @@ bool RunScene(const char *what, float height, int count) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    Options o;
+    Options &o = options;
     if (!ParseOptions(argc, argv, &o)) {
-        std::printf("usage: bench_fire_effect [--blobs N[,N...]] [--size WxH] [--seen | --hidden]\n");
+        std::printf("usage: bench_fire_effect [--blobs N[,N...]] [--size WxH] [--seen | --hidden] [--dump PREFIX]\n");
         return 2;
     }
     RegisterClasses();
