@@ -13,7 +13,8 @@
 // "--spans NOISE COUNT RUNS" shades one fixed-coverage scene (NOISE gaseous,
 // fire or electric) RUNS times by the covered-span path alone and prints its
 // cost per covered sample: a fixed workload for timing the whole process
-// against another build.
+// against another build; a FILE after them receives the image's channels as
+// the render would write them (16 bits each, r g b a per pixel).
 #include <windows.h>
 
 #include <algorithm>
@@ -37,6 +38,7 @@ struct Options {
     bool quick = false;
     int spansNoise = -1;  // --spans: the fractal type, else -1
     int spansCount = 0, spansRuns = 0;
+    std::string spansImage;  // --spans ... FILE: the image's colours as 16-bit channels
 };
 
 // The fractal types of the cluster look, by name; -1 for none (no tumult).
@@ -244,6 +246,21 @@ int RunSpansOnly(const Options &o) {
                 kNoiseNames[o.spansNoise], o.spansCount, o.spansRuns, covered,
                 covered ? wall * 1e9 / double(covered) / o.spansRuns : 0.0);
     bench::PrintObtained("shading", watch);
+    if (!o.spansImage.empty()) {
+        // As the render writes a line back: clamped to [0, 1], times 65535, truncated.
+        std::vector<unsigned short> channels;
+        for (const RowSample &px : image)
+            for (float v : {px.r, px.g, px.b, px.a})
+                channels.push_back((unsigned short)((v >= 0.0f ? (v > 1.0f ? 1.0f : v) : 0.0f) * 65535.0f));
+        FILE *f = std::fopen(o.spansImage.c_str(), "wb");
+        if (!f || std::fwrite(channels.data(), 2, channels.size(), f) != channels.size()) {
+            std::printf("cannot write %s\n", o.spansImage.c_str());
+            if (f)
+                std::fclose(f);
+            return 1;
+        }
+        std::fclose(f);
+    }
     return 0;
 }
 
@@ -271,12 +288,14 @@ int main(int argc, char **argv) {
             o.spansCount = std::atoi(argv[i + 2]);
             o.spansRuns = std::atoi(argv[i + 3]);
             i += 3;
+            if (i + 1 < argc && argv[i + 1][0] != '-')
+                o.spansImage = argv[++i];
             if (o.spansNoise < 0 || o.spansCount < 1 || o.spansRuns < 1) {
                 std::printf("--spans NOISE COUNT RUNS: NOISE gaseous, fire or electric; COUNT and RUNS above 0\n");
                 return 2;
             }
         } else {
-            std::printf("usage: bench_fire [--quick] [--spans NOISE COUNT RUNS]\n");
+            std::printf("usage: bench_fire [--quick] [--spans NOISE COUNT RUNS [FILE]]\n");
             return 2;
         }
     }

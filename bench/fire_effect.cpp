@@ -309,7 +309,7 @@ bool RunScene(const char *what, float height, int count) {
     effect->SetActive(TRUE);
 
     std::vector<BMM_Color_64> oneWorker;
-    double shadeOne = 0;
+    double shadeOne = 0, cpuOne = 0;
     int rounds = kRounds;
     for (int workers : {1, 2, 4, 8}) {
         Phases best;
@@ -326,6 +326,7 @@ bool RunScene(const char *what, float height, int count) {
         if (workers == 1) {
             oneWorker = image;
             shadeOne = best.shade;
+            cpuOne = best.shadeCpu;
             // Frames of seconds each are timed once: the best of three buys little there.
             if (best.shade > 2.0)
                 rounds = 1;
@@ -360,13 +361,19 @@ bool RunScene(const char *what, float height, int count) {
             std::printf("%-6s %5d blobs, 1 worker, every entered blob shaded (Affect to Z): shading %.3f s, %s\n",
                         what, best.blobs, all.shade, same ? "the same image" : "A DIFFERENT IMAGE");
         }
+        // On a shared machine the wall-time speed-up says as much about the
+        // other programs as about the workers. Scaled by the processors
+        // obtained it is one worker's processor time over these workers'
+        // (1: they spend no more on the frame than one worker), printed as a
+        // share of N; the lines' shares and waits follow on the next line.
         const double obtained = best.shadeCpu / best.shade;
+        const double scaled = best.shadeCpu > 0 ? workers * cpuOne / best.shadeCpu : 0.0;
         std::printf(
             "%-6s %5d blobs, %d worker(s): scene %.3f s, gathering %.4f s, shading %.4f s wall, %.4f s processor "
-            "(%.2f processors obtained), speed-up %.2f (%.2f per processor obtained), frame %.2f x the scene "
-            "without fire\n",
+            "(%.2f processors obtained), speed-up %.2f, %.2f x N scaled by the processors obtained, frame %.2f x "
+            "the scene without fire\n",
             what, best.blobs, workers, plain, best.gather, best.shade, best.shadeCpu, obtained, shadeOne / best.shade,
-            obtained > 0 ? shadeOne / best.shade / obtained : 0.0, frame / plain);
+            workers > 0 ? scaled / workers : 0.0, frame / plain);
         if (workers > 1) {
             // One more run with every line timed: the shares and the overheads.
             Split sp;
