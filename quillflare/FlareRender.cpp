@@ -31,26 +31,32 @@ int FlareRenderer::Render() {
     std::vector<float>().swap(sceneDepth);
     holdSceneDepth = 1;
     int result = 1;
-    for (field = 0; field < (fieldRender ? 2 : 1); ++field) {
+    for (field = 0; field < (fieldRender ? 2 : 1); ++field, firstLine = (firstLine + 1) % 2) {
         time = renderInfo->renderTime[field];
         if (!SetupClusters(time, 0)) {
             EndFrame(time);
             result = 0;
             break;
         }
+        // A field without fire draws nothing; the other field may have fire
+        // (particles born between the two), so it is set up as well.
         if (clusters.Count() == 0) {
             EndFrame(time);
-            break;
+            continue;
         }
         Interval valid = FOREVER;
         BuildBlobList(time, valid);
         if (IsListEmpty(&blobs)) {
             EndFrame(time);
+            continue;
+        }
+        const int shaded = RunFieldWorkers(this, firstLine, fieldRender ? 2 : 1, workerCount, rowShader);
+        EndFrame(time);
+        if (!shaded) {
+            // Not even the render thread could hold a line: the fire is missing.
+            result = 0;
             break;
         }
-        RunFieldWorkers(this, firstLine, fieldRender ? 2 : 1, workerCount, rowShader);
-        EndFrame(time);
-        firstLine = (firstLine + 1) % 2;
     }
     holdSceneDepth = 0;
     std::vector<float>().swap(sceneDepth);

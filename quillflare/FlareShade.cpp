@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "host/gbuffer.h"
 #include "host/renderinfo.h"
@@ -79,15 +80,13 @@ void FilterShadowColor(Color *out, const Color &c, float t) {
     }
 }
 
-int FlareRenderer::EnterBlob(const BlobRecord &rec, const Ray &ray, float maxT, int mode, LightDesc *light,
-                             BlobEntry *hit) const {
-    const ClusterRecord *cl = rec.cluster;
-    Point3 o = ray.p * rec.toLocal;
-    Point3 d = Normalize(rec.toLocal.VectorTransform(ray.dir));
+namespace {
+
+// Where the blob-space ray (origin o, unit direction d) meets the blob: the
+// steps of EnterBlob after the ray's transform and apart from the light test.
+int EnterLocal(const BlobRecord &rec, const Point3 &o, const Point3 &d, float maxT, FlareRenderer::BlobEntry *hit) {
     float t0, t1;
     if (!IntersectSphere(Ray(o, d), &t0, &t1, rec.radius) || t0 > maxT || t1 < 0.0f)
-        return 0;
-    if (mode == FLARE_SAMPLE_SHADOW && cl->lights && cl->lights->IsExcluded(light, 2))
         return 0;
     Point3 e = o + t0 * d;
     float dist = (e - DotProd(e, d) * d).Length();
@@ -102,6 +101,20 @@ int FlareRenderer::EnterBlob(const BlobRecord &rec, const Ray &ray, float maxT, 
     hit->o = o, hit->d = d, hit->e = e;
     hit->t0 = t0, hit->t1 = t1, hit->dist = dist, hit->w = w;
     hit->fv = t0 == t1 ? (std::min(t1, maxT) - t0) * 1e8f : (std::min(t1, maxT) - t0) / (t1 - t0);
+    return 1;
+}
+
+}  // namespace
+
+int FlareRenderer::EnterBlob(const BlobRecord &rec, const Ray &ray, float maxT, int mode, LightDesc *light,
+                             BlobEntry *hit) const {
+    const ClusterRecord *cl = rec.cluster;
+    Point3 o = ray.p * rec.toLocal;
+    Point3 d = Normalize(rec.toLocal.VectorTransform(ray.dir));
+    if (!EnterLocal(rec, o, d, maxT, hit))
+        return 0;
+    if (mode == FLARE_SAMPLE_SHADOW && cl->lights && cl->lights->IsExcluded(light, 2))
+        return 0;
     return 1;
 }
 
@@ -183,35 +196,59 @@ float FlareRenderer::DepthBehindEdge(int x, int line) const {
     return own;
 }
 
-void FlareRenderer::ShadeBlobPixel(FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
-                                   GBufReader *reader) const {
-    const BlobRecord &rec = *node->record;
-    Ray ray = renderInfo ? renderInfo->MapScreenToWorldRay(float(x), float(line), field)
-                         : Ray(Point3(float(x), float(line), 0.0f), Point3(0.0f, 0.0f, 1.0f));
+namespace {
+
+// The camera ray of pixel (x, line), pointing into the scene.
+Ray PixelRay(const RenderInfo *ri, int field, int x, int line) {
+    Ray ray = ri ? ri->MapScreenToWorldRay(float(x), float(line), field)
+                 : Ray(Point3(float(x), float(line), 0.0f), Point3(0.0f, 0.0f, 1.0f));
     ray.dir = -ray.dir;
-    BlobEntry hit;
-    if (!EnterBlob(rec, ray, FLARE_RAY_FAR, FLARE_SAMPLE_CAMERA, nullptr, &hit))
+    return ray;
+}
+
+// A camera ray in one blob's space. Every pixel's ray of a camera starts at
+// the same point, so its transform is kept for the pixels that follow.
+struct LocalRay {
+    Point3 worldOrigin, o;
+    bool made = false;
+    void Origin(const BlobRecord &rec, const Point3 &p) {
+        if (!made || p.x != worldOrigin.x || p.y != worldOrigin.y || p.z != worldOrigin.z) {
+            worldOrigin = p;
+            o = p * rec.toLocal;
+            made = true;
+        }
+    }
+};
+
+// The per-pixel step of the line shading, with the pixel's camera ray made
+// by the caller and the blob-space origin kept in local.
+void ShadeCameraPixel(const FlareRenderer &fr, FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
+                      GBufReader *reader, const Ray &ray, LocalRay *local) {
+    const BlobRecord &rec = *node->record;
+    local->Origin(rec, ray.p);
+    FlareRenderer::BlobEntry hit;
+    if (!EnterLocal(rec, local->o, Normalize(rec.toLocal.VectorTransform(ray.dir)), FLARE_RAY_FAR, &hit))
         return;
     const float L = hit.t1 - hit.t0;
-    const size_t pix = size_t(line) * width + x;
+    const size_t pix = size_t(line) * fr.width + x;
     RowSample &s = row[x];
     float zb = sc.PointFrom(hit.e * rec.toWorld, REF_WORLD).z;
-    const float Z = zChannel[pix];
-    const unsigned char c = coverageChannel[pix];
+    const float Z = fr.zChannel[pix];
+    const unsigned char c = fr.coverageChannel[pix];
     const float q = InFront(zb, Z, L);
     // Behind the surface of a pixel that is no edge: only the row's depth
     // would change.
-    if (rowDepthUnused && q == 0.0f && !Partial(c))
+    if (fr.rowDepthUnused && q == 0.0f && !Partial(c))
         return;
     Color A;
     float B = 1.0f, raw = 0.0f;
-    ShadeEntry(sc, rec, hit, FLARE_SAMPLE_CAMERA, &A, &B, &raw);
+    fr.ShadeEntry(sc, rec, hit, FLARE_SAMPLE_CAMERA, &A, &B, &raw);
     s.z = zb;
     const float cf = c * (1.0f / 255.0f);
     float dq = 0.0f;
     const float tr = rec.transparency;
     if (c > 0 && c < 255) {
-        unsigned char *bgp = bgChannel + pix * 3;
+        unsigned char *bgp = fr.bgChannel + pix * 3;
         Color bg(bgp[0] * (1.0f / 255.0f), bgp[1] * (1.0f / 255.0f), bgp[2] * (1.0f / 255.0f));
         Color fg((s.r - bg.r * (1.0f - cf)) / cf, (s.g - bg.g * (1.0f - cf)) / cf, (s.b - bg.b * (1.0f - cf)) / cf);
         float zbehind;
@@ -223,7 +260,7 @@ void FlareRenderer::ShadeBlobPixel(FlareShadeContext &sc, BlobNode *node, RowSam
                     zbehind = lz;
             }
         } else {
-            zbehind = DepthBehindEdge(x, line);
+            zbehind = fr.DepthBehindEdge(x, line);
         }
         dq = std::max(InFront(zb, zbehind, L) - q, 0.0f);
         float k1 = std::max(1.0f - dq * B * tr, 0.0f);
@@ -245,6 +282,14 @@ void FlareRenderer::ShadeBlobPixel(FlareShadeContext &sc, BlobNode *node, RowSam
     s.density = s.density + q * B + dq * (1.0f - cf) * B;
     if (B == 0.0f && s.z < Z)
         s.z = Z;
+}
+
+}  // namespace
+
+void FlareRenderer::ShadeBlobPixel(FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
+                                   GBufReader *reader) const {
+    LocalRay local;
+    ShadeCameraPixel(*this, sc, node, row, x, line, reader, PixelRay(renderInfo, field, x, line), &local);
 }
 
 namespace {
@@ -289,8 +334,9 @@ void FlareRenderer::ShadeBlobRow(BlobNode *node, RowSample *row, int line, GBufR
     if (x1 < x0)
         return;
     FlareShadeContext sc(renderInfo, field);
+    LocalRay local;
     for (int x = x0; x <= x1; ++x)
-        ShadeBlobPixel(sc, node, row, x, line, reader);
+        ShadeCameraPixel(*this, sc, node, row, x, line, reader, PixelRay(renderInfo, field, x, line), &local);
 }
 
 void FlareRenderer::IndexRows() {
@@ -298,29 +344,36 @@ void FlareRenderer::IndexRows() {
     rowNodes.clear();
     if (width <= 0 || height <= 0)
         return;
-    rowStart.assign(size_t(height) + 1, 0);
-    for (ListNode *n = blobs.head; n->succ; n = n->succ) {
-        BlobRecord &rec = *reinterpret_cast<BlobNode *>(n)->record;
-        float reachY = std::fabs(invAspect) > 0.0f ? (rec.screenRadius + 1.0f) / std::fabs(invAspect) : 1.0e30f;
-        Span(
-            rec.screenY, reachY, 0, height - 1, [&](int y) { return CoversLine(rec, y, invAspect); }, &rec.spanY0,
-            &rec.spanY1);
-        Span(
-            rec.screenX, rec.screenRadius + 1.0f, 0, width - 1, [&](int x) { return CoversColumn(rec, x); },
-            &rec.spanX0, &rec.spanX1);
-        if (rec.spanX1 < rec.spanX0)
-            rec.spanY1 = rec.spanY0 - 1;
-        for (int y = rec.spanY0; y <= rec.spanY1; ++y)
-            ++rowStart[size_t(y) + 1];
-    }
-    for (int y = 0; y < height; ++y)
-        rowStart[size_t(y) + 1] += rowStart[size_t(y)];
-    rowNodes.resize(rowStart[size_t(height)]);
-    std::vector<int> fill(rowStart.begin(), rowStart.end() - 1);
-    for (ListNode *n = blobs.head; n->succ; n = n->succ) {
-        BlobNode *node = reinterpret_cast<BlobNode *>(n);
-        for (int y = node->record->spanY0; y <= node->record->spanY1; ++y)
-            rowNodes[size_t(fill[size_t(y)]++)] = node;
+    // Without memory for the index the lines visit every blob of the list
+    // (ShadeRow), with the same result.
+    try {
+        rowStart.assign(size_t(height) + 1, 0);
+        for (ListNode *n = blobs.head; n->succ; n = n->succ) {
+            BlobRecord &rec = *reinterpret_cast<BlobNode *>(n)->record;
+            float reachY = std::fabs(invAspect) > 0.0f ? (rec.screenRadius + 1.0f) / std::fabs(invAspect) : 1.0e30f;
+            Span(
+                rec.screenY, reachY, 0, height - 1, [&](int y) { return CoversLine(rec, y, invAspect); },
+                &rec.spanY0, &rec.spanY1);
+            Span(
+                rec.screenX, rec.screenRadius + 1.0f, 0, width - 1, [&](int x) { return CoversColumn(rec, x); },
+                &rec.spanX0, &rec.spanX1);
+            if (rec.spanX1 < rec.spanX0)
+                rec.spanY1 = rec.spanY0 - 1;
+            for (int y = rec.spanY0; y <= rec.spanY1; ++y)
+                ++rowStart[size_t(y) + 1];
+        }
+        for (int y = 0; y < height; ++y)
+            rowStart[size_t(y) + 1] += rowStart[size_t(y)];
+        rowNodes.resize(rowStart[size_t(height)]);
+        std::vector<int> fill(rowStart.begin(), rowStart.end() - 1);
+        for (ListNode *n = blobs.head; n->succ; n = n->succ) {
+            BlobNode *node = reinterpret_cast<BlobNode *>(n);
+            for (int y = node->record->spanY0; y <= node->record->spanY1; ++y)
+                rowNodes[size_t(fill[size_t(y)]++)] = node;
+        }
+    } catch (const std::bad_alloc &) {
+        std::vector<int>().swap(rowStart);
+        std::vector<BlobNode *>().swap(rowNodes);
     }
 }
 
@@ -332,11 +385,38 @@ void FlareRenderer::ShadeRow(RowSample *row, int line, GBufReader *reader) const
             ShadeBlobRow(reinterpret_cast<BlobNode *>(n), row, line, reader);
         return;
     }
+    const int k0 = rowStart[size_t(line)], k1 = rowStart[size_t(line) + 1];
+    if (k0 == k1)
+        return;
+    int first = width, last = -1;
+    for (int k = k0; k < k1; ++k) {
+        const BlobRecord &rec = *rowNodes[size_t(k)]->record;
+        first = std::min(first, rec.spanX0);
+        last = std::max(last, rec.spanX1);
+    }
+    // The line in stretches of pixels whose camera rays are made once, when
+    // the first blob covers the pixel, for all the blobs that cover it. In a
+    // stretch the blobs still composite far to near, as in the whole line:
+    // each pixel meets the blobs in list order.
+    constexpr int kStretch = 64;
+    Ray rays[kStretch];
     FlareShadeContext sc(renderInfo, field);
-    for (int k = rowStart[size_t(line)]; k < rowStart[size_t(line) + 1]; ++k) {
-        BlobNode *node = rowNodes[size_t(k)];
-        for (int x = node->record->spanX0; x <= node->record->spanX1; ++x)
-            ShadeBlobPixel(sc, node, row, x, line, reader);
+    for (int s0 = first; s0 <= last; s0 += kStretch) {
+        const int s1 = std::min(s0 + kStretch - 1, last);
+        unsigned long long made = 0;
+        for (int k = k0; k < k1; ++k) {
+            BlobNode *node = rowNodes[size_t(k)];
+            const int x0 = std::max(node->record->spanX0, s0), x1 = std::min(node->record->spanX1, s1);
+            LocalRay local;
+            for (int x = x0; x <= x1; ++x) {
+                const unsigned long long bit = 1ull << (x - s0);
+                if (!(made & bit)) {
+                    rays[x - s0] = PixelRay(renderInfo, field, x, line);
+                    made |= bit;
+                }
+                ShadeCameraPixel(*this, sc, node, row, x, line, reader, rays[x - s0], &local);
+            }
+        }
     }
 }
 

@@ -24,12 +24,13 @@ const ClusterRecord *DarkenCluster(ListHeader *blobs) {
     return nearest->record ? nearest->record->cluster : nullptr;
 }
 
-int RenderWorker::Construct(FlareRenderer *r, Bitmap *bm, RowShader s) {
+int RenderWorker::Prepare(FlareRenderer *r, Bitmap *bm, RowShader s) {
     renderer = r;
     bitmap = bm;
     shader = s ? s : ShadeRowBlobs;
     line = 0;
     step = 1;
+    nextLine = nullptr;
     width = bm ? bm->Width() : 0;
     endLine = bm ? bm->Height() : 0;
     if (r && r->gbuffer)
@@ -38,8 +39,17 @@ int RenderWorker::Construct(FlareRenderer *r, Bitmap *bm, RowShader s) {
     row = new (std::nothrow) RowSample[width > 0 ? width : 1];
     InitializeCriticalSection(&lock);
     lockMade = 1;
-    if (pixels && row)
-        thread = CreateThread(nullptr, 0, ThreadProc, this, CREATE_SUSPENDED, &threadId);
+    if (!pixels || !row) {
+        Destroy();
+        return 0;
+    }
+    return 1;
+}
+
+int RenderWorker::Construct(FlareRenderer *r, Bitmap *bm, RowShader s) {
+    if (!Prepare(r, bm, s))
+        return 0;
+    thread = CreateThread(nullptr, 0, ThreadProc, this, CREATE_SUSPENDED, &threadId);
     if (!thread) {
         Destroy();
         return 0;
@@ -47,9 +57,10 @@ int RenderWorker::Construct(FlareRenderer *r, Bitmap *bm, RowShader s) {
     return 1;
 }
 
-void RenderWorker::Start(int first, int lineStep) {
+void RenderWorker::Start(int first, int lineStep, volatile LONG *shared) {
     line = first;
     step = lineStep > 0 ? lineStep : 1;
+    nextLine = shared;
     ResumeThread(thread);
 }
 
@@ -70,14 +81,27 @@ DWORD WINAPI RenderWorker::ThreadProc(void *worker) {
     return DWORD(static_cast<RenderWorker *>(worker)->ThreadMain());
 }
 
+int RenderWorker::NextLine(int previous, bool first) {
+    if (!nextLine)
+        return first ? line : previous + step;
+    LONG k = InterlockedExchangeAdd(nextLine, 1);
+    // Far past the image (every worker keeps taking until its end line
+    // stops it) the count is held below the overflow.
+    const LONG most = LONG((0x7FFFFFFF - (line > 0 ? line : 0)) / step);
+    return k >= 0 && k < most ? line + int(k) * step : 0x7FFFFFFF;
+}
+
 int RenderWorker::ThreadMain() {
     int result = 1;
-    for (int l = line; l < EndLine(); l += step) {
+    // The first test needs no lock: Start came before the thread ran.
+    int end = endLine;
+    for (int l = NextLine(0, true); l < end; l = NextLine(l, false)) {
         if (!RenderLine(l)) {
             result = 0;
             break;
         }
         PostLine(l);
+        end = EndLine();
     }
     PostEnd();
     return result;
@@ -180,12 +204,41 @@ private:
 
 }  // namespace
 
-int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, RowShader shader) {
-    if (!r->replyPort || !r->bitmap)
+namespace {
+
+// The field's lines shaded on the calling thread, when no worker thread could
+// be made: progress after every line, an abort ends the field. 1 when the
+// line buffers could be made.
+int ShadeFieldHere(FlareRenderer *r, int firstLine, int lineStep, RowShader shader) {
+    RenderWorker here;
+    if (!here.Prepare(r, r->bitmap, shader))
         return 0;
+    for (int l = firstLine; l < here.endLine; l += lineStep) {
+        if (!here.RenderLine(l))
+            break;
+        if (r->ReportProgress(l))
+            break;
+    }
+    here.Destroy();
+    return 1;
+}
+
+}  // namespace
+
+int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, RowShader shader) {
+    if (!r->bitmap)
+        return 0;
+    if (lineStep < 1)
+        lineStep = 1;
     SceneDepthCopy depth(r);
-    std::vector<RenderWorker *> workers;
-    for (int i = 0; i < count; ++i) {
+    if (count < 1)
+        count = 1;
+    RenderWorker **workers = r->replyPort ? new (std::nothrow) RenderWorker *[size_t(count)] : nullptr;
+    // The lines go to the workers that could be made, each taking the next;
+    // a worker starts as soon as it is made, while the next is being made.
+    volatile LONG nextLine = 0;
+    int started = 0;
+    for (int i = 0; workers && i < count; ++i) {
         auto *w = new (std::nothrow) RenderWorker;
         if (!w)
             continue;
@@ -193,13 +246,13 @@ int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, Ro
             delete w;
             continue;
         }
-        workers.push_back(w);
+        workers[started++] = w;
+        w->Start(firstLine, lineStep, &nextLine);
     }
-    // The lines are spread over the workers that could be made, so that none is
-    // left out when one of them could not.
-    int started = int(workers.size());
-    for (int i = 0; i < started; ++i)
-        workers[i]->Start(firstLine + lineStep * i, lineStep * started);
+    if (started == 0) {
+        delete[] workers;
+        return ShadeFieldHere(r, firstLine, lineStep, shader);
+    }
 
     int remaining = started, highest = -1;
     while (remaining > 0) {
@@ -210,16 +263,17 @@ int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, Ro
             } else if (msg->type == FLARE_MSG_LINE_DONE && msg->value > highest) {
                 highest = int(msg->value);
                 if (r->ReportProgress(highest))
-                    for (RenderWorker *w : workers)
-                        w->Abort();
+                    for (int i = 0; i < started; ++i)
+                        workers[i]->Abort();
             }
             ReplyMsg(msg);
         }
     }
-    for (RenderWorker *w : workers) {
-        WaitForSingleObject(w->thread, INFINITE);
-        w->Destroy();
-        delete w;
+    for (int i = 0; i < started; ++i) {
+        WaitForSingleObject(workers[i]->thread, INFINITE);
+        workers[i]->Destroy();
+        delete workers[i];
     }
+    delete[] workers;
     return started;
 }

@@ -119,20 +119,19 @@ class WorkerLines : public Workers, public testing::WithParamInterface<Interleav
 
 }  // namespace
 
-// Every line of the field is shaded exactly once, worker i taking the lines
-// firstLine + lineStep * i + k * lineStep * workers; no line of the other field.
+// Every line of the field (firstLine, then every lineStep-th) is shaded
+// exactly once, no line of the other field; the workers share the lines, each
+// taking the next as it finishes one, so each worker's lines rise.
 TEST_P(WorkerLines, EveryLineOnceByItsWorker) {
     const Interleave c = GetParam();
     const int height = 61;
     Make(height);
     EXPECT_EQ(RunFieldWorkers(renderer, c.firstLine, c.lineStep, c.workers, RecordLine), c.workers);
 
-    std::vector<std::vector<int>> expected(c.workers);
-    for (int i = 0; i < c.workers; ++i)
-        for (int l = c.firstLine + c.lineStep * i; l < height; l += c.lineStep * c.workers)
-            expected[i].push_back(l);
-    expected.erase(std::remove_if(expected.begin(), expected.end(), [](auto &v) { return v.empty(); }), expected.end());
-    EXPECT_EQ(LinesByWorker(), expected);
+    const std::vector<std::vector<int>> byWorker = LinesByWorker();
+    EXPECT_LE(int(byWorker.size()), c.workers);
+    for (const std::vector<int> &lines : byWorker)
+        EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
     for (int l = 0; l < height; ++l) {
         bool mine = (l - c.firstLine) % c.lineStep == 0 && l >= c.firstLine;
         EXPECT_EQ(log.count[l], mine ? 1 : 0) << "line " << l;
@@ -169,9 +168,8 @@ TEST_F(Workers, ProgressOnNewHighestLinesAndRefreshEveryFortyLines) {
     EXPECT_EQ(progress.lines.back(), 99);
 }
 
-// An abort stops every worker after the line it is on: each worker's shaded
-// lines are the start of its own sequence, ending at the latest with the one
-// line it held until the abort.
+// An abort stops every worker after the line it is on: the shaded lines end
+// at the latest with the one line each worker held until the abort.
 TEST_F(Workers, AnAbortStopsEveryWorkerAfterItsLine) {
     const int height = 64, workers = 2;
     Make(height);
@@ -184,15 +182,13 @@ TEST_F(Workers, AnAbortStopsEveryWorkerAfterItsLine) {
         late += l >= 13 && log.count[l];
     }
     EXPECT_LE(late, workers);
-    for (const std::vector<int> &lines : LinesByWorker()) {
-        for (size_t k = 1; k < lines.size(); ++k)
-            EXPECT_EQ(lines[k], lines[k - 1] + workers);
+    for (const std::vector<int> &lines : LinesByWorker())
         EXPECT_LT(lines.back(), 13 + workers);
-    }
     EXPECT_GE(progress.lines.back(), 10);
 }
 
-// A line that cannot be read or written ends its worker; the others finish.
+// A line that cannot be read or written ends its worker; the others shade
+// the rest of the lines.
 TEST_F(Workers, AFailedLineEndsOnlyItsWorker) {
     for (int what : {BMM_LINE_READ_FAILS, BMM_LINE_WRITE_FAILS}) {
         SCOPED_TRACE(what);
@@ -200,10 +196,9 @@ TEST_F(Workers, AFailedLineEndsOnlyItsWorker) {
         bm->Storage()->SetLineFailure(5, what);
         EXPECT_EQ(RunFieldWorkers(renderer, 0, 1, 2, RecordLine), 2);
         for (int l = 0; l < 20; ++l) {
-            bool even = l % 2 == 0;
-            bool shaded = even || l < 5 || (l == 5 && what == BMM_LINE_WRITE_FAILS);
+            bool shaded = l != 5 || what == BMM_LINE_WRITE_FAILS;
             EXPECT_EQ(log.count[l], shaded ? 1 : 0) << "line " << l;
-            EXPECT_EQ(Shaded(l), even || l < 5 ? 1 : 0) << "line " << l;
+            EXPECT_EQ(Shaded(l), l != 5 ? 1 : 0) << "line " << l;
         }
     }
 }

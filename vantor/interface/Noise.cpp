@@ -6,6 +6,7 @@
 
 #include "host/noise.h"
 #include "vantor/interface/NoiseSums.h"
+#include "vantor/interface/NoiseTrig.h"
 
 namespace {
 
@@ -19,37 +20,47 @@ constexpr double kC = 3.1415926535;
 constexpr double kH = 1.5707963705062866;
 
 // The angles X, Y, a and b are kept in floats; everything else is computed in
-// double, as the double constants and functions make it.
+// double, as the double constants and functions make it. Sine and cosine are
+// NoiseTrig's (within an ulp of the runtime's, and much faster).
+using NoiseTrig::Cos;
+using NoiseTrig::Sin;
+using NoiseTrig::SinCos;
+
 inline float Electric(const Point3 &q, float k, double cosPsi, double sinPsi) {
-    double sy = std::sin(double(q.y - k));
-    float X = float(double(q.x - k) + std::cos(double(q.y - k)) + kC * std::sin(double(q.z - k)) * cosPsi * sy);
-    float Y = float(double(q.y + k) + std::sin(double(q.x + k)) +
-                    kC * std::cos(double(q.z + k)) * std::cos(double(q.x + k)) * sinPsi);
-    return float(std::fabs(std::cos(double(X)) + std::sin(double(Y))));
+    double sy, cy, sx, cx;
+    SinCos(double(q.y - k), &sy, &cy);
+    SinCos(double(q.x + k), &sx, &cx);
+    float X = float(double(q.x - k) + cy + kC * Sin(double(q.z - k)) * cosPsi * sy);
+    float Y = float(double(q.y + k) + sx + kC * Cos(double(q.z + k)) * cx * sinPsi);
+    return float(std::fabs(Cos(double(X)) + Sin(double(Y))));
 }
 
 inline float Electric2(const Point3 &q, float k, float phi) {
-    float X =
-        float(double(q.x - k) + std::cos(double(q.y - k)) + kC * std::sin(double(q.y - k)) * std::cos(double(phi)));
-    float Y =
-        float(double(q.y + k) + std::sin(double(q.x + k)) + kC * std::cos(double(q.x + k)) * std::sin(double(phi)));
-    return float(std::fabs(std::cos(double(X)) + std::sin(double(Y))));
+    double sy, cy, sx, cx, sp, cp;
+    SinCos(double(q.y - k), &sy, &cy);
+    SinCos(double(q.x + k), &sx, &cx);
+    SinCos(double(phi), &sp, &cp);
+    float X = float(double(q.x - k) + cy + kC * sy * cp);
+    float Y = float(double(q.y + k) + sx + kC * cx * sp);
+    return float(std::fabs(Cos(double(X)) + Sin(double(Y))));
 }
 
 inline float GasousTerm(const Point3 &q, float k, float a, float b) {
-    double sa = std::sin(double(a)), cb = std::cos(double(b));
-    return float(std::fabs(std::cos(double(q.x - k) + kH * sa) * sa + std::sin(double(q.y + k) + kH * cb) * cb));
+    double sa = Sin(double(a)), cb = Cos(double(b));
+    return float(std::fabs(Cos(double(q.x - k) + kH * sa) * sa + Sin(double(q.y + k) + kH * cb) * cb));
 }
 
 inline float Gasous(const Point3 &q, float k, float rho) {
-    float a = float(kH * (std::sin(double(q.y + k)) + std::sin(double(q.z + k))) + rho);
-    float b = float(kH * (std::cos(double(q.x + k)) + std::cos(double(q.z + k))) + rho);
+    double sz, cz;
+    SinCos(double(q.z + k), &sz, &cz);
+    float a = float(kH * (Sin(double(q.y + k)) + sz) + rho);
+    float b = float(kH * (Cos(double(q.x + k)) + cz) + rho);
     return GasousTerm(q, k, a, b);
 }
 
 inline float Gasous2(const Point3 &q, float k, float rho) {
-    float a = float(kH * std::sin(double(q.y + k)) + rho);
-    float b = float(kH * std::cos(double(q.x + k)) + rho);
+    float a = float(kH * Sin(double(q.y + k)) + rho);
+    float b = float(kH * Cos(double(q.x + k)) + rho);
     return GasousTerm(q, k, a, b);
 }
 
@@ -110,7 +121,7 @@ float NewFireNoise3D(Point3 p, float time, float octaves) {
 
 float ElectricNoise3D(Point3 p, float time, float octaves) {
     float k = 0.1f * time, psi = Radius(p) - time;
-    double c = std::cos(double(psi)), s = std::sin(double(psi));
+    double c = Cos(double(psi)), s = Sin(double(psi));
     return PlainSum(p, octaves, [&](const Point3 &q, float, bool) { return Electric(q, k, c, s); });
 }
 
@@ -118,7 +129,7 @@ float NewElectricNoise3D(Point3 p, float time, float octaves) {
     float k = 0.1f * time, R = Radius(p);
     return HalfMean(p, octaves, [&](const Point3 &q, float f) {
         float psi = f * R - time;
-        return Electric(q, k, std::cos(double(psi)), std::sin(double(psi)));
+        return Electric(q, k, Cos(double(psi)), Sin(double(psi)));
     });
 }
 
