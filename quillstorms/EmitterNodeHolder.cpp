@@ -100,11 +100,12 @@ void EmitterNodeHolder::RenameOwnerNode(INode *emitter) {
 void EmitterNodeHolder::Relink() {
     if (!owner)
         return;
+    // The counts of the generated material's slots are not saved: a loaded or
+    // cloned system keeps the 0 it was made with, so the next "Update
+    // Material" counts every slot of its node's material as the user's.
     INode *node = AsNode(owner->emitterNode);
     if (!node) {
         owner->emitterNode = nullptr;
-        owner->ClearMaterialLayout();
-        owner->RebuildParticleMaterial();
         return;
     }
     if (References(node))
@@ -112,8 +113,6 @@ void EmitterNodeHolder::Relink() {
     owner->emitterNode = nullptr;
     // Relinking after a load or a clone keeps whatever name the node carries.
     SetEmitter(node, false);
-    owner->ClearMaterialLayout();
-    owner->RebuildParticleMaterial();
 }
 
 RefResult EmitterNodeHolder::NotifyRefChanged(Interval changeInt, RefTargetHandle target, PartID &part,

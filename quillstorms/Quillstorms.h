@@ -495,6 +495,9 @@ public:
     EmitterCache emitter;
 
     SimState sim;
+    // The fire and freeze gradients as the last restart read them; the run
+    // uses these copies (sim points at them), not the block's own.
+    AColorGradient restartFireGradient, restartFreezeGradient;
 
     // ---- Guards of the dynamics run against re-entry through a loop of
     // masters (A lists B, B lists C, C lists A): an update or a start-time

@@ -22,7 +22,8 @@ T Clamped(T v, T lo, T hi) {
 }
 
 // Every row of the catalogue is in the block with its type; the values that
-// no controller drives are put inside the row's limits. False for a block of
+// no controller drives are put inside the row's limits ("Map Type" inside its
+// three modes). False for a block of
 // another layout.
 bool FitRows(ParameterBlock *block, const ParameterDesc *rows) {
     for (const ParameterDesc *row = rows; row->type != -1; ++row) {
@@ -42,7 +43,8 @@ bool FitRows(ParameterBlock *block, const ParameterDesc *rows) {
                 block->SetValue(row->pid, 0, 0, fitted);
         } else if (row->type == PARAM_INT || row->type == PARAM_BOOL) {
             int v = block->GetInt(row->pid, 0, 0);
-            int fitted = Clamped(v, int(row->min), int(row->max));
+            int hi = row->pid == PID_MAP_TYPE ? kMapTypeModes - 1 : int(row->max);
+            int fitted = Clamped(v, int(row->min), hi);
             if (fitted != v)
                 block->SetValue(row->pid, 0, 0, fitted);
         }

@@ -43,9 +43,10 @@ void QuillstormsCreateCallBack::Pick(ViewExp *vpt, IPoint2 m) {
         obj->ownNode = own;
     obj->emitterHolder.SetEmitter(picked);
     obj->complete = 1;
-    if (obj->emitterNode && own) {
+    if (obj->emitterNode) {
         obj->alignToEmitter = 1;
-        obj->emitterNode->AttachChild(own, 1);
+        if (own)
+            obj->emitterNode->AttachChild(own, 1);
     }
 }
 

@@ -2,14 +2,18 @@
 // the icon ("QS" beside an X at the pivot), the emission points of a selected
 // system, picking, the pivot as snap point, and the bounds the host plans its
 // redraws with.
+#include <new>
+
 #include "quillstorms/QuillstormsDisplay.h"
 
 #include <cmath>
+#include <vector>
 
 #include "host/escape.h"
 #include "host/graphicswindow.h"
 #include "host/helperobj.h"
 #include "host/inode.h"
+#include "host/nodemtls.h"
 #include "host/viewexp.h"
 #include "quillstorms/Quillstorms.h"
 #include "quillstorms/QuillstormsParams.h"
@@ -162,9 +166,10 @@ Box3 QuillstormsObject::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
                 NullView view;
                 m = GetRenderMesh(t, node, view, needDelete);
             }
-            // The object keeps what it is given: a mesh of its own is copied.
+            // The object keeps what it is given: a mesh of its own is copied
+            // (none when memory runs out).
             if (m && !needDelete)
-                m = new Mesh(*m);
+                m = new (std::nothrow) Mesh(*m);
             displayMesh = m;
             if (displayMesh) {
                 displayMesh->InvalidateTopologyCache();
@@ -279,11 +284,13 @@ int QuillstormsObject::Display(TimeValue t, INode *node, ViewExp *vpt, int flags
     }
     alignToEmitter = 0;
     if (viewportDisplayType == DISPLAY_MESH && displayMesh && displayMeshTime == t) {
+        // In the node's materials, every sub-material of a multi-material
+        // for the faces of its id, within the damaged part when asked.
         gw->setTransform(tm);
-        Mtl *mtl = node->GetMtl();
-        Material m;
-        m.Kd = mtl ? Point3(mtl->GetDiffuse()) : Point3(Color(node->GetWireColor()));
-        displayMesh->render(gw, &m, (flags & USE_DAMAGE_RECT) ? nullptr : nullptr, COMP_ALL, 1);
+        std::vector<Material> mtls = NodeViewportMaterials(node);
+        RECT damage = vpt->GetDammageRect();
+        displayMesh->render(gw, mtls.empty() ? nullptr : mtls.data(), (flags & USE_DAMAGE_RECT) ? &damage : nullptr,
+                            COMP_ALL, int(mtls.size()));
     } else if (viewportDisplayType != DISPLAY_NONE && !(viewportDisplayType == DISPLAY_MESH && !displayMesh)) {
         SimpleParticle::Display(t, node, vpt, flags);
         if (restMesh.getNumFaces() > 0)
@@ -322,6 +329,8 @@ int QuillstormsObject::HitTest(TimeValue t, INode *node, int type, int crossing,
     DWORD saved = gw->getRndLimits();
     DWORD picking = (saved & ~DWORD(GW_ILLUM)) | GW_PICK;
     bool windowRegion = hr.type != POINT_RGN && !crossing;
+    // The rest box's hit code stands until the icon's answer is read.
+    bool restBoxDrawn = false;
     if (viewportDisplayType != DISPLAY_NONE) {
         Update(t, node);
         if (viewportDisplayType == DISPLAY_MESH) {
@@ -338,6 +347,7 @@ int QuillstormsObject::HitTest(TimeValue t, INode *node, int type, int crossing,
                 gw->setRndLimits(picking);
                 gw->clearHitCode();
                 DrawBox(gw, restBox.pmin, restBox.pmax, sampledEmitterTM);
+                restBoxDrawn = true;
                 if (windowRegion) {
                     gw->setRndLimits(saved);
                     return 1;
@@ -346,7 +356,8 @@ int QuillstormsObject::HitTest(TimeValue t, INode *node, int type, int crossing,
         }
     }
     gw->setRndLimits(picking);
-    gw->clearHitCode();
+    if (!restBoxDrawn)
+        gw->clearHitCode();
     gw->setTransform(node->GetObjectTM(t));
     Point3 origin(0.0f, 0.0f, 0.0f);
     gw->marker(&origin, X_MRKR);

@@ -1,6 +1,8 @@
 // The particle object in the command panel: the "Selection" page and the
 // eleven rollup pages, made when editing starts and kept while the host
 // moves the editing from one particle system to another.
+#include <new>
+
 #include <windows.h>
 
 #include "host/interface.h"
@@ -45,7 +47,8 @@ const RollupPage kPages[ROLLUP_COUNT] = {
     {IDD_QS_LOAD_SAVE, "Load & Save", nullptr},
 };
 
-// Attaches dlg to map; keeps it in slot when the map took it. A handler the
+// Attaches dlg to map; keeps it in slot when the map took it. Without a
+// handler (memory ran out) the page works on without one. A handler the
 // map had before goes first (it hears WM_DESTROY and is deleted).
 template <class T>
 void Attach(ParamMap *map, T *dlg, T **slot) {
@@ -63,31 +66,31 @@ void Attach(ParamMap *map, T *dlg, T **slot) {
 void MakeHandler(int i, ParamMap *map, QuillstormsObject *object) {
     switch (i) {
         case ROLLUP_MAIN:
-            Attach(map, new MainRollupDlg(object), &QuillstormsRollups::mainDlg);
+            Attach(map, new (std::nothrow) MainRollupDlg(object), &QuillstormsRollups::mainDlg);
             break;
         case ROLLUP_EMITTER:
-            Attach(map, new EmitterRollupDlg(object), &QuillstormsRollups::emitterDlg);
+            Attach(map, new (std::nothrow) EmitterRollupDlg(object), &QuillstormsRollups::emitterDlg);
             break;
         case ROLLUP_EMITTER_DISTANCE:
-            Attach<ParamMapUserDlg>(map, new EmitterDistanceRollupDlg, nullptr);
+            Attach<ParamMapUserDlg>(map, new (std::nothrow) EmitterDistanceRollupDlg, nullptr);
             break;
         case ROLLUP_TYPE_MAPPING:
-            Attach(map, new TypeMappingRollupDlg(object), &QuillstormsRollups::typeMappingDlg);
+            Attach(map, new (std::nothrow) TypeMappingRollupDlg(object), &QuillstormsRollups::typeMappingDlg);
             break;
         case ROLLUP_SIZE:
-            Attach<ParamMapUserDlg>(map, new SizeRollupDlg, nullptr);
+            Attach<ParamMapUserDlg>(map, new (std::nothrow) SizeRollupDlg, nullptr);
             break;
         case ROLLUP_ROTATION:
-            Attach<ParamMapUserDlg>(map, new RotationRollupDlg, nullptr);
+            Attach<ParamMapUserDlg>(map, new (std::nothrow) RotationRollupDlg, nullptr);
             break;
         case ROLLUP_FRAGMENTATION:
-            Attach(map, new FragmentationRollupDlg(object), &QuillstormsRollups::fragmentationDlg);
+            Attach(map, new (std::nothrow) FragmentationRollupDlg(object), &QuillstormsRollups::fragmentationDlg);
             break;
         case ROLLUP_MASTER_SYSTEM:
-            Attach(map, new MasterSystemRollupDlg(object), &QuillstormsRollups::masterSystemDlg);
+            Attach(map, new (std::nothrow) MasterSystemRollupDlg(object), &QuillstormsRollups::masterSystemDlg);
             break;
         case ROLLUP_MASKS_CONTROL:
-            Attach(map, new MasksControlRollupDlg, &QuillstormsRollups::masksControlDlg);
+            Attach(map, new (std::nothrow) MasksControlRollupDlg, &QuillstormsRollups::masksControlDlg);
             break;
         case ROLLUP_LOAD_SAVE:
             Attach(map, NewLoadSaveRollupDlg(object), &QuillstormsRollups::loadSaveDlg);

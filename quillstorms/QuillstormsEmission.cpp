@@ -9,6 +9,21 @@
 #include "quillstorms/QuillstormsSim.h"
 #include "vantor/core/Gradient.h"
 
+namespace {
+
+// The low 32 bits of the whole number v, as two's complement would keep
+// them, for any size of v (0 for one that is not finite).
+uint32_t LowWord(double v) {
+    if (!std::isfinite(v))
+        return 0;
+    double m = std::fmod(v, 4294967296.0);
+    if (m < 0.0)
+        m += 4294967296.0;
+    return uint32_t(m);
+}
+
+}  // namespace
+
 int QuillstormsObject::EmissionCount(int dt0) {
     int on = 0;
     Interval iv = FOREVER;
@@ -43,8 +58,7 @@ int QuillstormsObject::EmissionCount(int dt0) {
                                    : double(sim.rate * (1.0f / 4800.0f));
     if (!(x1 > 0.0))
         return 0;
-    sim.birthCounter =
-        uint32_t(uint64_t(int64_t(std::fmod((double(tvalid) + 2147483647.0) * x1, 18446744073709551616.0))));
+    sim.birthCounter = LowWord(std::trunc((double(tvalid) + 2147483647.0) * x1));
     double r = x1 * f;
     if (r == 0.0)
         return 0;

@@ -3,6 +3,8 @@
 // neighbouring broken faces that lie close and face alike) becomes a particle
 // carrying its own small mesh, in world orientation, relative to the
 // particle and scaled to a largest extent of 1.
+#include <new>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -160,7 +162,7 @@ void QuillstormsObject::BirthFragments(TimeValue t, INode *node) {
         slot = AllocateParticleSlot(slot + 1);
         if (slot < 0)
             return nullptr;
-        return records[slot].fragmentMesh = new Mesh;
+        return records[slot].fragmentMesh = new (std::nothrow) Mesh;
     };
     if (type == 0) {
         for (int j = 0; j < n; ++j) {

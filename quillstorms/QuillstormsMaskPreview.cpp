@@ -462,10 +462,16 @@ void QuillstormsObject::RefreshMaskPreview(TimeValue t, INode *node, ViewExp *vp
             }
             if ((map || mtl) && emitter.mesh) {
                 previewValid &= stageValid[stage];
-                int *faces = emitter.faces.Count() ? emitter.faces.Addr(0) : nullptr;
-                int count = faces ? emitter.faces.Count() : 0;
-                previewShown = mtl ? maskPreview.BakeMaterial(emitter.mesh, faces, count, mtl, vpt)
-                                   : maskPreview.BakeMap(emitter.mesh, faces, count, map, vpt);
+                // Faces the filters kept; none kept leaves nothing to preview
+                // (a null list would stand for every face).
+                if (emitter.faces.Count() == 0) {
+                    maskPreview.Free(vpt);
+                } else {
+                    int *faces = emitter.faces.Addr(0);
+                    int count = emitter.faces.Count();
+                    previewShown = mtl ? maskPreview.BakeMaterial(emitter.mesh, faces, count, mtl, vpt)
+                                       : maskPreview.BakeMap(emitter.mesh, faces, count, map, vpt);
+                }
             }
         }
     }

@@ -2,6 +2,8 @@
 // button, rendered when the map is shown or changed and when "Use Mask
 // Previews" changes, repainted from the cached image otherwise; the "Witch"
 // buttons follow "Show Masks in Viewport".
+#include <new>
+
 #include <windows.h>
 
 #include "quillstorms/QuillstormsParams.h"
@@ -47,7 +49,7 @@ MasksControlRollupDlg::~MasksControlRollupDlg() {
 int MasksControlRollupDlg::CreateSwatches(HWND window) {
     for (int i = 0; i < 8; ++i)
         if (!swatches[i])
-            swatches[i] = new MapPreviewSwatch(GetDlgItem(window, kSwatches[i].control));
+            swatches[i] = new (std::nothrow) MapPreviewSwatch(GetDlgItem(window, kSwatches[i].control));
     return 1;
 }
 

@@ -1,6 +1,8 @@
 // Meta particles: the live particles that carry no fragment, blended into
 // one closed surface by the host's meta-particle mesher, taken into the
 // node's object space.
+#include <new>
+
 #include "host/inode.h"
 #include "host/particlemesh.h"
 #include "quillstorms/Quillstorms.h"
@@ -15,7 +17,9 @@ const float kMetaThreshold = 0.6f;
 }  // namespace
 
 Mesh *QuillstormsObject::BuildMetaMesh(TimeValue t, INode *node, View &view) {
-    Mesh *mesh = new Mesh;
+    Mesh *mesh = new (std::nothrow) Mesh;
+    if (!mesh)
+        return nullptr;
     Matrix3 tm = node ? node->GetObjTMAfterWSM(t) : Matrix3();
     Matrix3 invTM = Inverse(tm);
     int n = liveCount - fragmentCount;

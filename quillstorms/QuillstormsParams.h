@@ -170,6 +170,10 @@ enum QuillstormsPid {
     PID_UVW_SOURCE = 153,
 };
 
+// "Map Type" is declared a switch (limits 0 and 1) but holds three modes, 0
+// to 2, which its three radio buttons and its readers tell apart.
+constexpr int kMapTypeModes = 3;
+
 // The root table, passed with kQuillstormsBlockVersion to CreateParameterBlock
 // and to the conversion of older blocks.
 extern ParameterDesc QuillstormsParamDescs[];

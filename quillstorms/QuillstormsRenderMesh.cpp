@@ -2,6 +2,8 @@
 // space (standard shapes, instanced geometry, fragments of the emitter, the
 // meta mesh) plus the rest mesh, with material ids, texture coordinates and
 // vertex colours. Two passes over the slots, so the output is sized once.
+#include <new>
+
 #include <cmath>
 
 #include "host/escape.h"
@@ -90,8 +92,10 @@ void QuillstormsObject::CountRenderPieces(TimeValue t, RenderPieceCounts &c) {
 }
 
 Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, BOOL &needDelete) {
-    Mesh *out = new Mesh;
+    Mesh *out = new (std::nothrow) Mesh;
     needDelete = TRUE;
+    if (!out)
+        return nullptr;
     RenderPieceCounts c;
     c.type = block->GetInt(PID_PARTICLE_TYPES, t);
     c.shape = block->GetInt(PID_STANDARD_PARTICLES, t);

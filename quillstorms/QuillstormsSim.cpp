@@ -122,12 +122,15 @@ void QuillstormsObject::ReadRestartCache() {
     sim.randomSeed = block->GetInt(PID_RANDOM_SEED, 0);
     sim.birthType = std::clamp(block->GetInt(PID_BIRTH_TYPE, 0), 0, 2);
     Interval iv = FOREVER;
-    sim.fireGradient = nullptr;
-    block->GetValue(PID_ATTACK_SUSTAIN_GRADIENT, 0, &sim.fireGradient, iv);
+    // Own copies of the two envelopes: edits of the block's gradients reach
+    // the run at its next restart.
+    sim.fireGradient = block->GetValue(PID_ATTACK_SUSTAIN_GRADIENT, 0, &restartFireGradient, iv)
+                           ? &restartFireGradient
+                           : nullptr;
     sim.attack = block->GetFloat(PID_ATTACK_TIME, 0) * 4800.0f;
     sim.sustain = block->GetFloat(PID_SUSTAIN_TIME, 0) * 4800.0f;
-    sim.freezeGradient = nullptr;
-    block->GetValue(PID_FREEZE_GRADIENT, 0, &sim.freezeGradient, iv);
+    sim.freezeGradient =
+        block->GetValue(PID_FREEZE_GRADIENT, 0, &restartFreezeGradient, iv) ? &restartFreezeGradient : nullptr;
     sim.freezeAttack = block->GetFloat(PID_FREEZE_ATTACK_TIME, 0) * 4800.0f;
     sim.freezeSustain = block->GetFloat(PID_FREEZE_SUSTAIN_TIME, 0) * 4800.0f;
     manualUpdate = block->GetInt(PID_MANUAL_UPDATE, 0) ? TRUE : FALSE;
@@ -258,11 +261,11 @@ bool QuillstormsObject::Step(TimeValue target, int tpf) {
         return false;
     }
     if (whole) {
-        dynamicMaster.AdoptStartingObjects(tvalid);
+        bool adopted = dynamicMaster.AdoptStartingObjects(tvalid) != FALSE;
         int n = EmissionCount(dt0);
         // Faces that break off now become particles after the frame's births.
         bool broken = SelectBreakingFaces(tvalid, ownNode) != 0;
-        if (n > 0 || broken) {
+        if (n > 0 || broken || adopted) {
             ReadBirthSettings();
             UpdateEmitter(tvalid, ownNode);
             srand(FrameSeed(tvalid, sim.randomSeed));

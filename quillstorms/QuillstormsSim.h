@@ -52,9 +52,9 @@ struct SimState {
     // Read at every restart (at time 0).
     int randomSeed = 0;
     int birthType = 0;
-    AColorGradient *fireGradient = nullptr;  // the block's own, read at the restart
+    AColorGradient *fireGradient = nullptr;  // the object's copy made at the restart
     float attack = 0.0f, sustain = 0.0f;     // ticks
-    AColorGradient *freezeGradient = nullptr;
+    AColorGradient *freezeGradient = nullptr;  // the same
     float freezeAttack = 0.0f, freezeSustain = 0.0f;  // ticks
     int lifeTicks = 0;
     BOOL plifeSize = FALSE;

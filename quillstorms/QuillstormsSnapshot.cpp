@@ -1,5 +1,7 @@
 // The frame snapshot: the live simulation state stored at a whole frame and
 // copied back for every sub-frame sample of that frame.
+#include <new>
+
 #include "quillstorms/Quillstorms.h"
 
 namespace {
@@ -12,9 +14,12 @@ void DeleteFragmentMeshes(Tab<ParticleRecord> &records) {
 }
 
 // Copies the slots of one particle table and its records into another; the
-// fragment meshes of the copy are new copies.
-void CopySlots(const ParticleSys &from, const Tab<ParticleRecord> &fromRecords, ParticleSys &to,
-               Tab<ParticleRecord> &toRecords) {
+// fragment meshes of the copy are new copies. A fragment whose mesh cannot be
+// copied (memory ran out) is left out of the copy as a free slot; the answer
+// is how many were, for the caller's live and fragment counts.
+int CopySlots(const ParticleSys &from, const Tab<ParticleRecord> &fromRecords, ParticleSys &to,
+              Tab<ParticleRecord> &toRecords) {
+    int lost = 0;
     int n = from.Count();
     to.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS | PARTICLE_TENSION);
     to.size = from.size;
@@ -26,10 +31,16 @@ void CopySlots(const ParticleSys &from, const Tab<ParticleRecord> &fromRecords, 
         to.radius[i] = i < from.radius.Count() ? from.radius[i] : 0.0f;
         to.tension[i] = i < from.tension.Count() ? from.tension[i] : 0.0f;
         ParticleRecord r = i < fromRecords.Count() ? fromRecords[i] : ParticleRecord();
-        if (r.fragmentMesh)
-            r.fragmentMesh = new Mesh(*r.fragmentMesh);
+        if (r.fragmentMesh) {
+            r.fragmentMesh = new (std::nothrow) Mesh(*r.fragmentMesh);
+            if (!r.fragmentMesh && to.ages[i] >= 0) {
+                to.ages[i] = -1;
+                ++lost;
+            }
+        }
         toRecords[i] = r;
     }
+    return lost;
 }
 
 }  // namespace
@@ -57,7 +68,8 @@ void QuillstormsObject::CopyFrameSnapshot(int restore) {
         s.restValidity = restValid;
         s.emittingValidity = activeValid;
         s.sim = sim;
-        CopySlots(parts, records, s.particles, s.records);
+        int lost = CopySlots(parts, records, s.particles, s.records);
+        s.liveCount -= lost, s.fragmentCount -= lost;
         s.valid = 1;
         return;
     }
@@ -80,7 +92,8 @@ void QuillstormsObject::CopyFrameSnapshot(int restore) {
     activeValid = s.emittingValidity;
     sim = s.sim;
     DeleteFragmentMeshes(records);
-    CopySlots(s.particles, s.records, parts, records);
+    int lost = CopySlots(s.particles, s.records, parts, records);
+    liveCount -= lost, fragmentCount -= lost;
 }
 
 void QuillstormsObject::FreeFrameSnapshot() {

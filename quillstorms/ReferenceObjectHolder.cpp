@@ -22,6 +22,10 @@ void ReferenceObjectHolder::SetReference(int i, RefTargetHandle target) {
 
 void ReferenceObjectHolder::Relink() {
     INode *n = AsNode(node);
+    if (n && References(n)) {
+        node = n;
+        return;
+    }
     node = nullptr;
     if (n)
         ReplaceReference(0, n);

@@ -2,6 +2,8 @@
 // in wireframe), and picking by faces.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "host/graphicswindow.h"
 #include "host/mesh.h"
 
@@ -32,7 +34,23 @@ bool FaceUVW(const Mesh &mesh, int f, int source, Point3 uvw[3]) {
     return true;
 }
 
-void Edges(Mesh &mesh, GraphicsWindow *gw) {
+// Whether the screen rectangle of the n points (through gw's transform)
+// meets rp; true without rp, and for a point the view cannot project.
+bool Damaged(GraphicsWindow *gw, const RECT *rp, const Point3 *p, int n) {
+    if (!rp)
+        return true;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (int i = 0; i < n; ++i) {
+        Point3 s;
+        if (!gw->transPoint(&p[i], &s))
+            return true;
+        x0 = std::min(x0, s.x), x1 = std::max(x1, s.x);
+        y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+    }
+    return !(x1 < float(rp->left) || x0 > float(rp->right) || y1 < float(rp->top) || y0 > float(rp->bottom));
+}
+
+void Edges(Mesh &mesh, GraphicsWindow *gw, const RECT *rp) {
     for (const Face &face : mesh.faces) {
         Point3 p[3];
         if (face.Hidden() || !Corners(mesh, face, p))
@@ -41,6 +59,8 @@ void Edges(Mesh &mesh, GraphicsWindow *gw) {
             if (!face.getEdgeVis(e))
                 continue;
             Point3 seg[2] = {p[e], p[(e + 1) % 3]};
+            if (!Damaged(gw, rp, seg, 2))
+                continue;
             gw->polyline(2, seg, nullptr, 0, nullptr);
         }
     }
@@ -52,7 +72,7 @@ void Mesh::render(GraphicsWindow *gw, Material *ma, RECT *rp, int compFlags, int
     if (!gw)
         return;
     if (gw->getRndLimits() & GW_WIREFRAME) {
-        Edges(*this, gw);
+        Edges(*this, gw, rp);
         return;
     }
     checkNormals(TRUE);
@@ -60,7 +80,7 @@ void Mesh::render(GraphicsWindow *gw, Material *ma, RECT *rp, int compFlags, int
     for (int f = 0; f < getNumFaces(); ++f) {
         const Face &face = faces[size_t(f)];
         Point3 p[3];
-        if (face.Hidden() || !Corners(*this, face, p))
+        if (face.Hidden() || !Corners(*this, face, p) || !Damaged(gw, rp, p, 3))
             continue;
         Material *m = ma && numMat > 0 ? &ma[face.getMatID() % numMat] : &own;
         gw->setMaterial(*m);

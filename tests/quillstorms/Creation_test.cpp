@@ -13,6 +13,7 @@
 #include "host/debug.h"
 #include "host/defaultscene.h"
 #include "host/geomobject.h"
+#include "host/gwrecorder.h"
 #include "host/hold.h"
 #include "host/inode.h"
 #include "host/interface.h"
@@ -266,6 +267,141 @@ TEST_F(CreationMode, AMissingViewportIsReported) {
     EXPECT_EQ(RecordedAsserts()[0].file, "cmdMode");
     ClearDebugRecords();
     EXPECT_FALSE(manager->attached);
+}
+
+
+// The object's callback for the host's generic creation, driven as the host
+// drives it: the top viewport of the default scene, the new object's node
+// made and selected by the host, and the node transform the callback fills.
+class CreateCallBack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(CreateHostMainWindow(), nullptr);
+        DefaultScene scene = BuildDefaultScene(ip);
+        sphere = scene.meshes[2];
+        sphere->SetName("Sphere07");
+        SetHostActiveViewport(0);
+        vp = GetHostViewportWindow(0);
+        view = ip->GetViewport(vp);
+        obj = new QuillstormsObject();
+        node = ip->CreateObjectNode(obj);
+        node->SetName("Quillstorms01");
+        ip->SelectNode(node);
+        cb = obj->GetCreateMouseCallBack();
+        ClearDebugRecords();
+    }
+    void TearDown() override {
+        ip->ReleaseViewport(view);
+        DestroyHostMainWindow();
+        ip->ResetScene();
+        ClearDebugRecords();
+    }
+    // The world point the home grid shows under p from the top.
+    Point3 Snapped(IPoint2 p) {
+        IPoint2 out;
+        return view->SnapPoint(p, out, nullptr, SNAP_IN_PLANE_ONLY);
+    }
+    int Proc(int msg, int point, IPoint2 p) { return cb->proc(view, msg, point, 0, p, mat); }
+
+    Interface *ip = GetCOREInterface();
+    INode *sphere = nullptr, *node = nullptr;
+    HWND vp = nullptr;
+    ViewExp *view = nullptr;
+    QuillstormsObject *obj = nullptr;
+    CreateMouseCallBack *cb = nullptr;
+    Matrix3 mat = ScaleMatrix(Point3(2.0f, 2.0f, 2.0f));  // rotation and scale stay as they are
+    IPoint2 emptySpace{3, 3};
+};
+
+// Answers: 1 go on, 0 done, -1 abort. Messages: 0 abort, 1 point, 2 move.
+TEST_F(CreateCallBack, TwoPointsPlaceTheNodeAndTheSecondPicksTheEmitterBelowIt) {
+    EXPECT_EQ(obj->complete, 1) << "a constructed object is complete";
+    EXPECT_EQ(obj->creationDrag, 0);
+    IPoint2 start(100, 100);
+    EXPECT_EQ(Proc(1, 0, start), 1);
+    EXPECT_EQ(obj->creationDrag, 1) << "the drag started";
+    EXPECT_EQ(mat.GetTrans(), Snapped(start));
+    EXPECT_NEAR(mat.GetTrans().z, 0.0f, 1e-5f) << "on the home grid";
+    EXPECT_EQ(mat.GetRow(0), Point3(2.0f, 0.0f, 0.0f)) << "the scale is kept";
+
+    // The sphere's centre (40, -5, 28) seen from the top lies over (40, -5) of the grid.
+    IPoint2 over = ViewportPointOf(vp, Point3(40.0f, -5.0f, 28.0f));
+    EXPECT_EQ(Proc(2, 1, over), 1) << "a move only places the node";
+    EXPECT_EQ(mat.GetTrans(), Snapped(over));
+    EXPECT_NEAR(mat.GetTrans().x, 40.0f, 1.0f);
+    EXPECT_NEAR(mat.GetTrans().y, -5.0f, 1.0f);
+    EXPECT_EQ(obj->emitterNode, nullptr) << "no pick on a move";
+    Matrix3 before = mat;
+    EXPECT_EQ(Proc(1, 2, start), 1) << "point 2 and later change nothing";
+    EXPECT_EQ(Proc(2, 3, start), 1);
+    EXPECT_EQ(Proc(3, 1, start), 1) << "another message changes nothing";
+    EXPECT_EQ(mat, before);
+    EXPECT_EQ(obj->creationDrag, 1);
+
+    EXPECT_EQ(Proc(1, 1, over), 0) << "the second point ends the creation";
+    EXPECT_EQ(mat.GetTrans(), Snapped(over));
+    EXPECT_EQ(obj->creationDrag, 0);
+    EXPECT_EQ(obj->complete, 1);
+    EXPECT_EQ(obj->GetOwnNode(), node);
+    EXPECT_EQ(obj->emitterNode, sphere);
+    EXPECT_EQ(obj->alignToEmitter, 1);
+    EXPECT_EQ(node->GetParentNode(), sphere);
+    EXPECT_STREQ(node->GetName(), "Sphere_QSTM07") << "named after the emitter, its digits last";
+    EXPECT_TRUE(RecordedAsserts().empty());
+}
+
+TEST_F(CreateCallBack, AFinalClickOverEmptySpaceOrTheOwnIconPicksNothing) {
+    // The node stands where the first point put it; the final click lands on
+    // its own icon, which an incomplete object does not offer.
+    EXPECT_EQ(Proc(1, 0, emptySpace), 1);
+    node->SetNodeTM(0, mat);
+    EXPECT_EQ(Proc(1, 1, emptySpace), 0);
+    EXPECT_EQ(obj->emitterNode, nullptr);
+    EXPECT_EQ(obj->alignToEmitter, 0);
+    EXPECT_EQ(obj->complete, 1);
+    EXPECT_EQ(obj->creationDrag, 0);
+    EXPECT_EQ(node->GetParentNode(), ip->GetRootNode());
+    EXPECT_STREQ(node->GetName(), "Quillstorms01") << "the host's name stays";
+    EXPECT_EQ(mat.GetTrans(), Snapped(emptySpace));
+}
+
+TEST_F(CreateCallBack, AnAbortAnswersAbortAndLeavesTheDragFlag) {
+    EXPECT_EQ(Proc(1, 0, emptySpace), 1);
+    EXPECT_EQ(Proc(0, 1, emptySpace), -1);
+    EXPECT_EQ(Proc(0, 0, emptySpace), -1);
+    EXPECT_EQ(obj->creationDrag, 1);
+    EXPECT_EQ(obj->emitterNode, nullptr);
+}
+
+// Without a selected node (8461) or without a viewport window (8460) the
+// host's assertion hears of it; the creation still ends, with nothing attached.
+TEST_F(CreateCallBack, AMissingNodeOrWindowIsAssertedAndTheCreationStops) {
+    ip->DeSelectNode(node);
+    IPoint2 over = ViewportPointOf(vp, Point3(40.0f, -5.0f, 28.0f));
+    EXPECT_EQ(Proc(1, 0, over), 1);
+    EXPECT_EQ(Proc(1, 1, over), 0);
+    ASSERT_EQ(RecordedAsserts().size(), 1u);
+    EXPECT_EQ(RecordedAsserts()[0].line, 8461);
+    EXPECT_EQ(RecordedAsserts()[0].file, "Quillstorms");
+    EXPECT_EQ(obj->emitterNode, sphere) << "the pick still runs";
+    EXPECT_EQ(obj->alignToEmitter, 1);
+    EXPECT_EQ(sphere->NumberOfChildren(), 0) << "but nothing is attached";
+    EXPECT_EQ(obj->complete, 1);
+
+    ClearDebugRecords();
+    QuillstormsObject *other = new QuillstormsObject();
+    INode *otherNode = ip->CreateObjectNode(other);
+    ip->SelectNode(otherNode);
+    CreateMouseCallBack *second = other->GetCreateMouseCallBack();
+    EXPECT_EQ(second, cb) << "one callback, pointed at the asking object";
+    RecordingViewExp windowless(Point3(0.0f, 0.0f, 300.0f), Point3(0.0f, 0.0f, 0.0f), FALSE);
+    EXPECT_EQ(second->proc(&windowless, 1, 0, 0, over, mat), 1);
+    EXPECT_EQ(second->proc(&windowless, 1, 1, 0, over, mat), 0);
+    ASSERT_EQ(RecordedAsserts().size(), 1u);
+    EXPECT_EQ(RecordedAsserts()[0].line, 8460);
+    EXPECT_EQ(other->emitterNode, nullptr) << "no window: nothing is picked";
+    EXPECT_EQ(otherNode->GetParentNode(), ip->GetRootNode());
+    EXPECT_EQ(other->complete, 1);
 }
 
 }  // namespace

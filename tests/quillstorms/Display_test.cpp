@@ -10,6 +10,8 @@
 #include "host/gwrecorder.h"
 #include "host/helperobj.h"
 #include "host/inode.h"
+#include "host/multimtl.h"
+#include "host/stdmat.h"
 #include "quillstorms/QuillstormsDisplay.h"
 
 namespace {
@@ -214,6 +216,147 @@ TEST_F(DisplayTest, HitTestsByPointWindowAndCrossing) {
 
     obj->complete = 0;
     EXPECT_FALSE(obj->HitTest(0, node, HITTYPE_POINT, 0, 0, &onIcon, &view)) << "an object being created";
+}
+
+// The rest mesh's box is picked by its edges, by a point as by a crossing.
+TEST_F(DisplayTest, APointOnTheRestBoxEdgePicksTheObject) {
+    Particles(1, 2.0f);
+    obj->parts.points[0] = Point3(100.0f, 0.0f, 100.0f);  // well away from the box and the icon
+    DisplayType(DISPLAY_TICKS);
+    Box3 box;
+    obj->GetWorldBoundBox(0, node, &view, box);
+    obj->restMesh.setNumVerts(3);
+    obj->restMesh.setNumFaces(1);
+    obj->restBox = Box3(Point3(-10.0f, -10.0f, -10.0f), Point3(10.0f, 10.0f, 10.0f));
+    obj->sampledEmitterTM = TransMatrix(Point3(-100.0f, 0.0f, 0.0f));
+    // The middle of the box's edge at x = -90, y = -10, on the screen.
+    Point3 edge(-90.0f, -10.0f, 0.0f), inside(-100.0f, -10.0f, 0.0f), s, c;
+    view.gw.wTransPoint(&edge, &s);
+    view.gw.wTransPoint(&inside, &c);
+    IPoint2 onEdge(int(std::lround(s.x)), int(std::lround(s.y)));
+    IPoint2 inTheMiddle(int(std::lround(c.x)), int(std::lround(c.y)));
+    EXPECT_TRUE(obj->HitTest(0, node, HITTYPE_POINT, 0, 0, &onEdge, &view));
+    EXPECT_FALSE(obj->HitTest(0, node, HITTYPE_POINT, 0, 0, &inTheMiddle, &view)) << "no edge passes there";
+    IPoint2 acrossEdge[2] = {IPoint2(onEdge.x - 3, onEdge.y - 3), IPoint2(onEdge.x + 3, onEdge.y + 3)};
+    EXPECT_TRUE(obj->HitTest(0, node, HITTYPE_BOX, 1, 0, acrossEdge, &view));
+}
+
+// A view whose redraw repaints only part of its window.
+class DamagedView : public RecordingViewExp {
+public:
+    using RecordingViewExp::RecordingViewExp;
+    RECT GetDammageRect() override { return damage; }
+    RECT damage = {0, 0, 0, 0};
+};
+
+// "Mesh": the render mesh of the particles (a triangle each, at their
+// positions), kept for the time it was built.
+class DisplayMeshTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        Particles(2, 2.0f);
+        for (int i = 0; i < 2; ++i) {
+            obj->records[i].life = 100000;
+            obj->records[i].size = 2.0f;
+            obj->records[i].birthFrame = i;
+        }
+        obj->sim.birth.size = 2.0f;  // as the last births read "Size"
+        DisplayType(DISPLAY_MESH);
+    }
+    // The display mesh's largest x, in the node's space (the pivot at x = 5).
+    float MeshRight() {
+        EXPECT_NE(obj->displayMesh, nullptr);
+        if (!obj->displayMesh)
+            return 0.0f;
+        Box3 b;
+        for (const Point3 &v : obj->displayMesh->verts)
+            b += v;
+        return b.pmax.x;
+    }
+    IPoint2 ScreenOf(const Point3 &p) {
+        Point3 s;
+        view.gw.wTransPoint(&p, &s);
+        return IPoint2(int(std::lround(s.x)), int(std::lround(s.y)));
+    }
+};
+
+TEST_F(DisplayMeshTest, TheMeshIsKeptForItsTimeAndBuiltAgainForAnother) {
+    Box3 box;
+    obj->GetWorldBoundBox(0, node, &view, box);
+    ASSERT_NE(obj->displayMesh, nullptr);
+    EXPECT_EQ(obj->displayMeshTime, 0);
+    EXPECT_EQ(obj->displayMesh->getNumFaces(), 2) << "a triangle a particle";
+    EXPECT_NEAR(MeshRight(), -45.0f, 3.0f) << "the second particle, 20 along x from the first";
+    EXPECT_TRUE(box.Contains(obj->parts.points[1])) << "the bounds hold the mesh";
+
+    obj->parts.points[1].x += 100.0f;
+    obj->GetWorldBoundBox(0, node, &view, box);
+    EXPECT_NEAR(MeshRight(), -45.0f, 3.0f) << "the same time: the kept mesh";
+    obj->GetWorldBoundBox(160, node, &view, box);
+    EXPECT_EQ(obj->displayMeshTime, 160);
+    EXPECT_NEAR(MeshRight(), 55.0f, 3.0f) << "another time: built again";
+
+    // "Facing" follows the view: built again on every request.
+    block()->SetValue(PID_STANDARD_PARTICLES, 0, 3);
+    obj->GetWorldBoundBox(160, node, &view, box);
+    obj->parts.points[1].x -= 100.0f;
+    obj->GetWorldBoundBox(160, node, &view, box);
+    EXPECT_NEAR(MeshRight(), -45.0f, 3.0f);
+}
+
+TEST_F(DisplayMeshTest, TheMeshIsDrawnInTheNodesSubMaterialsWithinTheDamagedPart) {
+    MultiMtl *multi = NewDefaultMultiMtl();
+    multi->SetNumSubMtls(2);
+    StdMat *red = NewDefaultStdMat(), *blue = NewDefaultStdMat();
+    red->SetDiffuse(Color(1.0f, 0.0f, 0.0f), 0);
+    blue->SetDiffuse(Color(0.0f, 0.0f, 1.0f), 0);
+    multi->SetSubMtl(0, red);
+    multi->SetSubMtl(1, blue);
+    node->SetMtl(multi);
+    Box3 box;
+    obj->GetWorldBoundBox(0, node, &view, box);
+    ASSERT_NE(obj->displayMesh, nullptr);
+    ASSERT_EQ(obj->displayMesh->faces[1].getMatID(), 1) << "born a frame later, the second sub-material";
+
+    view.gw.records.clear();
+    obj->Display(0, node, &view, 0);
+    std::vector<GWRecord> triangles = Drawn(GWRecord::TRIANGLE);
+    ASSERT_EQ(triangles.size(), 2u);
+    EXPECT_EQ(triangles[0].material.Kd, Point3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(triangles[1].material.Kd, Point3(0.0f, 0.0f, 1.0f));
+
+    // Only the part of the window round the first particle is redrawn.
+    DamagedView damaged(Point3(0.0f, -300.0f, 0.0f), Point3(0.0f, 0.0f, 0.0f), FALSE);
+    IPoint2 first = ScreenOf(obj->parts.points[0]);
+    damaged.damage = {first.x - 8, first.y - 8, first.x + 8, first.y + 8};
+    obj->Display(0, node, &damaged, USE_DAMAGE_RECT);
+    std::vector<GWRecord> drawn;
+    for (const GWRecord &r : damaged.gw.records)
+        if (r.kind == GWRecord::TRIANGLE)
+            drawn.push_back(r);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].material.Kd, Point3(1.0f, 0.0f, 0.0f));
+    damaged.gw.records.clear();
+    obj->Display(0, node, &damaged, 0);
+    int all = 0;
+    for (const GWRecord &r : damaged.gw.records)
+        all += r.kind == GWRecord::TRIANGLE;
+    EXPECT_EQ(all, 2) << "without the flag the whole mesh";
+}
+
+TEST_F(DisplayMeshTest, APickHitsTheMeshOrTheIcon) {
+    Box3 box;
+    obj->GetWorldBoundBox(0, node, &view, box);
+    ASSERT_NE(obj->displayMesh, nullptr);
+    IPoint2 onParticle = ScreenOf(obj->parts.points[0]), between = ScreenOf(Point3(-50.0f, 30.0f, 40.0f));
+    IPoint2 onIcon = ScreenOf(Point3(5.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(obj->HitTest(0, node, HITTYPE_POINT, 0, 0, &onParticle, &view));
+    EXPECT_FALSE(obj->HitTest(0, node, HITTYPE_POINT, 0, 0, &between, &view));
+    EXPECT_TRUE(obj->HitTest(0, node, HITTYPE_POINT, 0, 0, &onIcon, &view));
+    // A mesh of another time is still the one picked.
+    obj->displayMeshTime = 4800;
+    EXPECT_TRUE(obj->HitTest(0, node, HITTYPE_POINT, 0, 0, &onParticle, &view));
 }
 
 TEST_F(DisplayTest, ThePivotIsTheOnlySnapPoint) {

@@ -371,6 +371,28 @@ TEST_F(MasterTest, AnAdoptedObjectMovesWithItsParticleAndGivesItsTransformBack) 
     EXPECT_EQ(obj->records[slot].dynamicNode, nullptr);
 }
 
+// A frame whose only birth is an adopted object still reads the birth
+// settings of that frame (its spin and size dependence use them).
+TEST_F(MasterTest, AFrameThatOnlyAdoptsReadsTheBirthSettings) {
+    INode *box = Placed("Box", TransMatrix(Point3(1, 2, 3)));
+    ASSERT_TRUE(master().AddNode(box));
+    LinkedObjectControl *link = ObjectLinkOf(box);
+    link->GetBlock()->SetValue(PID_LINK_BIRTHDAY, 0, 1.0f);
+    link->GetBlock()->SetValue(PID_LINK_LIFE, 0, 2.0f);
+    ASSERT_EQ(obj->emitterNode, nullptr) << "no emitter: no particle of its own is born";
+    block()->SetValue(PID_SIZE, 0, 7.0f);
+    block()->SetValue(PID_SPEED, 0, 3.0f);
+    obj->valid = FALSE;
+    obj->UpdateParticles(29 * 160, own);
+    EXPECT_FALSE(link->IsBorn());
+    EXPECT_EQ(obj->sim.birth.size, 0.0f) << "no frame gave birth yet";
+    obj->UpdateParticles(30 * 160, own);
+    ASSERT_TRUE(link->IsBorn());
+    EXPECT_EQ(obj->sim.birth.size, 7.0f);
+    EXPECT_EQ(obj->sim.birth.speed, 3.0f);
+    EXPECT_EQ(obj->parts.size, 7.0f);
+}
+
 // The master, a slave system that emits and an adopted object, with
 // repulsion and bounce on both systems: a restart of the master repeats the
 // forward run of both systems and the object bit for bit.

@@ -139,6 +139,29 @@ TEST_F(Holders, TheReferenceObjectDropsTheDirections) {
     EXPECT_TRUE(obj->StageValidity(STAGE_DIRECTION).Empty());
 }
 
+// Relinking a holder that already holds its node (a second relink, or a
+// clone relinked twice) leaves it one dependent of the node, so a later drop
+// leaves none.
+TEST_F(Holders, EveryHolderRelinkedTwiceStaysOneDependentOfItsNode) {
+    INode *helper = NewNode("Point01"), *light = NewNode("Light01"), *rock = NewNode("Rock"), *box = NewNode("Box");
+    obj->referenceHolder.SetNode(helper);
+    obj->lights.AddLight(light);
+    obj->instances.AddObject(rock);
+    obj->emitterHolder.SetEmitter(box);
+    for (int round = 0; round < 2; ++round) {
+        obj->referenceHolder.Relink();
+        obj->lights.Relink();
+        obj->instances.Relink();
+        obj->emitterHolder.Relink();
+    }
+    EXPECT_EQ(Dependents(helper, &obj->referenceHolder), 1);
+    EXPECT_EQ(Dependents(light, &obj->lights), 1);
+    EXPECT_EQ(Dependents(rock, &obj->instances), 1);
+    EXPECT_EQ(Dependents(box, &obj->emitterHolder), 1);
+    obj->referenceHolder.SetNode(nullptr);
+    EXPECT_EQ(Dependents(helper, &obj->referenceHolder), 0) << "dropped, nothing of the holder is left";
+}
+
 // A listed node may depend on the system itself: two systems each the
 // other's reference object, or (restored from a damaged file) the system's
 // own node in its lights. The system's announcement then comes back to it

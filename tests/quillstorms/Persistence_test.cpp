@@ -8,6 +8,8 @@
 
 #include "ParticleFixture.h"
 #include "host/defaultscene.h"
+#include "host/multimtl.h"
+#include "host/stdmat.h"
 #include "host/placeholder.h"
 #include "vantor/core/ChunkBytes.h"
 
@@ -326,4 +328,59 @@ TEST_F(Persistence, AUserNameOnTheParticleNodeIsKeptOnLoad) {
     listener->MakeRefByID(FOREVER, 0, loaded);
     EXPECT_EQ(loaded->emitterNode, GetCOREInterface()->GetINodeByName("Sphere"));
     EXPECT_STREQ(loadedOwn->GetName(), "My storm");
+}
+
+// The counts of the generated material's slots are not saved: a loaded or
+// cloned system starts at 0 and treats every slot of its node's material as
+// the user's at the next "Update Material".
+TEST_F(Persistence, TheMaterialCountsStartAtZeroAfterALoadAndAClone) {
+    INode *emitter = NewNode("Rock", CreateNewTriObject());
+    MultiMtl *paint = NewDefaultMultiMtl();
+    paint->SetNumSubMtls(2);
+    paint->SetSubMtl(0, NewDefaultStdMat());
+    paint->SetSubMtl(1, NewDefaultStdMat());
+    emitter->SetMtl(paint);
+    INode *own = NewNode("storm", obj);
+    obj->emitterHolder.SetEmitter(emitter);
+    obj->RefreshOwnNode();
+    block()->SetValue(PID_MATERIAL_SOURCE, 0, 2);  // "Fragment & Particles": the emitter's slots first
+    obj->BuildMultiMaterial();
+    ASSERT_EQ(obj->emitterMaterialCount, 2);
+    ASSERT_EQ(obj->instanceMaterialCount, 0);
+    ASSERT_TRUE(own->GetMtl() && own->GetMtl()->IsMultiMtl());
+    ASSERT_EQ(own->GetMtl()->NumSubMtls(), 3) << "the emitter's two, then the node's own material";
+    std::string ownName = own->GetName();
+
+    DefaultRemapDir remap;
+    QuillstormsObject *copy = static_cast<QuillstormsObject *>(obj->Clone(remap));
+    ASSERT_NE(copy, nullptr);
+    {
+        Listener keep;
+        keep.MakeRefByID(FOREVER, 0, copy);
+        EXPECT_EQ(copy->emitterNode, emitter);
+        EXPECT_EQ(copy->emitterMaterialCount, 0);
+        EXPECT_EQ(copy->instanceMaterialCount, 0);
+    }
+
+    path = TempPath("quillstorms_counts.scn");
+    ASSERT_TRUE(GetCOREInterface()->SaveToFile(path.c_str()));
+    delete listener;
+    listener = nullptr;
+    GetCOREInterface()->ResetScene();
+    ASSERT_TRUE(GetCOREInterface()->LoadFromFile(path.c_str()));
+    INode *loadedOwn = GetCOREInterface()->GetINodeByName(ownName.c_str());
+    ASSERT_NE(loadedOwn, nullptr);
+    QuillstormsObject *loaded = dynamic_cast<QuillstormsObject *>(loadedOwn->GetObjectRef());
+    ASSERT_NE(loaded, nullptr);
+    obj = loaded;
+    listener = new Listener();
+    listener->MakeRefByID(FOREVER, 0, loaded);
+    ASSERT_NE(loaded->emitterNode, nullptr);
+    EXPECT_EQ(loaded->emitterMaterialCount, 0);
+    EXPECT_EQ(loaded->instanceMaterialCount, 0);
+    // The next press keeps all three slots as the user's, after the two generated ones.
+    loaded->BuildMultiMaterial();
+    ASSERT_TRUE(loadedOwn->GetMtl() && loadedOwn->GetMtl()->IsMultiMtl());
+    EXPECT_EQ(loadedOwn->GetMtl()->NumSubMtls(), 5);
+    EXPECT_EQ(loaded->emitterMaterialCount, 2);
 }

@@ -10,6 +10,7 @@
 #include "host/control.h"
 #include "host/defaultscene.h"
 #include "host/light.h"
+#include "host/noise.h"
 #include "quillstorms/EmitterSampling.h"
 
 namespace {
@@ -226,6 +227,44 @@ TEST_F(SamplingTest, GridPointsLieInTheirCellsAndOnlyEdgePointsCountTwice) {
         }
         EXPECT_EQ(n, 64 + twice) << jitter;
         EXPECT_LE(twice, onEdge) << jitter;
+    }
+}
+
+// The emission order of n samples, worked out from the hash and the exchange
+// rule with "Random Seed" 12345. The generator is seeded with H(n) + 12345,
+// H(n) = Perm(n) × 2^24 + Perm(0) × 2^16 + Perm(0) × 2^8 + Perm(0) (the bytes
+// of n above the lowest are 0), with the host's Perm(0..5) = 208, 69, 158,
+// 108, 188, 53; then for i = 0 .. n-1 entry i is exchanged with entry
+// RandomIndex(n-1) = floor(n × r / 32768) (0 for n = 1), r being the
+// generator's next draw ((state >> 16) & 0x7FFF, state × 214013 + 2531011):
+//   n = 1: seed 0x45D10109; r 13844 -> j 0: (0)
+//   n = 2: seed 0x9ED10109; r 11028, 4552 -> j 0, 0: (0 1), (1 0)
+//   n = 3: seed 0x6CD10109; r 16660, 20424, 288 -> j 1, 1, 0:
+//          (1 0 2), (1 0 2), (2 0 1)
+//   n = 4: seed 0xBCD10109; r 20756, 8136, 4384, 25840 -> j 2, 0, 0, 3:
+//          (2 1 0 3), (1 2 0 3), (0 2 1 3), (0 2 1 3)
+//   n = 5: seed 0x35D10109; r 26132, 24776, 20000, 11760, 5734 -> j 3, 3, 3, 1, 0:
+//          (3 1 2 0 4), (3 0 2 1 4), (3 0 1 2 4), (3 2 1 0 4), (4 2 1 0 3)
+TEST_F(SamplingTest, TheEmissionOrderOfSmallCountsFollowsTheHashAndTheExchanges) {
+    ASSERT_EQ(std::vector<int>({Perm(0), Perm(1), Perm(2), Perm(3), Perm(4), Perm(5)}),
+              std::vector<int>({208, 69, 158, 108, 188, 53}))
+        << "the permutation the orders below were worked out with";
+    const std::vector<int> expected[] = {{0}, {1, 0}, {2, 0, 1}, {0, 2, 1, 3}, {4, 2, 1, 0, 3}};
+    for (int n = 1; n <= 5; ++n) {
+        NewObject();
+        // n quads of two faces; every second face kept, one sample in each.
+        const QuadUV q{0.0f, 0.0f, 1.0f, 1.0f};
+        TriObject *tri = n == 1   ? QuadObject({q})
+                         : n == 2 ? QuadObject({q, q})
+                         : n == 3 ? QuadObject({q, q, q})
+                         : n == 4 ? QuadObject({q, q, q, q})
+                                  : QuadObject({q, q, q, q, q});
+        Emit(tri);
+        MeshTemplate(1, 1);
+        Set(PID_FACE_REDUCE, 2);
+        obj->sim.randomSeed = 12345;
+        ASSERT_EQ(Update(), n);
+        EXPECT_EQ(Order(), expected[n - 1]) << n << " samples";
     }
 }
 

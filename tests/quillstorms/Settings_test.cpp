@@ -20,6 +20,7 @@
 #include "support/dialog_answerer.h"
 #include "support/temp_path.h"
 #include "tests/quillstorms/CurrentFolder.h"
+#include "tests/quillstorms/DefaultTable.h"
 #include "tests/quillstorms/ParticleFixture.h"
 #include "tests/quillstorms/SettingsRegistryLock.h"
 #include "vantor/core/Bits.h"
@@ -330,6 +331,80 @@ TEST_F(SettingsTest, DefaultAsksAndYesPutsAFreshBlockOfDefaultsInPlace) {
     EXPECT_EQ(watcher->shown[0], static_cast<IParamArray *>(fresh));
     EXPECT_EQ(watcher->held[0], before);
     dlg->DeleteThis();
+}
+
+// The "Default" button and a file written from the defaults both give every
+// parameter its factory setting, "Map Type" with its third mode among them.
+TEST_F(SettingsTest, TheResetAndARoundTripOfItGiveTheWholeTableOfDefaults) {
+    block()->SetValue(PID_MAP_TYPE, 0, 0);
+    block()->SetValue(PID_COUNT, 0, 999);
+    block()->SetValue(PID_SIZE, 0, 3.0f);
+    Point3 sideways(1.0f, 0.0f, 0.0f);
+    block()->SetValue(PID_ALIGNMENT_VECTOR, 0, sideways);
+    block()->GetAColorGradient(PID_SIZE_AGES_GRADIENT)->SetAlpha(0.3f, 0.5f);
+    OpenPage(obj);
+    LoadSaveRollupDlg *dlg = new LoadSaveRollupDlg(obj);
+    {
+        DialogAnswerer answers;
+        answers.Answer(IDYES);
+        EXPECT_EQ(dlg->DlgProc(0, nullptr, page, WM_COMMAND, IDC_QSA_DEFAULT, 0), 2);
+    }
+    dlg->DeleteThis();
+    {
+        SCOPED_TRACE("after Default");
+        ExpectDefaults(block());
+    }
+    std::string path = File("defaults.qsa");
+    ASSERT_EQ(SaveQuillstormsSettings(obj, path.c_str()), 1);
+    QuillstormsObject *other = new QuillstormsObject;
+    Listener hold;
+    hold.MakeRefByID(FOREVER, 0, other);
+    other->GetBlock()->SetValue(PID_MAP_TYPE, 0, 1);
+    ASSERT_EQ(LoadQuillstormsSettings(other, path.c_str()), 1);
+    SCOPED_TRACE("after a save and a load");
+    ExpectDefaults(other->GetBlock());
+}
+
+// Every value inside the catalogue's limits comes back from a file as it was
+// written: each numeric row at its lowest and at its highest value, where
+// "Map Type" reaches 2 (three modes behind a switch declared 0 to 1).
+TEST_F(SettingsTest, ARoundTripKeepsEveryValueTheCatalogueAllows) {
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass ? "highest" : "lowest");
+        std::vector<std::pair<const ParameterDesc *, int>> ints;
+        std::vector<std::pair<const ParameterDesc *, float>> floats;
+        for (const ParameterDesc *g = QuillstormsParamDescs; g->type != -1; ++g)
+            for (const ParameterDesc *r = g->nested; r->type != -1; ++r) {
+                if (r->type == PARAM_INT || r->type == PARAM_BOOL) {
+                    int hi = r->pid == PID_MAP_TYPE ? 2 : r->max;
+                    ints.push_back({r, pass ? hi : r->min});
+                } else if (r->type == PARAM_FLOAT) {
+                    floats.push_back({r, pass ? itof(r->max) : itof(r->min)});
+                }
+            }
+        for (auto &v : ints)
+            block()->SetValue(v.first->pid, 0, v.second);
+        for (auto &v : floats)
+            block()->SetValue(v.first->pid, 0, v.second);
+        // What the system holds after its own rules ("Per Emitter" puts the
+        // amounts to 1) is what the file must bring back.
+        EXPECT_EQ(block()->GetInt(PID_MAP_TYPE), pass ? 2 : 0);
+        for (auto &v : ints)
+            v.second = block()->GetInt(v.first->pid);
+        for (auto &v : floats)
+            v.second = block()->GetFloat(v.first->pid);
+        std::string path = File(pass ? "highest.qsa" : "lowest.qsa");
+        ASSERT_EQ(SaveQuillstormsSettings(obj, path.c_str()), 1);
+        QuillstormsObject *other = new QuillstormsObject;
+        Listener hold;
+        hold.MakeRefByID(FOREVER, 0, other);
+        ASSERT_EQ(LoadQuillstormsSettings(other, path.c_str()), 1);
+        ParameterBlock *loaded = other->GetBlock();
+        for (auto &v : ints)
+            EXPECT_EQ(loaded->GetInt(v.first->pid), v.second) << v.first->name << " (pid " << v.first->pid << ")";
+        for (auto &v : floats)
+            EXPECT_EQ(loaded->GetFloat(v.first->pid), v.second) << v.first->name << " (pid " << v.first->pid << ")";
+    }
 }
 
 TEST_F(SettingsTest, CutOrAlteredFilesLoadWholeOrNotAtAll) {

@@ -1,5 +1,7 @@
 // The step driver: restart times, frame flooring, ageing, Freeze, Escape and
 // the emission counts of whole frames.
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "SimFixture.h"
@@ -190,6 +192,51 @@ TEST_F(EmissionTest, RateThirtyPerSecondGivesOneBirthPerFrame) {
     block()->SetValue(PID_RATE, 0, 30.0f);
     KeyFireOn(0);
     EXPECT_EQ(Counts(10), std::vector<int>(10, 1));
+}
+
+// The birth counter keeps the low 32 bits of a count of any size. With a rate
+// of 2.4e13 a second, x1 = 2.4e13 × (1/4800) = 5e9 births a tick (taken in
+// float), and at tick 0 the count (0 + 2147483647) × x1 is about 1.07e19,
+// between 2^63 and 2^64. Its low bits come from the exact whole number,
+// taken here through a 128-bit integer.
+TEST_F(EmissionTest, TheBirthCounterKeepsTheLowBitsOfACountBeyondTwoToTheSixtyThree) {
+    const float rate = 2.4e13f;
+    block()->SetValue(PID_BIRTH_TYPE, 0, 0);
+    block()->SetValue(PID_RATE, 0, rate);
+    block()->SetValue(PID_FIRE, 0, 1);
+    double count = std::trunc(2147483647.0 * double(rate * (1.0f / 4800.0f)));
+    ASSERT_GE(count, 9223372036854775808.0);
+    ASSERT_LT(count, 18446744073709551616.0);
+    uint32_t low = uint32_t(static_cast<unsigned __int128>(count));
+    ASSERT_NE(low, 0u) << "a count whose low bits say something";
+    Counts(1, -160);  // one whole frame, ending at tick 0
+    EXPECT_EQ(obj->tvalid, 0);
+    EXPECT_EQ(obj->sim.birthCounter, low);
+}
+
+// The fire and freeze gradients of a run are the copies its restart made:
+// edits of the block's gradients reach the run only at its next restart.
+TEST_F(EmissionTest, TheFireAndFreezeGradientsAreTheRestartsCopies) {
+    block()->SetValue(PID_BIRTH_TYPE, 0, 0);
+    block()->SetValue(PID_RATE, 0, 30.0f);  // one birth a frame at full fire
+    block()->SetValue(PID_FIRE, 0, 1);
+    obj->Restart(0, 160);
+    obj->ticksPerFrame = 160;
+    // Without attack and sustain the envelope stands at 0.5, where both
+    // default gradients reach 1; the block's gradients now answer 0 there.
+    block()->GetAColorGradient(PID_ATTACK_SUSTAIN_GRADIENT)->SetAlpha(0.5f, 0.0f);
+    block()->GetAColorGradient(PID_FREEZE_GRADIENT)->SetAlpha(0.5f, 0.0f);
+    ASSERT_EQ(block()->GetAColorGradient(PID_ATTACK_SUSTAIN_GRADIENT)->GetAlpha(0.5f), 0.0f);
+    obj->tvalid = 160;
+    obj->sim.keep = 1.0f;
+    EXPECT_EQ(obj->EmissionCount(160), 1) << "fire at 1, as the restart read it";
+    block()->SetValue(PID_FREEZE, 0, 1);
+    EXPECT_EQ(obj->FreezeKeep(), 0.0f) << "fully frozen, as the restart read it";
+    obj->Restart(160, 160);
+    obj->tvalid = 320;
+    EXPECT_EQ(obj->FreezeKeep(), 1.0f) << "the next restart takes the edited gradient";
+    obj->sim.keep = 1.0f;
+    EXPECT_EQ(obj->EmissionCount(160), 0);
 }
 
 TEST_F(EmissionTest, CountKeepsASteadyPopulationOverTheLife) {

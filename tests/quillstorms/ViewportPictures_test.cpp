@@ -90,4 +90,32 @@ TEST_F(ViewportPictures, AMaskPreviewOnTheEmitter) {
     EXPECT_TRUE(Picture("mask_preview"));
 }
 
+// Face filters that keep no face of the emitter leave nothing to preview:
+// the preview goes instead of covering the whole emitter.
+TEST_F(ViewportPictures, NoPreviewWhenTheFiltersKeepNoFace) {
+    INode *sphere = scene.meshes[2];
+    TriObject *mesh = static_cast<TriObject *>(sphere->GetObjectRef());
+    MakeBoxMapping(mesh->mesh);
+    obj->emitterHolder.SetEmitter(sphere);
+    block()->SetValue(PID_LIFE_MASK, 0, static_cast<Texmap *>(new Checker));
+    block()->SetValue(PID_LIFE_MASK, 0, 1);
+    block()->SetValue(PID_SHOW_MASKS, 0, 1);
+    block()->SetValue(PID_WITCH, 0, PREVIEW_LIFE);
+    block()->SetValue(PID_VIEWPORT_DISPLAY_TYPE, 0, DISPLAY_TICKS);
+    GetCOREInterface()->SelectNode(node);
+    ViewExp *view = GetCOREInterface()->GetViewport(viewport);
+    Box3 box;
+    obj->GetWorldBoundBox(0, node, view, box);
+    EXPECT_TRUE(obj->previewShown) << "every face kept: a preview";
+    // Only faces of material id 99, which the sphere has none of.
+    block()->SetValue(PID_USE_MATERIAL_ID, 0, 1);
+    block()->SetValue(PID_MATERIAL_ID, 0, 99);
+    obj->previewValid.SetEmpty();  // the preview is built again
+    obj->GetWorldBoundBox(0, node, view, box);
+    GetCOREInterface()->ReleaseViewport(view);
+    EXPECT_EQ(obj->emitter.faces.Count(), 0);
+    EXPECT_FALSE(obj->previewShown);
+    EXPECT_EQ(obj->maskPreview.texelCount, 0);
+}
+
 }  // namespace

@@ -148,8 +148,9 @@ public:
     // limit GW_WIREFRAME its visible edges in the line colour, else its faces,
     // each in material ma[its material id modulo numMat] (the graphics
     // window's own material when ma is null), with the corner normals and the
-    // texture coordinates of the material's texture source. rp, the part of
-    // the window to redraw, is not needed here.
+    // texture coordinates of the material's texture source. With rp, the
+    // part of the window to redraw, a face (or edge) whose screen rectangle
+    // lies wholly outside rp is left out.
     void render(GraphicsWindow *gw, Material *ma, RECT *rp, int compFlags, int numMat = 1);
     // Tests the faces against the hit region hr in gw (as render would draw
     // them); TRUE when one hits. abortOnHit stops at the first hit.
