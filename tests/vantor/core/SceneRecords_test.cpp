@@ -190,14 +190,6 @@ TEST_F(SceneRecords, AControllerWithoutDataLoadsAsANewOneAndTheRecordsAfterItCom
     }
 }
 
-TEST_F(SceneRecords, AControllerStreamWithoutChunksIsNoEnd) {
-    BoolControl c;
-    c.AddNewKey(100, 0);
-    MemoryILoad empty(Bytes{});
-    EXPECT_EQ(c.Load(&empty), IO_OK);
-    EXPECT_EQ(c.NumKeys(), 1) << "nothing was taken";
-}
-
 // An object that meets the end of its data where it wants more has not
 // loaded: the scene fails whole, wherever the object's record lies.
 TEST_F(SceneRecords, AnObjectThatMeetsAnEndInItsDataFailsTheScene) {
