@@ -13,6 +13,7 @@
 
 #include "ChunkBytes.h"
 #include "ParamBlockFixture.h"
+#include "WholeFile.h"
 #include "host/lefields.h"
 #include "vantor/core/ObjFile.h"
 #include "vantor/core/ParamBlockHold.h"
@@ -33,24 +34,13 @@ std::string TempFile(const char *name) {
     return std::string(dir) + name;
 }
 
-Bytes ReadAll(const std::string &path) {
-    Bytes bytes;
-    if (FILE *f = std::fopen(path.c_str(), "rb")) {
-        int c;
-        while ((c = std::fgetc(f)) != EOF)
-            bytes.push_back(BYTE(c));
-        std::fclose(f);
-    }
-    return bytes;
-}
-
 Bytes SaveGraph(ParameterBlock *root, const std::string &path) {
     IObjSave save;
     std::string p = path;
     EXPECT_EQ(save.Open(&p[0], kType), IO_OK);
     EXPECT_EQ(save.Save(root, nullptr), IO_OK);
     save.Close();
-    return ReadAll(path);
+    return WholeFile(path);
 }
 
 // Loads the file's root as a plug-in takes a settings file: held by a

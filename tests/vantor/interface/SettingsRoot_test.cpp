@@ -18,6 +18,7 @@
 #include "vantor/core/ObjFile.h"
 #include "vantor/core/ParamBlockFixture.h"
 #include "vantor/core/RefTargetParameter.h"
+#include "vantor/core/WholeFile.h"
 #include "vantor/interface/SettingsFiles.h"
 
 namespace {
@@ -39,17 +40,6 @@ ParameterDesc otherRows[] = {FloatRow(1, 1, "Size", 0.0f, 100.0f), FloatRow(2, 0
 // An older layout: no group, and a parameter the current one dropped.
 ParameterDesc olderRows[] = {FloatRow(1, 1, "Size", 0.0f, 100.0f), Row(PARAM_INT, 9, 0, "Gone"),
                              StaticRow(PARAM_FLOAT, 20, 1, "Shared"), EndRow()};
-
-std::vector<BYTE> FileBytes(const std::string &path) {
-    std::vector<BYTE> bytes;
-    if (FILE *f = std::fopen(path.c_str(), "rb")) {
-        int c;
-        while ((c = std::fgetc(f)) != EOF)
-            bytes.push_back(BYTE(c));
-        std::fclose(f);
-    }
-    return bytes;
-}
 
 void PutBytes(const std::string &path, const std::vector<BYTE> &bytes) {
     FILE *f = std::fopen(path.c_str(), "wb");
@@ -110,7 +100,7 @@ TEST_F(SettingsRoot, AFileCutAfterANestedBlockOrOfAnotherLayoutIsRefusedAndChang
     std::string whole = Saved("root_whole.bin", rows, kVersion);
     // The records come in writing order, the nested block's first: cut after
     // it, the file's last whole object is that block.
-    std::vector<BYTE> bytes = FileBytes(whole);
+    std::vector<BYTE> bytes = WholeFile(whole);
     size_t at = 0, firstRecordEnd = 0;
     while (at + 6 <= bytes.size() && !firstRecordEnd) {
         size_t length = lefields::Decode<uint32_t>(&bytes[at + 2]);
