@@ -75,7 +75,8 @@ int LoadFlareSettings(FlareObject *helper, const char *path) {
     // becomes it only once the look is taken, so a refused file leaves it.
     LoadedStaticsHold hold;
     ParameterBlock *block = nullptr;
-    if (LoadSettingsBlock(path, FLARE_SETTINGS_FILE_TYPE, &block) != SETTINGS_LOADED)
+    const SettingsLayout look = {0, GetFlareGroupTable(), FLARE_BLOCK_VERSION};
+    if (LoadSettingsBlock(path, FLARE_SETTINGS_FILE_TYPE, look, &block) != SETTINGS_LOADED)
         return 0;
     if (block->GetVersion() > FLARE_BLOCK_VERSION) {
         SettingsFileError("File couldn't be loaded !\n(Newer Version)");

@@ -1,6 +1,7 @@
 #include "quillstorms/QuillstormsSettings.h"
 
 #include "quillstorms/Quillstorms.h"
+#include "quillstorms/QuillstormsParams.h"
 #include "vantor/interface/SettingsFiles.h"
 
 int ReadSettingPath(char *buffer) {
@@ -25,7 +26,8 @@ int LoadQuillstormsSettings(QuillstormsObject *object, const char *path) {
     if (!object)
         return 0;
     ParameterBlock *block = nullptr;
-    if (LoadSettingsBlock(path, QUILLSTORMS_SETTINGS_FILE_TYPE, &block) != SETTINGS_LOADED)
+    const SettingsLayout settings = {0, QuillstormsParamDescs, kQuillstormsBlockVersion};
+    if (LoadSettingsBlock(path, QUILLSTORMS_SETTINGS_FILE_TYPE, settings, &block) != SETTINGS_LOADED)
         return 0;
     // A block that cannot be brought to the current layout is released unused.
     if (!object->ReplaceParamBlock(block)) {

@@ -175,7 +175,10 @@ struct SceneLoader {
             while (iload.CurChunkDepth() > depth)
                 iload.CloseChunk();
         }
-        return res;
+        // The object answers for its own data, which it read whole or not:
+        // an end it met there (a short chunk, a missing one) is no end of
+        // the scene.
+        return res == IO_OK ? IO_OK : IO_ERROR;
     }
 
     IOResult ReadRefs(ReferenceTarget *obj) {
@@ -401,8 +404,9 @@ BOOL Interface::LoadScene(const char *path, const std::vector<BYTE> *memory) {
         res = loader.iload.OpenChunk();
         if (res != IO_OK)
             break;
-        if (loader.iload.CurChunkID() == RECORD_CHUNK)
-            res = loader.ReadRecord();
+        // Only the end of the file ends the scene: a record that ends early is damaged.
+        if (loader.iload.CurChunkID() == RECORD_CHUNK && (res = loader.ReadRecord()) == IO_END)
+            res = IO_ERROR;
         IOResult closed = loader.iload.CloseChunk();
         if (res == IO_OK)
             res = closed;

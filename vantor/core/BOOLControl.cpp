@@ -552,10 +552,14 @@ IOResult BoolControl::Save(ISave *isave) {
 
 IOResult BoolControl::Load(ILoad *iload) {
     // Everything is read before anything is taken over: a bad file is an
-    // error that leaves the controller as it was.
+    // error that leaves the controller as it was. The answer is for this
+    // controller's data alone: data without any chunk holds nothing to take
+    // (the controller stays as it is), never the end of whatever holds it.
     IOResult res = iload->OpenChunk();
+    if (res == IO_END)
+        return IO_OK;
     if (res != IO_OK)
-        return res;
+        return IO_ERROR;
     int32_t start = startState;
     if (iload->CurChunkID() == kStartStateChunk) {
         bool ok = lefields::Get(iload, start);

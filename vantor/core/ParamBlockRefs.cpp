@@ -184,14 +184,14 @@ void ParameterBlock::RefDeleted() {
     if (!owner || HasDependentThrough(owner))
         return;
     // The owner let go: the block belongs to the next maker that holds it (its
-    // class keys the block's static parameters and is saved with the block).
+    // class keys the block's static parameters and is saved with the block),
+    // which takes it as a first maker does, the nested blocks' class with it:
+    // a block held for a moment (a settings file's root while it is checked)
+    // leaves no class of its holder behind in them.
     owner = nullptr;
     std::vector<ReferenceMaker *> deps = GetDependents();
-    if (!deps.empty()) {
-        owner = ThroughWrapper(deps.front());
-        if (owner)
-            SetOwnerClassID(owner->ClassID());
-    }
+    if (!deps.empty())
+        RefAdded(deps.front());
 }
 
 // ---- Messages

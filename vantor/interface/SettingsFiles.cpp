@@ -14,6 +14,7 @@
 #include "host/lefields.h"
 #include "vantor/core/ObjFile.h"
 #include "vantor/core/ParamBlock2.h"
+#include "vantor/core/StaticGroups.h"
 #include "vantor/interface/LibServices.h"
 
 namespace {
@@ -212,9 +213,46 @@ int SaveSettingsBlock(ParameterBlock *block, const char *path, unsigned long fil
     return 1;
 }
 
-SettingsLoad LoadSettingsBlock(const char *path, unsigned long fileType, ParameterBlock **block) {
+namespace {
+
+// Every row of rows is a parameter of block's own with its type; a nested
+// row is a block of the row's pid holding its own rows.
+bool HoldsRows(ParameterBlock *block, int pid, const ParameterDesc *rows) {
+    if (block->GetPid() != pid)
+        return false;
+    for (const ParameterDesc *row = rows; row->type != -1; ++row) {
+        ParameterNode *n = block->FindNode(row->pid, 0);
+        if (!n || n->owner != block || n->type != row->type)
+            return false;
+        if (row->type == PARAM_BLOCK) {
+            ParameterBlock *nested = block->GetParameterBlock(row->pid, 0);
+            if (!row->nested || !nested || !HoldsRows(nested, row->pid, row->nested))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsSettingsRoot(ParameterBlock *block, const SettingsLayout &layout) {
+    if (!block || !layout.rows)
+        return false;
+    unsigned long version = block->GetVersion();
+    if (version > layout.version)
+        return true;
+    if (version < layout.version)
+        return block->GetPid() == layout.pid;
+    return HoldsRows(block, layout.pid, layout.rows);
+}
+
+SettingsLoad LoadSettingsBlock(const char *path, unsigned long fileType, const SettingsLayout &layout,
+                               ParameterBlock **block) {
     if (block)
         *block = nullptr;
+    // The static parameters of what the file holds join their groups only
+    // once its root is taken (here, or by a caller's hold of its own).
+    LoadedStaticsHold statics;
     std::string name(path ? path : "");
     IObjLoad load;
     if (!block || !path || load.Open(&name[0], fileType, nullptr) != IO_OK) {
@@ -243,6 +281,12 @@ SettingsLoad LoadSettingsBlock(const char *path, unsigned long fileType, Paramet
         root->DeleteThis();
         return SETTINGS_FOREIGN_ROOT;
     }
-    *block = static_cast<ParameterBlock *>(root);
+    ParameterBlock *loaded = static_cast<ParameterBlock *>(root);
+    if (!IsSettingsRoot(loaded, layout)) {
+        loaded->DeleteThis();
+        SettingsFileError("File couldn't be loaded !");
+        return SETTINGS_FAILED;
+    }
+    *block = loaded;
     return SETTINGS_LOADED;
 }

@@ -72,17 +72,37 @@ VANTOR_API int UseSettingsFile(BOOL save, const SettingsDialog &dialog, const ch
 
 // ---- The block
 
+struct ParameterDesc;
+
+// What the root of a plug-in's settings file is: the whole set of settings,
+// a block made with pid from rows (the current layout, of version).
+struct SettingsLayout {
+    int pid;
+    ParameterDesc *rows;
+    unsigned long version;
+};
+// Whether block is such a root. One of the current version has every row
+// of the layout as a parameter of its own with its type, a nested row as a
+// nested block holding its rows in turn. One of an older version has the
+// root's pid; whatever parameters it holds, the conversion to the current
+// layout takes them. One of a newer version is left to the plug-in.
+VANTOR_API bool IsSettingsRoot(ParameterBlock *block, const SettingsLayout &layout);
+
 // Writes block as the only root of a file of fileType: 1, or 0 after "File
 // couldn't be saved !" (a failed save leaves the file that was there).
 VANTOR_API int SaveSettingsBlock(ParameterBlock *block, const char *path, unsigned long fileType);
 
 enum SettingsLoad {
     SETTINGS_FAILED = 0,       // "File couldn't be loaded !" was shown
-    SETTINGS_LOADED = 1,       // *block is the file's root, a block of any version
+    SETTINGS_LOADED = 1,       // *block is the file's root, a block of the layout, of any version
     SETTINGS_FOREIGN_ROOT = 2  // the root is no parameter block: nothing of the file was made, no message
 };
-// Reads the root of a file of fileType; the caller owns the block it gets.
-VANTOR_API SettingsLoad LoadSettingsBlock(const char *path, unsigned long fileType, ParameterBlock **block);
+// Reads the root of a file of fileType; the caller owns the block it gets. A
+// root that is a block but no root of layout (IsSettingsRoot: a part of the
+// settings, the last whole object of a cut file) is refused as a bad file;
+// its static parameters never join their groups.
+VANTOR_API SettingsLoad LoadSettingsBlock(const char *path, unsigned long fileType, const SettingsLayout &layout,
+                                          ParameterBlock **block);
 
 // The class of the last object record of an object-graph file, its root,
 // read without making any object. False for a file whose chunks do not nest

@@ -459,7 +459,8 @@ TEST_F(BoolControlTest, LoadChecksTheOrderAndTheCountOfItsChunks) {
          IO_ERROR,
          1,
          {5, 6}},
-        {"nothing at all", Bytes{}, IO_END, 1, {5, 6}},
+        // Data without chunks holds nothing to take: no end of whatever holds it.
+        {"nothing at all", Bytes{}, IO_OK, 1, {5, 6}},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
