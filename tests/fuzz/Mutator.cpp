@@ -411,9 +411,12 @@ public:
             return false;
         size = b.size();
         Collect();
-        switch (rnd.Below(10)) {
+        switch (rnd.Below(11)) {
             case 0:
                 Move();
+                break;
+            case 10:
+                Cut();
                 break;
             case 1:
                 Copy();
@@ -681,7 +684,7 @@ private:
         std::vector<std::pair<Node *, size_t>> refs;  // a list and the offset of one id in it
         for (const Place &p : places) {
             Node &n = p.node();
-            if (!n.holder || n.kids.empty() || n.kids[0].holder || n.kids[0].data.size() != 16)
+            if (!IsRecord(n))
                 continue;
             records.push_back(&n);
             for (size_t i = 1; i < n.kids.size(); ++i) {
@@ -753,7 +756,9 @@ private:
         }
     }
 
-    // One chunk repeated right after itself, up to 2,000 times in all.
+    // One chunk repeated right after itself, up to 2,000 times in all. The
+    // copies of a record take ids of their own half of the time (many
+    // records, each holding what the first holds), else its id.
     void Repeat() {
         if (places.empty())
             return;
@@ -763,8 +768,38 @@ private:
         if (!n)
             return;
         Node copy = p.node();
+        bool ownIds = IsRecord(copy) && rnd.OneIn(2);
+        uint32_t next = 0;
+        if (ownIds)
+            for (const Place &q : places)
+                if (IsRecord(q.node()))
+                    next = std::max(next, Get32(q.node().kids[0].data, 0) + 1);
+        // (The places are stale from here on.)
         p.row->insert(p.row->begin() + p.index + 1, n, copy);
         size += n * piece;
+        if (ownIds)
+            for (size_t i = 1; i <= n; ++i)
+                Put32((*p.row)[p.index + i].kids[0].data, 0, next + uint32_t(i - 1));
+    }
+
+    static bool IsRecord(const Node &n) {
+        return n.holder && !n.kids.empty() && !n.kids[0].holder && n.kids[0].data.size() == 16;
+    }
+
+    // A data chunk's body cut short: emptied, or to a shorter length.
+    void Cut() {
+        std::vector<Node *> data;
+        for (const Place &p : places)
+            if (!p.node().holder && !p.node().data.empty())
+                data.push_back(&p.node());
+        if (data.empty()) {
+            Repeat();
+            return;
+        }
+        Node *n = data[rnd.Below(data.size())];
+        size_t keep = rnd.OneIn(2) ? 0 : rnd.Below(n->data.size());
+        size -= n->data.size() - keep;
+        n->data.resize(keep);
     }
 
     FuzzRandom &rnd;
