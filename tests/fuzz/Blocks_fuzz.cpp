@@ -102,6 +102,7 @@ FuzzAttempt LoadFresh(T *object, const Bytes &input, Read read) {
     FuzzAttempt a;
     {
         CallbackILoad load(input);
+        FuzzLoadClock clock(a);
         a.loaded = object->Load(&load) == IO_OK;
         if (a.loaded)
             load.Run();

@@ -3,7 +3,9 @@
 //
 // An attempt loads the bytes the way the product does, reads what loaded and,
 // when the load reported success, saves it again. The run checks the rest: the
-// saved bytes must load again and save to the same bytes. A reader whose
+// saved bytes must load again and save to the same bytes, and the load's time
+// on the processor must not grow faster than its input (the attempt times its
+// load with a FuzzLoadClock; without one the whole attempt is timed). A reader whose
 // failed loads must leave their target as it was loads into a target that
 // already holds something and reports a fault when a failed load changed it.
 //
@@ -29,6 +31,26 @@ struct FuzzAttempt {
     bool loaded = false;  // the load reported success
     Bytes saved;          // what was saved from the loaded object (when loaded)
     std::string fault;    // a broken promise found by the reader itself
+    // The time of the load alone (FuzzLoadClock), in 100 ns units: on the
+    // processor (by the thread that loads, counted in the system's ticks)
+    // and passed.
+    bool timed = false;
+    unsigned long long loadCpu = 0, loadWall = 0;
+};
+
+// Adds the time from its making to its end to the attempt's load time: an
+// attempt makes one around the reader's load (the reading and saving after it
+// are the attempt's own work, as slow as what the file asks for).
+class FuzzLoadClock {
+public:
+    explicit FuzzLoadClock(FuzzAttempt &a);
+    ~FuzzLoadClock();
+    FuzzLoadClock(const FuzzLoadClock &) = delete;
+    FuzzLoadClock &operator=(const FuzzLoadClock &) = delete;
+
+private:
+    FuzzAttempt &attempt;
+    unsigned long long cpu, wall;
 };
 
 struct FuzzReader {

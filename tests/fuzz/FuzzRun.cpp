@@ -1,5 +1,7 @@
 #include "FuzzRun.h"
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -102,13 +104,19 @@ void OnAbort(int) {
     Die("abort", 0);
 }
 
+// A thread's time on the processor so far, in 100 ns (counted by the system
+// in ticks of its clock, 10 ms under Wine).
+unsigned long long ThreadCpu(HANDLE thread) {
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(thread, &created, &exited, &kernel, &user))
+        return 0;
+    auto units = [](const FILETIME &f) { return (ULONGLONG(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+    return units(kernel) + units(user);
+}
+
 // The main thread's time on the processor so far, in milliseconds.
 ULONGLONG MainThreadMs() {
-    FILETIME created, exited, kernel, user;
-    if (!GetThreadTimes(current.mainThread, &created, &exited, &kernel, &user))
-        return 0;
-    auto ms = [](const FILETIME &f) { return ((ULONGLONG(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000; };
-    return ms(kernel) + ms(user);
+    return ThreadCpu(current.mainThread) / 10000;
 }
 
 // Saves the input at hand as a hang, with the frames of the main thread, and
@@ -166,8 +174,23 @@ DWORD WINAPI Watchdog(LPVOID param) {
     }
 }
 
-// The reader's attempt, with exceptions turned into faults.
-FuzzAttempt Attempt(const FuzzReader &reader, const Bytes &input) {
+// The calling thread's time on the processor, and the time passed, in 100 ns.
+unsigned long long ThreadCpu() {
+    return ThreadCpu(GetCurrentThread());
+}
+
+unsigned long long WallNow() {
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart > 0 ? f.QuadPart : 1;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return (unsigned long long)(double(now.QuadPart) * 1e7 / double(frequency));
+}
+
+FuzzAttempt AttemptOnce(const FuzzReader &reader, const Bytes &input) {
     try {
         return reader.attempt(input);
     } catch (const std::exception &e) {
@@ -179,6 +202,63 @@ FuzzAttempt Attempt(const FuzzReader &reader, const Bytes &input) {
         a.fault = "exception";
         return a;
     }
+}
+
+// The reader's attempt, with exceptions turned into faults; one that timed no
+// load is timed whole.
+FuzzAttempt Attempt(const FuzzReader &reader, const Bytes &input) {
+    unsigned long long cpu = ThreadCpu(), wall = WallNow();
+    FuzzAttempt a = AttemptOnce(reader, input);
+    if (!a.timed) {
+        a.loadCpu = ThreadCpu() - cpu;
+        a.loadWall = WallNow() - wall;
+    }
+    return a;
+}
+
+// The time per input byte of a reader's successful loads, as a histogram of
+// eight steps per doubling; its median is the reader's usual time per byte.
+class LoadTimes {
+public:
+    void Add(unsigned long long wall, size_t bytes) {
+        ++counts[Step(double(wall) / double(std::max<size_t>(bytes, 1)))];
+        ++total;
+    }
+    uint64_t Count() const { return total; }
+    // In 100 ns a byte: the upper end of the median's step.
+    double Median() const {
+        uint64_t seen = 0;
+        for (int i = 0; i < kSteps; ++i) {
+            seen += counts[i];
+            if (2 * seen >= total)
+                return std::exp2(double(i + 1 - kLowest) / 8.0);
+        }
+        return std::exp2(double(kSteps - kLowest) / 8.0);
+    }
+
+private:
+    static const int kSteps = 8 * 64, kLowest = 8 * 40;  // 2^-40 to 2^24 (100 ns a byte)
+    static int Step(double perByte) {
+        if (!(perByte > 0.0))
+            return 0;
+        int step = int(std::floor(8.0 * std::log2(perByte))) + kLowest;
+        return std::min(std::max(step, 0), kSteps - 1);
+    }
+    uint64_t counts[kSteps] = {};
+    uint64_t total = 0;
+};
+
+// The watch's verdict on a load: empty, or why it is slow.
+std::string SlowLoad(const FuzzRunOptions &o, const LoadTimes &times, unsigned long long cpu, size_t bytes) {
+    if (!(o.slowFactor > 0.0) || times.Count() < 32 || cpu < 10000ull * o.slowMs)
+        return std::string();
+    double perByte = double(cpu) / double(std::max<size_t>(bytes, 1)), median = times.Median();
+    if (perByte <= o.slowFactor * median)
+        return std::string();
+    char text[200];
+    std::snprintf(text, sizeof(text), "%.0f ms on the processor for %u bytes: %.3g us a byte, %.0f times the reader's median",
+                  double(cpu) / 1e4, unsigned(bytes), perByte / 10.0, perByte / median);
+    return text;
 }
 
 std::string FirstDifference(const Bytes &a, const Bytes &b) {
@@ -223,26 +303,61 @@ void PrintHex(const char *what, const Bytes &b) {
 
 }  // namespace
 
-std::string CheckFuzzInput(const FuzzReader &reader, const Bytes &input, bool *loaded, bool show) {
+FuzzLoadClock::FuzzLoadClock(FuzzAttempt &a) : attempt(a), cpu(ThreadCpu()), wall(WallNow()) {}
+
+FuzzLoadClock::~FuzzLoadClock() {
+    attempt.timed = true;
+    attempt.loadCpu += ThreadCpu() - cpu;
+    attempt.loadWall += WallNow() - wall;
+}
+
+const char *const kFuzzFaultNames[FUZZ_FAULT_KINDS] = {"reader", "reload", "round-trip", "slow"};
+
+FuzzCheck CheckFuzzInput(const FuzzReader &reader, const Bytes &input, bool show) {
+    FuzzCheck check;
     FuzzAttempt first = Attempt(reader, input);
     if (show) {
         PrintHex("input", input);
+        std::printf("input's chunks:\n%s", ChunkOutline(input).c_str());
         PrintHex("first save", first.saved);
+        std::printf("first save's chunks:\n%s", ChunkOutline(first.saved).c_str());
+        std::printf("load: %.1f ms on the processor, %.1f ms passed\n", double(first.loadCpu) / 1e4,
+                    double(first.loadWall) / 1e4);
     }
-    if (loaded)
-        *loaded = first.loaded;
+    check.loaded = first.loaded;
+    check.loadCpu = first.loadCpu;
+    check.loadWall = first.loadWall;
+    check.fault = first.fault;
     if (!first.fault.empty() || !first.loaded)
-        return first.fault;
+        return check;
     FuzzAttempt again = Attempt(reader, first.saved);
     if (show)
         PrintHex("second save", again.saved);
+    check.kind = FUZZ_FAULT_RELOAD;
     if (!again.fault.empty())
-        return "reloading what it saved: " + again.fault;
-    if (!again.loaded)
-        return "what it saved does not load again";
-    if (again.saved != first.saved)
-        return "the second save differs from the first: " + FirstDifference(first.saved, again.saved);
-    return std::string();
+        check.fault = "reloading what it saved: " + again.fault;
+    else if (!again.loaded)
+        check.fault = "what it saved does not load again";
+    else if (again.saved != first.saved)
+        check.kind = FUZZ_FAULT_ROUND_TRIP,
+        check.fault = "the second save differs from the first: " + FirstDifference(first.saved, again.saved);
+    return check;
+}
+
+const std::vector<Bytes> &FuzzDonors() {
+    static const std::vector<Bytes> donors = [] {
+        std::vector<const FuzzReader *> readers;
+        for (const FuzzReader &r : FuzzReaders())
+            readers.push_back(&r);
+        std::sort(readers.begin(), readers.end(),
+                  [](const FuzzReader *a, const FuzzReader *b) { return a->name < b->name; });
+        std::vector<Bytes> all;
+        for (const FuzzReader *r : readers)
+            for (Bytes &seed : r->seeds())
+                all.push_back(std::move(seed));
+        return all;
+    }();
+    return donors;
 }
 
 FuzzRunOptions FuzzOptionsFromEnvironment(uint64_t budget) {
@@ -259,6 +374,10 @@ FuzzRunOptions FuzzOptionsFromEnvironment(uint64_t budget) {
         o.outDir = out;
     if (const char *file = std::getenv("QUILL_FUZZ_FILE"))
         o.replay = file;
+    o.structural = EnvNumber("QUILL_FUZZ_STRUCTURAL", 1) != 0;
+    if (const char *factor = std::getenv("QUILL_FUZZ_SLOW_FACTOR"))
+        o.slowFactor = std::atof(factor);
+    o.slowMs = (unsigned long)EnvNumber("QUILL_FUZZ_SLOW_MS", o.slowMs);
     return o;
 }
 
@@ -280,29 +399,49 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
 
     AnswerBoxesQuickly();
     std::vector<Bytes> seeds;
-    if (options.replay.empty())
+    const std::vector<Bytes> *donors = nullptr;
+    if (options.replay.empty()) {
+        if (options.structural)
+            donors = &FuzzDonors();
         seeds = reader.seeds();
+    }
     uint64_t salt = Salt(reader.name);
     uint64_t count = options.replay.empty() ? options.count : 1;
+    LoadTimes times;
     for (uint64_t i = options.replay.empty() ? options.shard : 0; i < count; i += options.shards) {
-        Bytes input = options.replay.empty() ? MutatedInput(seeds, salt, i) : ReadFileBytes(options.replay);
+        Bytes input = options.replay.empty() ? MutatedInput(seeds, donors, salt, i) : ReadFileBytes(options.replay);
         current.index = i;
         current.input = &input;
         // What the readers print and report would pile up over a long run.
         ClearDebugRecords();
         InterlockedIncrement64(&current.sequence);
-        bool loaded = false;
-        std::string fault = CheckFuzzInput(reader, input, &loaded, !options.replay.empty());
+        FuzzCheck check = CheckFuzzInput(reader, input, !options.replay.empty());
+        if (check.fault.empty()) {
+            // A slow load is timed once more before it counts: the first time
+            // may have met a page-in or a busy memory bus.
+            std::string slow = SlowLoad(options, times, check.loadCpu, input.size());
+            if (!slow.empty()) {
+                ClearDebugRecords();
+                FuzzAttempt again = Attempt(reader, input);
+                std::string still = SlowLoad(options, times, again.loadCpu, input.size());
+                if (!still.empty())
+                    check.kind = FUZZ_FAULT_SLOW,
+                    check.fault = "the load's time grows faster than its input: " + slow + "; again " + still;
+            }
+        }
+        if (check.loaded)
+            times.Add(check.loadWall, input.size());
         InterlockedIncrement64(&current.sequence);
         current.input = nullptr;
         ++result.inputs;
-        result.loaded += loaded;
-        if (fault.empty())
+        result.loaded += check.loaded;
+        if (check.fault.empty())
             continue;
         ++result.faults;
+        ++result.kinds[check.kind];
         if (result.messages.size() < 20) {
             current.index = i;
-            result.messages.push_back("input " + std::to_string(i) + ": " + fault + " (saved to " +
+            result.messages.push_back("input " + std::to_string(i) + ": " + check.fault + " (saved to " +
                                       SaveInput(input, "fault") + ")");
         }
     }
@@ -321,8 +460,11 @@ void ExpectNoFuzzFaults(const char *name) {
     ASSERT_NE(reader, nullptr);
     FuzzRunOptions options = FuzzOptionsFromEnvironment(reader->budget);
     FuzzRunResult r = RunFuzzReader(*reader, options);
-    std::printf("%s: %llu inputs, %llu loaded, %llu faults\n", name, (unsigned long long)r.inputs,
-                (unsigned long long)r.loaded, (unsigned long long)r.faults);
+    std::string kinds;
+    for (int k = 0; k < FUZZ_FAULT_KINDS; ++k)
+        kinds += std::string(" ") + kFuzzFaultNames[k] + "=" + std::to_string(r.kinds[k]);
+    std::printf("%s: %llu inputs, %llu loaded, %llu faults%s\n", name, (unsigned long long)r.inputs,
+                (unsigned long long)r.loaded, (unsigned long long)r.faults, kinds.c_str());
     EXPECT_EQ(r.faults, 0u);
     for (const std::string &m : r.messages)
         ADD_FAILURE() << m;

@@ -2,9 +2,18 @@
 // mutated seeds by number), each loaded, read and saved again. A fault is a
 // crash (access violation, trapped undefined behaviour, failed library
 // assertion), an exception, a hang, a broken promise the reader checks itself,
-// saved bytes that do not load again, or a second save that differs from the
-// first. Each faulty input is written to a file for reproduction; a crash or a
-// hang ends the process after writing it.
+// saved bytes that do not load again, a second save that differs from the
+// first, or a load whose time grows faster than its input. Each faulty input
+// is written to a file for reproduction; a crash or a hang ends the process
+// after writing it.
+//
+// The time watch: a load whose time on the processor per input byte is above
+// QUILL_FUZZ_SLOW_FACTOR (8) times the median per byte of the reader's
+// successful loads so far (their passed time, which is never below their time
+// on the processor) is timed once more, and is a fault when it is again. Loads
+// below QUILL_FUZZ_SLOW_MS (100) on the processor are not judged (the system
+// counts processor time in ticks of 10 ms), nor any before 32 loads made the
+// median; a factor of 0 turns the watch off.
 //
 // The test case of a reader runs the reader's own short budget; the
 // environment changes it (scripts/fuzz runs the long one):
@@ -17,6 +26,8 @@
 //                       temporary folder when unset)
 //   QUILL_FUZZ_FILE     replay this one file instead of the run, printing it
 //                       and what was saved of it
+//   QUILL_FUZZ_STRUCTURAL  0: byte mutations only (no structural ones)
+//   QUILL_FUZZ_SLOW_FACTOR, QUILL_FUZZ_SLOW_MS  the time watch (above)
 #pragma once
 
 #include <cstdint>
@@ -31,16 +42,41 @@ struct FuzzRunOptions {
     unsigned long hangMs = 20000;
     std::string outDir = "fuzz-faults";
     std::string replay;  // a file to load instead of the run
+    bool structural = true;
+    double slowFactor = 8.0;
+    unsigned long slowMs = 100;
 };
+
+// The kinds of fault an input can show without ending the process.
+enum FuzzFaultKind {
+    FUZZ_FAULT_READER,      // the reader's own check, or an exception
+    FUZZ_FAULT_RELOAD,      // what it saved does not load again (or faults)
+    FUZZ_FAULT_ROUND_TRIP,  // the second save differs from the first
+    FUZZ_FAULT_SLOW,        // the load's time grows faster than its input
+    FUZZ_FAULT_KINDS
+};
+extern const char *const kFuzzFaultNames[FUZZ_FAULT_KINDS];
 
 struct FuzzRunResult {
     uint64_t inputs = 0, loaded = 0, faults = 0;
+    uint64_t kinds[FUZZ_FAULT_KINDS] = {};
     std::vector<std::string> messages;  // the first faults, each with its file
+};
+
+// What the checks found of one input.
+struct FuzzCheck {
+    std::string fault;  // empty when there is none
+    FuzzFaultKind kind = FUZZ_FAULT_READER;
+    bool loaded = false;
+    unsigned long long loadCpu = 0, loadWall = 0;  // of the first load, in 100 ns
 };
 
 // The options of a run of budget inputs, as the environment changes them.
 FuzzRunOptions FuzzOptionsFromEnvironment(uint64_t budget);
 FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &options);
-// The fault of one input, empty when there is none (the same checks as the
-// run); show prints the input and what was saved of it (a replay does).
-std::string CheckFuzzInput(const FuzzReader &reader, const Bytes &input, bool *loaded = nullptr, bool show = false);
+// The checks of one input but the time watch, which needs the run's median;
+// show prints the input and what was saved of it (a replay does).
+FuzzCheck CheckFuzzInput(const FuzzReader &reader, const Bytes &input, bool show = false);
+// The files of every reader, by the readers' names: the donors of the
+// structural splices (made once a process).
+const std::vector<Bytes> &FuzzDonors();

@@ -33,8 +33,12 @@ FuzzAttempt LoadSceneChunks(T *target, T *fresh, const Bytes &input, Read read) 
     FuzzAttempt a;
     Bytes before = SceneChunks(target);
     MemoryILoad load(input), again(input);
-    a.loaded = target->Load(&load) == IO_OK;
-    bool freshLoaded = fresh->Load(&again) == IO_OK;
+    bool freshLoaded;
+    {
+        FuzzLoadClock clock(a);
+        a.loaded = target->Load(&load) == IO_OK;
+        freshLoaded = fresh->Load(&again) == IO_OK;
+    }
     if (!a.loaded) {
         if (SceneChunks(target) != before)
             a.fault = "a failed load changed the object it loaded into";

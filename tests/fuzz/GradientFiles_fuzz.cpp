@@ -79,7 +79,10 @@ FuzzAttempt LoadFile(const Bytes &input, const char *extension) {
     std::string path = FuzzTempPath((std::string("gradient_in.") + extension).c_str());
     PutFileBytes(path, input);
     FuzzAttempt a;
-    a.loaded = SendMessageA(c, GC_LOADFILE, 0, reinterpret_cast<LPARAM>(path.c_str())) != 0;
+    {
+        FuzzLoadClock clock(a);
+        a.loaded = SendMessageA(c, GC_LOADFILE, 0, reinterpret_cast<LPARAM>(path.c_str())) != 0;
+    }
     if (!a.loaded) {
         if (HeldGradient(c) != before)
             a.fault = "a refused file changed the control";

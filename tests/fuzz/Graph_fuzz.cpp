@@ -41,6 +41,7 @@ FuzzAttempt GraphAttempt(const Bytes &input) {
     {
         IObjLoad load;
         load.SetFlags(0);
+        FuzzLoadClock clock(a);
         root = load.Load(&path[0]);
         load.Close();
     }

@@ -1,7 +1,9 @@
 #include "Mutator.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -15,6 +17,10 @@ uint32_t Get32(const Bytes &b, size_t at) {
 void Put32(Bytes &b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b[at + i] = BYTE(v >> (8 * i));
+}
+
+USHORT Get16(const Bytes &b, size_t at) {
+    return USHORT(b[at] | b[at + 1] << 8);
 }
 
 uint32_t FloatBits(float f) {
@@ -306,6 +312,526 @@ private:
     bool mend = true;
 };
 
+
+// ---- structural mutations, on the chunk tree
+
+struct Node {
+    USHORT id = 0;
+    bool holder = false;     // the body is a row of chunks (kids), else data
+    Bytes data;
+    std::vector<Node> kids;
+};
+
+// The row of chunks that makes up [begin, end) exactly; false when there is none.
+bool ParseRow(const Bytes &b, size_t begin, size_t end, std::vector<Node> &out, int depth) {
+    if (begin >= end)
+        return false;
+    std::vector<Node> row;
+    for (size_t at = begin; at < end;) {
+        uint32_t len = end - at >= 6 ? Get32(b, at + 2) : 0;
+        if (len < 6 || len > end - at)
+            return false;
+        Node n;
+        n.id = Get16(b, at);
+        n.holder = depth < kMaxDepth && ParseRow(b, at + 6, at + len, n.kids, depth + 1);
+        if (!n.holder)
+            n.data.assign(b.begin() + at + 6, b.begin() + at + len);
+        row.push_back(std::move(n));
+        at += len;
+    }
+    out = std::move(row);
+    return true;
+}
+
+// Writes the chunk with its length worked out from what it holds.
+void WriteNode(const Node &n, Bytes &out) {
+    size_t at = out.size();
+    out.resize(at + 6);
+    out[at] = BYTE(n.id), out[at + 1] = BYTE(n.id >> 8);
+    if (n.holder) {
+        for (const Node &k : n.kids)
+            WriteNode(k, out);
+    } else {
+        out.insert(out.end(), n.data.begin(), n.data.end());
+    }
+    Put32(out, at + 2, uint32_t(out.size() - at));
+}
+
+size_t NodeSize(const Node &n) {
+    size_t size = 6;
+    if (n.holder) {
+        for (const Node &k : n.kids)
+            size += NodeSize(k);
+    } else {
+        size += n.data.size();
+    }
+    return size;
+}
+
+// The chunks of donor file i (none when it is no row of chunks), parsed once
+// a process: the donors are the same for every input.
+const std::vector<const Node *> &DonorChunks(const std::vector<Bytes> &donors, size_t i) {
+    struct Parsed {
+        std::vector<Node> top;
+        std::vector<const Node *> all;
+    };
+    static const std::vector<Bytes> *parsedOf = nullptr;
+    static std::vector<Parsed> parsed;
+    static const std::vector<const Node *> none;
+    if (parsedOf != &donors) {
+        parsed.clear();
+        parsed.resize(donors.size());
+        for (size_t d = 0; d < donors.size(); ++d) {
+            Parsed &p = parsed[d];
+            if (!ParseRow(donors[d], 0, donors[d].size(), p.top, 0))
+                continue;
+            std::vector<const std::vector<Node> *> todo = {&p.top};
+            while (!todo.empty()) {
+                const std::vector<Node> *row = todo.back();
+                todo.pop_back();
+                for (const Node &n : *row) {
+                    p.all.push_back(&n);
+                    if (n.holder)
+                        todo.push_back(&n.kids);
+                }
+            }
+        }
+        parsedOf = &donors;
+    }
+    return i < parsed.size() ? parsed[i].all : none;
+}
+
+class Structure {
+public:
+    Structure(FuzzRandom &rnd, const std::vector<Bytes> &donors, Bytes &b) : rnd(rnd), donors(donors), b(b) {}
+
+    // False (and the bytes as they were) when they are no row of chunks.
+    bool Apply() {
+        if (!ParseRow(b, 0, b.size(), top, 0))
+            return false;
+        size = b.size();
+        Collect();
+        switch (rnd.Below(11)) {
+            case 0:
+                Move();
+                break;
+            case 10:
+                Cut();
+                break;
+            case 1:
+                Copy();
+                break;
+            case 2:
+            case 3:
+                Splice();
+                break;
+            case 4:
+                Wrap();
+                break;
+            case 5:
+                Unwrap();
+                break;
+            case 6:
+                Count();
+                break;
+            case 7:
+            case 8:
+                Ids();
+                break;
+            default:
+                Repeat();
+                break;
+        }
+        Bytes out;
+        out.reserve(size);
+        for (const Node &n : top)
+            WriteNode(n, out);
+        b.swap(out);
+        return true;
+    }
+
+private:
+    struct Place {
+        std::vector<Node> *row;
+        size_t index;
+        Node *parent;  // null at the top
+        Node &node() const { return (*row)[index]; }
+    };
+
+    // Every chunk and every row of the tree (the top row and each container's);
+    // a change to the tree makes them stale.
+    void Collect() {
+        places.clear();
+        rows.clear();
+        Walk(top, nullptr, 0);
+    }
+
+    void Walk(std::vector<Node> &row, Node *parent, int depth) {
+        rows.push_back({&row, 0, parent});
+        for (size_t i = 0; i < row.size(); ++i) {
+            places.push_back({&row, i, parent});
+            if (row[i].holder && depth < kMaxDepth)
+                Walk(row[i].kids, &row[i], depth + 1);
+        }
+    }
+
+    // How many: a few, tens, hundreds, or up to 2,000 (half of those exactly
+    // 2,000). The large ones are rare: each costs as much as hundreds of
+    // small inputs, and the short run must stay short.
+    size_t Amount() {
+        size_t draw = rnd.Below(128);
+        if (draw < 64)
+            return 1 + rnd.Below(3);
+        if (draw < 118)
+            return 2 + rnd.Below(30);
+        if (draw < 126)
+            return 30 + rnd.Below(300);
+        return rnd.OneIn(2) ? 2000 : 300 + rnd.Below(1701);
+    }
+
+    // At most n more pieces of the given size within the largest input.
+    size_t Room(size_t n, size_t piece) {
+        size_t room = size < kMaxInput ? (kMaxInput - size) / std::max<size_t>(piece, 1) : 0;
+        return std::min(n, room);
+    }
+
+    void InsertAnywhere(Node n) {
+        const Place &r = rows[rnd.Below(rows.size())];
+        size += NodeSize(n);
+        r.row->insert(r.row->begin() + rnd.Below(r.row->size() + 1), std::move(n));
+    }
+
+    // A chunk taken out and put elsewhere in the tree (another container, the
+    // top, or its own row at another place).
+    void Move() {
+        if (places.empty())
+            return;
+        const Place p = places[rnd.Below(places.size())];
+        Node n = std::move(p.node());
+        p.row->erase(p.row->begin() + p.index);
+        size -= NodeSize(n);
+        Collect();
+        InsertAnywhere(std::move(n));
+    }
+
+    void Copy() {
+        if (places.empty())
+            return;
+        Node n = places[rnd.Below(places.size())].node();
+        if (Room(1, NodeSize(n)))
+            InsertAnywhere(std::move(n));
+    }
+
+    // A chunk of a donor file (any reader's): in place of one of ours with the
+    // same id, beside it, or anywhere.
+    void Splice() {
+        const std::vector<const Node *> &theirs = DonorChunks(donors, donors.empty() ? 0 : rnd.Below(donors.size()));
+        if (theirs.empty()) {
+            Copy();
+            return;
+        }
+        const Node *pick = theirs[rnd.Below(theirs.size())];
+        if (!places.empty() && !rnd.OneIn(3)) {
+            const Place p = places[rnd.Below(places.size())];
+            for (int tries = 0; tries < 64; ++tries) {
+                const Node *o = theirs[rnd.Below(theirs.size())];
+                if (o->id == p.node().id) {
+                    pick = o;
+                    break;
+                }
+            }
+            if (!Room(1, NodeSize(*pick)))
+                return;
+            if (rnd.OneIn(3)) {
+                size += NodeSize(*pick);
+                p.row->insert(p.row->begin() + p.index + rnd.Below(2), *pick);
+            } else {
+                size += NodeSize(*pick);
+                size -= NodeSize(p.node());
+                p.node() = *pick;
+            }
+            return;
+        }
+        if (Room(1, NodeSize(*pick)))
+            InsertAnywhere(*pick);
+    }
+
+    // A run of chunks of one row in a new container: of an id that holds
+    // chunks somewhere, the id of the row's own container, of the first chunk
+    // of the run, or any id.
+    void Wrap() {
+        const Place &r = rows[rnd.Below(rows.size())];
+        std::vector<Node> &row = *r.row;
+        if (row.empty())
+            return;
+        size_t i = rnd.Below(row.size()), k = 1 + rnd.Below(std::min<size_t>(3, row.size() - i));
+        if (rnd.OneIn(4))
+            i = 0, k = row.size();
+        Node wrap;
+        wrap.holder = true;
+        std::vector<USHORT> holders;
+        for (const Place &p : places)
+            if (p.node().holder)
+                holders.push_back(p.node().id);
+        switch (rnd.Below(4)) {
+            case 0:
+                wrap.id = holders.empty() ? row[i].id : holders[rnd.Below(holders.size())];
+                break;
+            case 1:
+                wrap.id = r.parent ? r.parent->id : row[i].id;
+                break;
+            case 2:
+                wrap.id = row[i].id;
+                break;
+            default:
+                wrap.id = USHORT(rnd.Next());
+                break;
+        }
+        wrap.kids.assign(std::make_move_iterator(row.begin() + i), std::make_move_iterator(row.begin() + i + k));
+        row.erase(row.begin() + i, row.begin() + i + k);
+        row.insert(row.begin() + i, std::move(wrap));
+        size += 6;
+    }
+
+    // A container replaced by the chunks it holds.
+    void Unwrap() {
+        std::vector<Place> holders;
+        for (const Place &p : places)
+            if (p.node().holder)
+                holders.push_back(p);
+        if (holders.empty()) {
+            Wrap();
+            return;
+        }
+        const Place p = holders[rnd.Below(holders.size())];
+        std::vector<Node> kids = std::move(p.node().kids);
+        p.row->erase(p.row->begin() + p.index);
+        p.row->insert(p.row->begin() + p.index, std::make_move_iterator(kids.begin()),
+                      std::make_move_iterator(kids.end()));
+        size -= 6;
+    }
+
+    // A word of a data chunk followed by exactly that many records of one size
+    // to the chunk's end (a count of 0 at the very end: of 4-byte records).
+    struct CountSite {
+        Node *node;
+        size_t at;
+        uint32_t count;
+        size_t record;
+    };
+
+    void Count() {
+        std::vector<CountSite> sites;
+        for (const Place &p : places) {
+            Node &n = p.node();
+            if (n.holder)
+                continue;
+            size_t words = std::min<size_t>(n.data.size() / 4, 64);
+            for (size_t j = 0; j < words; ++j) {
+                size_t at = 4 * j, rest = n.data.size() - at - 4;
+                uint32_t v = Get32(n.data, at);
+                if (v == 0 && rest == 0)
+                    sites.push_back({&n, at, 0, 4});
+                else if (v >= 1 && v <= (1u << 20) && rest >= v && rest % v == 0 && rest / v <= 4096)
+                    sites.push_back({&n, at, v, rest / v});
+            }
+        }
+        if (sites.empty()) {
+            Repeat();
+            return;
+        }
+        const CountSite &c = sites[rnd.Below(sites.size())];
+        Bytes &d = c.node->data;
+        if (rnd.OneIn(2)) {
+            // More records, each a copy of one already there (or zeros).
+            size_t k = Room(Amount(), c.record);
+            size_t first = c.at + 4;
+            for (size_t i = 0; i < k; ++i) {
+                Bytes record(c.record, 0);
+                if (c.count)
+                    std::copy_n(d.begin() + first + c.record * rnd.Below(c.count), c.record, record.begin());
+                d.insert(d.end(), record.begin(), record.end());
+            }
+            size += k * c.record;
+            Put32(d, c.at, c.count + uint32_t(k));
+            return;
+        }
+        static const uint32_t raised[] = {0xFFFF, 0x10000, 0x7FFFFFFF, 0xFFFFFFFFu, 0x80000000u};
+        uint32_t v;
+        switch (rnd.Below(4)) {
+            case 0:
+                v = c.count + 1;
+                break;
+            case 1:
+                v = c.count + uint32_t(Amount());
+                break;
+            case 2:
+                v = c.count * 2 + 1;
+                break;
+            default:
+                v = rnd.OneIn(4) ? c.count - 1 : raised[rnd.Below(5)];
+                break;
+        }
+        Put32(d, c.at, v);
+    }
+
+    // Records (a container whose first chunk holds 16 bytes: its id first)
+    // and their reference lists (a count n and n ids); the scene's header
+    // (a first chunk of 16 bytes at the top, before the records) ends with
+    // the root's id.
+    void Ids() {
+        std::vector<Node *> records;
+        std::vector<std::pair<Node *, size_t>> refs;  // a list and the offset of one id in it
+        for (const Place &p : places) {
+            Node &n = p.node();
+            if (!IsRecord(n))
+                continue;
+            records.push_back(&n);
+            for (size_t i = 1; i < n.kids.size(); ++i) {
+                Node &k = n.kids[i];
+                if (!k.holder && k.data.size() >= 4 && k.data.size() == 4 + 4 * size_t(Get32(k.data, 0)))
+                    for (size_t at = 4; at < k.data.size(); at += 4)
+                        refs.push_back({&k, at});
+            }
+        }
+        if (records.empty()) {
+            Count();
+            return;
+        }
+        auto idOf = [](Node *r) { return Get32(r->kids[0].data, 0); };
+        uint32_t most = 0;
+        for (Node *r : records)
+            most = std::max(most, idOf(r));
+        auto anyId = [&]() -> uint32_t {
+            switch (rnd.Below(6)) {
+                case 0:
+                    return uint32_t(-1);
+                case 1:
+                    return most + 1;
+                case 2:
+                    return rnd.OneIn(2) ? 0x7FFFFFFFu : 0x80000000u;
+                default:
+                    return idOf(records[rnd.Below(records.size())]);
+            }
+        };
+        switch (rnd.Below(5)) {
+            case 0:
+            case 1:
+                // One reference elsewhere: another record, its own, none, one past the ids.
+                if (!refs.empty()) {
+                    const auto &r = refs[rnd.Below(refs.size())];
+                    Put32(r.first->data, r.second, anyId());
+                    return;
+                }
+                break;
+            case 2:
+                // Many references to one object.
+                if (!refs.empty()) {
+                    uint32_t id = idOf(records[rnd.Below(records.size())]);
+                    bool all = rnd.OneIn(2);
+                    for (const auto &r : refs)
+                        if (all || rnd.OneIn(2))
+                            Put32(r.first->data, r.second, id);
+                    return;
+                }
+                break;
+            case 3:
+                if (!top.empty() && !top[0].holder && top[0].data.size() == 16) {
+                    Put32(top[0].data, 12, anyId());
+                    return;
+                }
+                break;
+            default:
+                break;
+        }
+        // A record's own id: another record's (two records of one id), or none.
+        Node *r = records[rnd.Below(records.size())];
+        if (rnd.OneIn(3)) {
+            Node *o = records[rnd.Below(records.size())];
+            uint32_t a = idOf(r), c = idOf(o);
+            Put32(r->kids[0].data, 0, c);
+            Put32(o->kids[0].data, 0, a);
+        } else {
+            Put32(r->kids[0].data, 0, anyId());
+        }
+    }
+
+    // One chunk repeated right after itself, up to 2,000 times in all. The
+    // copies of a record take ids of their own half of the time (many
+    // records, each holding what the first holds), else its id.
+    void Repeat() {
+        if (places.empty())
+            return;
+        const Place p = places[rnd.Below(places.size())];
+        size_t piece = NodeSize(p.node());
+        size_t n = Room(Amount(), piece);
+        if (!n)
+            return;
+        Node copy = p.node();
+        bool ownIds = IsRecord(copy) && rnd.OneIn(2);
+        uint32_t next = 0;
+        if (ownIds)
+            for (const Place &q : places)
+                if (IsRecord(q.node()))
+                    next = std::max(next, Get32(q.node().kids[0].data, 0) + 1);
+        // (The places are stale from here on.)
+        p.row->insert(p.row->begin() + p.index + 1, n, copy);
+        size += n * piece;
+        if (ownIds)
+            for (size_t i = 1; i <= n; ++i)
+                Put32((*p.row)[p.index + i].kids[0].data, 0, next + uint32_t(i - 1));
+    }
+
+    static bool IsRecord(const Node &n) {
+        return n.holder && !n.kids.empty() && !n.kids[0].holder && n.kids[0].data.size() == 16;
+    }
+
+    // A data chunk's body cut short: emptied, or to a shorter length.
+    void Cut() {
+        std::vector<Node *> data;
+        for (const Place &p : places)
+            if (!p.node().holder && !p.node().data.empty())
+                data.push_back(&p.node());
+        if (data.empty()) {
+            Repeat();
+            return;
+        }
+        Node *n = data[rnd.Below(data.size())];
+        size_t keep = rnd.OneIn(2) ? 0 : rnd.Below(n->data.size());
+        size -= n->data.size() - keep;
+        n->data.resize(keep);
+    }
+
+    FuzzRandom &rnd;
+    const std::vector<Bytes> &donors;
+    Bytes &b;
+    std::vector<Node> top;
+    std::vector<Place> places, rows;
+    size_t size = 0;
+};
+
+void Outline(const std::vector<Node> &row, int depth, std::string &out, int &lines) {
+    for (const Node &n : row) {
+        if (++lines > 4000) {
+            if (lines == 4001)
+                out += "...\n";
+            return;
+        }
+        char line[160];
+        int len = std::snprintf(line, sizeof(line), "%*s%04X %u", 2 * depth, "", n.id, unsigned(NodeSize(n)));
+        if (!n.holder) {
+            for (size_t at = 0; at + 4 <= n.data.size() && at < 32; at += 4)
+                len += std::snprintf(line + len, sizeof(line) - len, " %08X", Get32(n.data, at));
+            if (n.data.size() > 32 || n.data.size() % 4)
+                std::snprintf(line + len, sizeof(line) - len, " ...");
+        }
+        out += line;
+        out += "\n";
+        if (n.holder)
+            Outline(n.kids, depth + 1, out, lines);
+    }
+}
+
 }  // namespace
 
 std::vector<ChunkSpan> FindChunks(const Bytes &bytes) {
@@ -321,7 +847,8 @@ uint64_t FuzzRandom::Next() {
     return z ^ (z >> 31);
 }
 
-Bytes MutatedInput(const std::vector<Bytes> &seeds, uint64_t salt, uint64_t index) {
+Bytes MutatedInput(const std::vector<Bytes> &seeds, const std::vector<Bytes> *donors, uint64_t salt,
+                   uint64_t index) {
     if (seeds.empty())
         return Bytes();
     // The seeds themselves come first: each must load and save again as it was.
@@ -332,6 +859,16 @@ Bytes MutatedInput(const std::vector<Bytes> &seeds, uint64_t salt, uint64_t inde
     Bytes b = seeds[rnd.Below(seeds.size())];
     int n = rnd.OneIn(2) ? 1 : 2 + int(rnd.Below(3));
     for (int i = 0; i < n; ++i)
-        Mutation(rnd, seeds, b).Apply();
+        if (!donors || !rnd.OneIn(2) || !Structure(rnd, *donors, b).Apply())
+            Mutation(rnd, seeds, b).Apply();
     return b;
+}
+
+std::string ChunkOutline(const Bytes &bytes) {
+    std::vector<Node> top;
+    std::string out;
+    int lines = 0;
+    if (ParseRow(bytes, 0, bytes.size(), top, 0))
+        Outline(top, 0, out, lines);
+    return out;
 }

@@ -8,9 +8,22 @@
 // length, count and other 32-bit fields, truncations at chunk boundaries,
 // deleted, duplicated, swapped and spliced chunks (the enclosing lengths mended,
 // most of the time, so the change reaches the reader behind them).
+//
+// Structural mutations change the chunk tree itself and write it again with
+// every length worked out anew, so the tree stays well formed: chunks moved or
+// copied elsewhere in the tree, chunks spliced in from the files of other
+// readers (the donors), runs of chunks wrapped in a new container and
+// containers unwrapped, counts raised with and without the records they count
+// (a count word followed by exactly that many records of one size), record
+// and reference ids of the scene and object-graph records rewired (a record is
+// a container whose first chunk holds 16 bytes: id, super class, class id;
+// its reference list holds a count n and n ids), data chunks cut short, and
+// one chunk repeated up to 2,000 times (a record's copies with ids of their
+// own, or its id).
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "FuzzReader.h"
@@ -37,5 +50,12 @@ private:
     uint64_t state;
 };
 
-// Input `index` of the run of reader `salt` over seeds.
-Bytes MutatedInput(const std::vector<Bytes> &seeds, uint64_t salt, uint64_t index);
+// Input `index` of the run of reader `salt` over seeds, with chunks of the
+// donors (the files of every reader) for the structural splices; without
+// donors, byte mutations only.
+Bytes MutatedInput(const std::vector<Bytes> &seeds, const std::vector<Bytes> *donors, uint64_t salt,
+                   uint64_t index);
+
+// The chunk tree of bytes as text, one chunk a line (id, length, and the first
+// words of a data chunk); empty when the bytes are no row of chunks.
+std::string ChunkOutline(const Bytes &bytes);

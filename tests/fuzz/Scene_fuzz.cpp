@@ -56,7 +56,10 @@ FuzzAttempt SceneFileAttempt(const Bytes &input) {
     CurrentScene();
     std::string before = NodeNames(ip->GetRootNode());
     FuzzAttempt a;
-    a.loaded = ip->LoadFromMemory(input, "fuzz.qsc") != FALSE;
+    {
+        FuzzLoadClock clock(a);
+        a.loaded = ip->LoadFromMemory(input, "fuzz.qsc") != FALSE;
+    }
     if (!a.loaded) {
         if (NodeNames(ip->GetRootNode()) != before)
             a.fault = "a failed load changed the scene";

@@ -62,7 +62,10 @@ FuzzAttempt SettingsAttempt(const SettingsKind &kind, const Bytes &input) {
     std::string path = FuzzTempPath((std::string("settings_in.") + kind.extension).c_str());
     PutFileBytes(path, input);
     // A refused file says so in a message box, answered quickly (QuickBoxes.h).
-    a.loaded = kind.load(o, path.c_str()) != 0;
+    {
+        FuzzLoadClock clock(a);
+        a.loaded = kind.load(o, path.c_str()) != 0;
+    }
     if (!a.loaded) {
         if (kind.block(o) != held || HeldSettings(held) != before)
             a.fault = "a refused file changed the object's settings";

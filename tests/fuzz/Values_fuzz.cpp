@@ -105,7 +105,12 @@ FuzzAttempt ValueAttempt(const Bytes &input) {
     std::unique_ptr<Parameter> p(NewValue(kind));
     Fill(p.get(), kind, 0.5f);
     Bytes before = ValueChunks(p.get());
-    if (p->Load(load) != IO_OK) {
+    IOResult res;
+    {
+        FuzzLoadClock clock(a);
+        res = p->Load(load);
+    }
+    if (res != IO_OK) {
         if (ValueChunks(p.get()) != before)
             a.fault = "a failed load changed the value it loaded into";
         return a;
@@ -119,7 +124,11 @@ FuzzAttempt ValueAttempt(const Bytes &input) {
     std::unique_ptr<Parameter> fresh(NewValue(kind));
     MemoryLoad again(input);
     again->OpenChunk();
-    if (fresh->Load(again) != IO_OK) {
+    {
+        FuzzLoadClock clock(a);
+        res = fresh->Load(again);
+    }
+    if (res != IO_OK) {
         a.fault = "the file loads into a value that holds something but not into a new one";
         return a;
     }
