@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "host/mesh.h"
 #include "host/metaparticle.h"
 
@@ -24,14 +25,6 @@ const float kThreshold = 0.6f, kRadius = 1.0f, kTension = 1.0f;
 // Particles per unit volume: neighbours about two radii apart, so most of
 // them flow together into a few large shells.
 const double kDensity = 0.12;
-
-// Processor time of this thread: the figures stay fair on a busy machine.
-double ThreadSeconds() {
-    FILETIME created, exited, kernel, user;
-    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-    auto ticks = [](const FILETIME &f) { return (double(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) * 1e-7; };
-    return ticks(kernel) + ticks(user);
-}
 
 ParticleSys Strew(int n) {
     ParticleSys p;
@@ -81,7 +74,8 @@ bool Closed(const Mesh &m) {
 
 struct Run {
     int faces = 0;
-    double seconds = 0.0, worstField = 0.0;
+    double seconds = 0.0, worstField = 0.0;  // the best round's wall time
+    double processors = 0.0;                  // obtained over all rounds
     bool ok = false, closed = false;
 };
 
@@ -91,11 +85,13 @@ Run Measure(int n, float resolution, int rounds) {
     Mesh mesh;
     Run run;
     run.seconds = 1e30;
+    bench::Stopwatch all;
     for (int r = 0; r < rounds; ++r) {
-        double t0 = ThreadSeconds();
+        bench::Stopwatch span;
         run.ok = mesher.CreateMetas(parts, &mesh, kThreshold, resolution, kTension, 1) != 0;
-        run.seconds = std::min(run.seconds, ThreadSeconds() - t0);
+        run.seconds = std::min(run.seconds, span.Wall());
     }
+    run.processors = all.Processors();
     run.faces = mesh.getNumFaces();
     run.closed = Closed(mesh);
     // The direct form on a sample of the vertices (every one for the small count).
@@ -112,10 +108,11 @@ int main(int argc, char **argv) {
     const int counts[] = {100, 1000, 10000};
     const float coarseness[] = {kRadius / 3.0f, kRadius / 6.0f};
     int rc = 0;
+    bench::Stopwatch all;
     for (float res : coarseness) {
         std::printf("resolution %.3f (radius %.1f)\n", res, kRadius);
-        std::printf("%8s %9s %11s %13s %9s %12s\n", "count", "faces", "time [ms]", "per particle", "exponent",
-                    "field error");
+        std::printf("%8s %9s %11s %13s %9s %12s %7s\n", "count", "faces", "time [ms]", "per particle", "exponent",
+                    "field error", "procs");
         double firstPer = 0.0, lastSeconds = 0.0;
         int lastCount = 0;
         for (int n : counts) {
@@ -127,8 +124,9 @@ int main(int argc, char **argv) {
             if (lastCount)
                 std::snprintf(exponent, sizeof exponent, "%.2f",
                               std::log(run.seconds / lastSeconds) / std::log(double(n) / lastCount));
-            std::printf("%8d %9d %11.2f %10.2f us %9s %12.2e%s%s\n", n, run.faces, run.seconds * 1e3, per * 1e6,
-                        exponent, run.worstField, run.ok ? "" : "  FAILED", run.closed ? "" : "  NOT CLOSED");
+            std::printf("%8d %9d %11.2f %10.2f us %9s %12.2e %7.2f%s%s\n", n, run.faces, run.seconds * 1e3,
+                        per * 1e6, exponent, run.worstField, run.processors, run.ok ? "" : "  FAILED",
+                        run.closed ? "" : "  NOT CLOSED");
             // The cuts are refined on the field itself: every vertex lies
             // within a float's rounding of the threshold.
             if (!run.ok || !run.closed || run.faces == 0 || run.worstField > 1e-4)
@@ -140,6 +138,7 @@ int main(int argc, char **argv) {
         if (!check)
             std::printf("per particle at 1e4 / at 1e2: %.2f\n", lastSeconds / lastCount / firstPer);
     }
+    bench::PrintObtained("bench_metas", all);
     std::printf(rc ? "FAILED\n" : "ok\n");
     return rc;
 }

@@ -6,13 +6,13 @@
 // count of its kind, and nothing is timed.
 #include <windows.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "BenchTiming.h"
 #include "host/geomobject.h"
 #include "host/inode.h"
 #include "host/interface.h"
@@ -22,10 +22,6 @@
 #include "quillstorms/QuillstormsRenderMesh.h"
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
 
 // n live particles on a grid, each turned its own way.
 void Seed(QuillstormsObject *o, int n) {
@@ -94,6 +90,7 @@ int main(int argc, char **argv) {
     if (check)
         counts[0] = counts[1] = 1000;
     double worst = 0.0;
+    bench::Stopwatch all;
     for (const Kind &k : kinds) {
         b->SetValue(PID_PARTICLE_TYPES, 0, k.type);
         b->SetValue(PID_STANDARD_PARTICLES, 0, k.shape);
@@ -105,9 +102,9 @@ int main(int argc, char **argv) {
             double best = 1e30;
             for (int r = 0; r < rounds; ++r) {
                 BOOL del = FALSE;
-                auto start = std::chrono::steady_clock::now();
+                bench::Stopwatch span;
                 std::unique_ptr<Mesh> m(o->BuildRenderMesh(0, own, view, del));
-                double s = Seconds(start);
+                double s = span.Wall();
                 if (s < best)
                     best = s;
                 int expect =
@@ -133,6 +130,7 @@ int main(int argc, char **argv) {
     }
     if (!check)
         std::printf("largest ratio of the cost per particle, 1e5 against 1e4: %.2f (1 is linear)\n", worst);
+    bench::PrintObtained("bench_render_mesh", all);
     o->instances.RemoveObject(0);
     ip->ResetScene();
     return 0;

@@ -2,10 +2,10 @@
 // host's noise4 alone, against stb's Perlin noise on the same points, all in
 // this one process and compiled with the same flags. Prints evaluations per
 // second and the ratios to stb (above 1 is faster).
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "host/noise.h"
 #include "vantor/interface/Noise.h"
 
@@ -68,18 +68,17 @@ volatile double sink;
 
 // Evaluations per second of one round of at least 50 ms.
 double Measure(const Kernel &k, const std::vector<Sample> &samples) {
-    using Clock = std::chrono::steady_clock;
     long long evaluations = 0;
-    double sum = 0.0;
-    Clock::time_point start = Clock::now(), now;
+    double sum = 0.0, wall;
+    bench::Stopwatch span;
     do {
         for (int i = 0; i < 16; ++i)
             sum += k.run(samples);
         evaluations += 16 * (long long)samples.size();
-        now = Clock::now();
-    } while (now - start < std::chrono::milliseconds(50));
+        wall = span.Wall();
+    } while (wall < 0.05);
     sink = sum;
-    return evaluations / std::chrono::duration<double>(now - start).count();
+    return evaluations / wall;
 }
 
 }  // namespace
@@ -88,6 +87,7 @@ int main() {
     const std::vector<Sample> samples = MakeSamples(4096);
     Kernel kernels[] = {{"stb_perlin_noise3", RunStb}, {"noise4", RunNoise4}, {"FireNoise3D, 1 octave", RunFire}};
     const int rounds = 25;
+    bench::Stopwatch all;
     // Rounds alternate between the kernels, so a slower spell of the machine
     // falls on all of them; each keeps its best round.
     for (int r = 0; r < rounds; ++r)
@@ -106,5 +106,6 @@ int main() {
     std::printf("  %-24s %12s %8s\n", "", "per second", "vs stb");
     for (const Kernel &k : kernels)
         std::printf("  %-24s %10.1f M %8.2f\n", k.name, k.best / 1e6, k.best / kernels[0].best);
+    bench::PrintObtained("bench_noise", all);
     return 0;
 }

@@ -4,7 +4,10 @@
 // runs as the grid (one thread, and every processor) and, up to 1e4
 // particles, as the direct loop over all pairs beside it; after the measured
 // frames the particle tables of every pass must be identical bit for bit.
-// Then three linked systems against one (particles_linked.cpp).
+// Beside each figure: the processors' worth of time the run obtained (on a
+// busy machine the all-cores rows get less than every processor), and for
+// the grid how many participants it tested per pair it found. Then three
+// linked systems against one (particles_linked.cpp).
 //
 // "Radius" is chosen for each count so that a particle has about four others
 // within it before repulsion and bounce start: a pass that stays linear in
@@ -12,12 +15,13 @@
 // exponent checks.
 #include <windows.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "host/defaultscene.h"
 #include "particles_linked.h"
 #include "host/interface.h"
@@ -39,10 +43,6 @@ struct Pass {
 const Pass kPasses[] = {{"grid, 1 thread", QuillstormsObject::PAIRS_GRID, 1},
                         {"grid, all cores", QuillstormsObject::PAIRS_GRID, 0},
                         {"direct loop", QuillstormsObject::PAIRS_DIRECT, 1}};
-
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
 
 // Mean neighbours within radius of a live particle.
 double MeanNeighbours(QuillstormsObject *o, float radius) {
@@ -115,8 +115,13 @@ bool SameTables(QuillstormsObject *a, QuillstormsObject *b) {
     return true;
 }
 
-// The pair accumulation alone over the system's particles, ms per call.
-double PairMs(QuillstormsObject *o, int threads) {
+// The pair accumulation alone over the system's particles: one grid used
+// call after call, as a system uses its own.
+struct PairFigure {
+    double ms = 0.0, processors = 0.0;
+    PairScan scan;
+};
+PairFigure PairAlone(QuillstormsObject *o, int threads) {
     int n = o->parts.Count();
     std::vector<uint8_t> active(n);
     for (int i = 0; i < n; ++i)
@@ -126,15 +131,21 @@ double PairMs(QuillstormsObject *o, int threads) {
         MakePairSettings(1.0f, b->GetFloat(PID_REPULSION, 0), b->GetFloat(PID_BOUNCE, 0), b->GetFloat(PID_RADIUS, 0));
     PairInput in{o->parts.points.Addr(0), o->parts.vels.Addr(0), active.data(), n};
     std::vector<PairAccumulator> acc(n);
-    const int rounds = 5;
-    auto start = std::chrono::steady_clock::now();
+    PairGrid grid;
+    grid.Accumulate(in, s, acc.data(), threads);  // its tables and threads
+    const int rounds = n >= 100000 ? 10 : 40;
+    bench::Stopwatch span;
     for (int k = 0; k < rounds; ++k)
-        PairGrid().Accumulate(in, s, acc.data(), threads);
-    return Seconds(start) * 1e3 / rounds;
+        grid.Accumulate(in, s, acc.data(), threads);
+    return {span.Wall() * 1e3 / rounds, span.Processors(), grid.LastScan()};
+}
+
+double PerNeighbour(const PairScan &scan) {
+    return scan.neighbours ? double(scan.candidates) / double(scan.neighbours) : 0.0;
 }
 
 struct Figure {
-    double ms = 0.0, ns = 0.0;
+    double ms = 0.0, ns = 0.0, processors = 0.0;
     int live = 0;
 };
 
@@ -149,12 +160,22 @@ int main(int argc, char **argv) {
     INode *sphere = scene.meshes[2];
     int tpf = GetTicksPerFrame();
     bool identical = true;
-    std::printf("%-8s %-6s %-16s %10s %14s %10s %11s\n", "live", "pairs", "pass", "ms/frame", "ns/particle", "vs grid",
-                "neighbours");
-    Figure first[2], last[2];
+    std::printf("%-8s %-6s %-16s %10s %12s %8s %7s %10s %9s %8s\n", "live", "pairs", "pass", "ms/frame", "ns/particle",
+                "vs grid", "procs", "neighbours", "tested/nb", "threads");
+    // Per count: the grid's frame on one thread and on all, pairs off and on,
+    // and the pair accumulation alone on one thread and on all.
+    struct Row {
+        int count = 0;
+        Figure frame[2][2];  // [pairs][all cores]
+        PairFigure alone[2];
+    };
+    std::vector<Row> rows;
     std::vector<int> counts = check ? std::vector<int>{1000, 4000} : std::vector<int>{1000, 10000, 100000};
+    bench::Stopwatch whole;
     for (int count : counts) {
-        int frames = check ? 3 : count >= 100000 ? 4 : 10;
+        int frames = check ? 3 : count >= 100000 ? 6 : count >= 10000 ? 20 : 60;
+        Row row;
+        row.count = count;
         for (int pairs = 0; pairs < 2; ++pairs) {
             std::vector<QuillstormsObject *> systems;
             double grid1 = 0.0;
@@ -165,23 +186,31 @@ int main(int argc, char **argv) {
                 o->pairPass = p.kind;
                 o->pairThreads = p.threads;
                 TimeValue t = kWarmFrames * tpf;
-                auto start = std::chrono::steady_clock::now();
+                bench::Stopwatch span;
                 for (int f = 1; f <= frames; ++f)
                     o->UpdateParticles(t + f * tpf, nullptr);
-                double s = Seconds(start) / frames;
-                Figure fig{s * 1e3, s * 1e9 / std::max(o->liveCount, 1), o->liveCount};
-                if (&p == &kPasses[0]) {
+                double s = span.Wall() / frames;
+                Figure fig{s * 1e3, s * 1e9 / std::max(o->liveCount, 1), span.Processors(), o->liveCount};
+                if (&p == &kPasses[0])
                     grid1 = s;
-                    if (count == 1000)
-                        first[pairs] = fig;
-                    if (count == counts.back())
-                        last[pairs] = fig;
+                if (p.kind == QuillstormsObject::PAIRS_GRID)
+                    row.frame[pairs][p.threads == 0] = fig;
+                bool grid = pairs && p.kind == QuillstormsObject::PAIRS_GRID;
+                const PairScan &scan = o->pairGrid.LastScan();
+                std::printf("%-8d %-6s %-16s %10.3f %12.1f %8.2f %7.2f %10.2f", fig.live, pairs ? "on" : "off", p.name,
+                            fig.ms, fig.ns, s / grid1, fig.processors,
+                            MeanNeighbours(o, o->GetBlock()->GetFloat(PID_RADIUS, 0)));
+                if (grid)
+                    std::printf(" %9.2f %8d", PerNeighbour(scan), scan.threads);
+                std::printf("\n");
+                if (grid) {
+                    PairFigure a = PairAlone(o, p.threads);
+                    row.alone[p.threads == 0] = a;
+                    std::printf(
+                        "%-8s %-6s %-16s %10.3f %12.1f %8s %7.2f %10s %9.2f %8d   (the pair accumulation alone)\n", "",
+                        "", "", a.ms, a.ms * 1e6 / std::max(o->liveCount, 1), "", a.processors, "",
+                        PerNeighbour(a.scan), a.scan.threads);
                 }
-                std::printf("%-8d %-6s %-16s %10.3f %14.1f %10.2f %11.1f\n", fig.live, pairs ? "on" : "off", p.name,
-                            fig.ms, fig.ns, s / grid1, MeanNeighbours(o, o->GetBlock()->GetFloat(PID_RADIUS, 0)));
-                if (pairs && p.kind == QuillstormsObject::PAIRS_GRID)
-                    std::printf("%-8s %-6s %-16s %10.3f   (the pair accumulation alone)\n", "", "", "",
-                                PairMs(o, p.threads));
                 if (!systems.empty() && !SameTables(systems[0], o)) {
                     std::printf("  tables differ from the first pass\n");
                     identical = false;
@@ -191,12 +220,28 @@ int main(int argc, char **argv) {
             for (QuillstormsObject *o : systems)
                 delete o;
         }
+        rows.push_back(row);
     }
+    const Row &first = rows.front(), &last = rows.back();
     for (int pairs = 0; pairs < 2; ++pairs) {
-        double k =
-            1.0 + std::log(last[pairs].ns / first[pairs].ns) / std::log(double(last[pairs].live) / first[pairs].live);
-        std::printf("growth exponent of the frame time, %d to %d live, pairs %s (grid, 1 thread): %.3f%s\n",
-                    first[pairs].live, last[pairs].live, pairs ? "on" : "off", k, k <= 1.1 ? "" : "  (above 1.1)");
+        const Figure &a = first.frame[pairs][0], &b = last.frame[pairs][0];
+        double k = 1.0 + std::log(b.ns / a.ns) / std::log(double(b.live) / a.live);
+        std::printf("growth exponent of the frame time, %d to %d live, pairs %s (grid, 1 thread): %.3f%s\n", a.live,
+                    b.live, pairs ? "on" : "off", k, k <= 1.1 ? "" : "  (above 1.1)");
+    }
+    for (const Row &r : rows) {
+        if (r.count < 10000)
+            continue;
+        const Figure &off = r.frame[0][0], &on = r.frame[1][0];
+        std::printf(
+            "%d: particle-step with repulsion and bounce / without, 1 thread: %.2f (%.2f and %.2f "
+            "processors obtained)\n",
+            r.count, on.ns / off.ns, on.processors, off.processors);
+        std::printf(
+            "%d: all cores / 1 thread, pair accumulation alone: %.2f times as fast with %.2f processors "
+            "obtained (%d threads); whole frames with pairs: %.2f times with %.2f\n",
+            r.count, r.alone[0].ms / r.alone[1].ms, r.alone[1].processors, r.alone[1].scan.threads,
+            r.frame[1][0].ms / r.frame[1][1].ms, r.frame[1][1].processors);
     }
     // The same neighbours for the linked systems: the radius fitted on one
     // system of their whole size.
@@ -205,5 +250,6 @@ int main(int argc, char **argv) {
     delete fit;
     identical = RunLinkedSystems(sphere, check, radius) && identical;
     std::printf("tables %s\n", identical ? "identical in every pass" : "DIFFER");
+    bench::PrintObtained("bench_particles", whole);
     return identical ? 0 : 1;
 }

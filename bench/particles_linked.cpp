@@ -8,11 +8,12 @@
 
 #include <windows.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "host/classdesc.h"
 #include "host/interface.h"
 #include "quillstorms/ParticleLinkControl.h"
@@ -21,10 +22,6 @@
 #include "vantor/core/BOOLControl.h"
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
 
 // A system on the sphere, "Fire" keyed on at 0, not yet stepped.
 QuillstormsObject *NewSystem(INode *sphere, int count, int seed, float repulsion, float bounce, float radius) {
@@ -119,7 +116,7 @@ bool RunLinkedSystems(INode *sphere, bool check, float radius) {
         "\nlinked systems: %d systems of %d particles, the first the master of the others, "
         "repulsion and bounce over all, against one system of %d (grid, 1 thread, radius %.3f)\n",
         pieces, count, pieces * count, radius);
-    std::printf("%-28s %10s %10s %14s\n", "run", "live", "ms/frame", "ns/participant");
+    std::printf("%-28s %10s %10s %14s %7s\n", "run", "live", "ms/frame", "ns/participant", "procs");
     bool identical = true;
     double perParticipant[2] = {0.0, 0.0};
     struct Form {
@@ -132,13 +129,14 @@ bool RunLinkedSystems(INode *sphere, bool check, float radius) {
         Run direct;
         if (check)
             direct = MakeRun(sphere, form.pieces, form.count, radius, QuillstormsObject::PAIRS_DIRECT, warm);
-        auto start = std::chrono::steady_clock::now();
+        bench::Stopwatch span;
         for (int k = 1; k <= frames; ++k)
             run.systems[0]->UpdateParticles(t0 + k * tpf, run.nodes[0]);
-        double s = Seconds(start) / frames;
+        double s = span.Wall() / frames;
         int live = run.Live();
         perParticipant[f] = s * 1e9 / std::max(live, 1);
-        std::printf("%-28s %10d %10.3f %14.1f\n", form.name, live, s * 1e3, perParticipant[f]);
+        std::printf("%-28s %10d %10.3f %14.1f %7.2f\n", form.name, live, s * 1e3, perParticipant[f],
+                    span.Processors());
         if (check) {
             for (int k = 1; k <= frames; ++k)
                 direct.systems[0]->UpdateParticles(t0 + k * tpf, direct.nodes[0]);

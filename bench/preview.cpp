@@ -6,9 +6,9 @@
 #include <windows.h>
 #include <vfw.h>
 
-#include <chrono>
 #include <cstdio>
 
+#include "BenchTiming.h"
 #include "host/bitmap.h"
 #include "vantor/core/Dib.h"
 #include "vantor/interface/PreviewImage.h"
@@ -16,10 +16,6 @@
 namespace {
 
 const int kWidth = 640, kHeight = 480, kReports = 100, kRounds = 10;
-
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
 
 }  // namespace
 
@@ -37,12 +33,12 @@ int main() {
     BMM_Color_64 *line = new BMM_Color_64[kWidth];
     const BYTE *gamma = gammaMgr.disp_gamtab;
 
-    auto start = std::chrono::steady_clock::now();
+    bench::Stopwatch all, span;
     for (int round = 0; round < kRounds; ++round)
         ConvertPreviewRows(bm, 0, kHeight - 1, dib, line, gamma);
-    double whole = Seconds(start) / kRounds;
+    double whole = span.Wall() / kRounds;
 
-    start = std::chrono::steady_clock::now();
+    span.Restart();
     for (int round = 0; round < kRounds; ++round) {
         int shown = 0;
         for (int done = 0; done <= kReports; ++done) {
@@ -53,12 +49,12 @@ int main() {
             }
         }
     }
-    double pass = Seconds(start) / kRounds;
+    double pass = span.Wall() / kRounds;
 
-    start = std::chrono::steady_clock::now();
+    span.Restart();
     for (int done = 0; done <= kReports; ++done)
         ConvertPreviewRows(bm, 0, kHeight - 1, dib, line, gamma);
-    double again = Seconds(start);
+    double again = span.Wall();
 
     // Drawing: the whole DIB stretched over a 1280 x 960 viewport at each report.
     HDC screen = GetDC(nullptr);
@@ -66,13 +62,13 @@ int main() {
     HBITMAP target = CreateCompatibleBitmap(screen, 2 * kWidth, 2 * kHeight);
     HGDIOBJ old = SelectObject(mem, target);
     HDRAWDIB hdd = DrawDibOpen();
-    start = std::chrono::steady_clock::now();
+    span.Restart();
     for (int done = 0; done <= kReports; ++done)
         DrawDibDraw(hdd, mem, 0, 0, 2 * kWidth, 2 * kHeight, &dib->bmiHeader, GetDibBitsAddr(dib), 0, 0, kWidth,
                     kHeight, 0);
-    double draws = Seconds(start);
+    double draws = span.Wall();
     // Drawing only the band of the rows each report newly reached.
-    start = std::chrono::steady_clock::now();
+    span.Restart();
     int shown = 0;
     for (int done = 0; done <= kReports; ++done) {
         int f = PreviewProgressRow(kPreviewRendering, done, kReports, kHeight);
@@ -83,7 +79,7 @@ int main() {
             shown = f;
         }
     }
-    double bands = Seconds(start);
+    double bands = span.Wall();
     DrawDibClose(hdd);
     SelectObject(mem, old);
     DeleteObject(target);
@@ -96,6 +92,7 @@ int main() {
     std::printf("  pass, whole image per report%8.2f ms  ratio %.2f\n", again * 1e3, again / whole);
     std::printf("  drawing whole, each report  %8.2f ms  ratio %.2f\n", draws * 1e3, draws / whole);
     std::printf("  drawing new rows per report %8.2f ms  ratio %.2f\n", bands * 1e3, bands / whole);
+    bench::PrintObtained("bench_preview", all);
     delete[] line;
     DeleteDib(dib);
     bm->DeleteThis();

@@ -8,12 +8,12 @@
 // sample. With --check only the smallest sphere runs and nothing is timed.
 #include <windows.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "host/escape.h"
 #include "host/geomobject.h"
 #include "host/interface.h"
@@ -24,10 +24,6 @@
 namespace {
 
 const int kTemplate = 4, kSeed = 1234;
-
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
 
 struct Run {
     int faces = 0, samples = 0;
@@ -73,17 +69,17 @@ Run Measure(int segments, int rounds) {
 
     Run run;
     run.faces = tri->mesh.getNumFaces();
-    auto start = std::chrono::steady_clock::now();
+    bench::Stopwatch span;
     for (int r = 0; r < rounds; ++r) {
         o->InvalidateSamples(0);
         o->UpdateEmitter(0, nullptr);
     }
-    double shared = Seconds(start) / rounds;
+    double shared = span.Wall() / rounds;
     run.samples = o->samples.Count();
-    start = std::chrono::steady_clock::now();
+    span.Restart();
     for (int r = 0; r < rounds; ++r)
         o->UpdateEmitter(0, nullptr);
-    run.idle = Seconds(start) / rounds;
+    run.idle = span.Wall() / rounds;
     run.perSample = run.samples ? shared / run.samples : 0.0;
 
     std::vector<int> faces, directFaces;
@@ -91,13 +87,13 @@ Run Measure(int segments, int rounds) {
     // Each form runs until it has taken a fifth of a second (one round for --check).
     auto timed = [&](bool shared, std::vector<int> &f, std::vector<Point3> &b) {
         int done = 0;
-        auto from = std::chrono::steady_clock::now();
+        bench::Stopwatch from;
         do {
             f.clear();
             b = LayPoints(o, shared, f);
             ++done;
-        } while (rounds > 1 && Seconds(from) < 0.2);
-        return Seconds(from) / done;
+        } while (rounds > 1 && from.Wall() < 0.2);
+        return from.Wall() / done;
     };
     double once = timed(true, faces, bary);
     double direct = timed(false, directFaces, directBary);
@@ -117,6 +113,7 @@ int main(int argc, char **argv) {
     bool check = argc > 1 && !std::strcmp(argv[1], "--check");
     std::vector<int> sizes = check ? std::vector<int>{24} : std::vector<int>{32, 100, 224};
     std::vector<Run> runs;
+    bench::Stopwatch all;
     for (int segments : sizes) {
         Run run = Measure(segments, check ? 1 : 3);
         runs.push_back(run);
@@ -141,12 +138,13 @@ int main(int argc, char **argv) {
     std::printf("growth exponent of the sampling time in the samples: %.3f\n", exponent);
 
     const int polls = 2000000;
-    auto start = std::chrono::steady_clock::now();
+    bench::Stopwatch span;
     int down = 0;
     for (int i = 0; i < polls; ++i)
         down += EscapePressed() ? 1 : 0;
-    double perPoll = Seconds(start) / polls;
+    double perPoll = span.Wall() / polls;
     std::printf("Escape poll: %.1f ns per call, %.3f of a sample's cost (%d presses seen)\n", perPoll * 1e9,
                 perPoll / z.perSample, down);
+    bench::PrintObtained("bench_sampling", all);
     return 0;
 }

@@ -1,10 +1,15 @@
 // The pair terms of repulsion and bounce, the direct loop over all pairs and
-// the grid that finds the same pairs among neighbouring cells.
+// the grid that finds the same pairs among neighbouring columns.
 #include "quillstorms/PairPass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <new>
 #include <thread>
 
 namespace {
@@ -35,17 +40,13 @@ bool Near(const Point3 &p, const Point3 &pj, const PairSettings &s, Point3 &d, f
     return d2 > 0.0f && d2 <= s.radius2;
 }
 
-bool Terms(const PairInput &in, const PairSettings &s, int i, int j, PairTerms &t) {
-    const Point3 &p = in.pos[i], &v = in.vel[i];
-    const Point3 &pj = in.pos[j], &vj = in.vel[j];
-    Point3 d;
-    float d2;
-    if (!Near(p, pj, s, d, d2))
-        return false;
+// The terms of a near pair: the lower participant's velocity and start speed,
+// the higher one's, and what Near gave for them.
+void Terms(const Point3 &v, float si, const Point3 &vj, float sj, const Point3 &d, float d2, const PairSettings &s,
+           PairTerms &t) {
     t.n = d / std::sqrt(d2);
     if (s.bounce == 0.0f)
-        return true;
-    float si = StartSpeed(v, s), sj = StartSpeed(vj, s);
+        return;
     if (si != 0.0f) {
         float a = t.n % v;
         Point3 rel = v - vj;
@@ -70,7 +71,6 @@ bool Terms(const PairInput &in, const PairSettings &s, int i, int j, PairTerms &
             t.weightJ = w;
         }
     }
-    return true;
 }
 
 // The lower participant's side of a pair.
@@ -124,6 +124,14 @@ bool Finite(const Point3 &p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
+uint32_t Hash(int64_t y, int64_t z) {
+    return uint32_t((uint64_t(y) * 0xC2B2AE3D27D4EB4Full + uint64_t(z) * 0x165667B19E3779F9ull) >> 32);
+}
+
+// Rounding in the cells and bounds of a column, relative to the coordinates:
+// far above what double arithmetic loses there.
+const double kSlack = 1.0 / 1125899906842624.0;  // 2^-50
+
 }  // namespace
 
 PairSettings MakePairSettings(float dtf, float repulsion, float bounce, float radius) {
@@ -141,9 +149,12 @@ void ZeroPairEntries(const PairInput &in, const PairSettings &s, PairAccumulator
 }
 
 void AccumulatePair(const PairInput &in, const PairSettings &s, int i, int j, PairAccumulator *acc) {
-    PairTerms t;
-    if (!Terms(in, s, i, j, t))
+    Point3 d;
+    float d2;
+    if (!Near(in.pos[i], in.pos[j], s, d, d2))
         return;
+    PairTerms t;
+    Terms(in.vel[i], StartSpeed(in.vel[i], s), in.vel[j], StartSpeed(in.vel[j], s), d, d2, s, t);
     AddLowSide(acc[i], t, s);
     AddHighSide(acc[j], t, s);
 }
@@ -173,162 +184,398 @@ Point3 ApplyPairEntry(const Point3 &v, const PairAccumulator &e, const PairSetti
     return r;
 }
 
-// Two tables of cells. When the box around the participants holds not many
-// more cells than participants, every cell of the box has its slot, row by
-// row. Otherwise the cells are hashed by columns: the cells of one (y, z)
-// column lie in consecutive buckets. Either way the three cells x - 1, x,
-// x + 1 of a row are one run of slots, and a participant looks into 9 runs.
-uint32_t PairGrid::Column(int64_t y, int64_t z) {
-    return uint32_t((uint64_t(y) * 0xC2B2AE3D27D4EB4Full + uint64_t(z) * 0x165667B19E3779F9ull) >> 32);
+// Threads that help the passes of one grid. They wait between passes, so that
+// a pass wakes them instead of starting threads.
+class PairWorkers {
+public:
+    ~PairWorkers() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            quit = true;
+        }
+        wake.notify_all();
+        for (std::thread &t : threads)
+            t.join();
+    }
+
+    // Runs job(0) on the caller and job(1) .. job(helpers) on helper threads
+    // (fewer when no more threads can be started); returns once every one
+    // has finished, with how many ran, the caller included.
+    int Run(int helpers, const std::function<void(int)> &job) {
+        if (threads.size() < size_t(helpers)) {
+            try {
+                threads.reserve(helpers);
+                while (threads.size() < size_t(helpers)) {
+                    int slot = int(threads.size()) + 1;
+                    threads.emplace_back([this, slot, seen = generation] { Loop(slot, seen); });
+                }
+            } catch (...) {  // the threads there are do the work
+            }
+        }
+        helpers = std::min(helpers, int(threads.size()));
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            current = &job;
+            asked = helpers;
+            running = helpers;
+            ++generation;
+        }
+        if (helpers > 0)
+            wake.notify_all();
+        job(0);
+        std::unique_lock<std::mutex> hold(lock);
+        finished.wait(hold, [this] { return running == 0; });
+        current = nullptr;
+        return helpers + 1;
+    }
+
+private:
+    void Loop(int slot, unsigned seen) {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            wake.wait(hold, [&] { return quit || generation != seen; });
+            if (quit)
+                return;
+            seen = generation;
+            if (slot > asked)
+                continue;
+            const std::function<void(int)> *job = current;
+            hold.unlock();
+            (*job)(slot);
+            hold.lock();
+            if (--running == 0)
+                finished.notify_one();
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable wake, finished;
+    std::vector<std::thread> threads;
+    const std::function<void(int)> *current = nullptr;
+    unsigned generation = 0;
+    int asked = 0, running = 0;
+    bool quit = false;
+};
+
+// A participant that passed the tests of a pair, as its partner found it.
+struct PairGrid::Hit {
+    int index;   // the other participant
+    int member;  // its place among the members
+    Point3 d;    // what Near gave for the pair, from its lower to its higher index
+    float d2;
+};
+
+PairGrid::PairGrid() = default;
+PairGrid::PairGrid(const PairGrid &) {}
+PairGrid &PairGrid::operator=(const PairGrid &) {
+    return *this;
+}
+PairGrid::~PairGrid() {
+    delete workers;
 }
 
-uint32_t PairGrid::Bucket(int64_t x, int64_t y, int64_t z) const {
-    return (Column(y, z) + uint32_t(x)) & bucketMask;
+// The column of cells (y, z), or -1 when it holds no member.
+int PairGrid::FindColumn(int64_t y, int64_t z) const {
+    if (dense) {
+        if (y < originY || y >= originY + dimY || z < originZ || z >= originZ + dimZ)
+            return -1;
+        return int((z - originZ) * dimY + (y - originY));
+    }
+    for (uint32_t b = Hash(y, z) & slotMask;; b = (b + 1) & slotMask) {
+        int c = slots[b];
+        if (c < 0 || (columnCells[c].y == y && columnCells[c].z == z))
+            return c;
+    }
 }
 
-// The cells are a little wider than "Radius" so that rounding can never put
-// the two members of a pair that passes the box test two cells apart.
+// The columns are a little wider than half the reach of a pair, so that the
+// two columns on either side of a participant's own in y and in z hold all
+// its partners. The reach is "Radius" with room for the rounding of the
+// distance test (or the diagonal of the box test when the square of "Radius"
+// is too large for a float). Without a "Radius" that any pair can pass, the
+// grid stays empty.
 void PairGrid::Build(const PairInput &in, const PairSettings &s) {
     int n = in.count;
-    placed.assign(n, 0);
+    columnOf.assign(n, -1);
+    columnStart.assign(1, 0);
+    order.clear();
+    if (!(s.radius > 0.0f && s.radius2 > 0.0f))
+        return;
+    double r2 = double(s.radius) * double(s.radius);
+    if (!std::isfinite(s.radius2))
+        r2 *= 3.0;
+    reach2 = r2 * (1.0 + 1.0 / 65536.0) + 0x1p-140;
+    cell = std::sqrt(reach2) * 0.5 * (1.0 + 1.0 / 256.0);
+    invCell = 1.0 / cell;
+
     cells.resize(n);
-    int inGrid = 0;
-    bool usable = s.radius > 0.0f && std::isfinite(s.radius) && s.radius2 > 0.0f;
-    if (usable) {
-        double invCell = 1.0 / (double(s.radius) * (1.0 + 1.0 / 1024.0));
-        for (int i = 0; i < n; ++i) {
-            if (!in.active[i] || !Finite(in.pos[i]))
-                continue;
-            cells[i] = {CellIndex(in.pos[i].x, invCell), CellIndex(in.pos[i].y, invCell),
-                        CellIndex(in.pos[i].z, invCell)};
-            placed[i] = 1;
-            ++inGrid;
-        }
-    }
-    dense = false;
-    if (inGrid > 0) {
-        int64_t lo[3] = {INT64_MAX, INT64_MAX, INT64_MAX}, hi[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
-        for (int i = 0; i < n; ++i)
-            if (placed[i]) {
-                const int64_t c[3] = {cells[i].x, cells[i].y, cells[i].z};
-                for (int a = 0; a < 3; ++a)
-                    lo[a] = std::min(lo[a], c[a]), hi[a] = std::max(hi[a], c[a]);
-            }
-        // A table of every cell of the box around the participants when it
-        // is not much larger than their number: its rows are read in order.
-        double volume = double(hi[0] - lo[0] + 1) * double(hi[1] - lo[1] + 1) * double(hi[2] - lo[2] + 1);
-        if (volume <= 16.0 * inGrid + 4096.0) {
-            dense = true;
-            origin = {lo[0], lo[1], lo[2]};
-            dims = {hi[0] - lo[0] + 1, hi[1] - lo[1] + 1, hi[2] - lo[2] + 1};
-        }
-    }
-    uint32_t slots = 16;
-    if (dense) {
-        slots = uint32_t(dims.x * dims.y * dims.z);
-    } else {
-        while (slots < uint32_t(inGrid) * 2u && slots < (1u << 30))
-            slots <<= 1;
-    }
-    bucketMask = slots - 1;  // with a hash
-    bucketStart.assign(size_t(slots) + 1, 0);
-    for (int i = 0; i < n; ++i)
-        if (placed[i])
-            ++bucketStart[Slot(cells[i]) + 1];
-    for (uint32_t b = 0; b < slots; ++b)
-        bucketStart[b + 1] += bucketStart[b];
-    members.resize(inGrid);
-    fill.assign(bucketStart.begin(), bucketStart.end() - 1);
-    for (int i = 0; i < n; ++i)
-        if (placed[i])
-            members[fill[Slot(cells[i])]++] = {in.pos[i], i, cells[i]};
-}
-
-uint32_t PairGrid::Slot(const Cell &c) const {
-    if (dense)
-        return uint32_t(((c.z - origin.z) * dims.y + (c.y - origin.y)) * dims.x + (c.x - origin.x));
-    return Bucket(c.x, c.y, c.z);
-}
-
-// The later of the two participants of a pair is always the second argument
-// of the tests, as in the direct loop.
-void PairGrid::Look(const PairInput &in, const PairSettings &s, const Member &mx, int64_t y, int64_t z, int from,
-                    int to, std::vector<int> &hits) const {
-    for (int k = from; k < to; ++k) {
-        const Member &my = members[k];
-        if (my.cell.y != y || my.cell.z != z || my.index == mx.index || my.cell.x < mx.cell.x - 1 ||
-            my.cell.x > mx.cell.x + 1)
+    int members = 0;
+    int64_t lo[2] = {INT64_MAX, INT64_MAX}, hi[2] = {INT64_MIN, INT64_MIN};
+    for (int i = 0; i < n; ++i) {
+        if (!in.active[i] || !Finite(in.pos[i]))
             continue;
-        Point3 d;
-        float d2;
-        if (my.index < mx.index ? Near(my.pos, mx.pos, s, d, d2) : Near(mx.pos, my.pos, s, d, d2))
-            hits.push_back(my.index);
+        Cell c = {CellIndex(in.pos[i].y, invCell), CellIndex(in.pos[i].z, invCell)};
+        cells[i] = c;
+        columnOf[i] = 0;
+        lo[0] = std::min(lo[0], c.y), hi[0] = std::max(hi[0], c.y);
+        lo[1] = std::min(lo[1], c.z), hi[1] = std::max(hi[1], c.z);
+        ++members;
+    }
+    if (members == 0)
+        return;
+
+    // A table of every column of the box around the members when it is not
+    // much larger than their number; otherwise a hash of the columns that
+    // hold members, numbered in the order of their cells.
+    double area = double(hi[0] - lo[0] + 1) * double(hi[1] - lo[1] + 1);
+    dense = area <= 4.0 * members + 4096.0;
+    int count;
+    if (dense) {
+        originY = lo[0], originZ = lo[1];
+        dimY = hi[0] - lo[0] + 1, dimZ = hi[1] - lo[1] + 1;
+        count = int(dimY * dimZ);
+        for (int i = 0; i < n; ++i)
+            if (columnOf[i] >= 0)
+                columnOf[i] = int((cells[i].z - originZ) * dimY + (cells[i].y - originY));
+    } else {
+        uint32_t size = 16;
+        while (size < uint32_t(members) * 2u)
+            size <<= 1;
+        slotMask = size - 1;
+        slots.assign(size, -1);
+        columnCells.clear();
+        for (int i = 0; i < n; ++i) {
+            if (columnOf[i] < 0)
+                continue;
+            uint32_t b = Hash(cells[i].y, cells[i].z) & slotMask;
+            while (slots[b] >= 0 && !(columnCells[slots[b]].y == cells[i].y && columnCells[slots[b]].z == cells[i].z))
+                b = (b + 1) & slotMask;
+            if (slots[b] < 0) {
+                slots[b] = int(columnCells.size());
+                columnCells.push_back(cells[i]);
+            }
+        }
+        // Numbered in z-y order, so that neighbouring columns lie near in memory.
+        count = int(columnCells.size());
+        std::vector<Cell> sorted(columnCells);
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const Cell &a, const Cell &b) { return a.z != b.z ? a.z < b.z : a.y < b.y; });
+        columnCells.swap(sorted);
+        std::fill(slots.begin(), slots.end(), -1);
+        for (int c = 0; c < count; ++c) {
+            uint32_t b = Hash(columnCells[c].y, columnCells[c].z) & slotMask;
+            while (slots[b] >= 0)
+                b = (b + 1) & slotMask;
+            slots[b] = c;
+        }
+        for (int i = 0; i < n; ++i)
+            if (columnOf[i] >= 0)
+                columnOf[i] = FindColumn(cells[i].y, cells[i].z);
+    }
+
+    // The members by column, in index order, then by x within each column.
+    columnStart.assign(size_t(count) + 1, 0);
+    for (int i = 0; i < n; ++i)
+        if (columnOf[i] >= 0)
+            ++columnStart[columnOf[i] + 1];
+    for (int c = 0; c < count; ++c)
+        columnStart[c + 1] += columnStart[c];
+    fillAt.assign(columnStart.begin(), columnStart.end() - 1);
+    order.resize(members);
+    for (int i = 0; i < n; ++i)
+        if (columnOf[i] >= 0)
+            order[fillAt[columnOf[i]]++] = i;
+    xs.resize(members);
+    for (int k = 0; k < members; ++k)
+        xs[k] = in.pos[order[k]].x;
+    for (int c = 0; c < count; ++c) {
+        int b = columnStart[c], e = columnStart[c + 1];
+        if (e - b > 24) {
+            keys.resize(e - b);
+            for (int k = b; k < e; ++k)
+                keys[k - b] = {xs[k], order[k]};
+            std::sort(keys.begin(), keys.end());
+            for (int k = b; k < e; ++k)
+                xs[k] = keys[k - b].first, order[k] = keys[k - b].second;
+            continue;
+        }
+        for (int k = b + 1; k < e; ++k)  // most columns hold a few members
+            for (int j = k; j > b && (xs[j] < xs[j - 1] || (xs[j] == xs[j - 1] && order[j] < order[j - 1])); --j) {
+                std::swap(xs[j], xs[j - 1]);
+                std::swap(order[j], order[j - 1]);
+            }
+    }
+    pos.resize(members);
+    vel.resize(members);
+    speed.resize(members);
+    for (int k = 0; k < members; ++k) {
+        int i = order[k];
+        pos[k] = in.pos[i];
+        vel[k] = in.vel[i];
+        speed[k] = StartSpeed(in.vel[i], s);
     }
 }
 
-void PairGrid::Fill(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int from, int to,
-                    std::vector<int> &hits) const {
-    uint32_t buckets = bucketMask + 1;
-    for (int k = from; k < to; ++k) {
-        const Member &mx = members[k];
-        int x = mx.index;
-        ZeroEntry(in, s, x, acc[x]);
-        hits.clear();
-        for (int64_t z = mx.cell.z - 1; z <= mx.cell.z + 1; ++z)
-            for (int64_t y = mx.cell.y - 1; y <= mx.cell.y + 1; ++y) {
-                if (dense) {
-                    if (z < origin.z || z >= origin.z + dims.z || y < origin.y || y >= origin.y + dims.y)
+void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, int fromColumn, int toColumn, std::vector<Hit> &hits,
+                    PairScan &counts) const {
+    struct Run {
+        int from, to;
+    };
+    for (int c = fromColumn; c < toColumn; ++c) {
+        int cb = columnStart[c], ce = columnStart[c + 1];
+        if (cb == ce)
+            continue;
+        int64_t cy, cz;
+        if (dense) {
+            cy = originY + c % dimY;
+            cz = originZ + c / dimY;
+        } else {
+            cy = columnCells[c].y;
+            cz = columnCells[c].z;
+        }
+        // The members of the 5 x 5 columns around, by offset (z, y).
+        Run runs[5][5];
+        for (int dz = -2; dz <= 2; ++dz)
+            for (int dy = -2; dy <= 2; ++dy) {
+                int k = FindColumn(cy + dy, cz + dz);
+                runs[dz + 2][dy + 2] = k < 0 ? Run{0, 0} : Run{columnStart[k], columnStart[k + 1]};
+            }
+        for (int k = cb; k < ce; ++k) {
+            const Point3 &p = pos[k];
+            int me = order[k];
+            // The squared gaps from p to the columns around, in y and in z:
+            // the distance to the nearest bound, less the rounding.
+            double gap2[2][5];
+            const double at[2] = {double(p.y), double(p.z)};
+            const int64_t own[2] = {cy, cz};
+            for (int a = 0; a < 2; ++a) {
+                gap2[a][2] = 0.0;
+                for (int o = 1; o <= 2; ++o) {
+                    double up = double(own[a] + o) * cell, down = double(own[a] - o + 1) * cell;
+                    double g = up - at[a] - (std::fabs(at[a]) + std::fabs(up)) * kSlack;
+                    gap2[a][2 + o] = g > 0.0 ? g * g : 0.0;
+                    g = at[a] - down - (std::fabs(at[a]) + std::fabs(down)) * kSlack;
+                    gap2[a][2 - o] = g > 0.0 ? g * g : 0.0;
+                }
+            }
+            double px = p.x;
+            hits.clear();
+            for (int dz = 0; dz < 5; ++dz)
+                for (int dy = 0; dy < 5; ++dy) {
+                    Run r = runs[dz][dy];
+                    if (r.from == r.to)
                         continue;
-                    int64_t x0 = std::max(mx.cell.x - 1, origin.x), x1 = std::min(mx.cell.x + 1, origin.x + dims.x - 1);
-                    uint32_t a = Slot({x0, y, z}), b = Slot({x1, y, z});
-                    Look(in, s, mx, y, z, bucketStart[a], bucketStart[b + 1], hits);
-                    continue;
+                    double w2 = reach2 - gap2[0][dy] - gap2[1][dz];
+                    if (!(w2 >= 0.0))
+                        continue;
+                    double w = std::sqrt(w2);
+                    w += (w + std::fabs(px)) * kSlack;
+                    double lo = px - w, hi = px + w;
+                    // The first member at lo or beyond: most runs are short.
+                    int j = r.from;
+                    if (r.to - r.from > 8)
+                        j = int(std::lower_bound(xs.begin() + r.from, xs.begin() + r.to, lo,
+                                                 [](float x, double v) { return double(x) < v; }) -
+                                xs.begin());
+                    else
+                        while (j < r.to && double(xs[j]) < lo)
+                            ++j;
+                    for (; j < r.to && double(xs[j]) <= hi; ++j) {
+                        if (j == k)
+                            continue;
+                        ++counts.candidates;
+                        int other = order[j];
+                        Hit h;
+                        if (other < me ? Near(pos[j], p, s, h.d, h.d2) : Near(p, pos[j], s, h.d, h.d2)) {
+                            h.index = other;
+                            h.member = j;
+                            hits.push_back(h);
+                        }
+                    }
                 }
-                uint32_t b = Bucket(mx.cell.x - 1, y, z);
-                if (b + 3 <= buckets) {
-                    Look(in, s, mx, y, z, bucketStart[b], bucketStart[b + 3], hits);
-                } else {  // the run wraps round the end of the table
-                    Look(in, s, mx, y, z, bucketStart[b], bucketStart[buckets], hits);
-                    Look(in, s, mx, y, z, bucketStart[0], bucketStart[b + 3 - buckets], hits);
+            // In ascending index, as the direct loop adds them.
+            for (size_t a = 1; a < hits.size(); ++a)
+                for (size_t b = a; b > 0 && hits[b].index < hits[b - 1].index; --b)
+                    std::swap(hits[b], hits[b - 1]);
+            counts.neighbours += int64_t(hits.size());
+            PairAccumulator e;
+            e.startSpeed = speed[k];
+            for (const Hit &h : hits) {
+                PairTerms t;
+                if (h.index < me) {
+                    Terms(vel[h.member], speed[h.member], vel[k], speed[k], h.d, h.d2, s, t);
+                    AddHighSide(e, t, s);
+                } else {
+                    Terms(vel[k], speed[k], vel[h.member], speed[h.member], h.d, h.d2, s, t);
+                    AddLowSide(e, t, s);
                 }
             }
-        std::sort(hits.begin(), hits.end());
-        for (int y : hits) {
-            PairTerms t;
-            if (y < x) {
-                if (Terms(in, s, y, x, t))
-                    AddHighSide(acc[x], t, s);
-            } else if (Terms(in, s, x, y, t)) {
-                AddLowSide(acc[x], t, s);
-            }
+            acc[me] = e;
         }
     }
 }
 
 void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int threads) {
-    Build(in, s);
-    for (int i = 0; i < in.count; ++i)
-        if (!placed[i])
-            ZeroEntry(in, s, i, acc[i]);
-    int count = int(members.size());
-    if (threads <= 0)  // threads pay only for large runs
-        threads = count >= 32768 ? int(std::max(1u, std::thread::hardware_concurrency())) : 1;
-    threads = std::max(1, std::min(threads, count));
-    if (threads <= 1) {
-        Fill(in, s, acc, 0, count, hits);
-        return;
+    scan = PairScan();
+    try {
+        Build(in, s);
+        for (int i = 0; i < in.count; ++i)
+            if (columnOf[i] < 0)
+                ZeroEntry(in, s, i, acc[i]);
+        int members = int(order.size());
+        int count = int(columnStart.size()) - 1;
+        if (threads <= 0)  // threads pay only when each has enough to do
+            threads =
+                std::min(int(std::max(1u, std::thread::hardware_concurrency())), std::max(1, members / kPerThread));
+        if (threads > 1 && members < 2)
+            threads = 1;
+        if (threads <= 1) {
+            hitBuffers.resize(1);
+            Fill(s, acc, 0, count, hitBuffers[0], scan);
+            scan.threads = 1;
+            return;
+        }
+        // Shares of some hundred members, taken by whichever thread is free.
+        int share = std::max(64, members / (threads * 16));
+        chunks.assign(1, 0);
+        for (int c = 0, since = 0; c < count; ++c) {
+            since += columnStart[c + 1] - columnStart[c];
+            if (since >= share) {
+                chunks.push_back(c + 1);
+                since = 0;
+            }
+        }
+        if (chunks.back() != count)
+            chunks.push_back(count);
+        int shares = int(chunks.size()) - 1;
+        threads = std::min(threads, shares);
+        hitBuffers.resize(threads);
+        std::vector<PairScan> counts(threads);
+        if (!workers)
+            workers = new (std::nothrow) PairWorkers;
+        std::atomic<int> next(0);
+        std::atomic<bool> failed(false);
+        std::function<void(int)> job = [&](int slot) {
+            try {
+                for (int k; (k = next.fetch_add(1)) < shares;)
+                    Fill(s, acc, chunks[k], chunks[k + 1], hitBuffers[slot], counts[slot]);
+            } catch (...) {  // out of memory for the hits: the direct loop takes over
+                failed = true;
+                next = shares;
+            }
+        };
+        scan.threads = workers ? workers->Run(threads - 1, job) : (job(0), 1);
+        if (failed)
+            throw std::bad_alloc();
+        for (const PairScan &c : counts) {
+            scan.candidates += c.candidates;
+            scan.neighbours += c.neighbours;
+        }
+    } catch (...) {
+        // Without the memory for the tables the direct loop fills the entries
+        // with the same bits, only slower.
+        AccumulatePairs(in, s, acc);
+        scan = PairScan();
+        scan.threads = 1;
     }
-    std::vector<std::thread> workers;
-    int chunk = (count + threads - 1) / threads;
-    for (int k = 0; k < threads; ++k) {
-        int from = k * chunk, to = std::min(count, from + chunk);
-        if (from >= to)
-            break;
-        workers.emplace_back([this, &in, &s, acc, from, to] {
-            std::vector<int> own;
-            Fill(in, s, acc, from, to, own);
-        });
-    }
-    for (std::thread &w : workers)
-        w.join();
 }

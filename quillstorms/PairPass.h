@@ -11,16 +11,20 @@
 // Two ways fill the entries with the same bits:
 //  - AccumulatePairs, the direct loop: each participant i meets every later
 //    active j; what the pair gives to either entry is added at once.
-//  - PairGrid: the participants are binned into cells of about "Radius"; each
-//    participant meets only the ones of its own and the 26 neighbouring cells,
-//    in ascending index, and adds its own side of each pair. Every entry then
-//    receives the same terms in the same order as in the direct loop (first
-//    its pairs with lower, then with higher indexes), so the sums are bit for
-//    bit the same. Entries are independent, so the grid may fill them on
-//    several threads without changing a bit.
+//  - PairGrid: the participants are sorted into columns along x, half a
+//    "Radius" wide in y and z, and by x within each column. A participant
+//    looks into the columns that come within "Radius" of it and, in each,
+//    only at the run of x that the sphere of "Radius" leaves open there, so
+//    it tests about twice as many participants as it finds. It meets the
+//    ones it finds in ascending index and adds its own side of each pair:
+//    every entry receives the same terms in the same order as in the direct
+//    loop (first its pairs with lower, then with higher indexes), so the sums
+//    are bit for bit the same. Entries are independent, so the grid may fill
+//    them on several threads without changing a bit.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "host/maths.h"
@@ -62,47 +66,66 @@ QUILLSTORMS_API void AccumulatePairs(const PairInput &in, const PairSettings &s,
 // The velocity of a participant after its entry is complete.
 QUILLSTORMS_API Point3 ApplyPairEntry(const Point3 &v, const PairAccumulator &e, const PairSettings &s);
 
+// What the last pass of a grid did.
+struct PairScan {
+    int64_t candidates = 0;  // participants whose distance to another was tested
+    int64_t neighbours = 0;  // pairs found, each counted by both of its participants
+    int threads = 0;         // threads that filled the entries
+};
+
+class PairWorkers;
+
 // The fast pass. Fills entries exactly as ZeroPairEntries and AccumulatePairs
 // would, in time linear in the participants (for a bounded number of
 // neighbours per participant).
 class QUILLSTORMS_API PairGrid {
 public:
+    PairGrid();
+    // A copy starts with empty tables and threads of its own.
+    PairGrid(const PairGrid &);
+    PairGrid &operator=(const PairGrid &);
+    ~PairGrid();
+
     // threads: how many threads fill the entries (0: as many as the machine
-    // has processors for 32768 participants or more, else one); the result
-    // is the same for every number.
+    // has processors, fewer for small runs, where more would not pay); the
+    // result is the same for every number. When the tables cannot be had, the
+    // direct loop fills the entries instead.
     void Accumulate(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int threads = 1);
+    const PairScan &LastScan() const { return scan; }
+
+    // How many participants a thread takes at the least when threads is 0.
+    static const int kPerThread = 1024;
 
 private:
     struct Cell {
-        int64_t x, y, z;
+        int64_t y, z;
     };
-    // A participant in the grid, with its position and cell.
-    struct Member {
-        Point3 pos;
-        int index;
-        Cell cell;
-    };
-    static uint32_t Column(int64_t y, int64_t z);
-    uint32_t Bucket(int64_t x, int64_t y, int64_t z) const;
-    // The slot of a cell: in the box table, or its bucket.
-    uint32_t Slot(const Cell &c) const;
+    struct Hit;
     void Build(const PairInput &in, const PairSettings &s);
-    void Fill(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int from, int to,
-              std::vector<int> &hits) const;
-    // The members of buckets [from, to) in column (y, z) within one cell of mx
-    // along x that pass the box and distance tests.
-    void Look(const PairInput &in, const PairSettings &s, const Member &mx, int64_t y, int64_t z, int from, int to,
-              std::vector<int> &hits) const;
+    // The column of cells (y, z), or -1 when it holds no member.
+    int FindColumn(int64_t y, int64_t z) const;
+    void Fill(const PairSettings &s, PairAccumulator *acc, int fromColumn, int toColumn, std::vector<Hit> &hits,
+              PairScan &counts) const;
 
     // Kept between calls, so that a grid used frame after frame does not
     // allocate again.
-    std::vector<uint8_t> placed;   // per participant: in the grid
-    std::vector<Cell> cells;       // per participant in the grid
-    std::vector<int> bucketStart;  // slot count + 1 offsets into members
-    std::vector<int> fill;
-    std::vector<Member> members;  // in bucket order, ascending index within a bucket
-    std::vector<int> hits;
-    uint32_t bucketMask = 0;
-    bool dense = false;  // the box table
-    Cell origin, dims;   // of the box table
+    std::vector<Cell> cells;        // per participant in the grid
+    std::vector<int> columnOf;      // per participant: its column, or -1 outside the grid
+    std::vector<int> columnStart;   // per column its first member, with an end entry
+    std::vector<Cell> columnCells;  // of the hashed columns, in z-y order
+    std::vector<int> slots;         // the hash: a column or -1
+    std::vector<int> fillAt;
+    std::vector<int> order;  // members in column order, by x within a column
+    std::vector<float> xs;   // per member: x, for the search of the runs
+    std::vector<std::pair<float, int>> keys;
+    std::vector<Point3> pos, vel;              // per member
+    std::vector<float> speed;                  // per member: start speed
+    std::vector<int> chunks;                   // first column of each share of work, with an end entry
+    std::vector<std::vector<Hit>> hitBuffers;  // per thread
+    bool dense = false;                        // the columns are every column of the box (else the hashed ones)
+    int64_t originY = 0, originZ = 0, dimY = 0, dimZ = 0;  // of the box
+    uint32_t slotMask = 0;                                 // of the hash
+    double reach2 = 0.0, cell = 0.0, invCell = 0.0;
+    PairScan scan;
+    PairWorkers *workers = nullptr;  // started on the first pass with more than one thread
 };

@@ -117,3 +117,23 @@ quill_build() {
     fi
     cmake --build "$dir" "$@"
 }
+
+# Configures (once) and builds the optimised x86_64 tree that the benchmarks
+# measure, built as users get the modules: no library assertions, no
+# undefined-behaviour traps, no tests, and code for any x86_64 processor (the
+# architecture's baseline, not the build machine's). It lies beside the
+# checked tree, which the tests use.
+quill_build_release() {
+    local dir=$QUILL_BUILD/x86_64-release
+    local launcher=()
+    if command -v ccache >/dev/null 2>&1; then
+        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+        export CCACHE_BASEDIR=$QUILL_TOP CCACHE_NOHASHDIR=1
+    fi
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$QUILL_TOP" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_TOOLCHAIN_FILE="$QUILL_TOP/cmake/toolchain-x86_64.cmake" \
+            "${launcher[@]}" -DQUILL_TESTS=OFF -DQUILL_CHECKED=OFF -DQUILL_MARCH=x86-64 >/dev/null || return 1
+    fi
+    cmake --build "$dir" "$@"
+}
