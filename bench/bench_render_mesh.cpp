@@ -16,10 +16,10 @@
 #include "host/geomobject.h"
 #include "host/inode.h"
 #include "host/interface.h"
-#include "quillstorms/EmitterCache.h"
-#include "quillstorms/Quillstorms.h"
-#include "quillstorms/QuillstormsParams.h"
-#include "quillstorms/QuillstormsRenderMesh.h"
+#include "quillstorms/sampling/EmitterCache.h"
+#include "quillstorms/object/Quillstorms.h"
+#include "quillstorms/object/QuillstormsParams.h"
+#include "quillstorms/render/QuillstormsRenderMesh.h"
 
 namespace {
 

@@ -27,9 +27,9 @@
 
 #include "bench/BenchTiming.h"
 #include "host/renderinfo.h"
-#include "quillflare/FlareGather.h"
-#include "quillflare/FlareShade.h"
-#include "quillflare/FlareShadeContext.h"
+#include "quillflare/shade/FlareGather.h"
+#include "quillflare/shade/FlareShade.h"
+#include "quillflare/shade/FlareShadeContext.h"
 #include "vantor/core/Gradient.h"
 
 namespace {

@@ -25,9 +25,9 @@
 #include "host/defaultscene.h"
 #include "particles_linked.h"
 #include "host/interface.h"
-#include "quillstorms/PairPass.h"
-#include "quillstorms/Quillstorms.h"
-#include "quillstorms/QuillstormsParams.h"
+#include "quillstorms/sim/PairPass.h"
+#include "quillstorms/object/Quillstorms.h"
+#include "quillstorms/object/QuillstormsParams.h"
 #include "vantor/core/BOOLControl.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "BenchTiming.h"
 #include "host/classdesc.h"
 #include "host/interface.h"
-#include "quillstorms/ParticleLinkControl.h"
-#include "quillstorms/Quillstorms.h"
-#include "quillstorms/QuillstormsParams.h"
+#include "quillstorms/links/ParticleLinkControl.h"
+#include "quillstorms/object/Quillstorms.h"
+#include "quillstorms/object/QuillstormsParams.h"
 #include "vantor/core/BOOLControl.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "host/escape.h"
 #include "host/geomobject.h"
 #include "host/interface.h"
-#include "quillstorms/EmitterSampling.h"
-#include "quillstorms/Quillstorms.h"
-#include "quillstorms/QuillstormsParams.h"
+#include "quillstorms/sampling/EmitterSampling.h"
+#include "quillstorms/object/Quillstorms.h"
+#include "quillstorms/object/QuillstormsParams.h"
 
 namespace {
 

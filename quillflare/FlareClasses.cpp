@@ -4,13 +4,13 @@
 #include <iterator>
 
 #include "host/tab.h"
-#include "quillflare/DepthCaptureAtmos.h"
-#include "quillflare/FlareAtmos.h"
-#include "quillflare/FlareEffect.h"
+#include "quillflare/render/DepthCaptureAtmos.h"
+#include "quillflare/render/FlareAtmos.h"
+#include "quillflare/render/FlareEffect.h"
 #include "quillflare/FlareEntry.h"
-#include "quillflare/FlareFilter.h"
-#include "quillflare/FlareObject.h"
-#include "quillflare/PartExpl.h"
+#include "quillflare/helper/FlareFilter.h"
+#include "quillflare/helper/FlareObject.h"
+#include "quillflare/abomb/PartExpl.h"
 #include "vantor/interface/LibServices.h"
 
 namespace {

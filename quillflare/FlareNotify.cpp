@@ -3,9 +3,9 @@
 #include "host/interface.h"
 #include "host/notify.h"
 #include "quillflare/FlareIds.h"
-#include "quillflare/FlareObject.h"
-#include "quillflare/FlareParams.h"
-#include "quillflare/SceneLists.h"
+#include "quillflare/helper/FlareObject.h"
+#include "quillflare/helper/FlareParams.h"
+#include "quillflare/render/SceneLists.h"
 #include "vantor/core/ScanTree.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "host/control.h"
 #include "host/stdmaps.h"
 #include "quillflare/FlareIds.h"
-#include "quillflare/FlareObject.h"
-#include "quillflare/FlareParams.h"
-#include "quillflare/FlareSettings.h"
+#include "quillflare/helper/FlareObject.h"
+#include "quillflare/helper/FlareParams.h"
+#include "quillflare/helper/FlareSettings.h"
 #include "vantor/core/Gradient.h"
 
 namespace {

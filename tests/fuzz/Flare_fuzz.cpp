@@ -7,10 +7,10 @@
 #include "host/inode.h"
 #include "host/interface.h"
 #include "quillflare/FlareIds.h"
-#include "quillflare/FlareObject.h"
-#include "quillflare/FlareParams.h"
-#include "quillflare/PartExpl.h"
-#include "quillflare/PartExplParams.h"
+#include "quillflare/helper/FlareObject.h"
+#include "quillflare/helper/FlareParams.h"
+#include "quillflare/abomb/PartExpl.h"
+#include "quillflare/abomb/PartExplParams.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "host/classdesc.h"
 #include "host/control.h"
 #include "host/patternmaps.h"
-#include "quillstorms/Quillstorms.h"
-#include "quillstorms/QuillstormsParams.h"
-#include "quillstorms/QuillstormsSettings.h"
+#include "quillstorms/object/Quillstorms.h"
+#include "quillstorms/object/QuillstormsParams.h"
+#include "quillstorms/object/QuillstormsSettings.h"
 #include "vantor/core/Bits.h"
 #include "vantor/core/Gradient.h"
 

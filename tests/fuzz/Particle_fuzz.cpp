@@ -6,8 +6,8 @@
 #include "host/control.h"
 #include "host/inode.h"
 #include "host/interface.h"
-#include "quillstorms/Quillstorms.h"
-#include "quillstorms/QuillstormsParams.h"
+#include "quillstorms/object/Quillstorms.h"
+#include "quillstorms/object/QuillstormsParams.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "host/bitmap.h"
 #include "host/defaultscene.h"
 #include "host/render.h"
-#include "quillflare/FlareEffect.h"
-#include "quillflare/PartExpl.h"
-#include "quillflare/PartExplParams.h"
-#include "quillflare/GBufferCapture.h"
+#include "quillflare/render/FlareEffect.h"
+#include "quillflare/abomb/PartExpl.h"
+#include "quillflare/abomb/PartExplParams.h"
+#include "quillflare/render/GBufferCapture.h"
 #include "tests/quillflare/FlareFixture.h"
 
 class FireScene : public FlareScene {

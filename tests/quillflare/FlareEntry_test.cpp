@@ -12,7 +12,7 @@
 #include "host/classdesc.h"
 #include "quillflare/FlareEntry.h"
 #include "quillflare/FlareIds.h"
-#include "quillflare/PartExpl.h"
+#include "quillflare/abomb/PartExpl.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The module's notifications: helpers start before a render and end after it,
 // and an opened scene gets its render effect back from the first helper that
 // is on and drawn by it.
-#include "FlareFixture.h"
+#include "tests/quillflare/FlareFixture.h"
 #include "host/notify.h"
-#include "quillflare/SceneLists.h"
+#include "quillflare/render/SceneLists.h"
 
 namespace {
 

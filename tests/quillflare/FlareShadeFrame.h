@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "FlareFixture.h"
+#include "tests/quillflare/FlareFixture.h"
 
 #include "host/renderinfo.h"
-#include "quillflare/FlareGather.h"
-#include "quillflare/FlareShade.h"
+#include "quillflare/shade/FlareGather.h"
+#include "quillflare/shade/FlareShade.h"
 #include "vantor/core/Gradient.h"
 
 // A round blob of cluster cl at pos, in no list yet.

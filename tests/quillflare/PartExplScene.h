@@ -11,8 +11,8 @@
 #include "host/control.h"
 #include "host/inode.h"
 #include "host/interface.h"
-#include "quillflare/PartExpl.h"
-#include "quillflare/PartExplParams.h"
+#include "quillflare/abomb/PartExpl.h"
+#include "quillflare/abomb/PartExplParams.h"
 #include "vantor/core/BOOLControl.h"
 #include "vantor/core/RefTargetParameter.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "quillstorms/QuillstormsParams.h"
+#include "quillstorms/object/QuillstormsParams.h"
 #include "vantor/core/Gradient.h"
 
 namespace default_table {

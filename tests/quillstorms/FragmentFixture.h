@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "RenderMeshFixture.h"
-#include "SamplingFixture.h"
+#include "tests/quillstorms/RenderMeshFixture.h"
+#include "tests/quillstorms/SamplingFixture.h"
 
 // A flat grid of nx x ny unit cells in the XY plane (normal +z), two
 // triangles a cell (lower left, lower right, upper right; lower left, upper

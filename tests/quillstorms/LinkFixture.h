@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "SimFixture.h"
+#include "tests/quillstorms/SimFixture.h"
 #include "host/classdesc.h"
-#include "quillstorms/ParticleLinkControl.h"
+#include "quillstorms/links/ParticleLinkControl.h"
 
 // A host particle system with fixed particles that counts its updates.
 class CountingSystem : public SimpleParticle {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/classdesc.h"
-#include "quillstorms/Quillstorms.h"
+#include "quillstorms/object/Quillstorms.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "host/classdesc.h"
 #include "host/interface.h"
 #include "host/mtl.h"
-#include "quillstorms/Quillstorms.h"
-#include "quillstorms/QuillstormsParams.h"
-#include "quillstorms/QuillstormsRollups.h"
+#include "quillstorms/object/Quillstorms.h"
+#include "quillstorms/object/QuillstormsParams.h"
+#include "quillstorms/ui/QuillstormsRollups.h"
 
 // Holds the object and counts what it announces of itself.
 class Listener : public ReferenceMaker {

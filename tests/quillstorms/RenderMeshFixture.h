@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "ParticleFixture.h"
+#include "tests/quillstorms/ParticleFixture.h"
 #include "host/geomobject.h"
 #include "host/multimtl.h"
-#include "quillstorms/QuillstormsRenderMesh.h"
+#include "quillstorms/render/QuillstormsRenderMesh.h"
 
 // A view from the world origin along -Z: the camera's Z axis is +Z.
 class TestView : public View {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ParticleFixture.h"
+#include "tests/quillstorms/ParticleFixture.h"
 #include "host/escape.h"
 #include "host/geomobject.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "quillstorms/QuillstormsSettings.h"
+#include "quillstorms/object/QuillstormsSettings.h"
 
 class SettingsRegistryLock {
 public:

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ParticleFixture.h"
+#include "tests/quillstorms/ParticleFixture.h"
 #include "host/control.h"
 #include "host/escape.h"
 #include "vantor/core/BOOLControl.h"

@@ -1,0 +1,119 @@
+#include "quillflare/abomb/PartExpl.h"
+
+#include <new>
+
+#include "quillflare/BlockReference.h"
+#include "quillflare/abomb/PartExplEmission.h"
+#include "quillflare/abomb/PartExplParams.h"
+#include "vantor/core/ParamBlockConvert.h"
+#include "vantor/core/RefusedReference.h"
+
+ABombObject::ABombObject() {
+    MakeRefByID(FOREVER, 0, CreateABombBlock());
+    SetDefaults(pblock);
+    tvalid = TIME_PosInfinity;
+}
+
+ABombObject::~ABombObject() {
+    DeleteAllRefsFromMe();
+}
+
+void ABombObject::SetReference(int i, RefTargetHandle rtarg) {
+    // A scene file may put an object of any class there: only a block is
+    // taken (one of an older kind too, which the load converts), and the
+    // object keeps the block it has when offered anything else.
+    if (rtarg && !IsConvertibleBlock(rtarg)) {
+        KeepThroughRefusal(this, rtarg, held);
+        return;
+    }
+    held = rtarg;
+    pblock = AsParameterBlock(rtarg);
+}
+
+RefResult ABombObject::NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID &partID,
+                                        RefMessage message) {
+    SimpleParticle::NotifyRefChanged(changeInt, hTarget, partID, message);
+    if (message == REFMSG_BLOCK_REPLACED) {
+        // The part names the block that is to replace ours: our defaults go
+        // in before the old values are copied over them.
+        SetDefaults(reinterpret_cast<ParameterBlock *>(partID));
+        return REF_STOP;
+    }
+    return REF_SUCCEED;
+}
+
+RefTargetHandle ABombObject::Clone(RemapDir &remap) {
+    ABombObject *copy = new (std::nothrow) ABombObject();
+    if (!copy)
+        return nullptr;
+    if (!CloneHeldBlock(copy, held, remap)) {
+        copy->DeleteThis();
+        return nullptr;
+    }
+    copy->mvalid.SetEmpty();
+    copy->tvalid = 0;
+    return copy;
+}
+
+IOResult ABombObject::Load(ILoad *iload) {
+    PostLoadCallback *cb =
+        new (std::nothrow) ParameterBlockPLCB(nullptr, 0, ABombRootRows(), kABombBlockVersion, this, 0);
+    if (cb)
+        iload->RegisterPostLoadCallback(cb);
+    return IO_OK;
+}
+
+int ABombObject::RenderBegin(TimeValue t, ULONG flags) {
+    SetAFlag(A_RENDER);
+    valid = FALSE;
+    NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+    return 1;
+}
+
+int ABombObject::RenderEnd(TimeValue t) {
+    ClearAFlag(A_RENDER);
+    valid = FALSE;
+    NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+    return 1;
+}
+
+BOOL ABombObject::EmitterVisible() {
+    return IntAt(ABOMB_HIDE, 0) == 0 ? TRUE : FALSE;
+}
+
+float ABombObject::FloatAt(int pid, TimeValue t) {
+    float v = 0.0f;
+    Interval valid = FOREVER;
+    if (pblock)
+        pblock->GetValue(pid, t, v, valid);
+    return v;
+}
+
+int ABombObject::IntAt(int pid, TimeValue t) {
+    int v = 0;
+    Interval valid = FOREVER;
+    if (pblock)
+        pblock->GetValue(pid, t, v, valid);
+    return v;
+}
+
+bool ABombObject::InSlots(int i) const {
+    return i >= 0 && i < parts.points.Count() && i < parts.vels.Count() && i < parts.ages.Count() &&
+           i < records.Count();
+}
+
+Point3 ABombObject::ParticlePosition(TimeValue t, int i) {
+    return InSlots(i) ? parts.points[i] : SimpleParticle::ParticlePosition(t, i);
+}
+
+Point3 ABombObject::ParticleVelocity(TimeValue t, int i) {
+    return InSlots(i) ? parts.vels[i] : SimpleParticle::ParticleVelocity(t, i);
+}
+
+float ABombObject::ParticleSize(TimeValue t, int i) {
+    return InSlots(i) ? SizeFade(parts.ages[i], records[i].life, parts.size) : SimpleParticle::ParticleSize(t, i);
+}
+
+TimeValue ABombObject::ParticleLife(TimeValue t, int i) {
+    return InSlots(i) ? records[i].life : SimpleParticle::ParticleLife(t, i);
+}

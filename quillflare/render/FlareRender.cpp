@@ -1,0 +1,78 @@
+// The render effect's pass over a finished image: per field, gather the
+// clusters into blobs, let the workers shade the field's lines, end the frame.
+#include <windows.h>
+
+#include "host/bitmap.h"
+#include "host/interface.h"
+#include "host/render.h"
+#include "host/renderinfo.h"
+#include "quillflare/shade/FlareGather.h"
+#include "quillflare/render/FlareWorker.h"
+
+int FlareRenderer::Render() {
+    if (!bitmap || !renderGlobals)
+        return 0;
+    renderInfo = bitmap->GetRenderInfo();
+    if (!renderInfo)
+        return 1;
+    fieldRender = renderInfo->fieldRender ? 1 : 0;
+    firstLine = fieldRender && renderInfo->fieldOdd ? 1 : 0;
+    width = bitmap->Width();
+    height = bitmap->Height();
+    float aspect = bitmap->Aspect();
+    invAspect = aspect > 0.0f ? 1.0f / aspect : 1.0f;
+    refreshRect[0] = 0, refreshRect[1] = 0, refreshRect[2] = width, refreshRect[3] = 0;
+
+    workerCount = ip->GetRenderProcessors();
+    if (workerCount < 1 || !ip->GetRendMultiThread())
+        workerCount = 1;
+
+    // Both fields read the depth the scene render left (see SceneDepthCopy).
+    std::vector<float>().swap(sceneDepth);
+    holdSceneDepth = 1;
+    int result = 1;
+    for (field = 0; field < (fieldRender ? 2 : 1); ++field, firstLine = (firstLine + 1) % 2) {
+        time = renderInfo->renderTime[field];
+        if (!SetupClusters(time, 0)) {
+            EndFrame(time);
+            result = 0;
+            break;
+        }
+        // A field without fire draws nothing; the other field may have fire
+        // (particles born between the two), so it is set up as well.
+        if (clusters.Count() == 0) {
+            EndFrame(time);
+            continue;
+        }
+        Interval valid = FOREVER;
+        BuildBlobList(time, valid);
+        if (IsListEmpty(&blobs)) {
+            EndFrame(time);
+            continue;
+        }
+        const int shaded = RunFieldWorkers(this, firstLine, fieldRender ? 2 : 1, workerCount, rowShader);
+        EndFrame(time);
+        if (!shaded) {
+            // Not even the render thread could hold a line: the fire is missing.
+            result = 0;
+            break;
+        }
+    }
+    holdSceneDepth = 0;
+    std::vector<float>().swap(sceneDepth);
+    field = 0;
+    renderInfo = nullptr;
+    return result;
+}
+
+int FlareRenderer::ReportProgress(int line) {
+    int abort = abortCallback ? (abortCallback->Progress(line, height - 1) ? 1 : 0) : 0;
+    if (line % 40 == firstLine || line == height - 1) {
+        refreshRect[0] = 0;
+        refreshRect[3] = line;
+        RECT rect = {refreshRect[0], refreshRect[1], refreshRect[2], refreshRect[3]};
+        bitmap->RefreshWindow(&rect);
+        refreshRect[1] = line;
+    }
+    return abort;
+}

@@ -1,0 +1,279 @@
+#include "quillflare/render/FlareWorker.h"
+
+#include <new>
+#include <vector>
+
+#include "host/bitmap.h"
+#include "host/gbuffer.h"
+#include "quillflare/shade/FlareGather.h"
+#include "vantor/core/MsgPort.h"
+
+void ShadeRowBlobs(RenderWorker *worker, RowSample *row, int line) {
+    // The surface shadows first, then every blob far to near, visiting only
+    // the pixels each blob's screen square covers.
+    FlareRenderer *r = worker->renderer;
+    if (r->shadowsOn)
+        r->ApplyClusterShadows(row, line);
+    r->ShadeRow(row, line, worker->reader);
+}
+
+const ClusterRecord *DarkenCluster(ListHeader *blobs) {
+    if (!blobs || IsListEmpty(blobs))
+        return nullptr;
+    auto *nearest = reinterpret_cast<BlobNode *>(blobs->tailPred);
+    return nearest->record ? nearest->record->cluster : nullptr;
+}
+
+int RenderWorker::Prepare(FlareRenderer *r, Bitmap *bm, RowShader s) {
+    renderer = r;
+    bitmap = bm;
+    shader = s ? s : ShadeRowBlobs;
+    line = 0;
+    step = 1;
+    nextLine = nullptr;
+    width = bm ? bm->Width() : 0;
+    endLine = bm ? bm->Height() : 0;
+    if (r && r->gbuffer)
+        reader = r->gbuffer->CreateReader();
+    pixels = new (std::nothrow) BMM_Color_64[width > 0 ? width : 1];
+    row = new (std::nothrow) RowSample[width > 0 ? width : 1];
+    InitializeCriticalSection(&lock);
+    lockMade = 1;
+    if (!pixels || !row) {
+        Destroy();
+        return 0;
+    }
+    return 1;
+}
+
+int RenderWorker::Construct(FlareRenderer *r, Bitmap *bm, RowShader s) {
+    if (!Prepare(r, bm, s))
+        return 0;
+    thread = CreateThread(nullptr, 0, ThreadProc, this, CREATE_SUSPENDED, &threadId);
+    if (!thread) {
+        Destroy();
+        return 0;
+    }
+    return 1;
+}
+
+void RenderWorker::Start(int first, int lineStep, volatile LONG *shared) {
+    line = first;
+    step = lineStep > 0 ? lineStep : 1;
+    nextLine = shared;
+    ResumeThread(thread);
+}
+
+void RenderWorker::Abort() {
+    EnterCriticalSection(&lock);
+    endLine = 0;
+    LeaveCriticalSection(&lock);
+}
+
+int RenderWorker::EndLine() {
+    EnterCriticalSection(&lock);
+    int end = endLine;
+    LeaveCriticalSection(&lock);
+    return end;
+}
+
+DWORD WINAPI RenderWorker::ThreadProc(void *worker) {
+    return DWORD(static_cast<RenderWorker *>(worker)->ThreadMain());
+}
+
+int RenderWorker::NextLine(int previous, bool first) {
+    if (!nextLine)
+        return first ? line : previous + step;
+    LONG k = InterlockedExchangeAdd(nextLine, 1);
+    // Far past the image (every worker keeps taking until its end line
+    // stops it) the count is held below the overflow.
+    const LONG most = LONG((0x7FFFFFFF - (line > 0 ? line : 0)) / step);
+    return k >= 0 && k < most ? line + int(k) * step : 0x7FFFFFFF;
+}
+
+int RenderWorker::ThreadMain() {
+    int result = 1;
+    // The first test needs no lock: Start came before the thread ran.
+    int end = endLine;
+    for (int l = NextLine(0, true); l < end; l = NextLine(l, false)) {
+        if (!RenderLine(l)) {
+            result = 0;
+            break;
+        }
+        PostLine(l);
+        end = EndLine();
+    }
+    PostEnd();
+    return result;
+}
+
+int RenderWorker::RenderLine(int l) {
+    if (!bitmap || !bitmap->Storage() || bitmap->GetPixels(0, l, width, pixels) != 1)
+        return 0;
+    const size_t start = size_t(width) * l;
+    float *zRow = renderer->zChannel ? renderer->zChannel + start : nullptr;
+    float *zOut = renderer->depthOut ? renderer->depthOut + start : nullptr;
+    LoadRow(pixels, zRow, row, width);
+    shader(this, row, l);
+    RowStoreRules rules;
+    rules.darken = DarkenCluster(&renderer->blobs);
+    rules.affectAlpha = renderer->affectAlpha;
+    rules.affectZ = renderer->affectZ && zOut;
+    StoreRow(row, pixels, zOut, width, rules);
+    return bitmap->PutPixels(0, l, width, pixels) == 1 ? 1 : 0;
+}
+
+void RenderWorker::PostLine(int l) {
+    // A lost progress message only skips a report.
+    Message *msg = AllocMsg(FLARE_MSG_LINE_DONE, l, nullptr);
+    if (msg && !PutMsg(renderer->replyPort, msg))
+        ReplyMsg(msg);
+}
+
+void RenderWorker::PostEnd() {
+    // The render thread counts the ends, so this one must arrive: a full port
+    // empties as the render thread takes messages off.
+    for (;;) {
+        Message *msg = AllocMsg(FLARE_MSG_WORKER_END, 0, nullptr);
+        if (msg && PutMsg(renderer->replyPort, msg))
+            return;
+        ReplyMsg(msg);
+        Sleep(1);
+    }
+}
+
+void RenderWorker::Destroy() {
+    if (lockMade)
+        DeleteCriticalSection(&lock);
+    lockMade = 0;
+    if (thread)
+        CloseHandle(thread);
+    thread = nullptr;
+    delete[] pixels;
+    pixels = nullptr;
+    delete[] row;
+    row = nullptr;
+    if (reader && renderer && renderer->gbuffer)
+        renderer->gbuffer->DestroyReader(reader);
+    reader = nullptr;
+}
+
+namespace {
+
+// With "Affect to Z" the shaded lines write the Z channel while other lines
+// still read depth (an edge pixel without G-buffer layers looks at the lines
+// above and below it): the workers read a copy of the channel as the scene
+// render left it and write the channel itself. The copy is made once per pass
+// over the image (the first field's, kept while the renderer holds it).
+// Without memory for the copy the depth is left as the scene render wrote it.
+class SceneDepthCopy {
+public:
+    explicit SceneDepthCopy(FlareRenderer *r) : r(r) {
+        r->depthOut = nullptr;
+        r->rowDepthUnused = !r->affectZ;
+        if (!r->affectZ || !r->zChannel || r->width <= 0 || r->height <= 0)
+            return;
+        const size_t n = size_t(r->width) * r->height;
+        if (r->sceneDepth.size() != n) {
+            try {
+                r->sceneDepth.assign(r->zChannel, r->zChannel + n);
+            } catch (const std::bad_alloc &) {
+                r->sceneDepth.clear();
+                return;
+            }
+        }
+        channel = r->zChannel;
+        r->zChannel = r->sceneDepth.data();
+        r->depthOut = channel;
+    }
+    ~SceneDepthCopy() {
+        if (channel)
+            r->zChannel = channel;
+        r->depthOut = nullptr;
+        r->rowDepthUnused = 0;
+        if (!r->holdSceneDepth)
+            std::vector<float>().swap(r->sceneDepth);
+    }
+    SceneDepthCopy(const SceneDepthCopy &) = delete;
+    SceneDepthCopy &operator=(const SceneDepthCopy &) = delete;
+
+private:
+    FlareRenderer *r;
+    float *channel = nullptr;
+};
+
+}  // namespace
+
+namespace {
+
+// The field's lines shaded on the calling thread, when no worker thread could
+// be made: progress after every line, an abort ends the field. 1 when the
+// line buffers could be made.
+int ShadeFieldHere(FlareRenderer *r, int firstLine, int lineStep, RowShader shader) {
+    RenderWorker here;
+    if (!here.Prepare(r, r->bitmap, shader))
+        return 0;
+    for (int l = firstLine; l < here.endLine; l += lineStep) {
+        if (!here.RenderLine(l))
+            break;
+        if (r->ReportProgress(l))
+            break;
+    }
+    here.Destroy();
+    return 1;
+}
+
+}  // namespace
+
+int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, RowShader shader) {
+    if (!r->bitmap)
+        return 0;
+    if (lineStep < 1)
+        lineStep = 1;
+    SceneDepthCopy depth(r);
+    if (count < 1)
+        count = 1;
+    RenderWorker **workers = r->replyPort ? new (std::nothrow) RenderWorker *[size_t(count)] : nullptr;
+    // The lines go to the workers that could be made, each taking the next;
+    // a worker starts as soon as it is made, while the next is being made.
+    volatile LONG nextLine = 0;
+    int started = 0;
+    for (int i = 0; workers && i < count; ++i) {
+        auto *w = new (std::nothrow) RenderWorker;
+        if (!w)
+            continue;
+        if (!w->Construct(r, r->bitmap, shader)) {
+            delete w;
+            continue;
+        }
+        workers[started++] = w;
+        w->Start(firstLine, lineStep, &nextLine);
+    }
+    if (started == 0) {
+        delete[] workers;
+        return ShadeFieldHere(r, firstLine, lineStep, shader);
+    }
+
+    int remaining = started, highest = -1;
+    while (remaining > 0) {
+        WaitPort(r->replyPort);
+        while (Message *msg = GetMsg(r->replyPort)) {
+            if (msg->type == FLARE_MSG_WORKER_END) {
+                --remaining;
+            } else if (msg->type == FLARE_MSG_LINE_DONE && msg->value > highest) {
+                highest = int(msg->value);
+                if (r->ReportProgress(highest))
+                    for (int i = 0; i < started; ++i)
+                        workers[i]->Abort();
+            }
+            ReplyMsg(msg);
+        }
+    }
+    for (int i = 0; i < started; ++i) {
+        WaitForSingleObject(workers[i]->thread, INFINITE);
+        workers[i]->Destroy();
+        delete workers[i];
+    }
+    delete[] workers;
+    return started;
+}

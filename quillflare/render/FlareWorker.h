@@ -1,0 +1,98 @@
+// The render effect's worker threads. A worker shades lines of the image one
+// whole line at a time: it reads the line, lets the blobs composite into it as
+// floats, writes it back, and posts the line's number (type 2) to the
+// renderer's reply port; when it stops it posts type 1. The render thread
+// takes the messages off, reports progress and can abort the workers.
+//
+// The workers of one field share its lines (every step-th line from the first)
+// through one counter: each takes the next line not yet taken as it finishes
+// one, so all advance through the image together and none waits idle while
+// another still has a costly stretch of lines ahead. A worker without the
+// shared counter shades every step-th line from its own first line.
+#pragma once
+
+#include <windows.h>
+
+#include "quillflare/render/FlareRowSample.h"
+
+class Bitmap;
+class GBufReader;
+struct BlobNode;
+struct ClusterRecord;
+struct FlareRenderer;
+struct ListHeader;
+struct BMM_Color_64;
+
+// Message types a worker posts.
+enum { FLARE_MSG_WORKER_END = 1, FLARE_MSG_LINE_DONE = 2 };
+
+struct RenderWorker;
+
+// What composites the clusters into one loaded line of the worker (on its thread).
+typedef void (*RowShader)(RenderWorker *worker, RowSample *row, int line);
+
+// The render's own shading of a line: the surface shadow pass when shadows are
+// on, then every blob of the list, far to near, with the worker's reader
+// positioned on the line.
+void ShadeRowBlobs(RenderWorker *worker, RowSample *row, int line);
+
+// The cluster whose darkening applies to every line: the owner of the nearest
+// blob of the frame (the last of the depth-sorted list); null for no blobs.
+const ClusterRecord *DarkenCluster(ListHeader *blobs);
+
+struct RenderWorker {
+    HANDLE thread = nullptr;
+    DWORD threadId = 0;
+    int line = 0;
+    int step = 1;
+    int width = 0;
+    int endLine = 0;  // guarded by lock
+    Bitmap *bitmap = nullptr;
+    RowSample *row = nullptr;
+    BMM_Color_64 *pixels = nullptr;
+    FlareRenderer *renderer = nullptr;
+    CRITICAL_SECTION lock;
+    GBufReader *reader = nullptr;
+    RowShader shader = ShadeRowBlobs;
+    int lockMade = 0;
+    // The field's line counter that the workers share (null: the worker's own
+    // sequence). Line k of the field is line + k * step.
+    volatile LONG *nextLine = nullptr;
+
+    // 1 when the worker's memory and its suspended thread were made; 0 when
+    // not (what was made is freed again, Destroy stays safe).
+    int Construct(FlareRenderer *renderer, Bitmap *bitmap, RowShader shader = nullptr);
+    // Construct without the thread: the worker's lines are then shaded by
+    // whoever calls RenderLine. 1 when its memory was made.
+    int Prepare(FlareRenderer *renderer, Bitmap *bitmap, RowShader shader = nullptr);
+    // Sets the first line and the step and resumes the thread; with shared,
+    // the worker takes its lines from that counter (which starts at 0).
+    void Start(int line, int step, volatile LONG *shared = nullptr);
+    void Abort();
+    // The thread's work: 1 when it ran to its end line, 0 after a failed line.
+    int ThreadMain();
+    // 1 when the line was read, shaded and written back.
+    int RenderLine(int line);
+    void PostLine(int line);
+    void Destroy();
+    // The end line as the render thread last set it.
+    int EndLine();
+
+private:
+    static DWORD WINAPI ThreadProc(void *worker);
+    void PostEnd();
+    // The next line this worker shades, after `previous` (the first: line).
+    int NextLine(int previous, bool first);
+};
+
+// One field's workers: makes up to count workers, lets those that could be
+// made share the field's lines (from firstLine, every lineStep-th line of the
+// image, each taking the next as it finishes one), takes their messages off
+// the renderer's reply port (reporting progress on each new highest line,
+// aborting all on an abort), then joins and frees them. When no worker thread
+// can be made the calling thread shades the lines itself, reporting progress
+// after each. With "Affect to Z" the lines read the depth the scene render
+// left and write their own into the Z channel (FlareRenderer's zChannel and
+// depthOut). Answers how many threads shaded the field (the calling thread
+// counts as one), 0 when none could (no bitmap, no memory for a line).
+int RunFieldWorkers(FlareRenderer *renderer, int firstLine, int lineStep, int count, RowShader shader = ShadeRowBlobs);

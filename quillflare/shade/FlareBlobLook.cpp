@@ -1,0 +1,79 @@
+#include "quillflare/shade/FlareBlobLook.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "quillflare/shade/FlareGather.h"
+#include "quillflare/shade/FlareShade.h"
+#include "quillflare/shade/FlareTumultNoise.h"
+#include "vantor/core/Gradient.h"
+
+namespace {
+
+Color GradColor(AColorGradient *g, float x) {
+    return g ? g->GetColor(x) : Color(0.0f, 0.0f, 0.0f);
+}
+float GradAlpha(AColorGradient *g, float x) {
+    return g ? g->GetAlpha(x) : 0.0f;
+}
+
+Color Mix(float w, const Color &a, const Color &b) {
+    return w * a + (1.0f - w) * b;
+}
+
+}  // namespace
+
+void BlobLook(const BlobRecord &rec, const Point3 &e, const Point3 &o, const Point3 &d, float t0, float u,
+              Color *colour, float *density) {
+    const ClusterRecord *cl = rec.cluster;
+    Color c = GradColor(cl->particleGradient, u);
+    float dens = GradAlpha(cl->particleGradient, u);
+    if (cl->tumultOn) {
+        Point3 np = cl->positionStatic ? e * rec.toWorld : o + std::max(t0, 10.0f) * d - rec.noiseOffset;
+        np = np * cl->noiseScale;
+        float v = TumultNoise(cl->fractalType, np, cl->peakBlend, cl->phase, cl->detail);
+        if (cl->colorOn) {
+            float vv = std::min(v * cl->intensity, 1.0f);
+            c = vv * GradColor(cl->colorGradient, 1.0f - vv) + (1.0f - vv) * c;
+        } else {
+            c = cl->intensity * GradColor(cl->particleGradient, 1.0f - v);
+            dens = dens * v * cl->density;
+        }
+        if (cl->expBlend != 0.0f)
+            dens = dens * std::exp(-u * cl->expBlend);
+    }
+    if (cl->ageEffects) {
+        c = Mix(rec.lifeColorMix, rec.lifeColor, c);
+        dens *= rec.lifeAlpha;
+    }
+    if (cl->distanceEffects) {
+        c = Mix(rec.distanceColorMix, rec.distanceColor, c);
+        dens *= rec.distanceAlpha;
+    }
+    if (cl->radialEffects) {
+        c = Mix(rec.radialColorMix, rec.radialColor, c);
+        dens *= rec.radialAlpha;
+    }
+    *colour = c;
+    *density = dens;
+}
+
+void BlobLight(const BlobRecord &rec, Color L, Color *colour, float *density) {
+    const ClusterRecord *cl = rec.cluster;
+    L.r = std::max(L.r, cl->selfIllumination);
+    L.g = std::max(L.g, cl->selfIllumination);
+    L.b = std::max(L.b, cl->selfIllumination);
+    *colour = *colour * L;
+    if (cl->illuminationTrans > 0.0f) {
+        float m = std::min(std::max(L.r, std::max(L.g, L.b)), 1.0f);
+        *density = *density * (1.0f - (1.0f - m) * cl->illuminationTrans);
+    }
+}
+
+float BlobDensity(const BlobRecord &rec, float density, float fv, float w, int mode, float incoming) {
+    density = std::min(std::max(density, 0.0f), 1.0f);
+    density = fv * density * w;
+    if (mode == FLARE_SAMPLE_SHADOW || mode == FLARE_SAMPLE_LIGHT)
+        density *= incoming;
+    return density * rec.cluster->visibility;
+}

@@ -1,0 +1,440 @@
+// The render effect's shading of blobs: samples, lines, light rays.
+#include "quillflare/shade/FlareShade.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "host/gbuffer.h"
+#include "host/renderinfo.h"
+#include "quillflare/shade/FlareBlobLook.h"
+#include "quillflare/shade/FlareBlobTrace.h"
+#include "quillflare/shade/FlareGather.h"
+#include "quillflare/shade/FlareLights.h"
+#include "quillflare/shade/FlareShadeContext.h"
+
+namespace {
+
+float Clamp01(float v) {
+    return std::min(std::max(v, 0.0f), 1.0f);
+}
+
+// The share of a chord of length L in front of depth Z for an entry at zb.
+float InFront(float zb, float Z, float L) {
+    return L <= 0.0f ? 0.0f : Clamp01((zb - Z) / L);
+}
+
+bool Partial(unsigned char c) {
+    return c > 0 && c < 255;
+}
+
+}  // namespace
+
+int IntersectBox(const Ray *ray, float *tNear, float *tFar, const Box3 *box) {
+    if (box->IsEmpty())
+        return 0;
+    float tn = -1.0e15f, tf = 1.0e15f;
+    for (int a = 0; a < 3; ++a) {
+        float o = ray->p[a], d = ray->dir[a];
+        float lo = box->pmin[a], hi = box->pmax[a];
+        if (d == 0.0f) {
+            if (o < lo || o > hi)
+                return 0;
+            continue;
+        }
+        float t1 = (lo - o) / d, t2 = (hi - o) / d;
+        if (t1 > t2)
+            std::swap(t1, t2);
+        tn = std::max(tn, t1);
+        tf = std::min(tf, t2);
+        if (tn > tf || tf < 0.0f)
+            return 0;
+    }
+    *tNear = tn;
+    *tFar = tf;
+    return 1;
+}
+
+void IlluminateNormal(Color *out, ShadeContext &sc, FlareLightList *lights) {
+    *out = Color(0.0f, 0.0f, 0.0f);
+    if (!lights)
+        return;
+    for (int i = 0; i < lights->Count(); ++i) {
+        ObjLightDesc *light = lights->Light(i);
+        Point3 normal = light ? Normalize(light->LightPosition() - sc.P()) : Point3(0.0f, 0.0f, 1.0f);
+        Color c;
+        Point3 dir;
+        float dot = 0.0f, diffuse = 0.0f;
+        if (lights->Illuminate(i, sc, normal, c, dir, dot, diffuse, 0))
+            *out += c;
+    }
+}
+
+void FilterShadowColor(Color *out, const Color &c, float t) {
+    if (t > 0.5f) {
+        float s = 2.0f * (t - 0.5f) * std::max(c.r, std::max(c.g, c.b));
+        *out = Color(std::max(c.r - s, 0.0f), std::max(c.g - s, 0.0f), std::max(c.b - s, 0.0f));
+    } else {
+        float s = (1.0f - std::min(c.r, std::min(c.g, c.b))) * (1.0f - 2.0f * t);
+        *out = Color(std::min(c.r + s, 1.0f), std::min(c.g + s, 1.0f), std::min(c.b + s, 1.0f));
+    }
+}
+
+namespace {
+
+// Where the blob-space ray (origin o, unit direction d) meets the blob: the
+// steps of EnterBlob after the ray's transform and apart from the light test.
+int EnterLocal(const BlobRecord &rec, const Point3 &o, const Point3 &d, float maxT, FlareRenderer::BlobEntry *hit) {
+    float t0, t1;
+    if (!IntersectSphere(Ray(o, d), &t0, &t1, rec.radius) || t0 > maxT || t1 < 0.0f)
+        return 0;
+    Point3 e = o + t0 * d;
+    float dist = (e - DotProd(e, d) * d).Length();
+    float w = rec.radius - dist;
+    if (!(w > 0.0f))
+        return 0;
+    w = std::min(w, 1.0f);
+    if (t0 < 0.0f) {
+        t0 = 0.0f;
+        e = o;
+    }
+    hit->o = o, hit->d = d, hit->e = e;
+    hit->t0 = t0, hit->t1 = t1, hit->dist = dist, hit->w = w;
+    hit->fv = t0 == t1 ? (std::min(t1, maxT) - t0) * 1e8f : (std::min(t1, maxT) - t0) / (t1 - t0);
+    return 1;
+}
+
+}  // namespace
+
+int FlareRenderer::EnterBlob(const BlobRecord &rec, const Ray &ray, float maxT, int mode, LightDesc *light,
+                             BlobEntry *hit) const {
+    const ClusterRecord *cl = rec.cluster;
+    Point3 o = ray.p * rec.toLocal;
+    Point3 d = Normalize(rec.toLocal.VectorTransform(ray.dir));
+    if (!EnterLocal(rec, o, d, maxT, hit))
+        return 0;
+    if (mode == FLARE_SAMPLE_SHADOW && cl->lights && cl->lights->IsExcluded(light, 2))
+        return 0;
+    return 1;
+}
+
+void FlareRenderer::ShadeEntry(FlareShadeContext &sc, const BlobRecord &rec, const BlobEntry &hit, int mode,
+                               Color *colour, float *density, float *rawDensity) const {
+    const ClusterRecord *cl = rec.cluster;
+    float incoming = *density;
+    float u = hit.dist / rec.radius;
+    Color c;
+    float dens;
+    BlobLook(rec, hit.e, hit.o, hit.d, hit.t0, u, &c, &dens);
+    if (mode == FLARE_SAMPLE_CAMERA && cl->lightIllumination) {
+        sc.shadow = cl->receiveShadows;
+        sc.p = (hit.e * rec.toWorld) * WorldToCam();
+        Color L;
+        if (cl->illuminationMode == 1)
+            IlluminateUltra(&L, sc, cl->lights);
+        else
+            IlluminateNormal(&L, sc, cl->lights);
+        BlobLight(rec, L, &c, &dens);
+    }
+    *rawDensity = dens;
+    *density = BlobDensity(rec, dens, hit.fv, hit.w, mode, incoming);
+    *colour = c;
+}
+
+int FlareRenderer::SampleBlob(FlareShadeContext &sc, BlobNode *node, Ray ray, float maxT, Color *colour, float *density,
+                              float *rawDensity, int mode, LightDesc *light, Point3 *entry, float *chord) const {
+    const BlobRecord &rec = *node->record;
+    BlobEntry hit;
+    if (!EnterBlob(rec, ray, maxT, mode, light, &hit))
+        return 0;
+    if (entry)
+        *entry = hit.e;
+    if (chord)
+        *chord = hit.t1 - hit.t0;
+    ShadeEntry(sc, rec, hit, mode, colour, density, rawDensity);
+    return 1;
+}
+
+float FlareRenderer::DepthBehindEdge(int x, int line) const {
+    const int w = width, h = height;
+    auto cov = [&](int cx, int cy) { return coverageChannel[size_t(cy) * w + cx]; };
+    auto z = [&](int cx, int cy) { return zChannel[size_t(cy) * w + cx]; };
+    const unsigned char c = cov(x, line);
+    const float own = z(x, line);
+    const unsigned char Lc = x > 0 ? cov(x - 1, line) : c;
+    const unsigned char Rc = x < w - 1 ? cov(x + 1, line) : c;
+    const unsigned char Uc = cov(x, std::max(line - 1, 0));
+    const unsigned char Dc = cov(x, std::min(line + 1, h - 1));
+    auto walkX = [&](int step) {
+        int i = x + step;
+        int end = step < 0 ? 0 : w - 1;
+        while (i != end && Partial(cov(i, line)))
+            i += step;
+        return i == end && Partial(cov(i, line)) ? own : z(i, line);
+    };
+    auto walkY = [&](int step) {
+        int j = line + step;
+        int end = step < 0 ? 0 : h - 1;
+        while (j != end && Partial(cov(x, j)))
+            j += step;
+        return j == end && Partial(cov(x, j)) ? own : z(x, j);
+    };
+    if (Lc < c)
+        return walkX(-1);
+    if (Lc == 255) {
+        if (Rc < c)
+            return z(x - 1, line);
+    } else if (Rc < c) {
+        return walkX(+1);
+    }
+    if (Uc < c)
+        return walkY(-1);
+    if (Uc == 255 && Dc < c)
+        return z(x, line - 1);
+    if (Dc < c)
+        return walkY(+1);
+    return own;
+}
+
+namespace {
+
+// The camera ray of pixel (x, line), pointing into the scene.
+Ray PixelRay(const RenderInfo *ri, int field, int x, int line) {
+    Ray ray = ri ? ri->MapScreenToWorldRay(float(x), float(line), field)
+                 : Ray(Point3(float(x), float(line), 0.0f), Point3(0.0f, 0.0f, 1.0f));
+    ray.dir = -ray.dir;
+    return ray;
+}
+
+// A camera ray in one blob's space. Every pixel's ray of a camera starts at
+// the same point, so its transform is kept for the pixels that follow.
+struct LocalRay {
+    Point3 worldOrigin, o;
+    bool made = false;
+    void Origin(const BlobRecord &rec, const Point3 &p) {
+        if (!made || p.x != worldOrigin.x || p.y != worldOrigin.y || p.z != worldOrigin.z) {
+            worldOrigin = p;
+            o = p * rec.toLocal;
+            made = true;
+        }
+    }
+};
+
+// The per-pixel step of the line shading, with the pixel's camera ray made
+// by the caller and the blob-space origin kept in local.
+void ShadeCameraPixel(const FlareRenderer &fr, FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
+                      GBufReader *reader, const Ray &ray, LocalRay *local) {
+    const BlobRecord &rec = *node->record;
+    local->Origin(rec, ray.p);
+    FlareRenderer::BlobEntry hit;
+    if (!EnterLocal(rec, local->o, Normalize(rec.toLocal.VectorTransform(ray.dir)), FLARE_RAY_FAR, &hit))
+        return;
+    const float L = hit.t1 - hit.t0;
+    const size_t pix = size_t(line) * fr.width + x;
+    RowSample &s = row[x];
+    float zb = sc.PointFrom(hit.e * rec.toWorld, REF_WORLD).z;
+    const float Z = fr.zChannel[pix];
+    const unsigned char c = fr.coverageChannel[pix];
+    const float q = InFront(zb, Z, L);
+    // Behind the surface of a pixel that is no edge: only the row's depth
+    // would change.
+    if (fr.rowDepthUnused && q == 0.0f && !Partial(c))
+        return;
+    Color A;
+    float B = 1.0f, raw = 0.0f;
+    fr.ShadeEntry(sc, rec, hit, FLARE_SAMPLE_CAMERA, &A, &B, &raw);
+    s.z = zb;
+    const float cf = c * (1.0f / 255.0f);
+    float dq = 0.0f;
+    const float tr = rec.transparency;
+    if (c > 0 && c < 255) {
+        unsigned char *bgp = fr.bgChannel + pix * 3;
+        Color bg(bgp[0] * (1.0f / 255.0f), bgp[1] * (1.0f / 255.0f), bgp[2] * (1.0f / 255.0f));
+        Color fg((s.r - bg.r * (1.0f - cf)) / cf, (s.g - bg.g * (1.0f - cf)) / cf, (s.b - bg.b * (1.0f - cf)) / cf);
+        float zbehind;
+        if (reader) {
+            zbehind = FLARE_NO_DEPTH;
+            if (reader->StartPixel(x) && reader->StartNextLayer()) {
+                float lz;
+                if (reader->ReadChannelData(GB_Z, &lz))
+                    zbehind = lz;
+            }
+        } else {
+            zbehind = fr.DepthBehindEdge(x, line);
+        }
+        dq = std::max(InFront(zb, zbehind, L) - q, 0.0f);
+        float k1 = std::max(1.0f - dq * B * tr, 0.0f);
+        Color nb(std::min(k1 * bg.r + dq * B * A.r, 1.0f), std::min(k1 * bg.g + dq * B * A.g, 1.0f),
+                 std::min(k1 * bg.b + dq * B * A.b, 1.0f));
+        // Bytes from [0, 1] only: a negative colour would not truncate into a byte.
+        bgp[0] = (unsigned char)(std::max(nb.r, 0.0f) * 255.0f);
+        bgp[1] = (unsigned char)(std::max(nb.g, 0.0f) * 255.0f);
+        bgp[2] = (unsigned char)(std::max(nb.b, 0.0f) * 255.0f);
+        s.r = fg.r * cf + nb.r * (1.0f - cf);
+        s.g = fg.g * cf + nb.g * (1.0f - cf);
+        s.b = fg.b * cf + nb.b * (1.0f - cf);
+    }
+    float k2 = std::max(1.0f - q * B * tr, 0.0f);
+    s.r = k2 * s.r + q * B * A.r;
+    s.g = k2 * s.g + q * B * A.g;
+    s.b = k2 * s.b + q * B * A.b;
+    s.a = std::min(s.a + q * B + dq * B, 1.0f);
+    s.density = s.density + q * B + dq * (1.0f - cf) * B;
+    if (B == 0.0f && s.z < Z)
+        s.z = Z;
+}
+
+}  // namespace
+
+void FlareRenderer::ShadeBlobPixel(FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
+                                   GBufReader *reader) const {
+    LocalRay local;
+    ShadeCameraPixel(*this, sc, node, row, x, line, reader, PixelRay(renderInfo, field, x, line), &local);
+}
+
+namespace {
+
+// The blob's screen square touches line y / column x (the tests the line
+// shading makes, kept in one place so the covered spans match them exactly).
+inline bool CoversLine(const BlobRecord &rec, int y, float invAspect) {
+    return std::fabs((float(y) - rec.screenY) * invAspect) <= rec.screenRadius + 1.0f;
+}
+inline bool CoversColumn(const BlobRecord &rec, int x) {
+    return std::fabs(rec.screenX - float(x)) <= rec.screenRadius + 1.0f;
+}
+
+// The run of integers in [lo, hi] that pass test, given that they form one
+// run around centre (the tests are distances from a centre): found from the
+// rounded bounds and then moved by the test itself, so it is exact.
+template <class Test>
+void Span(float centre, float reach, int lo, int hi, Test test, int *first, int *last) {
+    *first = 0, *last = -1;
+    if (!(reach >= 0.0f) || !std::isfinite(centre) || !std::isfinite(reach) || hi < lo)
+        return;
+    double a = std::floor(double(centre) - double(reach)) - 1.0, b = std::ceil(double(centre) + double(reach)) + 1.0;
+    int i0 = a < lo ? lo : (a > hi ? hi : int(a));
+    int i1 = b > hi ? hi : (b < lo ? lo : int(b));
+    while (i0 <= i1 && !test(i0))
+        ++i0;
+    while (i1 >= i0 && !test(i1))
+        --i1;
+    if (i0 <= i1)
+        *first = i0, *last = i1;
+}
+
+}  // namespace
+
+void FlareRenderer::ShadeBlobRow(BlobNode *node, RowSample *row, int line, GBufReader *reader) const {
+    const BlobRecord &rec = *node->record;
+    if (!CoversLine(rec, line, invAspect))
+        return;
+    int x0, x1;
+    Span(
+        rec.screenX, rec.screenRadius + 1.0f, 0, width - 1, [&](int x) { return CoversColumn(rec, x); }, &x0, &x1);
+    if (x1 < x0)
+        return;
+    FlareShadeContext sc(renderInfo, field);
+    LocalRay local;
+    for (int x = x0; x <= x1; ++x)
+        ShadeCameraPixel(*this, sc, node, row, x, line, reader, PixelRay(renderInfo, field, x, line), &local);
+}
+
+void FlareRenderer::IndexRows() {
+    rowStart.clear();
+    rowNodes.clear();
+    if (width <= 0 || height <= 0)
+        return;
+    // Without memory for the index the lines visit every blob of the list
+    // (ShadeRow), with the same result.
+    try {
+        rowStart.assign(size_t(height) + 1, 0);
+        for (ListNode *n = blobs.head; n->succ; n = n->succ) {
+            BlobRecord &rec = *reinterpret_cast<BlobNode *>(n)->record;
+            float reachY = std::fabs(invAspect) > 0.0f ? (rec.screenRadius + 1.0f) / std::fabs(invAspect) : 1.0e30f;
+            Span(
+                rec.screenY, reachY, 0, height - 1, [&](int y) { return CoversLine(rec, y, invAspect); },
+                &rec.spanY0, &rec.spanY1);
+            Span(
+                rec.screenX, rec.screenRadius + 1.0f, 0, width - 1, [&](int x) { return CoversColumn(rec, x); },
+                &rec.spanX0, &rec.spanX1);
+            if (rec.spanX1 < rec.spanX0)
+                rec.spanY1 = rec.spanY0 - 1;
+            for (int y = rec.spanY0; y <= rec.spanY1; ++y)
+                ++rowStart[size_t(y) + 1];
+        }
+        for (int y = 0; y < height; ++y)
+            rowStart[size_t(y) + 1] += rowStart[size_t(y)];
+        rowNodes.resize(rowStart[size_t(height)]);
+        std::vector<int> fill(rowStart.begin(), rowStart.end() - 1);
+        for (ListNode *n = blobs.head; n->succ; n = n->succ) {
+            BlobNode *node = reinterpret_cast<BlobNode *>(n);
+            for (int y = node->record->spanY0; y <= node->record->spanY1; ++y)
+                rowNodes[size_t(fill[size_t(y)]++)] = node;
+        }
+    } catch (const std::bad_alloc &) {
+        std::vector<int>().swap(rowStart);
+        std::vector<BlobNode *>().swap(rowNodes);
+    }
+}
+
+void FlareRenderer::ShadeRow(RowSample *row, int line, GBufReader *reader) const {
+    if (reader)
+        reader->StartLine(line);
+    if (rowStart.size() != size_t(height) + 1 || line < 0 || line >= height) {
+        for (ListNode *n = blobs.head; n->succ; n = n->succ)
+            ShadeBlobRow(reinterpret_cast<BlobNode *>(n), row, line, reader);
+        return;
+    }
+    const int k0 = rowStart[size_t(line)], k1 = rowStart[size_t(line) + 1];
+    if (k0 == k1)
+        return;
+    int first = width, last = -1;
+    for (int k = k0; k < k1; ++k) {
+        const BlobRecord &rec = *rowNodes[size_t(k)]->record;
+        first = std::min(first, rec.spanX0);
+        last = std::max(last, rec.spanX1);
+    }
+    // The line in stretches of pixels whose camera rays are made once, when
+    // the first blob covers the pixel, for all the blobs that cover it. In a
+    // stretch the blobs still composite far to near, as in the whole line:
+    // each pixel meets the blobs in list order.
+    constexpr int kStretch = 64;
+    Ray rays[kStretch];
+    FlareShadeContext sc(renderInfo, field);
+    for (int s0 = first; s0 <= last; s0 += kStretch) {
+        const int s1 = std::min(s0 + kStretch - 1, last);
+        unsigned long long made = 0;
+        for (int k = k0; k < k1; ++k) {
+            BlobNode *node = rowNodes[size_t(k)];
+            const int x0 = std::max(node->record->spanX0, s0), x1 = std::min(node->record->spanX1, s1);
+            LocalRay local;
+            for (int x = x0; x <= x1; ++x) {
+                const unsigned long long bit = 1ull << (x - s0);
+                if (!(made & bit)) {
+                    rays[x - s0] = PixelRay(renderInfo, field, x, line);
+                    made |= bit;
+                }
+                ShadeCameraPixel(*this, sc, node, row, x, line, reader, rays[x - s0], &local);
+            }
+        }
+    }
+}
+
+int FlareRenderer::TraceBlobs(Ray *ray, float maxT, ListHeader *list, Color *colourAcc, float *alphaAcc, int mode,
+                              LightDesc *light) const {
+    float tn, tf;
+    if (IsListEmpty(const_cast<ListHeader *>(&blobs)) || !list || !IntersectBox(ray, &tn, &tf, &bounds) || tn > maxT)
+        return 0;
+    FlareShadeContext sc(renderInfo, field);
+    return CompositeBlobs(ray, maxT, list, colourAcc, alphaAcc, mode,
+                          [&](BlobNode *node, Color *c, float *dens, float *raw) {
+                              return SampleBlob(sc, node, *ray, maxT, c, dens, raw, mode, light);
+                          });
+}
+
+void FlareRenderer::IlluminateUltra(Color *out, ShadeContext &sc, FlareLightList *lights) const {
+    LightThroughShadowLists(*this, out, sc, lights,
+                            [&](Ray *ray, float len, ListHeader *list, Color *acc, float *alpha, LightDesc *light) {
+                                return TraceBlobs(ray, len, list, acc, alpha, FLARE_SAMPLE_LIGHT, light);
+                            });
+}

@@ -1,0 +1,22 @@
+#include "quillflare/shade/FlareTumultNoise.h"
+
+#include <cmath>
+
+#include "vantor/interface/Noise.h"
+
+float TumultNoise(int fractalType, const Point3 &p, float peakBlend, float phase, float detail) {
+    switch (fractalType) {
+        case 0: {
+            float g = 0.5f * GasousNoise3D(p, -phase, detail);
+            return g * std::exp(-(1.0f - g) * peakBlend);
+        }
+        case 1: {
+            float f = FireNoise3D(p, -phase, detail, 0);
+            return f * std::exp(-(1.0f - 2.0f * std::fabs(f)) * peakBlend);
+        }
+        default: {
+            float e = 0.5f * ElectricNoise3D(p, phase, detail);
+            return std::exp(-e * peakBlend);
+        }
+    }
+}

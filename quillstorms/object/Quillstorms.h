@@ -1,0 +1,547 @@
+// QuillstormsObject: the particle system. A host geometric object derived,
+// through the shared QuillParticleBase, from the host's SimpleParticle, which
+// keeps the particle tables and the valid time of the simulation.
+//
+// All settings live in one ParameterBlock, the object's only reference. Its
+// links to scene nodes live in the embedded reference holders. What the
+// object derives from the scene (emitter samples, masks, meshes) is cached
+// behind validity intervals that the change dispatch empties per parameter;
+// "Manuel Update On" holds them until the user asks for an update.
+//
+// The fire effect reads the particles through the particle interface (by
+// index; the time arguments are not looked at: every answer is the state of
+// the last simulation step). Index n (the slot count) stands for the rest mesh
+// of the emitter, which ParticleCount includes while it has faces.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/QuillParticleBase.h"
+#include "host/bitarray.h"
+#include "host/geomobject.h"
+#include "host/particlesys.h"
+#include "host/mesh.h"
+#include "host/tab.h"
+#include "quillstorms/sim/DynamicMaster.h"
+#include "quillstorms/sim/PairPass.h"
+#include "quillstorms/sampling/EmitterCache.h"
+#include "quillstorms/sampling/EmitterSample.h"
+#include "quillstorms/display/QuillstormsDisplay.h"
+#include "quillstorms/display/QuillstormsMaskPreview.h"
+#include "quillstorms/sim/QuillstormsSim.h"
+#include "quillstorms/links/ReferenceHolders.h"
+#include "quillstorms/QuillstormsExport.h"
+#include "vantor/core/ParamBlock2.h"
+
+#define QUILLSTORMS_CLASS_ID Class_ID(0x49BD6A20, 0x193F0ABB)
+
+// The render flag: bit 22 of the object's animatable flags, set between
+// RenderBegin and RenderEnd.
+#define QUILLSTORMS_RENDER_FLAG 0x400000
+
+// All parts of a change the object announces of itself.
+#define QUILLSTORMS_ALL_PARTS PartID(0x800017FF)
+
+// One record per particle slot, parallel to the host's particle tables.
+struct ParticleRecord {
+    int life = 0;       // ticks
+    float size = 0.0f;  // for a fragment its largest extent
+    Matrix3 tm;         // rotation and scale; the position is added where it is drawn
+    float spinRate = 0.0f;
+    float birthSpinRate = 0.0f;
+    Point3 spinAxis;
+    int reserved[3] = {0, 0, 0};
+    int birthFrame = 0;   // whole frames from the start of emission, 16 bits
+    int frameOffset = 0;  // ticks, a whole number of frames
+    int instanceIndex = 0;
+    Mesh *fragmentMesh = nullptr;  // owned by the record
+    Box3 fragmentBox;
+    INode *dynamicNode = nullptr;  // a scene object taking part in the dynamics
+};
+
+// The whole-frame copy of the simulation that the sub-frame samples of a
+// motion-blurred render start from.
+struct FrameSnapshot {
+    int valid = 0;
+    TimeValue time = 0;
+    int liveCount = 0;
+    int fragmentCount = 0;
+    int brokenFaceCount = 0;
+    int lastFragmentationOn = 0;
+    BitArray brokenFaces;
+    ParticleSys particles;
+    Tab<ParticleRecord> records;  // fragment meshes are the snapshot's own copies
+    Tab<EmitterSample> samples;
+    Tab<int> emittingSamples;
+    Mesh restMesh;
+    Box3 restBox;
+    Interval validities[13];
+    Interval restValidity;
+    Interval emittingValidity;
+    // The rest of the run that the next steps continue from: the emission
+    // counters and the frames since the fire start, the sample order and
+    // the used marks.
+    SimState sim;
+    BOOL simValid = FALSE;
+    Tab<int> sampleOrder;
+    BitArray usedSamples;
+};
+
+// What the counting pass of the render mesh finds.
+struct RenderPieceCounts {
+    int type = 0, shape = 0;
+    int verts = 0, faces = 0;
+    int mapped = 0;     // standard or instanced pieces that take a particle texture vertex
+    int fragments = 0;  // fragment pieces
+    bool aborted = false;
+};
+
+// One instance object at one point of its animation.
+struct InstanceFrameKey {
+    TimeValue time = 0;
+    int objectIndex = 0;  // in the instance list
+};
+
+// The boxes of one instance mesh: every gathered piece, their union, and
+// 1 over the union's largest extent (1 while that extent is 0).
+struct InstanceBounds {
+    std::vector<Box3> parts;
+    Box3 box;
+    float invSize = 1.0f;
+};
+
+// What one walk over an instance object's hierarchy fills.
+struct InstanceGatherContext {
+    INode *root = nullptr;
+    int pass = 0;  // 0 meshes, 1 bounds only, 2 collect materials, 3 count material slots
+    int useSubtree = 0, materialSource = 0;
+    TimeValue time = 0;
+    Point3 origin;
+    View *view = nullptr;
+    Mesh *mesh = nullptr;
+    std::vector<Box3> *parts = nullptr;
+    Box3 *box = nullptr;
+    int hasTexture = 0, hasColors = 0;
+    int partCount = 0, vertCount = 0, faceCount = 0, texVertCount = 0, colorCount = 0;
+    int materialBase = 0;
+    int texOffset = 0, colorOffset = 0;  // positions in the run shared by every key
+    // Pass 2: the materials found, in order, and which of them the walk made
+    // itself (defaults for nodes without one), with their slot count.
+    std::vector<Mtl *> *materials = nullptr;
+    std::vector<bool> *madeHere = nullptr;
+    int materialCount = 0;
+};
+
+// The object as a mesh object: itself, a converted temporary (the caller
+// deletes it) or null.
+QUILLSTORMS_API Object *GetTriObject(Object *obj, TimeValue t);
+// 1 when the object is or converts to a mesh object or is a particle system.
+QUILLSTORMS_API int CanGiveMesh(Object *obj);
+
+// The cache stages, each valid at the times its interval holds.
+enum CacheStage {
+    STAGE_EMITTER,   // the instant of the last emitter update
+    STAGE_SAMPLES,   // the emitter sample table
+    STAGE_GEOMETRY,  // the emitter's render mesh
+    STAGE_MATERIAL,  // colour, lights and colour test of the samples
+    STAGE_LIGHTS,
+    STAGE_DIRECTION,
+    STAGE_COLOR_TEST,
+    STAGE_LIFE_MASK,
+    STAGE_SPEED_MASK,
+    STAGE_SIZE_MASK,
+    STAGE_DISTANCE_MASK,
+    STAGE_INSTANCE_MASK,
+    STAGE_FRAGMENT_MASK,
+    STAGE_COUNT
+};
+
+// The masks the viewport preview can show ("Witch").
+enum PreviewMask {
+    PREVIEW_LIFE = 0,
+    PREVIEW_SPEED = 1,
+    PREVIEW_SIZE = 2,
+    PREVIEW_DISTANCE = 3,
+    PREVIEW_INSTANCE = 4,
+    PREVIEW_FRAGMENT = 5,
+    PREVIEW_MATERIAL = 6,
+    PREVIEW_DIRECTION = 7,
+    PREVIEW_NONE = -1,    // a cache that no preview shows
+    PREVIEW_ALWAYS = -2,  // a cache that every preview depends on
+};
+
+class QUILLSTORMS_API QuillstormsObject : public QuillParticleBase {
+public:
+    QuillstormsObject();
+    ~QuillstormsObject() override;
+
+    // ---- Identity, sub-anims and references
+    Class_ID ClassID() override { return QUILLSTORMS_CLASS_ID; }
+    SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+    std::string GetClassName() override;
+    int NumSubs() override { return 1; }
+    Animatable *SubAnim(int i) override { return block; }
+    std::string SubAnimName(int i) override { return "Parameter"; }
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int i) override { return block; }
+    // Only a parameter block (or null) is taken.
+    void SetReference(int i, RefTargetHandle target) override;
+    void RefAdded(RefMakerHandle maker) override;
+    RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle target, PartID &part, RefMessage message) override;
+    RefTargetHandle Clone(RemapDir &remap) override;
+    void WSStateInvalidate() override;
+    void *GetInterface(ULONG id) override;
+    INode *GetNode(int index, INode *node) override;
+    std::string GetParameterName(int i) { return ""; }
+
+    // ---- Scene files: chunks 1 to 5 (the block is saved as reference 0)
+    IOResult Save(ISave *isave) override;
+    IOResult Load(ILoad *iload) override;
+    // After a load: the own node, then every holder relinks.
+    void RelinkAfterLoad();
+
+    // ---- Render
+    int RenderBegin(TimeValue t, ULONG flags = 0) override;
+    int RenderEnd(TimeValue t) override;
+    BOOL IsRendering() { return TestAFlag(QUILLSTORMS_RENDER_FLAG); }
+
+    // ---- Render mesh (QuillstormsRenderMesh.cpp, QuillstormsSnapshot.cpp).
+    // During a render every sub-frame sample starts from the stored state of
+    // the whole frame below it.
+    Mesh *GetRenderMesh(TimeValue t, INode *node, View &view, BOOL &needDelete) override;
+    Mesh *BuildRenderMesh(TimeValue t, INode *node, View &view, BOOL &needDelete);
+    void CountRenderPieces(TimeValue t, RenderPieceCounts &counts);
+    // 0 stores the live state, 1 restores it.
+    void CopyFrameSnapshot(int restore);
+    void FreeFrameSnapshot();
+    // The rest mesh at t; TRUE when it has faces (QuillstormsRestMesh.cpp).
+    BOOL BuildRestMesh(TimeValue t, INode *node);
+    // The meta-particle mesh, a new mesh in the node's object space (QuillstormsMetas.cpp).
+    Mesh *BuildMetaMesh(TimeValue t, INode *node, View &view);
+    // Instanced geometry (QuillstormsInstances.cpp).
+    int BuildInstanceKeys(TimeValue t);
+    void BuildInstanceCache(TimeValue t, BOOL subtree, int materialSource, View &view, int pass);
+    int FindInstanceKey(int i, TimeValue t);
+    TimeValue InstanceKeyTime(int i, TimeValue t);
+    void GatherHierarchy(INode *node, InstanceGatherContext &c);
+    void AppendInstancePiece(Mesh &piece, const Matrix3 &tm, const Point3 &offset, Mtl *mtl, InstanceGatherContext &c);
+    void FreeInstanceMeshes();
+    // The generated multi/sub-object material of the particle node: the
+    // emitter's and the instance objects' materials, then the user's own
+    // slots (QuillstormsMultiMaterial.cpp).
+    void BuildMultiMaterial();
+
+    // ---- Simulation hooks (the step, the emitter icon and the validity)
+    void UpdateParticles(TimeValue t, INode *node) override;
+    void BuildEmitter(TimeValue t, Mesh &amesh) override;
+    Interval GetValidity(TimeValue t) override;
+    // Empties the simulation and caches the emission amount of the run.
+    void ResetParticles(TimeValue t);
+    // The earliest time anything can happen: TIME_NegInfinity when Fire is on
+    // at time 0 without keys, TIME_PosInfinity when nothing ever starts.
+    TimeValue EarliestStartTime(TimeValue t);
+    // The particles the whole frame ending at tvalid emits (dt0: the step).
+    int EmissionCount(int dt0);
+    // The step driver's phases (QuillstormsSim.cpp); false when Escape abandoned the call.
+    void ReadRestartCache();
+    void Restart(TimeValue t, int tpf);
+    // The whole-frame time a restart for t starts from.
+    TimeValue RestartTime(TimeValue t, int tpf);
+    float FreezeKeep();
+    bool Step(TimeValue target, int tpf);
+    bool AgeParticles(int dt);
+    bool BirthParticles(int n, int dt);
+    bool FinalPass(int dt);
+    // The final pass of an adopted scene object's slot.
+    bool MoveAdopted(int i, int dt);
+    bool ApplyForceFields(int dt);
+    // Pair interaction, spin and friction of every participant (whole frames).
+    bool ParticipantPass(int dt, int tpf);
+    // The birth and rotation settings at tvalid.
+    void ReadBirthSettings();
+    // One birth into slot; sample: the emitter sample of a fragment, -1 for
+    // an emitted particle. False when no particle is born.
+    BOOL BirthParticle(int slot, int sample);
+    // Before the births of a frame: the used marks cleared, the active
+    // emitter list current, and n multiplied per emitter.
+    int PrepareBirths(int n);
+    void BuildActiveEmitters();
+    // Parts of a birth, each with its fixed draws.
+    void AlignAtBirth(ParticleRecord &r, bool emitted, const Point3 &normal, const Point3 &vel);
+    void SpinAtBirth(ParticleRecord &r, const Point3 &vel, float sp);
+    int ChooseInstance(const EmitterSample *sample);
+    // The first free slot at or after from; the tables grow by 5 slots when
+    // none is free (answering max(from, slot count)).
+    int AllocateParticleSlot(int from);
+    // ---- Fragmentation (QuillstormsFragments.cpp): faces of the emitter
+    // break off at whole frames and become particles carrying their own
+    // meshes. Selection comes before the frame's births, the fragment births
+    // after them.
+    void ResetFragmentation();
+    // 1 when a face broke off at t (its samples are in newBrokenSamples).
+    int SelectBreakingFaces(TimeValue t, INode *node);
+    void BirthFragments(TimeValue t, INode *node);
+    int brokenFaceCount = 0;     // faces broken off since the last reset
+    Tab<int> newBrokenSamples;   // samples of the last selection, in order
+    int lastFragmentationOn = 0; // "Fragmentation ON" at the last selection
+    int FindFreeSlot(int start);
+    void MapKeys(TimeMap *map, DWORD flags) override;
+
+    // How the participant pass finds its pairs: the grid (the same result in
+    // far less time) or the direct loop over every pair.
+    enum PairPassKind { PAIRS_GRID, PAIRS_DIRECT };
+    PairPassKind pairPass = PAIRS_GRID;
+    int pairThreads = 0;  // threads of the grid (0: every processor)
+    PairGrid pairGrid;    // kept from frame to frame for its tables' memory
+
+    // ---- Emitter sampling (QuillstormsSampling.cpp) and the evaluation of
+    // single samples (QuillstormsEmitterShade.cpp). UpdateEmitter comes first
+    // at a time; the mesh it keeps serves every EvaluateSample until the next
+    // update. EvaluateSample takes a sample index (an entry of sampleOrder)
+    // and answers TRUE when that sample may emit.
+    void UpdateEmitter(TimeValue t, INode *node);
+    void MarkSamples(uint16_t stages);
+    BOOL EvaluateSample(int32_t sample);
+    // Forgets the render mesh of the last update (its object may be going);
+    // stale samples are then vetoed until the next update.
+    void DropEmitterMesh() { ReleaseEmitterMesh(); }
+    // The copy of the "Instance Mask Gradient" the births use without a mask map.
+    AColorGradient *InstanceMaskGradient() { return &emitter.maskGradient[MASK_INSTANCE]; }
+
+    // ---- Particle interface
+    Point3 ParticlePosition(TimeValue t, int i) override;
+    Point3 ParticleVelocity(TimeValue t, int i) override;
+    float ParticleSize(TimeValue t, int i) override;
+    int ParticleCenter(TimeValue t, int i) override { return PARTICLE_CENTER_CENTER; }
+    TimeValue ParticleAge(TimeValue t, int i) override;
+    TimeValue ParticleLife(TimeValue t, int i) override;
+    int ParticleCount() override;
+    int ParticleIsFragment(int i) override;
+    BOOL ParticleTM(int i, Matrix3 *tm) override;
+    BOOL ParticleAlive(int i) override;
+
+    // ---- Caches. The gated invalidations do nothing (and answer 1) while
+    // manual mode holds the caches; otherwise they drop their stages, mark the
+    // simulation invalid, drop the mask preview when it shows the mask they
+    // feed, notify when asked and answer 0.
+    void InvalidateAllCaches(int notify);
+    int InvalidateSamples(int notify);
+    int InvalidateMaterial(int notify);
+    int InvalidateLights(int notify);
+    int InvalidateDirection(int notify);
+    int InvalidateColorTest(int notify);
+    int InvalidateLifeMask(int notify);
+    int InvalidateSpeedMask(int notify);
+    int InvalidateSizeMask(int notify);
+    int InvalidateDistanceMask(int notify);
+    int InvalidateInstanceMask(int notify);
+    int InvalidateFragmentMask(int notify);
+    int InvalidateSimulation(int notify);
+    // Drops the viewport display mesh, in any mode.
+    void InvalidateDisplayMesh(int notify);
+    // Tells the linked systems and every dependent that the particles changed.
+    void NotifyParticleChange();
+    // The "UPDATE" button: in manual mode, drops every cache at the current time.
+    void ManualUpdate();
+
+    // ---- The viewports (QuillstormsDisplay.cpp): display by "Viewport
+    // Display Type", the icon, the emission points, picking, snapping, bounds.
+    int Display(TimeValue t, INode *node, ViewExp *vpt, int flags) override;
+    int HitTest(TimeValue t, INode *node, int type, int crossing, int flags, IPoint2 *p, ViewExp *vpt) override;
+    void Snap(TimeValue t, INode *node, SnapInfo *snap, IPoint2 *p, ViewExp *vpt) override;
+    void GetWorldBoundBox(TimeValue t, INode *node, ViewExp *vpt, Box3 &box) override;
+    void GetLocalBoundBox(TimeValue t, INode *node, ViewExp *vpt, Box3 &box) override;
+    // Installs the custom drawer for "Flakes" and "Boundbox".
+    MarkerType GetMarkerType() override;
+    BOOL EmitterVisible() override { return FALSE; }
+    // The open rollups' controls show the block's values again.
+    void InvalidateUI();
+    // Instanced particles are drawn as the boxes of their instances.
+    BOOL DrawsInstanceBoxes();
+    // The bounds of what the display type shows, the display mesh rebuilt.
+    Box3 ParticleBox(TimeValue t, INode *node, ViewExp *vpt);
+    // "Boundbox" of instanced particles: the instance bounds rebuilt at t,
+    // every piece's box placed at its particle, and the rest mesh's box.
+    Box3 InstanceBoxes(TimeValue t, INode *node);
+    // The mask preview (QuillstormsMaskPreview.cpp): baked by the bounds
+    // request when stale, drawn by the display.
+    void RefreshMaskPreview(TimeValue t, INode *node, ViewExp *vpt, Box3 &box);
+    void DrawMaskPreview(ViewExp *vpt, int flags);
+
+    // ---- Creation (cmdMode.cpp, QuillstormsCreate.cpp)
+    // The host's generic creation asks for this; it places the node and picks the emitter.
+    CreateMouseCallBack *GetCreateMouseCallBack() override;
+    // A click of the creation mode made this object's node: the open rollups'
+    // pick buttons become usable.
+    void EnableCreationPicks();
+
+    // ---- The command panel (QuillstormsEditParams.cpp): the rollup pages
+    void BeginEditParams(IObjParam *ip, ULONG flags, Animatable *prev = nullptr) override;
+    void EndEditParams(IObjParam *ip, ULONG flags, Animatable *next = nullptr) override;
+    // String 3 of the module, "Quillstorms": the first page's title.
+    const char *GetObjectName() override;
+    // TRUE from a BeginEditParams in the create panel until the next EndEditParams.
+    BOOL inCreatePanel = FALSE;
+    // The "Selection" page becomes usable (the creation made the node).
+    static void EnableSelectionRollup();
+
+    // ---- Rollup refreshes: only while this object is edited and the rollup is open
+    void UpdateLightListUI();
+    void UpdateRefObjectUI();
+    void UpdateEmitterNameUI();
+    void UpdateEmitterMaterialUI();
+    void UpdateInstanceListUI();
+    void UpdateMasterListUI();
+
+    // Keeps the particle node's material in step with the emitter's and the
+    // instances' materials; a cleared layout record (negative counts) only
+    // records the layout.
+    void RebuildParticleMaterial();
+    void ClearMaterialLayout() { emitterMaterialCount = instanceMaterialCount = -1; }
+
+    // Map files of a map tree and of a material tree, loaded for t.
+    static void LoadTexmapFiles(TimeValue t, Texmap *map);
+    static void LoadMaterialMapFiles(TimeValue t, Mtl *material);
+
+    // The scene node whose object's base object is this object, found among
+    // the dependents; null when none.
+    INode *FindOwnNode();
+    void RefreshOwnNode() { ownNode = FindOwnNode(); }
+
+    ParameterBlock *GetBlock() { return block; }
+    // Writes the catalogue's defaults into a block (null: nothing).
+    void ResetParameters(ParameterBlock *fresh);
+    // Makes pb the system's block (a settings file's root, or a block of
+    // defaults): brought to the current layout and into the catalogue's
+    // limits, the open rollups pointed at it, then installed, every cache
+    // dropped. 0, with the system's block unchanged and pb released when
+    // nothing else holds it, for null, the system's own block or a block
+    // that does not fit the catalogue.
+    int ReplaceParamBlock(ParameterBlock *pb);
+    INode *GetOwnNode() { return ownNode; }
+    INode *GetEmitterNode() { return emitterNode; }
+    BOOL IsManualMode() const { return manualUpdate; }
+    const Interval &StageValidity(int stage) const { return stageValid[stage]; }
+    BOOL IsEditedHere();
+
+    // ---- Members
+    ParameterBlock *block = nullptr;
+    // Interactive creation: while complete is 0 hit tests answer no hit; while
+    // creationDrag is 1 snapping offers nothing; alignToEmitter asks the next
+    // display to give the own node the emitter node's transform.
+    int complete = 1;
+    int creationDrag = 0;
+    int alignToEmitter = 0;
+    INode *ownNode = nullptr;
+    INode *emitterNode = nullptr;  // references of the emitter holder
+    Object *emitterObject = nullptr;
+    Mtl *emitterMaterial = nullptr;
+    BOOL notifying = FALSE;  // the re-entry guard of the object's own notifications
+    int ticksPerFrame = 0;
+
+    Tab<ParticleRecord> records;  // one per slot of parts
+    int liveCount = 0;
+    int fragmentCount = 0;
+    Matrix3 emitterTM;  // the emitter's object transform at the current birth
+
+    // What the last emitter sampling saw.
+    int sampledCoordinateSource = 0;
+    int sampledEmitDirection = 0;
+    BOOL lifeMaskPresent = FALSE, speedMaskPresent = FALSE, sizeMaskPresent = FALSE;
+    BOOL distanceMaskPresent = FALSE, instanceMaskPresent = FALSE;
+    BOOL usesEmitterMaterial = FALSE;  // the surface shading uses a material
+
+    Interval stageValid[STAGE_COUNT];
+    Interval activeValid;       // the samples that may emit
+    BOOL manualUpdate = FALSE;  // "Manuel Update On" as last read
+    TimeValue manualUpdateTime = 0;
+    Interval previewValid;  // the viewport mask preview
+    int previewMask = 0;    // "Witch" as the preview read it
+    BOOL previewShown = FALSE;
+    float previewSelfIllum = 1.0f;  // "Selfillumination" × 0.01, for the preview
+    MaskPreviewCache maskPreview;
+    Mesh *displayMesh = nullptr;
+    Box3 displayBox;  // world space: what the display type shows
+    ParticleCustomDraw drawer;
+    TimeValue displayMeshTime = TIME_NegInfinity;
+    int viewportDisplayType = 3;  // "Viewport Display Type" as last seen
+    BOOL perEmitter = FALSE;      // "Per Emitter" as last seen
+    int renderGuard = 0;
+    Box3 renderBox;  // world space, of the last render mesh
+    FrameSnapshot snapshot;
+    Tab<InstanceFrameKey> instanceKeys;
+    int instanceKeying = 0;            // "Animation Offset Keying" of the last keys
+    std::vector<Mesh> instanceMeshes;  // one per instance key
+    std::vector<InstanceBounds> instanceBounds;
+    std::vector<int> materialBaseTable;  // first sub-material of each instance object
+    Mesh restMesh;                       // what fragmentation leaves of the emitter
+    Box3 restBox;
+    Interval restValid;
+    // Sub-materials the emitter and the instance objects hold at the head of
+    // the generated material; -1 makes its next build only record them.
+    int emitterMaterialCount = 0, instanceMaterialCount = 0;
+
+    // The emission points and what births keep of them: the shuffled order
+    // (positions to sample indices), one used mark per position, the active
+    // positions; every rebuild of the samples replaces them all.
+    Tab<EmitterSample> samples;
+    Tab<int> sampleOrder;
+    BitArray usedSamples;
+    Tab<int> activeSamples;
+    Matrix3 sampledEmitterTM, sampledEmitterInvTM;  // the emitter's object transform at the last update
+    BitArray fragmentedFaces;                       // one bit per emitter face
+    BOOL fragmentMaskPresent = FALSE;
+    EmitterCache emitter;
+
+    SimState sim;
+    // The fire and freeze gradients as the last restart read them; the run
+    // uses these copies (sim points at them), not the block's own.
+    AColorGradient restartFireGradient, restartFreezeGradient;
+
+    // ---- Guards of the dynamics run against re-entry through a loop of
+    // masters (A lists B, B lists C, C lists A): an update or a start-time
+    // query that reaches an object already inside one returns at once.
+    int updating = 0;
+    int askingStart = 0;
+
+    DynamicMaster dynamicMaster;
+    EmitterNodeHolder emitterHolder;
+    ReferenceObjectHolder referenceHolder;
+    SceneLightList lights;
+    InstanceObjectList instances;
+
+private:
+    int Install(ParameterBlock *current);
+    // Reads the switches the dispatch keeps from the block.
+    void ReadCachedSwitches();
+    int Gated(int notify, std::initializer_list<int> stages, int previewIndex);
+    // A value the object writes into its own block while it handles a change.
+    void WriteOwn(int pid, int v);
+    void WriteOwn(int pid, float v);
+    void DispatchChange(int pid);
+    void PassRenderToHiddenEmitter(TimeValue t, ULONG flags, bool begin);
+    void SetKeepRenderMesh(BOOL on);
+    void FreeParticles();
+    // Emitter sampling steps; the stage steps OR what they mark into marks.
+    void ReleaseEmitterMesh();
+    void ReleaseDefaultMaterial();
+    GeomObject *FetchEmitterMesh(TimeValue t);
+    // False when the update must stop here (no samples this time).
+    bool SelectFaces(TimeValue te, GeomObject *geom, uint16_t &marks);
+    bool LaySamples();
+    bool LayGridSamples(uint16_t dirty);
+    void ClearSamples();
+    void ShuffleSamples();
+    void MaterialStage(TimeValue te, uint16_t &marks);
+    void LightStage(TimeValue te, uint16_t &marks);
+    void DirectionStage(TimeValue t, TimeValue te, uint16_t &marks);
+    void ColorStage(TimeValue te, uint16_t &marks);
+    void MaskStages(TimeValue te, uint16_t &marks);
+};
+
+// The module-wide flag that marks a value the change dispatch itself writes,
+// so that the change message of that write only refreshes the rollups.
+QUILLSTORMS_API extern int quillstormsOwnWrite;
+
+#include "quillstorms/object/QuillstormsClassDesc.h"

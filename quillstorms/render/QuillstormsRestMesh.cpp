@@ -1,0 +1,189 @@
+// The rest mesh: what fragmentation leaves of the emitter, in the emitter's
+// object space. "Hollow" keeps the faces that have not broken off (with a
+// thickness, as a closed shell); "Solid" keeps the whole emitter with the
+// broken region pressed in by the thickness and walled at its border. The
+// mesh is a cache, rebuilt when its validity is left.
+#include <vector>
+
+#include "host/inode.h"
+#include "quillstorms/object/Quillstorms.h"
+#include "quillstorms/object/QuillstormsParams.h"
+#include "quillstorms/render/QuillstormsShell.h"
+
+namespace {
+
+bool FaceUsable(const Mesh &m, int f) {
+    int nv = m.getNumVerts();
+    const Face &face = m.faces[f];
+    return int(face.v[0]) < nv && int(face.v[1]) < nv && int(face.v[2]) < nv;
+}
+
+// The corners of face's edge between a and b in the face's winding order:
+// first the corner the edge starts at. False when a is no corner of face.
+bool EdgeCorners(const Face &face, DWORD a, DWORD b, int &first, int &second) {
+    for (int p = 0; p < 3; ++p)
+        if (face.v[p] == a) {
+            if (face.v[(p + 1) % 3] == b)
+                first = p, second = (p + 1) % 3;
+            else
+                first = (p + 2) % 3, second = p;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+BOOL QuillstormsObject::BuildRestMesh(TimeValue t, INode *node) {
+    if (emitterNode && restValid.InInterval(t)) {
+        if (restMesh.getNumFaces() == 0)
+            return FALSE;
+        sampledEmitterTM = emitterNode->GetObjectTM(t);
+        sampledEmitterInvTM = Inverse(sampledEmitterTM);
+        return TRUE;
+    }
+    Interval valid = FOREVER;
+    int type = 0;
+    if (block)
+        block->GetValue(PID_REST_MESH_TYPE, t, type, valid);
+    if (type == 0 || !emitterNode) {
+        restMesh.FreeAll();
+        restValid = FOREVER;
+        return FALSE;
+    }
+    restBox.Init();
+    UpdateEmitter(t, node);
+    Mesh *em = emitter.mesh;
+    if (!em) {
+        restMesh.FreeAll();
+        restValid = FOREVER;
+        return FALSE;
+    }
+    // The face selection's validity, and the geometry's, so that the rest
+    // mesh follows an emitter that deforms without changing its faces.
+    valid &= stageValid[STAGE_SAMPLES];
+    valid &= stageValid[STAGE_GEOMETRY];
+    float thickness = 0.0f;
+    int outside = 0, edge = 0, back = 0;
+    block->GetValue(PID_REST_THICKNESS, t, thickness, valid);
+    block->GetValue(PID_REST_OUTSIDE_MAT_ID, t, outside, valid);
+    block->GetValue(PID_REST_EDGE_MAT_ID, t, edge, valid);
+    block->GetValue(PID_REST_BACKSIDE_MAT_ID, t, back, valid);
+    restValid = valid;
+    ShellIds ids;
+    ids.outside = outside - 1, ids.edge = edge - 1, ids.back = back - 1;
+    ids.matCount = emitterMaterialCount > 0 ? emitterMaterialCount : 1;
+
+    int nf = em->getNumFaces(), nv = em->getNumVerts();
+    // The broken faces as the set holds them for the mesh's faces now.
+    std::vector<bool> broken(nf, false);
+    int brokenNow = 0;
+    for (int f = 0; f < nf; ++f)
+        if (fragmentedFaces[f])
+            broken[f] = true, ++brokenNow;
+
+    if (type == 1) {
+        restMesh.FreeAll();
+        std::vector<int> faces;
+        faces.reserve(nf - brokenNow);
+        for (int f = 0; f < nf; ++f)
+            if (!broken[f] && FaceUsable(*em, f))
+                faces.push_back(f);
+        if (faces.empty())
+            return FALSE;
+        std::vector<BorderEdge> border;
+        if (thickness > 0.0f)
+            border = PatchBorder(*em, faces);
+        BuildShell(*em, faces, border, Matrix3(), thickness, ids, restMesh, restBox);
+        return TRUE;
+    }
+
+    // "Solid"
+    restMesh = *em;
+    bool tex = em->HasTVerts(), col = em->HasVertColors();
+    for (int f = 0; f < nf; ++f)
+        restMesh.faces[f].setMatID(ids.Rule(broken[f] ? ids.back : ids.outside, em->faces[f]));
+    if (thickness > 0.0f && brokenNow > 0) {
+        std::vector<MEdge> edges;
+        em->MakeEdgeList(edges);
+        std::vector<BorderEdge> border;
+        for (const MEdge &e : edges) {
+            bool b0 = e.f[0] != NO_FACE && broken[e.f[0]], b1 = e.f[1] != NO_FACE && broken[e.f[1]];
+            if (b0 != b1)
+                border.push_back({e.v[0], e.v[1], int(b0 ? e.f[0] : e.f[1])});
+        }
+        std::vector<int> duplicate(nv, -1);
+        int added = 0;
+        for (const BorderEdge &e : border)
+            for (DWORD v : {e.a, e.b})
+                if (duplicate[v] < 0)
+                    duplicate[v] = nv + added++;
+        restMesh.setNumVerts(nv + added, TRUE);
+        for (int v = 0; v < nv; ++v)
+            if (duplicate[v] >= 0)
+                restMesh.verts[duplicate[v]] = em->verts[v];
+        std::vector<Point3> normalSum(nv + added);
+        std::vector<float> weight(nv + added, 0.0f);
+        for (int f = 0; f < nf; ++f) {
+            if (!broken[f] || !FaceUsable(*em, f))
+                continue;
+            Face &face = restMesh.faces[f];
+            Point3 n = EmitterFaceNormal(*em, f);
+            for (DWORD &v : face.v) {
+                if (duplicate[v] >= 0)
+                    v = DWORD(duplicate[v]);
+                normalSum[v] += n;
+                weight[v] += 1.0f;
+            }
+        }
+        for (int v = 0; v < nv + added; ++v)
+            if (weight[v] > 0.0f)
+                restMesh.verts[v] -= normalSum[v] * (thickness / weight[v]);
+        int first = nf;
+        restMesh.setNumFaces(nf + 2 * int(border.size()), TRUE);
+        if (tex)
+            restMesh.tvFace.resize(restMesh.faces.size());
+        if (col)
+            restMesh.vcFace.resize(restMesh.faces.size());
+        int w = first;
+        for (const BorderEdge &e : border) {
+            const Face &src = em->faces[e.face];
+            int cA = 0, cB = 0;
+            if (!EdgeCorners(src, e.a, e.b, cA, cB))
+                continue;
+            DWORD A = src.v[cA], B = src.v[cB];
+            int dA = duplicate[A], dB = duplicate[B];
+            for (int h = 0; h < 2; ++h) {
+                Face &face = restMesh.faces[w + h];
+                face = Face();
+                if (h == 0)
+                    face.setVerts(int(A), int(B), dB);
+                else
+                    face.setVerts(dB, dA, int(A));
+                face.setEdgeVisFlags(1, 1, 0);
+                face.setMatID(ids.Rule(ids.edge, src));
+            }
+            if (tex) {
+                const TVFace &tf = em->tvFace[e.face];
+                restMesh.tvFace[w] = TVFace(tf.t[cA], tf.t[cB], tf.t[cB]);
+                restMesh.tvFace[w + 1] = TVFace(tf.t[cB], tf.t[cA], tf.t[cA]);
+            }
+            if (col) {
+                const TVFace &cf = em->vcFace[e.face];
+                restMesh.vcFace[w] = TVFace(cf.t[cA], cf.t[cB], cf.t[cB]);
+                restMesh.vcFace[w + 1] = TVFace(cf.t[cB], cf.t[cA], cf.t[cA]);
+            }
+            w += 2;
+        }
+        // A wall whose edge was not found in its face (a damaged mesh) is left out.
+        restMesh.setNumFaces(w, TRUE);
+        if (tex)
+            restMesh.tvFace.resize(size_t(w));
+        if (col)
+            restMesh.vcFace.resize(size_t(w));
+    }
+    restMesh.InvalidateGeomCache();
+    for (const Point3 &p : restMesh.verts)
+        restBox += p;
+    return TRUE;
+}

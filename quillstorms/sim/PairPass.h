@@ -1,0 +1,131 @@
+// Mutual repulsion and bounce between the participants of a dynamics run.
+//
+// Every pair closer than "Radius" pushes both apart (repulsion) and, when one
+// moves toward the other, reflects part of its motion (bounce). Each
+// participant gathers what its pairs give it in one PairAccumulator entry;
+// the velocity change is made from the entry afterwards. Every pair term is
+// computed from the velocities before any of them changed and from the
+// positions at the start of the step, so the entries do not depend on the
+// order in which participants change their velocities.
+//
+// Two ways fill the entries with the same bits:
+//  - AccumulatePairs, the direct loop: each participant i meets every later
+//    active j; what the pair gives to either entry is added at once.
+//  - PairGrid: the participants are sorted into columns along x, half a
+//    "Radius" wide in y and z, and by x within each column. A participant
+//    looks into the columns that come within "Radius" of it and, in each,
+//    only at the run of x that the sphere of "Radius" leaves open there, so
+//    it tests about twice as many participants as it finds. It meets the
+//    ones it finds in ascending index and adds its own side of each pair:
+//    every entry receives the same terms in the same order as in the direct
+//    loop (first its pairs with lower, then with higher indexes), so the sums
+//    are bit for bit the same. Entries are independent, so the grid may fill
+//    them on several threads without changing a bit.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "host/maths.h"
+#include "quillstorms/QuillstormsExport.h"
+
+struct PairAccumulator {
+    Point3 repulsion;
+    Point3 bounce;
+    int neighbours = 0;
+    float weight = 0.0f;      // bounce weight
+    float startSpeed = 0.0f;  // |velocity| before the pass, when bounce is on
+};
+
+// What one whole frame's pair interaction uses.
+struct PairSettings {
+    float repulsion = 0.0f;  // dtf × "Repulsion" × 0.0001
+    float bounce = 0.0f;     // dtf × "Bounce"
+    float radius = 0.0f;     // "Radius"
+    float radius2 = 0.0f;    // "Radius" squared
+};
+
+QUILLSTORMS_API PairSettings MakePairSettings(float dtf, float repulsion, float bounce, float radius);
+
+// The participants of one pass: positions at the start of the step and
+// velocities before the pass, with a flag per participant (0: takes no part).
+struct PairInput {
+    const Point3 *pos = nullptr;
+    const Point3 *vel = nullptr;
+    const uint8_t *active = nullptr;
+    int count = 0;
+};
+
+// Zeroes every entry and sets the start speeds (with bounce on).
+QUILLSTORMS_API void ZeroPairEntries(const PairInput &in, const PairSettings &s, PairAccumulator *acc);
+// What the pair (i, j), i < j, gives both entries, as the direct loop adds it.
+QUILLSTORMS_API void AccumulatePair(const PairInput &in, const PairSettings &s, int i, int j, PairAccumulator *acc);
+// The direct loop over every pair of active participants.
+QUILLSTORMS_API void AccumulatePairs(const PairInput &in, const PairSettings &s, PairAccumulator *acc);
+// The velocity of a participant after its entry is complete.
+QUILLSTORMS_API Point3 ApplyPairEntry(const Point3 &v, const PairAccumulator &e, const PairSettings &s);
+
+// What the last pass of a grid did.
+struct PairScan {
+    int64_t candidates = 0;  // participants whose distance to another was tested
+    int64_t neighbours = 0;  // pairs found, each counted by both of its participants
+    int threads = 0;         // threads that filled the entries
+};
+
+class PairWorkers;
+
+// The fast pass. Fills entries exactly as ZeroPairEntries and AccumulatePairs
+// would, in time linear in the participants (for a bounded number of
+// neighbours per participant).
+class QUILLSTORMS_API PairGrid {
+public:
+    PairGrid();
+    // A copy starts with empty tables and threads of its own.
+    PairGrid(const PairGrid &);
+    PairGrid &operator=(const PairGrid &);
+    ~PairGrid();
+
+    // threads: how many threads fill the entries (0: as many as the machine
+    // has processors, fewer for small runs, where more would not pay); the
+    // result is the same for every number. When the tables cannot be had, the
+    // direct loop fills the entries instead.
+    void Accumulate(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int threads = 1);
+    const PairScan &LastScan() const { return scan; }
+
+    // How many participants a thread takes at the least when threads is 0.
+    static const int kPerThread = 1024;
+
+private:
+    struct Cell {
+        int64_t y, z;
+    };
+    struct Hit;
+    void Build(const PairInput &in, const PairSettings &s);
+    // The column of cells (y, z), or -1 when it holds no member.
+    int FindColumn(int64_t y, int64_t z) const;
+    void Fill(const PairSettings &s, PairAccumulator *acc, int fromColumn, int toColumn, std::vector<Hit> &hits,
+              PairScan &counts) const;
+
+    // Kept between calls, so that a grid used frame after frame does not
+    // allocate again.
+    std::vector<Cell> cells;        // per participant in the grid
+    std::vector<int> columnOf;      // per participant: its column, or -1 outside the grid
+    std::vector<int> columnStart;   // per column its first member, with an end entry
+    std::vector<Cell> columnCells;  // of the hashed columns, in z-y order
+    std::vector<int> slots;         // the hash: a column or -1
+    std::vector<int> fillAt;
+    std::vector<int> order;  // members in column order, by x within a column
+    std::vector<float> xs;   // per member: x, for the search of the runs
+    std::vector<std::pair<float, int>> keys;
+    std::vector<Point3> pos, vel;              // per member
+    std::vector<float> speed;                  // per member: start speed
+    std::vector<int> chunks;                   // first column of each share of work, with an end entry
+    std::vector<std::vector<Hit>> hitBuffers;  // per thread
+    bool dense = false;                        // the columns are every column of the box (else the hashed ones)
+    int64_t originY = 0, originZ = 0, dimY = 0, dimZ = 0;  // of the box
+    uint32_t slotMask = 0;                                 // of the hash
+    double reach2 = 0.0, cell = 0.0, invCell = 0.0;
+    PairScan scan;
+    PairWorkers *workers = nullptr;  // started on the first pass with more than one thread
+};

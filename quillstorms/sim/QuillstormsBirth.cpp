@@ -1,0 +1,361 @@
+// Births: the emitter sample of each birth, and the one particle it gives,
+// with its fixed sequence of draws.
+//
+// Every birth that is carried out takes the same draws in the same order (20,
+// and one more with several instance objects), whether a feature is on or
+// not, so switching one feature changes no other feature's random values and
+// a restarted run repeats its particles.
+#include <algorithm>
+#include <cstdlib>
+
+#include "host/escape.h"
+#include "quillstorms/object/Quillstorms.h"
+#include "quillstorms/sampling/QuillstormsGeometry.h"
+#include "quillstorms/object/QuillstormsParams.h"
+#include "quillstorms/sim/QuillstormsRandom.h"
+
+namespace {
+
+void Draw(int n) {
+    for (int i = 0; i < n; ++i)
+        rand();
+}
+
+// rand() / 32767, the share a variation takes off.
+float Share() {
+    return float(rand()) / 32767.0f;
+}
+
+// Three signed draws, in the order x, y, z.
+Point3 RandVector() {
+    float x = RandSigned();
+    float y = RandSigned();
+    float z = RandSigned();
+    return Point3(x, y, z);
+}
+
+// v turned by up to `range` radians about an axis square to it (4 draws), or
+// v with four plain draws when the range is 0.
+Point3 Vary(const Point3 &v, float range) {
+    if (range == 0.0f) {
+        Draw(4);
+        return v;
+    }
+    Point3 q = RandVector();
+    Point3 axis = Normalize(q ^ v);
+    float angle = RandUnit() * range;
+    return v * RotAngleAxisMatrix(axis, angle);
+}
+
+// A value less a random share of it: one draw either way.
+float LessShare(float value, float variation) {
+    if (variation == 0.0f) {
+        rand();
+        return value;
+    }
+    return value - Share() * value * variation;
+}
+
+int Truncate(float v) {
+    return int(std::clamp(v, -2147483520.0f, 2147483520.0f));
+}
+
+}  // namespace
+
+// Which position of the emission order the birth uses, or false.
+static bool ChooseSample(QuillstormsObject &o, int &position) {
+    const BirthSettings &b = o.sim.birth;
+    int positions = std::min(o.sampleOrder.Count(), o.samples.Count());
+    if (positions == 0)
+        return false;
+    if (b.allEmitters) {
+        int j = int(o.sim.birthCounter % uint32_t(positions));
+        ++o.sim.birthCounter;
+        int s = o.sampleOrder[j];
+        if (!o.EvaluateSample(s))
+            return false;
+        if (b.fragedSpacesOnly && !o.fragmentedFaces[o.samples[s].face])
+            return false;
+        position = j;
+        return true;
+    }
+    int active = o.activeSamples.Count();
+    if (active == 0)
+        return false;
+    int j = o.activeSamples[int(o.sim.birthCounter % uint32_t(active))];
+    ++o.sim.birthCounter;
+    if (j < 0 || j >= positions)
+        return false;
+    o.EvaluateSample(o.sampleOrder[j]);  // for its mask factors
+    position = j;
+    return true;
+}
+
+BOOL QuillstormsObject::BirthParticle(int slot, int sampleIndex) {
+    if (slot < 0 || slot >= std::min(parts.Count(), records.Count()) || parts.vels.Count() <= slot)
+        return FALSE;
+    ParticleRecord &r = records[slot];
+    const BirthSettings &b = sim.birth;
+    bool emitted = r.fragmentMesh == nullptr;
+    const EmitterSample *sample = nullptr;
+    Point3 pos, vel, normal;
+    if (emitted) {
+        int j = 0;
+        if (!ChooseSample(*this, j))
+            return FALSE;
+        usedSamples.Set(j);
+        sample = &samples[sampleOrder[j]];
+        pos = sample->position * emitterTM;
+        vel = VectorTransform(emitterTM, sample->direction);
+        normal = VectorTransform(emitterTM, sample->normal);
+        parts.vels[slot] = vel;
+    } else {
+        if (sampleIndex >= 0 && sampleIndex < samples.Count())
+            sample = &samples[sampleIndex];
+        pos = parts.points[slot];
+        normal = vel = parts.vels[slot];
+        if (sample && sim.useEmitDirection && sampledEmitDirection != 0)
+            vel = VectorTransform(emitterTM, sample->direction);
+    }
+
+    // Direction variation (4 draws).
+    vel = Vary(vel, b.directionVariation);
+
+    // Distance from the emitter (1 draw); the velocity is still a direction.
+    if (b.distance != 0.0f && (emitted || sim.useEmitterDistance)) {
+        float d = b.distance;
+        if (distanceMaskPresent && sample)
+            d *= sample->distanceMask;
+        d = LessShare(d, b.distanceVariation);
+        pos += (b.distanceDirection == 0 ? normal : vel) * d;
+    } else {
+        rand();
+    }
+    parts.points[slot] = pos;
+
+    // Size (1 draw); a fragment keeps its own.
+    if (emitted) {
+        float size = b.size;
+        if (sizeMaskPresent && sample)
+            size *= sample->sizeMask;
+        r.size = LessShare(size, b.sizeVariation);
+    } else {
+        rand();
+    }
+
+    // Speed (1 draw).
+    float sp = b.speed;
+    if (speedMaskPresent && sample)
+        sp *= sample->speedMask;
+    sp = LessShare(sp, b.speedVariation);
+    float c = b.sizeDependence;
+    if (b.sizeDependenceOn && c != 0.0f && r.size != 0.0f)
+        sp = c > 0.0f ? c / r.size * sp : -(c * r.size * sp);
+
+    // Life (1 draw).
+    float lt = float(sim.lifeTicks);
+    if (lifeMaskPresent && sample)
+        lt *= sample->lifeMask;
+    r.life = Truncate(LessShare(lt, b.lifeVariation));
+
+    r.tm.IdentityMatrix();
+    AlignAtBirth(r, emitted, normal, vel);
+    SpinAtBirth(r, vel, sp);
+
+    r.birthFrame = sim.framesSinceFire;
+
+    // Tension (1 draw).
+    if (parts.tension.Count() > slot)
+        parts.tension[slot] = std::max((RandSigned() * b.tensionVariation + 1.0f) * b.tension, 0.1f);
+    else
+        rand();
+
+    // Frame offset (1 draw).
+    r.frameOffset = RandInt(b.frameOffset) * ticksPerFrame;
+
+    r.instanceIndex = ChooseInstance(sample);
+
+    parts.ages[slot] = 0;
+    parts.vels[slot] = vel * sp * sim.invSpeedScale;
+    if (parts.radius.Count() > slot)
+        parts.radius[slot] = r.size;
+    return TRUE;
+}
+
+// Birth alignment (4 draws). The target is taken as a unit vector, so a scaled
+// emitter does not change the angle.
+void QuillstormsObject::AlignAtBirth(ParticleRecord &r, bool emitted, const Point3 &normal, const Point3 &vel) {
+    const BirthSettings &b = sim.birth;
+    if (!emitted && !sim.useBornAlignment) {
+        Draw(4);
+        return;
+    }
+    Point3 target;
+    switch (b.alignType) {
+        case 1:
+            target = Point3::XAxis;
+            break;
+        case 2:
+            target = Point3::YAxis;
+            break;
+        case 3:
+            target = Point3::ZAxis;
+            break;
+        case 4:
+            target = Normalize(normal);
+            break;
+        case 5:
+            target = Normalize(vel);
+            break;
+        case 6:
+            target = Normalize(RandVector());
+            rand();
+            break;
+        case 7:
+            target = b.alignVector;
+            break;
+        default:  // none
+            Draw(4);
+            return;
+    }
+    if (b.alignType != 6)
+        target = Normalize(Vary(target, b.alignVariation));
+    int axis = std::clamp(b.alignAxis, 0, 2);
+    Point3 p = r.tm.GetRow(axis);
+    if (b.alignInvert)
+        p = -p;
+    float cosine = p % target;
+    if (cosine < 0.9995f)
+        r.tm = r.tm * RotAngleAxisMatrix(TurnAxis(target, p), (1.0f - (cosine + 1.0f) / 2.0f) * PI);
+}
+
+// Spin axis (4 draws), spin rate (1 draw) and phase (1 draw).
+void QuillstormsObject::SpinAtBirth(ParticleRecord &r, const Point3 &vel, float sp) {
+    const BirthSettings &b = sim.birth;
+    Point3 q = RandVector();
+    switch (b.spinAxisType) {
+        case 1:  // direction of travel
+            r.spinAxis = r.tm.GetRow(2);
+            rand();
+            break;
+        case 2:  // roll
+            r.spinAxis = sp != 0.0f ? Normalize(b.rotationVector ^ vel) : Normalize(q);
+            rand();
+            break;
+        case 3:  // user defined
+            if (b.vectorVariation > 0.0f) {
+                r.spinAxis = b.rotationVector * RotAngleAxisMatrix(Normalize(q), RandUnit() * b.vectorVariation);
+            } else {
+                r.spinAxis = b.rotationVector;
+                rand();
+            }
+            break;
+        default:  // random
+            r.spinAxis = Normalize(q);
+            rand();
+            break;
+    }
+
+    // A size of 0 that would divide the rate by 0 leaves it as it is.
+    float base = ((RandUnit() - 1.0f) * b.spinTimeVariation + 1.0f) * b.spinRate;
+    float g = b.spinSizeDependence;
+    if (g > 0.0f) {
+        float x = r.size * 0.37024024f;
+        float den = g < 1.0f ? (x - 1.0f) * g + 1.0f : x * g;
+        if (den != 0.0f)
+            base = base / den;
+    } else if (g < 0.0f) {
+        float y = r.size * 1.3504745f;
+        base = g > -1.0f ? base * (1.0f - (y - 1.0f) * g) : -(y * base * g);
+    }
+    r.birthSpinRate = base;
+    r.spinRate = b.spinSpeedDependence == 0.0f ? base : 0.0f;
+
+    if (b.phase != 0.0f)
+        r.tm = r.tm * RotAngleAxisMatrix(r.spinAxis, (RandSigned() * b.phaseVariation + 1.0f) * b.phase);
+    else
+        rand();
+}
+
+// Instance choice: no draw with at most one instance object, else one.
+int QuillstormsObject::ChooseInstance(const EmitterSample *sample) {
+    int m = instances.Count();
+    if (m <= 1)
+        return 0;
+    const BirthSettings &b = sim.birth;
+    float index;
+    if (instanceMaskPresent && sample) {
+        float v = sample->instanceMask;
+        if (b.instanceVariation != 0.0f)
+            v += RandSigned() * b.instanceVariation;
+        else
+            rand();
+        index = float(m - 1) * std::clamp(v, 0.0f, 1.0f) + 0.5f;
+    } else {
+        float u = Share();
+        AColorGradient *g = InstanceMaskGradient();
+        index = (g ? g->GetAlpha(u) : u) * float(m - 1) + 0.5f;
+    }
+    return std::clamp(Truncate(index), 0, m - 1);
+}
+
+// The active emitter list: the positions of the emission order whose samples
+// may emit, rebuilt when its validity no longer holds the frame time.
+void QuillstormsObject::BuildActiveEmitters() {
+    if (sim.birth.allEmitters) {
+        activeSamples.SetCount(0);
+        return;
+    }
+    if (activeValid.InInterval(tvalid))
+        return;
+    activeSamples.SetCount(0);
+    activeValid = FOREVER;
+    for (int stage : {STAGE_SAMPLES, STAGE_GEOMETRY, STAGE_MATERIAL, STAGE_LIGHTS, STAGE_DIRECTION, STAGE_COLOR_TEST})
+        activeValid &= stageValid[stage];
+    int positions = std::min(sampleOrder.Count(), samples.Count());
+    for (int j = 0; j < positions; ++j) {
+        int s = sampleOrder[j];
+        if (!EvaluateSample(s))
+            continue;
+        if (sim.birth.fragedSpacesOnly && !fragmentedFaces[samples[s].face])
+            continue;
+        activeSamples.Append(1, &j, 100);
+    }
+    activeSamples.Shrink();
+}
+
+// The emitter samples of a frame with n births: the used marks cleared, the
+// active list brought up to date, and n multiplied per emitter.
+int QuillstormsObject::PrepareBirths(int n) {
+    usedSamples.ClearAll();
+    BuildActiveEmitters();
+    if (!perEmitter)
+        return n;
+    int64_t emitters = sim.birth.allEmitters ? samples.Count() : activeSamples.Count();
+    return int(std::min<int64_t>(int64_t(n) * emitters, 0x7FFFFFFF));
+}
+
+// The births of a frame, spread over its step: each at its own time tb with
+// the emitter's transform then. A failed birth takes no draw and no slot, but
+// uses up its time.
+bool QuillstormsObject::BirthParticles(int n, int dt) {
+    float dtb = float(dt) / float(n);
+    float tb = float(tvalid - dt) + dtb;
+    int start = 0;
+    for (int k = 0; k < n; ++k) {
+        if (EscapePressed())
+            return false;
+        emitterTM = emitterNode ? emitterNode->GetObjectTM(TimeValue(tb)) : Matrix3();
+        int slot = FindFreeSlot(start);
+        if (slot < 0)
+            return true;
+        if (BirthParticle(slot, -1)) {
+            start = slot + 1;
+            ++liveCount;
+        } else {
+            start = slot;
+        }
+        tb += dtb;
+    }
+    return true;
+}

@@ -1,0 +1,334 @@
+// Fragmentation of the emitter: at each whole frame the faces whose masked
+// value reaches "Threshold" break off, and each broken face (or each group of
+// neighbouring broken faces that lie close and face alike) becomes a particle
+// carrying its own small mesh, in world orientation, relative to the
+// particle and scaled to a largest extent of 1.
+#include <new>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "quillstorms/object/Quillstorms.h"
+#include "quillstorms/object/QuillstormsParams.h"
+#include "quillstorms/render/QuillstormsShell.h"
+
+namespace {
+
+// Scales a fragment to a largest extent of 1 and keeps its size and box in
+// the record; a fragment of no extent keeps its vertices, size 0 and a box
+// collapsed to the origin.
+void NormalizeFragment(Mesh &mesh, Box3 box, ParticleRecord &r) {
+    if (box.IsEmpty())
+        return;
+    Point3 w = box.Width();
+    float size = w.x;
+    if (w.y >= size)
+        size = w.y;
+    if (w.z >= size)
+        size = w.z;
+    r.size = size;
+    float scale = size != 0.0f ? 1.0f / size : 0.0f;
+    if (size != 0.0f)
+        for (Point3 &v : mesh.verts)
+            v = v * scale;
+    box.pmin = box.pmin * scale;
+    box.pmax = box.pmax * scale;
+    r.fragmentBox = box;
+    mesh.InvalidateGeomCache();
+}
+
+Point3 UnitNormal(const Point3 &p0, const Point3 &p1, const Point3 &p2) {
+    return Normalize((p0 - p1) ^ (p0 - p2));
+}
+
+// What the grouping of "Smooth and Distance" keeps per chosen face.
+struct GroupFace {
+    int face = 0;  // emitter face
+    Point3 centre, normal;
+    int edges[3] = {-1, -1, -1};
+    bool assigned = false, inFragment = false;
+};
+
+}  // namespace
+
+void QuillstormsObject::ResetFragmentation() {
+    fragmentCount = 0;
+    brokenFaceCount = 0;
+    restValid = NEVER;
+    fragmentedFaces.ClearAll();
+}
+
+int QuillstormsObject::SelectBreakingFaces(TimeValue t, INode *node) {
+    newBrokenSamples.SetCount(0);
+    if (!block)
+        return 0;
+    int on = 0;
+    Interval iv = FOREVER;
+    block->GetValue(PID_FRAGMENTATION_ON, t, on, iv);
+    if (!on || (iv.Start() == TIME_NegInfinity && (iv.End() <= 0 || t < 0))) {
+        lastFragmentationOn = 0;
+        return 0;
+    }
+    if (!lastFragmentationOn) {
+        fragmentedFaces.ClearAll();
+        brokenFaceCount = 0;
+        restValid = NEVER;
+    }
+    lastFragmentationOn = 1;
+    UpdateEmitter(t, node);
+    int count = samples.Count();
+    if (!emitter.mesh || count == 0)
+        return 0;
+    float threshold = block->GetFloat(PID_FRAGMENT_THRESHOLD, t);
+    float variation = block->GetFloat(PID_FRAGMENT_VARIATION, t) * 0.0099999998f;
+    BOOL useDirection = block->GetInt(PID_FRAGMENT_USE_EMIT_DIRECTION, t);
+    BOOL useLights = block->GetInt(PID_FRAGMENT_USE_LIGHTS, t);
+    int faces = fragmentedFaces.GetSize();
+    for (int k = 0; k < sampleOrder.Count(); ++k) {
+        int s = sampleOrder[k];
+        if (s < 0 || s >= count)
+            continue;
+        int face = samples[s].face;
+        if (face < 0 || face >= faces || fragmentedFaces[face])
+            continue;
+        EvaluateSample(s);
+        const EmitterSample &sample = samples[s];
+        if (useDirection && (sample.state & VETO_DIRECTION))
+            continue;
+        float v = sample.fragmentMask;
+        if (useLights)
+            v *= sample.lightLevel;
+        if (variation != 0.0f) {
+            float x = float(s) / float(count);
+            if (fragmentMaskPresent) {
+                v *= (x - 1.0f) * variation + 1.0f;
+            } else {
+                float a = emitter.maskGradient[MASK_FRAGMENT].GetAlpha(x);
+                v = ((a - 1.0f) * variation + 1.0f) * v;
+            }
+        }
+        if (v >= threshold) {
+            newBrokenSamples.Append(1, &s, 100);
+            fragmentedFaces.Set(face);
+        }
+    }
+    newBrokenSamples.Shrink();
+    if (newBrokenSamples.Count() == 0)
+        return 0;
+    brokenFaceCount += newBrokenSamples.Count();
+    restValid = NEVER;
+    return 1;
+}
+
+void QuillstormsObject::BirthFragments(TimeValue t, INode *node) {
+    Mesh *em = emitter.mesh;
+    int n = newBrokenSamples.Count();
+    if (n == 0 || !em || !block)
+        return;
+    int type = block->GetInt(PID_FRAGMENT_TYPE, t);
+    float angle = block->GetFloat(PID_SMOOTHING_ANGLE, t);
+    float maxSize = block->GetFloat(PID_FRAGMENT_MAX_SIZE, t);
+    float thickness = block->GetFloat(PID_THICKNESS, t);
+    ShellIds ids;
+    ids.outside = block->GetInt(PID_OUTSIDE_MAT_ID, t) - 1;
+    ids.edge = block->GetInt(PID_EDGE_MAT_ID, t) - 1;
+    ids.back = block->GetInt(PID_BACKSIDE_MAT_ID, t) - 1;
+    ids.matCount = emitterMaterialCount > 0 ? emitterMaterialCount : 1;
+    bool thick = thickness > 0.0f;
+    bool tex = em->HasTVerts(), col = em->HasVertColors();
+    const Matrix3 &tm = sampledEmitterTM;
+    emitterTM = tm;  // the births turn sample directions by the emitter's transform at t
+    int nv = em->getNumVerts(), nf = em->getNumFaces();
+    auto faceOf = [&](int j) {
+        int s = newBrokenSamples[j];
+        return s >= 0 && s < samples.Count() ? samples[s].face : -1;
+    };
+    auto usable = [&](int f) {
+        if (f < 0 || f >= nf)
+            return false;
+        const Face &face = em->faces[f];
+        return int(face.v[0]) < nv && int(face.v[1]) < nv && int(face.v[2]) < nv;
+    };
+    auto born = [&](int slot, int sample) {
+        BirthParticle(slot, sample);
+        ++fragmentCount;
+        ++liveCount;
+    };
+
+    // The next slot (after the previous one) with a new mesh of its own.
+    int slot = -1;
+    auto newFragment = [&]() -> Mesh * {
+        slot = AllocateParticleSlot(slot + 1);
+        if (slot < 0)
+            return nullptr;
+        return records[slot].fragmentMesh = new (std::nothrow) Mesh;
+    };
+    if (type == 0) {
+        for (int j = 0; j < n; ++j) {
+            int f = faceOf(j);
+            if (!usable(f))
+                continue;
+            Mesh *mesh = newFragment();
+            if (!mesh)
+                return;
+            ParticleRecord &r = records[slot];
+            const Face &src = em->faces[f];
+            mesh->setNumVerts(thick ? 6 : 3);
+            mesh->setNumFaces(thick ? 8 : 1);
+            Point3 P[3];
+            for (int c = 0; c < 3; ++c)
+                P[c] = em->verts[src.v[c]] * tm;
+            Face &front = mesh->faces[0];
+            front = src;
+            front.setVerts(0, 1, 2);
+            front.setMatID(ids.Rule(ids.outside, src));
+            Point3 centre = (P[0] + P[1] + P[2]) * 0.33333299f;
+            Point3 normal = UnitNormal(P[0], P[1], P[2]);
+            for (int c = 0; c < 3; ++c)
+                mesh->verts[c] = P[c] - centre;
+            if (thick) {
+                Point3 d = normal * thickness, h = d * 0.5f;
+                centre -= h;
+                for (int c = 0; c < 3; ++c) {
+                    mesh->verts[c] += h;
+                    mesh->verts[3 + c] = mesh->verts[c] - d;
+                }
+                Face side = front;
+                side.setSmGroup(0);
+                side.setMatID(ids.Rule(ids.edge, src));
+                static const int kWalls[6][3] = {{0, 3, 4}, {0, 4, 1}, {1, 4, 5}, {1, 5, 2}, {2, 5, 3}, {2, 3, 0}};
+                for (int k = 0; k < 6; ++k) {
+                    Face &w = mesh->faces[1 + k];
+                    w = side;
+                    w.setVerts(kWalls[k]);
+                    if (k % 2 == 0)
+                        w.setEdgeVisFlags(1, 1, 0);
+                    else
+                        w.setEdgeVisFlags(0, 1, 1);
+                }
+                // The back runs the other way round; its edges keep the
+                // visibility of the front edges between the same corners.
+                Face &back = mesh->faces[7];
+                back = side;
+                back.setVerts(3, 5, 4);
+                back.setEdgeVisFlags(front.getEdgeVis(2), front.getEdgeVis(1), front.getEdgeVis(0));
+                back.setMatID(ids.Rule(ids.back, src));
+            } else {
+                front.setEdgeVisFlags(1, 1, 1);
+            }
+            NormalizeFragment(*mesh, mesh->getBoundingBox(), r);
+            static const int kCorners[7][3] = {{0, 0, 1}, {0, 1, 1}, {1, 1, 2}, {1, 2, 2},
+                                               {2, 2, 0}, {2, 0, 0}, {0, 2, 1}};
+            for (int channel = 0; channel < 2; ++channel) {
+                if (!(channel == 0 ? tex : col))
+                    continue;
+                const TVFace &a = (channel == 0 ? em->tvFace : em->vcFace)[f];
+                std::vector<TVFace> &faces = channel == 0 ? mesh->tvFace : mesh->vcFace;
+                faces.assign(thick ? 8 : 1, a);
+                if (thick)
+                    for (int k = 0; k < 7; ++k)
+                        faces[1 + k] = TVFace(a.t[kCorners[k][0]], a.t[kCorners[k][1]], a.t[kCorners[k][2]]);
+            }
+            parts.points[slot] = centre;
+            parts.vels[slot] = normal;
+            born(slot, newBrokenSamples[j]);
+        }
+        return;
+    }
+
+    // "Smooth and Distance": breadth-first groups around seed faces.
+    std::vector<GroupFace> chosen(n);
+    Mesh patch;
+    patch.verts = em->verts;
+    patch.faces.resize(n);
+    for (int j = 0; j < n; ++j) {
+        GroupFace &g = chosen[j];
+        g.face = faceOf(j);
+        if (!usable(g.face)) {
+            g.assigned = true;  // no fragment of a face that is not there
+            patch.faces[j].setVerts(0, 0, 0);
+            continue;
+        }
+        const Face &face = em->faces[g.face];
+        g.centre = (em->verts[face.v[0]] + em->verts[face.v[1]] + em->verts[face.v[2]]) * 0.333333f;
+        g.normal = EmitterFaceNormal(*em, g.face);
+        patch.faces[j] = face;
+    }
+    float cosLimit = std::cos(angle * 0.017453292f);
+    float radius2 = maxSize * maxSize;
+    std::vector<MEdge> edges;
+    patch.MakeEdgeList(edges);
+    for (int e = 0; e < int(edges.size()); ++e)
+        for (DWORD f : edges[e].f) {
+            if (f == NO_FACE)
+                continue;
+            int *slots = chosen[f].edges;
+            for (int k = 0; k < 3; ++k)
+                if (slots[k] < 0) {
+                    slots[k] = e;
+                    break;
+                }  // a further edge of a degenerate face is left out
+        }
+
+    for (int seed = 0; seed < n; ++seed) {
+        if (chosen[seed].assigned)
+            continue;
+        for (GroupFace &g : chosen)
+            g.inFragment = false;
+        chosen[seed].assigned = chosen[seed].inFragment = true;
+        std::vector<int> list{seed};
+        std::vector<BorderEdge> border;
+        for (size_t p = 0; p < list.size(); ++p) {
+            int j = list[p];
+            for (int e : chosen[j].edges) {
+                if (e < 0)
+                    continue;
+                const MEdge &edge = edges[e];
+                DWORD g = edge.OtherFace(DWORD(j));
+                if (g == DWORD(j) && edge.f[0] != DWORD(j) && edge.f[1] != DWORD(j))
+                    continue;
+                bool isBorder = false;
+                if (g == NO_FACE) {
+                    isBorder = true;
+                } else if (chosen[g].inFragment) {
+                } else if (chosen[g].assigned) {
+                    isBorder = true;
+                } else {
+                    Point3 d = chosen[seed].centre - chosen[g].centre;
+                    if (d % d <= radius2 && chosen[seed].normal % chosen[g].normal > cosLimit) {
+                        chosen[g].assigned = chosen[g].inFragment = true;
+                        list.push_back(int(g));
+                    } else {
+                        isBorder = true;
+                    }
+                }
+                if (isBorder)
+                    border.push_back({edge.v[0], edge.v[1], chosen[j].face});
+            }
+        }
+
+        Mesh *mesh = newFragment();
+        if (!mesh)
+            return;
+        ParticleRecord &r = records[slot];
+        std::vector<int> faces;
+        for (int j : list)
+            faces.push_back(chosen[j].face);
+        Box3 box;
+        BuildShell(*em, faces, border, tm, thickness, ids, *mesh, box);
+        if (!tex)
+            mesh->tvFace.clear();
+        if (!col)
+            mesh->vcFace.clear();
+        Point3 centre = (box.pmin + box.pmax) * 0.5f;
+        for (Point3 &v : mesh->verts)
+            v -= centre;
+        box.pmin -= centre, box.pmax -= centre;
+        NormalizeFragment(*mesh, box, r);
+        const Face &f0 = mesh->faces[0];
+        parts.points[slot] = centre;
+        parts.vels[slot] = UnitNormal(mesh->verts[f0.v[0]], mesh->verts[f0.v[1]], mesh->verts[f0.v[2]]);
+        born(slot, newBrokenSamples[seed]);
+    }
+}

@@ -1,0 +1,108 @@
+// The frame snapshot: the live simulation state stored at a whole frame and
+// copied back for every sub-frame sample of that frame.
+#include <new>
+
+#include "quillstorms/object/Quillstorms.h"
+
+namespace {
+
+void DeleteFragmentMeshes(Tab<ParticleRecord> &records) {
+    for (int i = 0; i < records.Count(); ++i) {
+        delete records[i].fragmentMesh;
+        records[i].fragmentMesh = nullptr;
+    }
+}
+
+// Copies the slots of one particle table and its records into another; the
+// fragment meshes of the copy are new copies. A fragment whose mesh cannot be
+// copied (memory ran out) is left out of the copy as a free slot; the answer
+// is how many were, for the caller's live and fragment counts.
+int CopySlots(const ParticleSys &from, const Tab<ParticleRecord> &fromRecords, ParticleSys &to,
+              Tab<ParticleRecord> &toRecords) {
+    int lost = 0;
+    int n = from.Count();
+    to.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS | PARTICLE_TENSION);
+    to.size = from.size;
+    toRecords.SetCount(n);
+    for (int i = 0; i < n; ++i) {
+        to.points[i] = from.points[i];
+        to.vels[i] = i < from.vels.Count() ? from.vels[i] : Point3();
+        to.ages[i] = i < from.ages.Count() ? from.ages[i] : -1;
+        to.radius[i] = i < from.radius.Count() ? from.radius[i] : 0.0f;
+        to.tension[i] = i < from.tension.Count() ? from.tension[i] : 0.0f;
+        ParticleRecord r = i < fromRecords.Count() ? fromRecords[i] : ParticleRecord();
+        if (r.fragmentMesh) {
+            r.fragmentMesh = new (std::nothrow) Mesh(*r.fragmentMesh);
+            if (!r.fragmentMesh && to.ages[i] >= 0) {
+                to.ages[i] = -1;
+                ++lost;
+            }
+        }
+        toRecords[i] = r;
+    }
+    return lost;
+}
+
+}  // namespace
+
+void QuillstormsObject::CopyFrameSnapshot(int restore) {
+    FrameSnapshot &s = snapshot;
+    if (!restore) {
+        if (s.valid && s.time == tvalid)
+            return;
+        if (s.valid)
+            FreeFrameSnapshot();
+        s.time = tvalid;
+        s.simValid = valid;
+        s.liveCount = liveCount, s.fragmentCount = fragmentCount, s.brokenFaceCount = brokenFaceCount;
+        s.brokenFaces = fragmentedFaces;
+        s.lastFragmentationOn = lastFragmentationOn;
+        s.samples = samples;
+        s.emittingSamples = activeSamples;
+        s.sampleOrder = sampleOrder;
+        s.usedSamples = usedSamples;
+        s.restMesh = restMesh;
+        s.restBox = restBox;
+        for (int k = 0; k < STAGE_COUNT; ++k)
+            s.validities[k] = stageValid[k];
+        s.restValidity = restValid;
+        s.emittingValidity = activeValid;
+        s.sim = sim;
+        int lost = CopySlots(parts, records, s.particles, s.records);
+        s.liveCount -= lost, s.fragmentCount -= lost;
+        s.valid = 1;
+        return;
+    }
+    if (!s.valid || s.time == tvalid)
+        return;
+    tvalid = s.time;
+    valid = s.simValid;
+    liveCount = s.liveCount, fragmentCount = s.fragmentCount, brokenFaceCount = s.brokenFaceCount;
+    fragmentedFaces = s.brokenFaces;
+    lastFragmentationOn = s.lastFragmentationOn;
+    samples = s.samples;
+    activeSamples = s.emittingSamples;
+    sampleOrder = s.sampleOrder;
+    usedSamples = s.usedSamples;
+    restMesh = s.restMesh;
+    restBox = s.restBox;
+    for (int k = 0; k < STAGE_COUNT; ++k)
+        stageValid[k] = s.validities[k];
+    restValid = s.restValidity;
+    activeValid = s.emittingValidity;
+    sim = s.sim;
+    DeleteFragmentMeshes(records);
+    int lost = CopySlots(s.particles, s.records, parts, records);
+    liveCount -= lost, fragmentCount -= lost;
+}
+
+void QuillstormsObject::FreeFrameSnapshot() {
+    FrameSnapshot &s = snapshot;
+    if (!s.valid)
+        return;
+    DeleteFragmentMeshes(s.records);
+    s.records.SetCount(0);
+    s.particles.FreeAll();
+    s.restMesh.FreeAll();
+    s.valid = 0;
+}

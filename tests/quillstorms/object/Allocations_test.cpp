@@ -1,0 +1,173 @@
+// Memory that runs out inside the particle system's host callbacks: the
+// pages come without their handlers, the render and display meshes are not
+// made, a fragment that gets no mesh is not born and a frame copy leaves out
+// what it could not copy; nothing throws back into the host.
+//
+// The module's allocations are made to fail from outside it: its import of
+// the C runtime's malloc is pointed, for one scope, at a stand-in that
+// answers null for the sizes asked for (or for every size).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "quillstorms/ui/LoadSaveRollupDlg.h"
+#include "tests/quillstorms/RenderMeshFixture.h"
+#include "tests/quillstorms/RollupFixture.h"
+
+namespace {
+
+using MallocFn = void *(__cdecl *)(size_t);
+
+MallocFn realMalloc = nullptr;
+std::vector<size_t> failingSizes;
+bool failEverySize = false;
+int failures = 0;
+
+void *__cdecl StandInMalloc(size_t n) {
+    if (failEverySize || std::find(failingSizes.begin(), failingSizes.end(), n) != failingSizes.end()) {
+        ++failures;
+        return nullptr;
+    }
+    return realMalloc(n);
+}
+
+// The import slot of function name from dll in module, or null.
+void **ImportSlot(HMODULE module, const char *dll, const char *name) {
+    BYTE *base = reinterpret_cast<BYTE *>(module);
+    if (!base)
+        return nullptr;
+    auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
+    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto *d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress); d->Name; ++d) {
+        if (lstrcmpiA(reinterpret_cast<char *>(base + d->Name), dll) != 0)
+            continue;
+        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + d->OriginalFirstThunk);
+        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            auto *byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<char *>(byName->Name), name) == 0)
+                return reinterpret_cast<void **>(&slots->u1.Function);
+        }
+    }
+    return nullptr;
+}
+
+// For its scope, the module's allocations of the given sizes (every size with
+// none given) find no memory.
+class FailingAllocations {
+public:
+    explicit FailingAllocations(std::vector<size_t> sizes) {
+        slot = ImportSlot(GetModuleHandleA("quillstorms.dlo"), "msvcrt.dll", "malloc");
+        EXPECT_NE(slot, nullptr) << "the module's malloc import";
+        if (!slot)
+            return;
+        failingSizes = std::move(sizes);
+        failEverySize = failingSizes.empty();
+        failures = 0;
+        realMalloc = reinterpret_cast<MallocFn>(*slot);
+        Write(reinterpret_cast<void *>(&StandInMalloc));
+    }
+    ~FailingAllocations() {
+        if (slot)
+            Write(reinterpret_cast<void *>(realMalloc));
+        failingSizes.clear();
+        failEverySize = false;
+    }
+    FailingAllocations(const FailingAllocations &) = delete;
+    FailingAllocations &operator=(const FailingAllocations &) = delete;
+    int Failures() const { return failures; }
+
+private:
+    void Write(void *fn) {
+        DWORD old = 0;
+        VirtualProtect(slot, sizeof(void *), PAGE_READWRITE, &old);
+        *slot = fn;
+        VirtualProtect(slot, sizeof(void *), old, &old);
+    }
+    void **slot = nullptr;
+};
+
+class AllocationPages : public RollupScene {};
+
+}  // namespace
+
+// The pages open without their handlers, and work on as pages.
+TEST_F(AllocationPages, PagesWhoseHandlersGetNoMemoryOpenWithoutThem) {
+    QuillstormsObject *o = System("storm");
+    {
+        FailingAllocations out({sizeof(MainRollupDlg), sizeof(EmitterRollupDlg), sizeof(TypeMappingRollupDlg),
+                                sizeof(MasterSystemRollupDlg), sizeof(FragmentationRollupDlg),
+                                sizeof(EmitterDistanceRollupDlg), sizeof(SizeRollupDlg), sizeof(RotationRollupDlg),
+                                sizeof(MasksControlRollupDlg), sizeof(LoadSaveRollupDlg)});
+        EXPECT_NO_THROW(Open(o));
+        EXPECT_GT(out.Failures(), 0);
+    }
+    EXPECT_NE(Map(ROLLUP_MAIN), nullptr) << "the page is there";
+    EXPECT_EQ(QuillstormsRollups::mainDlg, nullptr) << "without its handler";
+    EXPECT_EQ(QuillstormsRollups::loadSaveDlg, nullptr);
+    o->GetBlock()->SetValue(PID_COUNT, 0, 321);
+    EXPECT_NO_THROW(Close(o));
+}
+
+class AllocationMeshes : public RenderMeshTest {};
+
+// The render mesh (and the meta mesh) is not made, and the display of
+// "Mesh" has none to show.
+TEST_F(AllocationMeshes, NoRenderOrDisplayMeshWhenMemoryRunsOut) {
+    INode *node = GetCOREInterface()->CreateObjectNode(obj);
+    Seed(2);
+    obj->valid = TRUE;
+    obj->tvalid = 0;
+    obj->ticksPerFrame = GetTicksPerFrame();
+    BOOL del = FALSE;
+    Mesh *m = nullptr;
+    {
+        FailingAllocations out({sizeof(Mesh)});
+        EXPECT_NO_THROW(m = obj->GetRenderMesh(0, node, view, del));
+        EXPECT_EQ(m, nullptr);
+        Set(PID_PARTICLE_TYPES, 1);
+        EXPECT_NO_THROW(m = obj->BuildMetaMesh(0, node, view));
+        EXPECT_EQ(m, nullptr);
+        Set(PID_PARTICLE_TYPES, 0);
+        block()->SetValue(PID_VIEWPORT_DISPLAY_TYPE, 0, DISPLAY_MESH);
+        Box3 box;
+        EXPECT_NO_THROW(obj->GetWorldBoundBox(0, node, nullptr, box));
+        EXPECT_EQ(obj->displayMesh, nullptr);
+        EXPECT_GE(out.Failures(), 3);
+    }
+    m = obj->GetRenderMesh(0, node, view, del);
+    ASSERT_NE(m, nullptr) << "with memory again, the mesh is made";
+    EXPECT_EQ(m->getNumFaces(), 2);
+    delete m;
+}
+
+// A frame copy whose fragment mesh cannot be copied leaves that fragment
+// out, and its counts say so.
+TEST_F(AllocationMeshes, AFrameCopyLeavesOutAFragmentItCannotCopy) {
+    Seed(2);
+    obj->records[1].fragmentMesh = new Mesh;
+    obj->records[1].fragmentMesh->setNumVerts(3);
+    obj->fragmentCount = 1;
+    obj->tvalid = 160;
+    {
+        FailingAllocations out({sizeof(Mesh)});
+        EXPECT_NO_THROW(obj->CopyFrameSnapshot(0));
+        EXPECT_EQ(out.Failures(), 1);
+    }
+    obj->tvalid = 200;
+    obj->CopyFrameSnapshot(1);
+    EXPECT_EQ(obj->tvalid, 160);
+    EXPECT_EQ(obj->liveCount, 1);
+    EXPECT_EQ(obj->fragmentCount, 0);
+    EXPECT_GE(obj->parts.ages[0], 0);
+    EXPECT_LT(obj->parts.ages[1], 0) << "the fragment's slot is free";
+    EXPECT_EQ(obj->records[1].fragmentMesh, nullptr);
+    obj->FreeFrameSnapshot();
+}

@@ -1,0 +1,407 @@
+// Creating particle systems: the class's category and names, the creation
+// mode driven by real mouse messages in the host's viewports (emitter under
+// the cursor or none, activation, right click, abort, undo, end), the naming
+// of nodes made over an emitter, and the callback of the host's own creation.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <string>
+
+#include "host/cmdmode.h"
+#include "host/debug.h"
+#include "host/defaultscene.h"
+#include "host/geomobject.h"
+#include "host/gwrecorder.h"
+#include "host/hold.h"
+#include "host/inode.h"
+#include "host/interface.h"
+#include "host/mainwnd.h"
+#include "host/viewexp.h"
+#include "quillstorms/object/Quillstorms.h"
+#include "quillstorms/ui/QuillstormsResources.h"
+#include "quillstorms/object/cmdMode.h"
+#include "tests/support/scene_watch.h"
+#include "tests/support/viewport_mouse.h"
+
+namespace {
+
+const char kKey[] = "SOFTWARE\\Autodesk\\3D Studio MAX\\3.0\\KTZ\\Quillstorms";
+
+void SetCategory(const char *valueName, const char *value) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegDeleteValueA(key, "ParticleCategory");
+    RegDeleteValueA(key, "PARTICLECATEGORY");
+    if (valueName)
+        RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE *>(value), DWORD(strlen(value) + 1));
+    RegCloseKey(key);
+}
+
+TEST(ClassDescriptor, TheCategoryComesFromTheRegistryOnEveryCall) {
+    ClassDesc *cd = GetQuillstormsDesc();
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey);
+    EXPECT_STREQ(cd->Category(), "Particle Systems") << "no key";
+    SetCategory(nullptr, nullptr);
+    EXPECT_STREQ(cd->Category(), "Particle Systems") << "no value";
+    SetCategory("PARTICLECATEGORY", "Storm Tools");
+    EXPECT_STREQ(cd->Category(), "Storm Tools") << "the name is matched without regard to case";
+    SetCategory("ParticleCategory", "");
+    EXPECT_STREQ(cd->Category(), "Particle Systems") << "an empty value";
+    SetCategory(nullptr, nullptr);
+    EXPECT_STREQ(cd->Category(), "Particle Systems");
+    EXPECT_TRUE(cd->OkToCreate(GetCOREInterface()));
+}
+
+TEST(ClassDescriptor, NamesStayPutWhenTheStringTableIsReadAgain) {
+    ClassDesc *descs[] = {GetQuillstormsDesc(), GetLinkedObjectControlDesc(), GetLinkedSystemControlDesc()};
+    const char *names[3], *categories[3];
+    for (int i = 0; i < 3; ++i) {
+        names[i] = descs[i]->ClassName();
+        categories[i] = descs[i]->Category();
+    }
+    GetQuillstormsString(IDS_LIBDESCRIPTION);  // overwrites the shared string buffer
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(names[i], "Quillstorms") << i;
+        EXPECT_STREQ(categories[i], "Particle Systems") << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE(names[i], names[j]) << "each descriptor keeps its own";
+    }
+}
+
+TEST(CreationNaming, TwoTrailingDigitsKeepTheirPlaceOtherNamesAreMadeUnique) {
+    Interface *ip = GetCOREInterface();
+    INode *taken = ip->CreateObjectNode(CreateNewTriObject());
+    taken->SetName("Ground_QS");
+    struct Case {
+        const char *emitter, *name;
+    } cases[] = {
+        {"Box01", "Box_QS01"},
+        {"Box001", "Box0_QS01"},
+        {"Sphere07", "Sphere_QS07"},
+        {"Ground", "Ground_QS01"},
+        {"Teapot", "Teapot_QS"},
+        {"A", "A_QS"},
+        {"7", "7_QS"},
+        {"", "_QS"},
+        {"Box1", "Box1_QS"},
+        {"Box_QS01", "Box_QS_QS01"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EmitterChildName(c.emitter), c.name) << c.emitter;
+    ip->ResetScene();
+}
+
+// The main window with the default scene, the top viewport active and the
+// creation mode started as the create panel starts it.
+class CreationMode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        theHold.Reset();
+        ASSERT_NE(CreateHostMainWindow(), nullptr);
+        DefaultScene scene = BuildDefaultScene(ip);
+        sphere = scene.meshes[2];
+        sphere->SetName("Sphere07");
+        ground = scene.meshes[0];
+        ground->SetName("Ground");
+        SetHostActiveViewport(0);
+        vp = GetHostViewportWindow(0);
+        BeginHostCreation(GetQuillstormsDesc());
+        manager = &GetQuillstormsCreateMode()->manager;
+    }
+    void TearDown() override {
+        EndHostCreation();
+        DestroyHostMainWindow();
+        ip->ResetScene();
+        theHold.Reset();
+    }
+    void Move(IPoint2 p, HWND w = nullptr) { SendMouseMove(w ? w : vp, p); }
+    void Click(IPoint2 p, HWND w = nullptr) { SendClick(w ? w : vp, p); }
+    QuillstormsObject *Waiting() { return dynamic_cast<QuillstormsObject *>(manager->object); }
+    int Nodes() { return CountNodesBelow(ip->GetRootNode()); }
+
+    Interface *ip = GetCOREInterface();
+    INode *sphere = nullptr, *ground = nullptr;
+    HWND vp = nullptr;
+    QuillstormsCreationManager *manager = nullptr;
+    // From the top, a point off the ground slab.
+    IPoint2 emptySpace{3, 3};
+};
+
+TEST_F(CreationMode, TheModeIsCurrentWithAWaitingObjectOpenForEditing) {
+    CommandMode *mode = ip->GetCommandMode();
+    EXPECT_EQ(mode, GetQuillstormsCreateMode());
+    EXPECT_EQ(mode->ID(), 0x11546);
+    EXPECT_EQ(mode->Class(), CREATE_COMMAND);
+    int points = 0;
+    EXPECT_EQ(mode->MouseProc(&points), manager);
+    EXPECT_EQ(points, 1000000);
+    ASSERT_NE(Waiting(), nullptr);
+    EXPECT_EQ(SimpleParticle::editOb, Waiting()) << "its rollups are open";
+    EXPECT_FALSE(manager->attached);
+    EXPECT_EQ(manager->node, nullptr);
+}
+
+TEST_F(CreationMode, AClickOverAnEmitterLinksANodeNamedAfterItBelowIt) {
+    IPoint2 over = ViewportPointOf(vp, Point3(40.0f, -5.0f, 28.0f));
+    Move(over);
+    EXPECT_EQ(manager->target, sphere);
+    QuillstormsObject *obj = Waiting();
+    Click(over);
+
+    INode *made = ip->GetINodeByName("Sphere_QS07");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetObjectRef(), obj);
+    EXPECT_EQ(made->GetParentNode(), sphere);
+    EXPECT_EQ(obj->GetEmitterNode(), sphere);
+    Matrix3 a = made->GetNodeTM(0), b = sphere->GetNodeTM(0);
+    EXPECT_LT(Length(a.GetTrans() - b.GetTrans()), 1e-4f) << "placed on the emitter";
+    EXPECT_EQ(ip->GetSelNodeCount(), 1);
+    EXPECT_EQ(ip->GetSelNode(0), made);
+    EXPECT_TRUE(manager->attached);
+    EXPECT_EQ(manager->node, made);
+    EXPECT_EQ(manager->object, obj) << "the new system stays edited until the next click";
+    EXPECT_EQ(theHold.UndoSteps(), 1);
+    EXPECT_STREQ(theHold.UndoName(), "Create Quillstorms");
+    EXPECT_FALSE(theHold.IsOpen());
+}
+
+TEST_F(CreationMode, AClickOverEmptySpaceLandsOnTheConstructionPlane) {
+    Move(emptySpace);
+    EXPECT_EQ(manager->target, nullptr);
+    int before = Nodes();
+    Click(emptySpace);
+    ASSERT_EQ(Nodes(), before + 1);
+    INode *made = ip->GetSelNode(0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetParentNode(), ip->GetRootNode());
+    EXPECT_EQ(dynamic_cast<QuillstormsObject *>(made->GetObjectRef())->GetEmitterNode(), nullptr);
+    ViewExp *v = ip->GetViewport(vp);
+    IPoint2 out;
+    Point3 expected = v->SnapPoint(emptySpace, out, nullptr, SNAP_IN_PLANE_ONLY);
+    ip->ReleaseViewport(v);
+    EXPECT_LT(Length(made->GetNodeTM(0).GetTrans() - expected), 1e-3f);
+    EXPECT_STREQ(made->GetName(), "Quillstorms01");
+
+    // The next click ends the first system's editing and makes another.
+    QuillstormsObject *first = dynamic_cast<QuillstormsObject *>(made->GetObjectRef());
+    Click(emptySpace);
+    EXPECT_EQ(Nodes(), before + 2);
+    EXPECT_NE(manager->object, first);
+    EXPECT_EQ(manager->node, ip->GetSelNode(0));
+    EXPECT_EQ(theHold.UndoSteps(), 2);
+}
+
+TEST_F(CreationMode, AClickInAnInactiveViewportOnlyActivatesIt) {
+    int before = Nodes();
+    Click(emptySpace, GetHostViewportWindow(3));
+    EXPECT_EQ(GetHostActiveViewport(), 3);
+    EXPECT_EQ(Nodes(), before);
+    EXPECT_FALSE(manager->attached);
+}
+
+TEST_F(CreationMode, ARightClickSwitchesToTheMoveModeAndCreatesNothing) {
+    int before = Nodes();
+    SendMessageA(vp, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(emptySpace.x, emptySpace.y));
+    EXPECT_EQ(ip->GetCommandMode()->ID(), CID_OBJMOVE);
+    EXPECT_EQ(Nodes(), before);
+}
+
+TEST_F(CreationMode, AnAbortFreesTheWaitingObjectAndKeepsACreatedOne) {
+    IPoint2 m{10, 10};
+    LifeWatch waiting(Waiting());
+    EXPECT_FALSE(manager->proc(vp, MOUSE_ABORT, 0, 0, m));
+    EXPECT_EQ(waiting.target, nullptr) << "the object no node held is gone";
+    ASSERT_NE(Waiting(), nullptr) << "a fresh object waits";
+    EXPECT_EQ(SimpleParticle::editOb, Waiting());
+
+    Click(emptySpace);
+    INode *made = ip->GetSelNode(0);
+    manager->proc(vp, MOUSE_ABORT, 0, 0, m);
+    EXPECT_EQ(ip->GetINodeByName(made->GetName()), made) << "the created system stays";
+    EXPECT_EQ(manager->node, nullptr);
+    EXPECT_FALSE(manager->attached);
+}
+
+TEST_F(CreationMode, UndoingACreationPreparesAFreshObject) {
+    Click(emptySpace);
+    INode *made = ip->GetSelNode(0);
+    std::string name = made->GetName();
+    ASSERT_TRUE(theHold.Undo());
+    EXPECT_EQ(ip->GetINodeByName(name.c_str()), nullptr);
+    EXPECT_EQ(manager->node, nullptr);
+    EXPECT_FALSE(manager->attached);
+    ASSERT_NE(Waiting(), nullptr);
+    EXPECT_EQ(Waiting()->ownNode, nullptr) << "a fresh object";
+
+    Click(emptySpace);
+    EXPECT_NE(ip->GetSelNode(0), nullptr);
+    EXPECT_TRUE(manager->attached);
+}
+
+TEST_F(CreationMode, EndingDeletesTheWaitingObjectAndRemovesTheMode) {
+    LifeWatch waiting(Waiting());
+    EndHostCreation();
+    EXPECT_EQ(waiting.target, nullptr);
+    EXPECT_EQ(SimpleParticle::editOb, nullptr) << "its rollups are gone";
+    EXPECT_NE(ip->GetCommandMode(), GetQuillstormsCreateMode());
+    EXPECT_EQ(theHold.UndoSteps(), 0) << "no undo record of the deletion";
+}
+
+TEST_F(CreationMode, EndingAfterAClickKeepsTheSystem) {
+    Click(emptySpace);
+    INode *made = ip->GetSelNode(0);
+    LifeWatch system(made->GetObjectRef());
+    EndHostCreation();
+    EXPECT_NE(system.target, nullptr);
+    EXPECT_EQ(manager->node, nullptr) << "the node is let go";
+    EXPECT_EQ(theHold.UndoSteps(), 1);
+}
+
+TEST_F(CreationMode, AMissingViewportIsReported) {
+    ClearDebugRecords();
+    EXPECT_FALSE(manager->proc(GetHostMainWindow(), MOUSE_POINT, 0, 0, IPoint2(1, 1)));
+    ASSERT_EQ(RecordedAsserts().size(), 1u);
+    EXPECT_EQ(RecordedAsserts()[0].file, "cmdMode");
+    ClearDebugRecords();
+    EXPECT_FALSE(manager->attached);
+}
+
+
+// The object's callback for the host's generic creation, driven as the host
+// drives it: the top viewport of the default scene, the new object's node
+// made and selected by the host, and the node transform the callback fills.
+class CreateCallBack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(CreateHostMainWindow(), nullptr);
+        DefaultScene scene = BuildDefaultScene(ip);
+        sphere = scene.meshes[2];
+        sphere->SetName("Sphere07");
+        SetHostActiveViewport(0);
+        vp = GetHostViewportWindow(0);
+        view = ip->GetViewport(vp);
+        obj = new QuillstormsObject();
+        node = ip->CreateObjectNode(obj);
+        node->SetName("Quillstorms01");
+        ip->SelectNode(node);
+        cb = obj->GetCreateMouseCallBack();
+        ClearDebugRecords();
+    }
+    void TearDown() override {
+        ip->ReleaseViewport(view);
+        DestroyHostMainWindow();
+        ip->ResetScene();
+        ClearDebugRecords();
+    }
+    // The world point the home grid shows under p from the top.
+    Point3 Snapped(IPoint2 p) {
+        IPoint2 out;
+        return view->SnapPoint(p, out, nullptr, SNAP_IN_PLANE_ONLY);
+    }
+    int Proc(int msg, int point, IPoint2 p) { return cb->proc(view, msg, point, 0, p, mat); }
+
+    Interface *ip = GetCOREInterface();
+    INode *sphere = nullptr, *node = nullptr;
+    HWND vp = nullptr;
+    ViewExp *view = nullptr;
+    QuillstormsObject *obj = nullptr;
+    CreateMouseCallBack *cb = nullptr;
+    Matrix3 mat = ScaleMatrix(Point3(2.0f, 2.0f, 2.0f));  // rotation and scale stay as they are
+    IPoint2 emptySpace{3, 3};
+};
+
+// Answers: 1 go on, 0 done, -1 abort. Messages: 0 abort, 1 point, 2 move.
+TEST_F(CreateCallBack, TwoPointsPlaceTheNodeAndTheSecondPicksTheEmitterBelowIt) {
+    EXPECT_EQ(obj->complete, 1) << "a constructed object is complete";
+    EXPECT_EQ(obj->creationDrag, 0);
+    IPoint2 start(100, 100);
+    EXPECT_EQ(Proc(1, 0, start), 1);
+    EXPECT_EQ(obj->creationDrag, 1) << "the drag started";
+    EXPECT_EQ(mat.GetTrans(), Snapped(start));
+    EXPECT_NEAR(mat.GetTrans().z, 0.0f, 1e-5f) << "on the home grid";
+    EXPECT_EQ(mat.GetRow(0), Point3(2.0f, 0.0f, 0.0f)) << "the scale is kept";
+
+    // The sphere's centre (40, -5, 28) seen from the top lies over (40, -5) of the grid.
+    IPoint2 over = ViewportPointOf(vp, Point3(40.0f, -5.0f, 28.0f));
+    EXPECT_EQ(Proc(2, 1, over), 1) << "a move only places the node";
+    EXPECT_EQ(mat.GetTrans(), Snapped(over));
+    EXPECT_NEAR(mat.GetTrans().x, 40.0f, 1.0f);
+    EXPECT_NEAR(mat.GetTrans().y, -5.0f, 1.0f);
+    EXPECT_EQ(obj->emitterNode, nullptr) << "no pick on a move";
+    Matrix3 before = mat;
+    EXPECT_EQ(Proc(1, 2, start), 1) << "point 2 and later change nothing";
+    EXPECT_EQ(Proc(2, 3, start), 1);
+    EXPECT_EQ(Proc(3, 1, start), 1) << "another message changes nothing";
+    EXPECT_EQ(mat, before);
+    EXPECT_EQ(obj->creationDrag, 1);
+
+    EXPECT_EQ(Proc(1, 1, over), 0) << "the second point ends the creation";
+    EXPECT_EQ(mat.GetTrans(), Snapped(over));
+    EXPECT_EQ(obj->creationDrag, 0);
+    EXPECT_EQ(obj->complete, 1);
+    EXPECT_EQ(obj->GetOwnNode(), node);
+    EXPECT_EQ(obj->emitterNode, sphere);
+    EXPECT_EQ(obj->alignToEmitter, 1);
+    EXPECT_EQ(node->GetParentNode(), sphere);
+    EXPECT_STREQ(node->GetName(), "Sphere_QSTM07") << "named after the emitter, its digits last";
+    EXPECT_TRUE(RecordedAsserts().empty());
+}
+
+TEST_F(CreateCallBack, AFinalClickOverEmptySpaceOrTheOwnIconPicksNothing) {
+    // The node stands where the first point put it; the final click lands on
+    // its own icon, which an incomplete object does not offer.
+    EXPECT_EQ(Proc(1, 0, emptySpace), 1);
+    node->SetNodeTM(0, mat);
+    EXPECT_EQ(Proc(1, 1, emptySpace), 0);
+    EXPECT_EQ(obj->emitterNode, nullptr);
+    EXPECT_EQ(obj->alignToEmitter, 0);
+    EXPECT_EQ(obj->complete, 1);
+    EXPECT_EQ(obj->creationDrag, 0);
+    EXPECT_EQ(node->GetParentNode(), ip->GetRootNode());
+    EXPECT_STREQ(node->GetName(), "Quillstorms01") << "the host's name stays";
+    EXPECT_EQ(mat.GetTrans(), Snapped(emptySpace));
+}
+
+TEST_F(CreateCallBack, AnAbortAnswersAbortAndLeavesTheDragFlag) {
+    EXPECT_EQ(Proc(1, 0, emptySpace), 1);
+    EXPECT_EQ(Proc(0, 1, emptySpace), -1);
+    EXPECT_EQ(Proc(0, 0, emptySpace), -1);
+    EXPECT_EQ(obj->creationDrag, 1);
+    EXPECT_EQ(obj->emitterNode, nullptr);
+}
+
+// Without a selected node (8461) or without a viewport window (8460) the
+// host's assertion hears of it; the creation still ends, with nothing attached.
+TEST_F(CreateCallBack, AMissingNodeOrWindowIsAssertedAndTheCreationStops) {
+    ip->DeSelectNode(node);
+    IPoint2 over = ViewportPointOf(vp, Point3(40.0f, -5.0f, 28.0f));
+    EXPECT_EQ(Proc(1, 0, over), 1);
+    EXPECT_EQ(Proc(1, 1, over), 0);
+    ASSERT_EQ(RecordedAsserts().size(), 1u);
+    EXPECT_EQ(RecordedAsserts()[0].line, 8461);
+    EXPECT_EQ(RecordedAsserts()[0].file, "Quillstorms");
+    EXPECT_EQ(obj->emitterNode, sphere) << "the pick still runs";
+    EXPECT_EQ(obj->alignToEmitter, 1);
+    EXPECT_EQ(sphere->NumberOfChildren(), 0) << "but nothing is attached";
+    EXPECT_EQ(obj->complete, 1);
+
+    ClearDebugRecords();
+    QuillstormsObject *other = new QuillstormsObject();
+    INode *otherNode = ip->CreateObjectNode(other);
+    ip->SelectNode(otherNode);
+    CreateMouseCallBack *second = other->GetCreateMouseCallBack();
+    EXPECT_EQ(second, cb) << "one callback, pointed at the asking object";
+    RecordingViewExp windowless(Point3(0.0f, 0.0f, 300.0f), Point3(0.0f, 0.0f, 0.0f), FALSE);
+    EXPECT_EQ(second->proc(&windowless, 1, 0, 0, over, mat), 1);
+    EXPECT_EQ(second->proc(&windowless, 1, 1, 0, over, mat), 0);
+    ASSERT_EQ(RecordedAsserts().size(), 1u);
+    EXPECT_EQ(RecordedAsserts()[0].line, 8460);
+    EXPECT_EQ(other->emitterNode, nullptr) << "no window: nothing is picked";
+    EXPECT_EQ(otherNode->GetParentNode(), ip->GetRootNode());
+    EXPECT_EQ(other->complete, 1);
+}
+
+}  // namespace

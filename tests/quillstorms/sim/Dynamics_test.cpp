@@ -1,0 +1,311 @@
+// The participant pass: repulsion and bounce between particles (the grid and
+// the direct loop give the same bits), spin with speed dependence, alignment
+// to the direction of travel and stretch, and slot allocation.
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "tests/quillstorms/SimFixture.h"
+#include "quillstorms/sim/PairPass.h"
+#include "quillstorms/sim/QuillstormsSpin.h"
+
+namespace {
+
+class DynamicsTest : public SimTest {
+protected:
+    // Live particles at the given places and velocities, life without end.
+    void Place(std::initializer_list<std::pair<Point3, Point3>> particles) {
+        int n = int(particles.size());
+        obj->parts.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS);
+        obj->records.SetCount(n);
+        int i = 0;
+        for (auto &p : particles) {
+            obj->records[i] = ParticleRecord();
+            obj->records[i].life = 1000000;
+            obj->records[i].size = 1.0f;
+            obj->parts.ages[i] = 0;
+            obj->parts.points[i] = p.first;
+            obj->parts.vels[i] = p.second;
+            ++i;
+        }
+        obj->liveCount = n;
+    }
+    // One whole frame from 0.
+    void OneFrame() {
+        obj->valid = TRUE;
+        obj->UpdateParticles(160, nullptr);
+    }
+    Point3 V(int i) { return obj->parts.vels[i]; }
+};
+
+TEST_F(DynamicsTest, PairTable) {
+    const Point3 x(1.0f, 0.0f, 0.0f);
+    struct Case {
+        const char *what;
+        float repulsion, bounce, radius;
+        int dynamicStart;
+        Point3 p0, v0, p1, v1;
+        Point3 after0, after1;
+    } cases[] = {
+        // Head on at speed u: both weights 2, each turns back with a third of its speed.
+        {"head-on bounce", 0.0f, 1.0f, 10.0f, 0, Point3(0, 0, 0), x * 0.3f, Point3(5, 0, 0), x * -0.3f, x * -0.1f,
+         x * 0.1f},
+        // Moving apart: bounce gives nothing.
+        {"apart, bounce", 0.0f, 1.0f, 10.0f, 0, Point3(0, 0, 0), x * -0.3f, Point3(5, 0, 0), x * 0.3f, x * -0.3f,
+         x * 0.3f},
+        // Repulsion pushes apart whatever the motion: 1e-4 × dtf × Repulsion along the line.
+        {"apart, repulsion", 100.0f, 0.0f, 10.0f, 0, Point3(0, 0, 0), x * -0.3f, Point3(5, 0, 0), x * 0.3f,
+         x * (-0.3f - 0.01f), x * (0.3f + 0.01f)},
+        {"radius 0", 100.0f, 1.0f, 0.0f, 0, Point3(0, 0, 0), x * 0.3f, Point3(5, 0, 0), x * -0.3f, x * 0.3f, x * -0.3f},
+        {"beyond the radius", 100.0f, 1.0f, 4.0f, 0, Point3(0, 0, 0), x * 0.3f, Point3(5, 0, 0), x * -0.3f, x * 0.3f,
+         x * -0.3f},
+        {"same place", 100.0f, 1.0f, 10.0f, 0, Point3(1, 1, 1), x * 0.3f, Point3(1, 1, 1), x * -0.3f, x * 0.3f,
+         x * -0.3f},
+        {"before the dynamic start", 100.0f, 1.0f, 10.0f, 320, Point3(0, 0, 0), x * 0.3f, Point3(5, 0, 0), x * -0.3f,
+         x * 0.3f, x * -0.3f},
+    };
+    for (QuillstormsObject::PairPassKind kind : {QuillstormsObject::PAIRS_GRID, QuillstormsObject::PAIRS_DIRECT})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            obj->pairPass = kind;
+            block()->SetValue(PID_REPULSION, 0, c.repulsion);
+            block()->SetValue(PID_BOUNCE, 0, c.bounce);
+            block()->SetValue(PID_RADIUS, 0, c.radius);
+            block()->SetValue(PID_DYNAMIC_START, 0, c.dynamicStart);
+            obj->valid = FALSE;
+            Start(0);
+            Place({{c.p0, c.v0}, {c.p1, c.v1}});
+            OneFrame();
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(V(0)[k], c.after0[k], 1e-6f) << kind;
+                EXPECT_NEAR(V(1)[k], c.after1[k], 1e-6f) << kind;
+            }
+        }
+}
+
+TEST_F(DynamicsTest, FrictionStillActsBeforeTheDynamicStart) {
+    block()->SetValue(PID_BOUNCE, 0, 1.0f);
+    block()->SetValue(PID_RADIUS, 0, 10.0f);
+    block()->SetValue(PID_DYNAMIC_START, 0, 320);
+    block()->SetValue(PID_FRICTION, 0, 1.0f);
+    obj->valid = FALSE;
+    Start(0);
+    Place({{Point3(0, 0, 0), Point3(0.3f, 0.0f, 0.0f)}, {Point3(5, 0, 0), Point3(-0.3f, 0.0f, 0.0f)}});
+    OneFrame();
+    EXPECT_NEAR(V(0).x, 0.3f * 0.96f, 1e-6f);
+    EXPECT_NEAR(V(1).x, -0.3f * 0.96f, 1e-6f);
+}
+
+// A cloud with near pairs of every kind: duplicates, pairs exactly "Radius"
+// apart along an axis, points on cell borders, far outliers, positions that
+// are not numbers and inactive participants.
+struct Cloud {
+    std::vector<Point3> pos, vel;
+    std::vector<uint8_t> active;
+    PairInput Input() const { return {pos.data(), vel.data(), active.data(), int(pos.size())}; }
+};
+
+Cloud MakeCloud(int n, float extent, float radius, unsigned seed, bool outliers) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> u(0.0f, extent), w(-1.0f, 1.0f);
+    Cloud c;
+    for (int i = 0; i < n; ++i) {
+        Point3 p(u(gen), u(gen), u(gen));
+        switch (i % 17) {
+            case 3:
+                p = c.pos[i - 1];
+                break;  // a duplicate
+            case 5:
+                p = c.pos[i - 1] + Point3(radius, 0.0f, 0.0f);
+                break;  // exactly Radius apart
+            case 7:
+                p.x = std::floor(p.x / radius) * radius;
+                break;  // on a cell border
+            case 11:
+                p = Point3(1e30f, p.y, p.z);
+                break;  // far away
+            case 13:
+                p.y = NAN;
+                break;  // not a number
+        }
+        c.pos.push_back(p);
+        c.vel.push_back(Point3(w(gen), w(gen), w(gen)) * 0.01f);
+        c.active.push_back(i % 9 == 4 ? 0 : 1);
+    }
+    if (outliers) {
+        c.pos[n / 2] = Point3(1e30f, 5.0f, 5.0f);  // two far ones close to each other
+        c.pos[n / 2 + 1] = Point3(1e30f, 5.5f, 5.0f);
+        c.active[n / 2] = c.active[n / 2 + 1] = 1;
+    }
+    return c;
+}
+
+bool SameBits(const PairAccumulator &a, const PairAccumulator &b) {
+    return std::memcmp(&a.repulsion, &b.repulsion, sizeof(Point3)) == 0 &&
+           std::memcmp(&a.bounce, &b.bounce, sizeof(Point3)) == 0 && a.neighbours == b.neighbours &&
+           std::memcmp(&a.weight, &b.weight, sizeof(float)) == 0 &&
+           std::memcmp(&a.startSpeed, &b.startSpeed, sizeof(float)) == 0;
+}
+
+TEST(PairGrid, FillsTheEntriesOfTheDirectLoopBitForBit) {
+    // Clouds without far outliers fit the table of every cell of their box;
+    // the others take the hashed cells.
+    struct Case {
+        int n;
+        float extent, radius, repulsion, bounce;
+        int threads;
+        bool outliers;
+    } cases[] = {
+        {600, 40.0f, 3.0f, 0.02f, 1.0f, 1, true},     // a few neighbours each
+        {600, 10.0f, 3.0f, 0.02f, 1.0f, 4, true},     // crowded, on four threads
+        {3000, 60.0f, 2.5f, 0.0f, 0.5f, 3, true},     // bounce alone
+        {3000, 60.0f, 2.5f, 0.05f, 0.0f, 0, true},    // repulsion alone, every processor
+        {300, 1.0f, 0.001f, 0.01f, 1.0f, 1, true},    // a tiny radius
+        {3000, 30.0f, 2.5f, 0.02f, 1.0f, 1, false},   // the box table
+        {8000, 40.0f, 2.5f, 0.02f, 1.0f, 5, false},   // the box table on five threads
+        {3000, 300.0f, 2.5f, 0.02f, 1.0f, 1, false},  // a box too large for its table
+    };
+    for (const Case &c : cases) {
+        Cloud cloud = MakeCloud(c.n, c.extent, c.radius, unsigned(c.n + c.threads), c.outliers);
+        PairSettings s = MakePairSettings(1.0f, c.repulsion * 1e4f, c.bounce, c.radius);
+        std::vector<PairAccumulator> direct(c.n), grid(c.n);
+        AccumulatePairs(cloud.Input(), s, direct.data());
+        PairGrid().Accumulate(cloud.Input(), s, grid.data(), c.threads);
+        int paired = 0, differing = 0;
+        for (int i = 0; i < c.n; ++i) {
+            paired += direct[i].neighbours > 0 || direct[i].weight > 0.0f;
+            differing += !SameBits(direct[i], grid[i]);
+        }
+        EXPECT_EQ(differing, 0) << c.n << " " << c.threads;
+        EXPECT_GE(paired, 20) << "the cloud has pairs to compare";
+    }
+}
+
+TEST(PairGrid, ANegativeBounceThatCancelsTheWeightDividesByNothing) {
+    PairSettings s = MakePairSettings(1.0f, 0.0f, -0.5f, 10.0f);
+    PairAccumulator e;
+    e.weight = 2.0f;
+    e.bounce = Point3(1.0f, 0.0f, 0.0f);
+    Point3 v = ApplyPairEntry(Point3(0.3f, 0.0f, 0.0f), e, s);
+    EXPECT_EQ(v, Point3(0.3f, 0.0f, 0.0f));
+}
+
+TEST_F(DynamicsTest, EscapeInTheParticipantPassKeepsThePartialStateValid) {
+    block()->SetValue(PID_FRICTION, 0, 10.0f);
+    obj->valid = FALSE;
+    Start(0);
+    Place({{Point3(0, 0, 0), Point3(1, 0, 0)}, {Point3(50, 0, 0), Point3(1, 0, 0)}});
+    EscapeAt esc{4};  // polls 1, 2 age both; 3 slows the first; 4 stops
+    SetEscapeFeed(&EscapeAt::Feed, &esc);
+    OneFrame();
+    SetEscapeFeed(nullptr, nullptr);
+    EXPECT_TRUE(obj->valid);
+    EXPECT_EQ(obj->tvalid, 160);
+    EXPECT_NEAR(V(0).x, 0.6f, 1e-6f);
+    EXPECT_EQ(V(1).x, 1.0f);
+    EXPECT_EQ(obj->parts.points[0].x, 0.0f);  // the final pass did not run
+}
+
+// Spin of one record under the spin settings, for a whole frame of 160 ticks.
+struct SpinCase {
+    BirthSettings b;
+    ParticleRecord r;
+    Point3 v;
+    void Run() { SpinDynamics(r, v, 160.0f, SpinDamping(b, 160.0f), 400.0f, b); }
+};
+
+TEST(Spin, WithoutSpeedDependenceOrFrictionTheRateStaysAtItsBirthValue) {
+    SpinCase c;
+    c.r.birthSpinRate = c.r.spinRate = 0.01f;
+    c.v = Point3(0.5f, 0.0f, 0.0f);
+    c.Run();
+    EXPECT_EQ(c.r.spinRate, 0.01f);
+    c.b.spinFriction = 1.0f;  // friction alone slows it
+    c.Run();
+    EXPECT_NEAR(c.r.spinRate, 0.01f / (1.0f + 0.0025f * 160.0f * 0.1f), 1e-9f);
+}
+
+TEST(Spin, SpeedDependenceSetsTheRateFromTheSpeed) {
+    struct Case {
+        float h, speed, rate;
+    } cases[] = {
+        {0.5f, 0.01f, ((4.0f - 1.0f) * 0.5f + 1.0f) * 0.02f},  // below 1: ((s' - 1) h + 1) × birth rate
+        {2.0f, 0.01f, 4.0f * 0.02f * 2.0f},                    // from 1 on: s' × birth rate × h
+    };
+    for (const Case &k : cases) {
+        SpinCase c;
+        c.b.spinSpeedDependence = k.h;
+        c.r.birthSpinRate = 0.02f;
+        c.v = Point3(0.0f, k.speed, 0.0f);
+        c.Run();
+        EXPECT_NEAR(c.r.spinRate, k.rate, 1e-7f) << k.h;
+    }
+}
+
+TEST(Spin, DirectionOfTravelAlignsTheAxisAndStretchScalesAlongIt) {
+    struct Case {
+        float stretch;
+        bool longer;
+    } cases[] = {{0.5f, true}, {-0.5f, false}};
+    for (const Case &k : cases) {
+        SpinCase c;
+        c.b.spinAxisType = 1;
+        c.b.spinParticleAxis = 2;  // z
+        c.b.stretch = k.stretch;
+        c.v = Point3(0.01f, 0.0f, 0.0f);  // along x: the z axis turns to x
+        c.Run();
+        EXPECT_NEAR(c.r.spinAxis.x, 1.0f, 1e-5f);
+        EXPECT_NEAR(c.r.spinAxis.z, 0.0f, 1e-5f);
+        float length = c.r.tm.GetRow(2).Length();
+        EXPECT_EQ(length > 1.0f, k.longer) << k.stretch;
+        EXPECT_NE(length, 1.0f);
+        EXPECT_NEAR(c.r.tm.GetRow(0).Length(), 1.0f, 1e-5f);  // the other axes keep their length
+        c.v = Point3(-0.01f, 0.0f, 0.0f);                     // straight backward: a half turn about a square axis
+        c.Run();
+        EXPECT_NEAR(c.r.spinAxis.x, -1.0f, 1e-4f);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(std::isfinite(c.r.tm.GetRow(i).Length()));
+    }
+}
+
+TEST(Spin, LazinessTurnsAtMostByTheSpinOfTheStep) {
+    SpinCase c;
+    c.b.spinAxisType = 1;
+    c.b.spinParticleAxis = 2;
+    c.b.laziness = 2.0f;
+    c.r.spinRate = 0.001f;
+    c.v = Point3(0.01f, 0.0f, 0.0f);
+    c.Run();  // turns 0.001 × 160 / 2 = 0.08 radians of the quarter turn
+    EXPECT_NEAR(std::acos(c.r.spinAxis.z), 0.08f, 1e-4f);
+}
+
+TEST(Spin, RollTurnsAboutTheRotationVectorCrossTheTravel) {
+    SpinCase c;
+    c.b.spinAxisType = 2;
+    c.b.rotationVector = Point3(0.0f, 0.0f, 1.0f);
+    c.v = Point3(0.02f, 0.0f, 0.0f);
+    c.Run();
+    EXPECT_EQ(c.r.spinAxis, Point3(0.0f, 1.0f, 0.0f));
+}
+
+TEST_F(DynamicsTest, SlotAllocationTakesTheFirstFreeSlotOrGrowsByFive) {
+    Place({{Point3(), Point3()}, {Point3(), Point3()}, {Point3(), Point3()}});
+    obj->parts.ages[1] = -1;
+    Mesh dead;
+    obj->records[1].fragmentMesh = &dead;  // not freed here: a dead fragment's mesh is gone already
+    EXPECT_EQ(obj->AllocateParticleSlot(0), 1);
+    EXPECT_EQ(obj->records[1].fragmentMesh, nullptr);
+    obj->parts.ages[1] = 0;
+    EXPECT_EQ(obj->AllocateParticleSlot(0), 3);  // none free: the old count
+    EXPECT_EQ(obj->parts.Count(), 8);
+    EXPECT_EQ(obj->records.Count(), 8);
+    EXPECT_EQ(obj->parts.tension.Count(), 8);
+    for (int i = 3; i < 8; ++i)
+        EXPECT_EQ(obj->parts.ages[i], -1);
+    EXPECT_EQ(obj->AllocateParticleSlot(6), 6);
+    EXPECT_EQ(obj->AllocateParticleSlot(20), 20);  // beyond the tables: max(from, count)
+    EXPECT_EQ(obj->parts.Count(), 25);
+    EXPECT_EQ(obj->parts.ages[12], -1);
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// The grid of the pair pass: the pairs it finds at the edges of its columns
+// and of what floats can hold, its entries beside the direct loop's on every
+// number of threads, and how few participants it tests per pair it finds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "quillstorms/sim/PairPass.h"
+
+namespace {
+
+struct Participants {
+    std::vector<Point3> pos, vel;
+    std::vector<uint8_t> active;
+    void Add(const Point3 &p, const Point3 &v = Point3(0.01f, -0.02f, 0.005f), bool on = true) {
+        pos.push_back(p);
+        vel.push_back(v);
+        active.push_back(on ? 1 : 0);
+    }
+    PairInput Input() const { return {pos.data(), vel.data(), active.data(), int(pos.size())}; }
+};
+
+bool SameBits(const PairAccumulator &a, const PairAccumulator &b) {
+    return std::memcmp(&a.repulsion, &b.repulsion, sizeof(Point3)) == 0 &&
+           std::memcmp(&a.bounce, &b.bounce, sizeof(Point3)) == 0 && a.neighbours == b.neighbours &&
+           std::memcmp(&a.weight, &b.weight, sizeof(float)) == 0 &&
+           std::memcmp(&a.startSpeed, &b.startSpeed, sizeof(float)) == 0;
+}
+
+// The grid's entries on every number of threads (one grid used again and
+// again, and a fresh one) against the direct loop's; answers the direct
+// loop's entries.
+std::vector<PairAccumulator> ExpectDirectBits(const Participants &c, const PairSettings &s, const char *what) {
+    int n = int(c.pos.size());
+    std::vector<PairAccumulator> direct(n);
+    AccumulatePairs(c.Input(), s, direct.data());
+    PairGrid kept;
+    for (int threads : {1, 2, 3, 8, 64, 0}) {
+        for (PairGrid *grid : {&kept, &kept}) {
+            std::vector<PairAccumulator> entries(n);
+            grid->Accumulate(c.Input(), s, entries.data(), threads);
+            int differing = 0;
+            for (int i = 0; i < n; ++i)
+                differing += !SameBits(direct[i], entries[i]);
+            EXPECT_EQ(differing, 0) << what << ", " << threads << " threads";
+        }
+        std::vector<PairAccumulator> entries(n);
+        PairGrid().Accumulate(c.Input(), s, entries.data(), threads);
+        for (int i = 0; i < n; ++i)
+            EXPECT_TRUE(SameBits(direct[i], entries[i])) << what << ", fresh grid, " << threads << " threads, " << i;
+    }
+    return direct;
+}
+
+int PairsOf(const std::vector<PairAccumulator> &e) {
+    int sides = 0;
+    for (const PairAccumulator &a : e)
+        sides += a.neighbours;
+    return sides / 2;
+}
+
+TEST(PairGrid, FindsThePairsAtTheReachOfTheColumnsAroundEachParticipant) {
+    // "Radius" 1, partners around a centre in every direction: 6 exactly 1
+    // away along the axes (the sums are exact), 12 on diagonals 0.6, 0.8 of
+    // the three planes (1 away, give or take a rounding that the distance
+    // test decides alike in both passes) and 6 at 1.0001, which the box test
+    // refuses: the centre has 6 to 18 neighbours.
+    Participants c;
+    const Point3 centre(3.0f, 2.0f, -1.0f);
+    c.Add(centre);
+    for (float a : {1.0f, -1.0f}) {
+        c.Add(centre + Point3(0.0f, a, 0.0f));
+        c.Add(centre + Point3(0.0f, 0.0f, a));
+        c.Add(centre + Point3(0.0f, a * 0.6f, a * 0.8f));
+        c.Add(centre + Point3(0.0f, a * 0.8f, -a * 0.6f));
+        c.Add(centre + Point3(a * 0.6f, 0.0f, a * 0.8f));
+        c.Add(centre + Point3(a * 0.8f, a * 0.6f, 0.0f));
+        c.Add(centre + Point3(-a * 0.6f, 0.0f, a * 0.8f));
+        c.Add(centre + Point3(a * 0.6f, -a * 0.8f, 0.0f));
+        c.Add(centre + Point3(a, 0.0f, 0.0f));
+        c.Add(centre + Point3(0.0f, a * 1.0001f, 0.0f));
+        c.Add(centre + Point3(0.0f, 0.0f, a * 1.0001f));
+        c.Add(centre + Point3(a * 1.0001f, 0.0f, 0.0f));
+    }
+    PairSettings s = MakePairSettings(1.0f, 100.0f, 1.0f, 1.0f);
+    std::vector<PairAccumulator> direct = ExpectDirectBits(c, s, "around a centre");
+    EXPECT_GE(direct[0].neighbours, 6);
+    EXPECT_LE(direct[0].neighbours, 18);
+}
+
+TEST(PairGrid, KeepsTheDirectLoopsBitsWhereFloatsRunOut) {
+    struct Case {
+        const char *what;
+        float radius;
+        std::vector<Point3> at;
+        int pairs;  // worked out in the comment above each
+    };
+    const float inf = INFINITY;
+    Case cases[] = {
+        // "Radius" 1e20: its square is no float, so every pair inside the
+        // box of half-extent 1e20 passes the distance test (d2 <= inf), here
+        // the corner at 0.9e20 along every axis (1.56e20 away) too: 1 pair.
+        {"square of Radius too large",
+         1e20f,
+         {Point3(0.0f, 0.0f, 0.0f), Point3(9e19f, 9e19f, 9e19f), Point3(0.0f, 3e20f, 0.0f)},
+         1},
+        // An endless "Radius" pairs everything that has a distance: the two
+        // at (0,0,0) have none; each pairs with the other two, and those
+        // two with each other: 5 pairs.
+        {"endless Radius",
+         inf,
+         {Point3(0.0f, 0.0f, 0.0f), Point3(1e30f, 0.0f, 0.0f), Point3(0.0f, -1e30f, 1.0f), Point3(0.0f, 0.0f, 0.0f)},
+         5},
+        // 1e-20: a square of 1e-40, below the normal floats. Around the
+        // origin, 1e-20 along x (the same square as "Radius": within) and
+        // (0, 0.5e-20, 0.5e-20) are within, 2e-20 along y is not, nor are
+        // the others with each other (1.22e-20 and more apart); the two at
+        // (1,1,1) have no distance: 2 pairs.
+        {"tiny Radius",
+         1e-20f,
+         {Point3(1.0f, 1.0f, 1.0f), Point3(1.0f, 1.0f, 1.0f), Point3(0.0f, 0.0f, 0.0f), Point3(1e-20f, 0.0f, 0.0f),
+          Point3(0.0f, 0.5e-20f, 0.5e-20f), Point3(0.0f, 2e-20f, 0.0f)},
+         2},
+        // Far out, where the cells are merged: equal y and z, x 1 apart
+        // (1 pair), and a float step away in y, which is far beyond "Radius".
+        {"beyond the cells",
+         2.0f,
+         {Point3(5.0f, 1e30f, -1e30f), Point3(6.0f, 1e30f, -1e30f), Point3(5.0f, std::nextafter(1e30f, inf), -1e30f)},
+         1},
+    };
+    for (const Case &k : cases) {
+        Participants c;
+        for (const Point3 &p : k.at)
+            c.Add(p, Point3(0.3f, 0.1f, -0.2f));
+        PairSettings s = MakePairSettings(1.0f, 100.0f, 0.5f, k.radius);
+        std::vector<PairAccumulator> direct = ExpectDirectBits(c, s, k.what);
+        EXPECT_EQ(PairsOf(direct), k.pairs) << k.what;
+    }
+}
+
+TEST(PairGrid, HashedColumnsAndCrowdsKeepTheBits) {
+    // A wide cloud with a far outlier (the columns are hashed), a crowd in
+    // one column (sorted as a whole), inactive participants and positions
+    // that are not numbers among them.
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<float> u(-30.0f, 30.0f), w(-1.0f, 1.0f);
+    Participants c;
+    for (int i = 0; i < 2500; ++i) {
+        Point3 p(u(gen), u(gen), u(gen));
+        if (i % 5 == 0)
+            p = Point3(u(gen), 0.1f, 0.2f);  // the crowded column along x
+        if (i == 99)
+            p = Point3(0.0f, 1e25f, 0.0f);
+        if (i % 97 == 3)
+            p.z = NAN;
+        c.Add(p, Point3(w(gen), w(gen), w(gen)) * 0.01f, i % 13 != 6);
+    }
+    for (float repulsion : {0.0f, 50.0f})
+        for (float bounce : {0.0f, 0.7f}) {
+            if (repulsion == 0.0f && bounce == 0.0f)
+                continue;
+            std::vector<PairAccumulator> direct =
+                ExpectDirectBits(c, MakePairSettings(1.0f, repulsion, bounce, 1.5f), "hashed and crowded");
+            if (repulsion != 0.0f) {
+                EXPECT_GT(PairsOf(direct), 1000) << "the crowd pairs";
+            }
+        }
+}
+
+TEST(PairGrid, TestsAtMostThreeParticipantsPerPairItFinds) {
+    // An even cloud with about 4 others within "Radius" of each: the columns
+    // and runs leave open about 1.9 times the volume of the sphere of
+    // "Radius" around a participant (the 27 cells of "Radius" around it were
+    // 6.4 times). The pairs found are the direct loop's, counted from both
+    // sides.
+    std::mt19937 gen(3);
+    const float extent = 40.0f, radius = 2.0f;
+    std::uniform_real_distribution<float> u(0.0f, extent);
+    Participants c;
+    int n = int(4.0 / (4.18879 * radius * radius * radius) * extent * extent * extent);
+    for (int i = 0; i < n; ++i)
+        c.Add(Point3(u(gen), u(gen), u(gen)));
+    PairSettings s = MakePairSettings(1.0f, 100.0f, 0.0f, radius);
+    std::vector<PairAccumulator> direct(n), grid(n);
+    AccumulatePairs(c.Input(), s, direct.data());
+    PairGrid g;
+    for (int threads : {1, 4}) {
+        g.Accumulate(c.Input(), s, grid.data(), threads);
+        EXPECT_EQ(g.LastScan().neighbours, 2 * int64_t(PairsOf(direct)));
+        EXPECT_GT(g.LastScan().neighbours, 3 * int64_t(n));
+        EXPECT_LE(double(g.LastScan().candidates), 3.0 * double(g.LastScan().neighbours)) << threads << " threads";
+        EXPECT_EQ(g.LastScan().threads, threads);
+    }
+    // Left to itself, the grid takes every processor, but no more than one
+    // per kPerThread participants.
+    g.Accumulate(c.Input(), s, grid.data(), 0);
+    int processors = int(std::max(1u, std::thread::hardware_concurrency()));
+    EXPECT_EQ(g.LastScan().threads, std::min(processors, n / PairGrid::kPerThread));
+}
+
+TEST(PairGrid, ACopyPassesOnItsOwn) {
+    Participants c;
+    for (int i = 0; i < 3000; ++i)
+        c.Add(Point3(float(i % 30), float(i / 30 % 10), float(i / 300)) * 0.7f);
+    PairSettings s = MakePairSettings(1.0f, 100.0f, 0.5f, 1.0f);
+    std::vector<PairAccumulator> direct(c.pos.size()), a(c.pos.size()), b(c.pos.size());
+    AccumulatePairs(c.Input(), s, direct.data());
+    PairGrid first;
+    first.Accumulate(c.Input(), s, a.data(), 4);
+    PairGrid second(first);
+    first = second;
+    second.Accumulate(c.Input(), s, b.data(), 4);
+    first.Accumulate(c.Input(), s, a.data(), 3);
+    for (size_t i = 0; i < c.pos.size(); ++i) {
+        ASSERT_TRUE(SameBits(direct[i], a[i])) << i;
+        ASSERT_TRUE(SameBits(direct[i], b[i])) << i;
+    }
+}
+
+}  // namespace
