@@ -198,9 +198,8 @@ void ParameterBlock::RefDeleted() {
     // The owner let go: the block belongs to the next maker that holds it (its
     // class keys the block's static parameters and is saved with the block).
     owner = nullptr;
-    std::vector<ReferenceMaker *> deps = GetDependents();
-    if (!deps.empty()) {
-        owner = ThroughWrapper(deps.front());
+    if (ReferenceMaker *first = FirstDependent()) {
+        owner = ThroughWrapper(first);
         if (owner)
             SetOwnerClassID(owner->ClassID());
     }
