@@ -14,6 +14,10 @@ namespace {
 bool WouldLoop(ReferenceMaker *maker, ReferenceTarget *target) {
     if (!target)
         return false;
+    if (target == maker)
+        return true;
+    if (target->NumRefs() == 0)
+        return false;  // the common case of a leaf, without the walk's sets
     std::unordered_set<ReferenceMaker *> seen{target};
     std::vector<ReferenceMaker *> pending{target};
     while (!pending.empty()) {

@@ -355,8 +355,17 @@ void ListTake(GradientList *to, GradientList *from) {
     if (to == from)
         return;
     ListDeleteKeys(to);
-    while (ListNode *n = RemHead(&from->header))
-        AddTail(&to->header, n);
+    // The keys change lists as one chain: the first takes to's head sentinel
+    // (the header's first two words) as predecessor, the last its tail
+    // sentinel (the last two) as successor.
+    if (!IsListEmpty(&from->header)) {
+        ListNode *first = from->header.head, *last = from->header.tailPred;
+        to->header.head = first;
+        first->pred = reinterpret_cast<ListNode *>(&to->header);
+        to->header.tailPred = last;
+        last->succ = reinterpret_cast<ListNode *>(&to->header.tail);
+        NewList(&from->header);
+    }
     to->count = from->count;
     from->count = 0;
     to->enabled = from->enabled;
