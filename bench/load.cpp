@@ -371,6 +371,11 @@ int Timed() {
         for (int n : sizes) {
             Bytes file = SceneFile(n, held);
             times.push_back(Measure([&] { ip->ResetScene(); }, [&] { ip->LoadFromMemory(file, "bench"); }));
+            // What was timed loaded whole.
+            if (held ? !HeldSceneIsWhole(n) : ip->GetRootNode()->NumberOfChildren() != 1) {
+                std::printf("FAIL scene of %d records did not load\n", n);
+                return 1;
+            }
         }
         ip->ResetScene();
         ok = Series(held ? "scene file: a node's block and n records referencing it"
@@ -389,7 +394,10 @@ int Timed() {
                 g = nullptr;
             },
             [&] { g = LoadGradient(chunks); }));
+        bool whole = g && GradientIsAsWritten(g, n, false, "gradient");
         delete g;
+        if (!whole)
+            return 1;
     }
     ok = Series("gradient value: n colour and n alpha keys", "keys", sizes, times) && ok;
 
@@ -405,8 +413,11 @@ int Timed() {
                 b = nullptr;
             },
             [&] { b = ReadSettings(path); }));
+        bool whole = b && GradientIsAsWritten(b->GetAColorGradient(2), n, false, "settings file");
         if (b)
             b->DeleteMe();
+        if (!whole)
+            return 1;
     }
     std::remove(path.c_str());
     ok = Series("settings file: a block whose gradient has n colour and n alpha keys", "keys", sizes, times) && ok;
