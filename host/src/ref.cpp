@@ -1,6 +1,6 @@
 #include "host/ref.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <unordered_set>
 #include <vector>
 
@@ -14,6 +14,10 @@ namespace {
 bool WouldLoop(ReferenceMaker *maker, ReferenceTarget *target) {
     if (!target)
         return false;
+    if (target == maker)
+        return true;
+    if (target->NumRefs() == 0)
+        return false;  // the common case of a leaf, without the walk's sets
     std::unordered_set<ReferenceMaker *> seen{target};
     std::vector<ReferenceMaker *> pending{target};
     while (!pending.empty()) {
@@ -44,9 +48,78 @@ void Release(ReferenceMaker *maker, ReferenceTarget *old, BOOL delOld) {
 
 }  // namespace
 
+// ---- The dependent list
+
+void DependentList::Add(ReferenceMaker *rm) {
+    slots[rm].at.push_back(entries.size());
+    entries.push_back(rm);
+}
+
+bool DependentList::Remove(ReferenceMaker *rm) {
+    auto found = slots.find(rm);
+    if (found == slots.end())
+        return false;
+    Slots &s = found->second;
+    size_t at = s.at[s.head++];
+    if (s.head == s.at.size()) {
+        slots.erase(found);
+    } else if (s.head > 8 && 2 * s.head > s.at.size()) {
+        s.at.erase(s.at.begin(), s.at.begin() + std::ptrdiff_t(s.head));
+        s.head = 0;
+    }
+    entries[at] = nullptr;
+    ++dropped;
+    while (first < entries.size() && !entries[first])
+        ++first;
+    if (dropped > 32 && 2 * dropped > entries.size())
+        Compact();
+    return true;
+}
+
+void DependentList::Compact() {
+    std::vector<ReferenceMaker *> live;
+    live.reserve(entries.size() - dropped);
+    for (ReferenceMaker *rm : entries)
+        if (rm)
+            live.push_back(rm);
+    entries.swap(live);
+    for (auto &s : slots) {
+        s.second.at.clear();
+        s.second.head = 0;
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        slots[entries[i]].at.push_back(i);
+    first = 0;
+    dropped = 0;
+}
+
+std::vector<ReferenceMaker *> DependentList::Distinct() const {
+    std::vector<ReferenceMaker *> out;
+    out.reserve(slots.size());
+    for (size_t i = first; i < entries.size(); ++i) {
+        ReferenceMaker *rm = entries[i];
+        if (!rm)
+            continue;
+        const Slots &s = slots.find(rm)->second;
+        if (s.at[s.head] == i)
+            out.push_back(rm);
+    }
+    return out;
+}
+
+// ---- Makers
+
 ReferenceMaker::~ReferenceMaker() {
     while (!heldTargets.empty())
-        heldTargets.back()->RemoveDependent(this);
+        heldTargets.begin()->first->RemoveDependent(this);
+}
+
+std::vector<ReferenceTarget *> ReferenceMaker::GetHeldTargets() const {
+    std::vector<ReferenceTarget *> out;
+    out.reserve(heldTargets.size());
+    for (const auto &held : heldTargets)
+        out.push_back(held.first);
+    return out;
 }
 
 RefResult ReferenceMaker::MakeRefByID(Interval refInterval, int which, RefTargetHandle htarget) {
@@ -105,8 +178,7 @@ void ReferenceMaker::DeleteMe() {
 
 ReferenceTarget::~ReferenceTarget() {
     // Whoever still points here must not keep a dangling pointer.
-    while (!dependents.empty()) {
-        ReferenceMaker *maker = dependents.front();
+    while (ReferenceMaker *maker = dependents.First()) {
         int n = maker->NumRefs();
         for (int i = 0; i < n; ++i)
             if (maker->GetReference(i) == this)
@@ -141,7 +213,7 @@ RefResult ReferenceTarget::NotifyDependents(Interval changeInt, PartID partID, R
 }
 
 RefResult ReferenceTarget::MaybeAutoDelete() {
-    if (!dependents.empty() || beingDeleted || pins || AutoDelete() != REF_SUCCEED)
+    if (!dependents.Empty() || beingDeleted || pins || AutoDelete() != REF_SUCCEED)
         return REF_FAIL;
     if (notifying) {
         deletePending = true;
@@ -152,22 +224,17 @@ RefResult ReferenceTarget::MaybeAutoDelete() {
 }
 
 std::vector<ReferenceMaker *> ReferenceTarget::GetDependents() const {
-    std::vector<ReferenceMaker *> out;
-    for (ReferenceMaker *m : dependents)
-        if (std::find(out.begin(), out.end(), m) == out.end())
-            out.push_back(m);
-    return out;
+    return dependents.Distinct();
 }
 
 BOOL ReferenceTarget::HasDependent(ReferenceMaker *rm) const {
-    return std::find(dependents.begin(), dependents.end(), rm) != dependents.end();
+    return dependents.Has(rm) ? TRUE : FALSE;
 }
 
-bool ReferenceTarget::EnumDependents(DependentEnumProc *dep, std::vector<ReferenceMaker *> &seen) {
+bool ReferenceTarget::EnumDependents(DependentEnumProc *dep, std::unordered_set<ReferenceMaker *> &seen) {
     for (ReferenceMaker *maker : GetDependents()) {
-        if (std::find(seen.begin(), seen.end(), maker) != seen.end())
+        if (!seen.insert(maker).second)
             continue;
-        seen.push_back(maker);
         int r = dep->proc(maker);
         if (r == DEP_ENUM_HALT)
             return true;
@@ -179,7 +246,7 @@ bool ReferenceTarget::EnumDependents(DependentEnumProc *dep, std::vector<Referen
 }
 
 int ReferenceTarget::DoEnumDependents(DependentEnumProc *dep) {
-    std::vector<ReferenceMaker *> seen;
+    std::unordered_set<ReferenceMaker *> seen;
     return dep && EnumDependents(dep, seen) ? 1 : 0;
 }
 
@@ -202,17 +269,15 @@ RefResult ReferenceTarget::DeleteAllRefsToMe() {
 void ReferenceTarget::AddDependent(ReferenceMaker *rm) {
     if (!rm)
         return;
-    dependents.push_back(rm);
-    rm->heldTargets.push_back(this);
+    dependents.Add(rm);
+    ++rm->heldTargets[this];
 }
 
 BOOL ReferenceTarget::RemoveDependent(ReferenceMaker *rm) {
-    auto it = std::find(dependents.begin(), dependents.end(), rm);
-    if (it == dependents.end())
+    if (!dependents.Remove(rm))
         return FALSE;
-    dependents.erase(it);
-    auto held = std::find(rm->heldTargets.begin(), rm->heldTargets.end(), this);
-    if (held != rm->heldTargets.end())
+    auto held = rm->heldTargets.find(this);
+    if (held != rm->heldTargets.end() && --held->second == 0)
         rm->heldTargets.erase(held);
     return TRUE;
 }

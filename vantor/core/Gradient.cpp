@@ -448,7 +448,11 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
                 keysRead = true;
                 float x = 0.0f;
                 ok = lefields::Get(iload, x);
-                GradientColorNode *key = ok ? CreateColorKey(x) : nullptr;
+                // As CreateColorKey, but the key takes the id its chunk holds
+                // (read below) without a search for a free one.
+                GradientColorNode *key = ok && (mode & GRADIENT_COLOR) && InRange(x)
+                                             ? ListCreateColorKeyWithID(&colorList, x, GetColor(x), 0, start, end)
+                                             : nullptr;
                 if (key) {
                     int32_t type = 0, id = 0;
                     ok = lefields::Get(iload, type) && lefields::Get(iload, id) && lefields::Get(iload, key->inTan) &&
@@ -463,7 +467,9 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
                 keysRead = true;
                 float x = 0.0f;
                 ok = lefields::Get(iload, x);
-                GradientAlphaNode *key = ok ? CreateAlphaKey(x) : nullptr;
+                GradientAlphaNode *key = ok && (mode & GRADIENT_ALPHA) && InRange(x)
+                                             ? ListCreateAlphaKeyWithID(&alphaList, x, GetAlpha(x), 0, start, end)
+                                             : nullptr;
                 if (key) {
                     int32_t type = 0, id = 0;
                     ok = lefields::Get(iload, type) && lefields::Get(iload, id) && lefields::Get(iload, key->inTan) &&

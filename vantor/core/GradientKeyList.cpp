@@ -42,9 +42,10 @@ GradientNode *SpanAt(GradientList *list, float x, float start, float end, Span &
 }
 
 // The key at exactly x, else a new linear key there whose value set gives,
-// with the multiplier max(1, largest).
+// with the multiplier max(1, largest) and the id given (null: the smallest
+// free one).
 template <class Node, class Set>
-Node *CreateKey(GradientList *list, float x, float start, float end, float largest, Set set) {
+Node *CreateKey(GradientList *list, float x, float start, float end, float largest, const int *id, Set set) {
     if (!InRange(x, start, end))
         return nullptr;
     if (GradientNode *key = GradientKeys::FindKey(list, x))
@@ -54,7 +55,7 @@ Node *CreateKey(GradientList *list, float x, float start, float end, float large
         return nullptr;
     key->position = x;
     key->type = GRADIENT_LINEAR;
-    key->id = ListNewKeyID(list);
+    key->id = id ? *id : ListNewKeyID(list);
     key->multiplier = largest < 1.0f ? 1.0f : largest;
     set(key);
     ListInsertKey(list, key);
@@ -92,6 +93,14 @@ void FreeGradientList(GradientList *list) {
 int GradientKeys::FindKeys(GradientList *list, GradientNode **exact, GradientNode **before, GradientNode **after,
                            float x) {
     *exact = *before = *after = nullptr;
+    // Above the last key (where a reader appends its keys) the walk would end
+    // after it.
+    if (GradientNode *last = LastKey(list)) {
+        if (x > last->position) {
+            *before = last;
+            return 0;
+        }
+    }
     GradientNode *prev = nullptr;
     for (GradientNode *key = FirstKey(list); key; prev = key, key = GradientKeys::FindNextKey(key)) {
         if (key->position == x) {
@@ -118,9 +127,16 @@ GradientNode *GradientKeys::FindKeyID(GradientList *list, int id) {
 }
 
 GradientNode *GradientKeys::FindKey(GradientList *list, float x) {
-    for (GradientNode *key = FirstKey(list); key; key = GradientKeys::FindNextKey(key))
+    // The keys are sorted: none lies at x past the first one above it.
+    GradientNode *last = LastKey(list);
+    if (!last || x > last->position)
+        return nullptr;
+    for (GradientNode *key = FirstKey(list); key; key = GradientKeys::FindNextKey(key)) {
         if (key->position == x)
             return key;
+        if (key->position > x)
+            break;
+    }
     return nullptr;
 }
 
@@ -132,6 +148,9 @@ ListNode *GradientKeys::FindKeyBeforeX(GradientList *list, float x) {
 }
 
 GradientNode *GradientKeys::FindKeyBehindX(GradientList *list, float x) {
+    GradientNode *last = LastKey(list);
+    if (!last || !(last->position > x))
+        return nullptr;
     for (GradientNode *key = FirstKey(list); key; key = GradientKeys::FindNextKey(key))
         if (key->position > x)
             return key;
@@ -197,10 +216,11 @@ float ListAlpha(GradientList *list, float x, float start, float end, GradientNod
 
 // ---- keys
 
-int ListNewKeyID(GradientList *list) {
-    // Start at 1; whenever a key has the candidate, take the next one and look
-    // again from the first key. Needs no memory, so making a key fails only
-    // for want of the key itself.
+namespace {
+
+// The direct rule: start at 1; whenever a key has the candidate, take the next
+// one and look again from the first key. Needs no memory.
+int NewKeyIDByRescan(GradientList *list) {
     int id = 1;
     for (GradientNode *key = FirstKey(list); key;) {
         if (key->id == id) {
@@ -213,6 +233,31 @@ int ListNewKeyID(GradientList *list) {
     return id;
 }
 
+}  // namespace
+
+int ListNewKeyID(GradientList *list) {
+    // Among n keys the smallest free id is at most n + 1: mark the ids 1 to
+    // n + 1 the keys use, in one walk, and take the first one unmarked. Without
+    // memory for the marks the direct rule answers, so making a key still
+    // fails only for want of the key itself.
+    size_t n = 0;
+    for (GradientNode *key = FirstKey(list); key; key = GradientKeys::FindNextKey(key))
+        ++n;
+    if (n == 0)
+        return 1;
+    auto *used = static_cast<unsigned char *>(std::calloc(n + 2, 1));
+    if (!used)
+        return NewKeyIDByRescan(list);
+    for (GradientNode *key = FirstKey(list); key; key = GradientKeys::FindNextKey(key))
+        if (key->id >= 1 && size_t(key->id) <= n + 1)
+            used[key->id] = 1;
+    size_t id = 1;
+    while (used[id])
+        ++id;
+    std::free(used);
+    return int(id);
+}
+
 void ListInsertKey(GradientList *list, GradientNode *key) {
     ListNode *pred = GradientKeys::FindKeyBeforeX(list, key->position);
     if (pred)
@@ -221,17 +266,39 @@ void ListInsertKey(GradientList *list, GradientNode *key) {
         AddTail(&list->header, &key->node);
 }
 
-GradientColorNode *ListCreateColorKey(GradientList *list, float x, const Color &value, float start, float end) {
+namespace {
+
+GradientColorNode *CreateColorKey(GradientList *list, float x, const Color &value, const int *id, float start,
+                                  float end) {
     float largest =
         value.r > value.g ? (value.r > value.b ? value.r : value.b) : (value.g > value.b ? value.g : value.b);
-    return CreateKey<GradientColorNode>(list, x, start, end, largest, [&](GradientColorNode *key) {
+    return CreateKey<GradientColorNode>(list, x, start, end, largest, id, [&](GradientColorNode *key) {
         key->r = value.r, key->g = value.g, key->b = value.b;
     });
 }
 
-GradientAlphaNode *ListCreateAlphaKey(GradientList *list, float x, float value, float start, float end) {
-    return CreateKey<GradientAlphaNode>(list, x, start, end, value,
+GradientAlphaNode *CreateAlphaKey(GradientList *list, float x, float value, const int *id, float start, float end) {
+    return CreateKey<GradientAlphaNode>(list, x, start, end, value, id,
                                         [&](GradientAlphaNode *key) { key->alpha = value; });
+}
+
+}  // namespace
+
+GradientColorNode *ListCreateColorKey(GradientList *list, float x, const Color &value, float start, float end) {
+    return CreateColorKey(list, x, value, nullptr, start, end);
+}
+
+GradientAlphaNode *ListCreateAlphaKey(GradientList *list, float x, float value, float start, float end) {
+    return CreateAlphaKey(list, x, value, nullptr, start, end);
+}
+
+GradientColorNode *ListCreateColorKeyWithID(GradientList *list, float x, const Color &value, int id, float start,
+                                            float end) {
+    return CreateColorKey(list, x, value, &id, start, end);
+}
+
+GradientAlphaNode *ListCreateAlphaKeyWithID(GradientList *list, float x, float value, int id, float start, float end) {
+    return CreateAlphaKey(list, x, value, &id, start, end);
 }
 
 int ListMoveKey(GradientList *list, GradientNode *key, float x, float start, float end) {
@@ -288,8 +355,17 @@ void ListTake(GradientList *to, GradientList *from) {
     if (to == from)
         return;
     ListDeleteKeys(to);
-    while (ListNode *n = RemHead(&from->header))
-        AddTail(&to->header, n);
+    // The keys change lists as one chain: the first takes to's head sentinel
+    // (the header's first two words) as predecessor, the last its tail
+    // sentinel (the last two) as successor.
+    if (!IsListEmpty(&from->header)) {
+        ListNode *first = from->header.head, *last = from->header.tailPred;
+        to->header.head = first;
+        first->pred = reinterpret_cast<ListNode *>(&to->header);
+        to->header.tailPred = last;
+        last->succ = reinterpret_cast<ListNode *>(&to->header.tail);
+        NewList(&from->header);
+    }
     to->count = from->count;
     from->count = 0;
     to->enabled = from->enabled;

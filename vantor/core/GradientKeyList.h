@@ -57,6 +57,11 @@ struct GradientList {
 inline GradientNode *FirstKey(GradientList *list) {
     return list->header.head->succ ? reinterpret_cast<GradientNode *>(list->header.head) : nullptr;
 }
+// The last key; null for an empty list (whose tail predecessor is the header,
+// which has no predecessor).
+inline GradientNode *LastKey(GradientList *list) {
+    return list->header.tailPred->pred ? reinterpret_cast<GradientNode *>(list->header.tailPred) : nullptr;
+}
 
 // The value of a colour or alpha key.
 inline Color KeyColor(const GradientNode *key) {
@@ -119,6 +124,12 @@ VANTOR_API GradientColorNode *ListCreateColorKey(GradientList *list, float x, co
                                                  float end = 1.0f);
 VANTOR_API GradientAlphaNode *ListCreateAlphaKey(GradientList *list, float x, float value, float start = 0.0f,
                                                  float end = 1.0f);
+// The same for a reader that gives a new key the id its file holds: the key
+// takes id, and no free one is looked for.
+VANTOR_API GradientColorNode *ListCreateColorKeyWithID(GradientList *list, float x, const Color &value, int id,
+                                                       float start = 0.0f, float end = 1.0f);
+VANTOR_API GradientAlphaNode *ListCreateAlphaKeyWithID(GradientList *list, float x, float value, int id,
+                                                       float start = 0.0f, float end = 1.0f);
 // Moves key to x: 0 when there is no key, x equals its position or either lies
 // outside [start, end]; else 2 when the key has another key before it than it
 // had, 1 when not.

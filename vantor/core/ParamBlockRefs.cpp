@@ -38,11 +38,9 @@ public:
 
 // A referencing maker looked through its wrapper: the maker that references the wrapper.
 ReferenceMaker *ThroughWrapper(ReferenceMaker *m) {
-    if (m && m->ClassID() == REFTARGETPARAM_CLASS_ID) {
-        std::vector<ReferenceMaker *> deps = static_cast<RefTargetParameter *>(m)->GetDependents();
-        if (!deps.empty())
-            return deps.front();
-    }
+    if (m && m->ClassID() == REFTARGETPARAM_CLASS_ID)
+        if (ReferenceMaker *first = static_cast<RefTargetParameter *>(m)->FirstDependent())
+            return first;
     return m;
 }
 
@@ -174,8 +172,22 @@ void ParameterBlock::RefAdded(RefMakerHandle maker) {
 bool ParameterBlock::HasDependentThrough(ReferenceMaker *maker) {
     // A wrapper that took the block before a block took the wrapper (a load
     // restores references in its own order) was kept as the owner itself.
+    if (!maker)
+        return false;
+    if (HasDependent(maker))
+        return true;
+    // Else one of the block's wrappers has maker first among its own
+    // dependents, so it is among the targets maker is a dependent of: the
+    // shorter of the two lists is looked through (a load may give a block
+    // many makers, or a maker many references).
+    if (maker->NumHeldTargets() < NumDependents()) {
+        for (ReferenceTarget *t : maker->GetHeldTargets())
+            if (t->ClassID() == REFTARGETPARAM_CLASS_ID && HasDependent(t) && ThroughWrapper(t) == maker)
+                return true;
+        return false;
+    }
     for (ReferenceMaker *m : GetDependents())
-        if (m == maker || ThroughWrapper(m) == maker)
+        if (ThroughWrapper(m) == maker)
             return true;
     return false;
 }
@@ -189,9 +201,8 @@ void ParameterBlock::RefDeleted() {
     // a block held for a moment (a settings file's root while it is checked)
     // leaves no class of its holder behind in them.
     owner = nullptr;
-    std::vector<ReferenceMaker *> deps = GetDependents();
-    if (!deps.empty())
-        RefAdded(deps.front());
+    if (ReferenceMaker *first = FirstDependent())
+        RefAdded(first);
 }
 
 // ---- Messages

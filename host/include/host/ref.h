@@ -12,11 +12,13 @@
 #include <windows.h>
 
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/animatable.h"
 #include "host/api.h"
 #include "host/ioapi.h"
+#include "host/refdeps.h"
 #include "host/refmsg.h"
 #include "host/timeval.h"
 
@@ -65,10 +67,14 @@ public:
     // its own references and DeleteThis runs.
     void DeleteMe();
 
+    // The targets whose dependent lists name this maker, each once, in no set
+    // order, and their number.
+    std::vector<ReferenceTarget *> GetHeldTargets() const;
+    int NumHeldTargets() const { return int(heldTargets.size()); }
+
 private:
     friend class ReferenceTarget;
-    // The targets whose dependent lists name this maker, once per entry.
-    std::vector<ReferenceTarget *> heldTargets;
+    HeldTargets heldTargets;
 };
 
 // What DoEnumDependents calls for every dependent.
@@ -111,6 +117,10 @@ public:
 
     // The makers that reference this target, each once, oldest first.
     std::vector<ReferenceMaker *> GetDependents() const;
+    // The first of them (null when there is none) and their number, without
+    // the list.
+    ReferenceMaker *FirstDependent() const { return dependents.First(); }
+    int NumDependents() const { return int(dependents.Makers()); }
     BOOL HasDependent(ReferenceMaker *rm) const;
     // Walks the dependents in list order and, depth first, their dependents;
     // answers 1 when the walk was halted.
@@ -127,9 +137,9 @@ public:
 private:
     friend class ReferenceMaker;
     friend struct SceneLoader;  // keeps what it made alive until the scene is complete
-    bool EnumDependents(DependentEnumProc *dep, std::vector<ReferenceMaker *> &seen);
+    bool EnumDependents(DependentEnumProc *dep, std::unordered_set<ReferenceMaker *> &seen);
 
-    std::vector<ReferenceMaker *> dependents;  // one entry per reference, oldest first
+    DependentList dependents;  // one entry per reference, oldest first
     int notifying = 0;
     int pins = 0;
     bool deletePending = false;

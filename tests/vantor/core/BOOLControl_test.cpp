@@ -123,7 +123,9 @@ TEST_F(BoolControlTest, OutputsTheToggledStateWithTheStretchItHoldsOver) {
 }
 
 TEST_F(BoolControlTest, SettingAValueKeysItWhileAnimatingAndFlipsTheTrackOtherwise) {
-    BoolControl c;
+    // The watcher's reference owns the controller: it deletes itself when the
+    // watcher lets go, so it must not live on the stack.
+    BoolControl &c = *new BoolControl;
     Build(c, 0, {100, 200});
     Watcher w(&c);
     float on = 1.0f, off = 0.0f;
@@ -306,7 +308,7 @@ TEST_F(BoolControlTest, TheRangeFollowsTheKeysUntilItIsEdited) {
 }
 
 TEST_F(BoolControlTest, ChangesInAHoldAreUndoneAndRedone) {
-    BoolControl c;
+    BoolControl &c = *new BoolControl;  // owned by the watcher's reference, as above
     Build(c, 0, {100, 200});
     Watcher w(&c);
     theHold.Begin();

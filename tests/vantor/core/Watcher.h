@@ -1,5 +1,6 @@
 // A dependent for tests: references one target and records the messages and
-// part ids it hears.
+// part ids it hears. When it goes, the target loses a dependent and, unless its
+// AutoDelete says otherwise, deletes itself: such a target is made on the heap.
 #pragma once
 
 #include <vector>

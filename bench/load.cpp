@@ -1,0 +1,463 @@
+// Load time against the size of what is loaded, through the real readers:
+//
+//   scene     a scene file whose records, one after another, all reference one
+//             parameter block (a block's wrapper each: 48 bytes a record);
+//   gradient  a gradient value of many colour and alpha keys, read from its
+//             chunks as a block's data holds them;
+//   settings  an object-graph (settings) file of a block whose gradient has
+//             many keys.
+//
+// Each is timed at sizes from 1e2 to 1e5 (processor time per load, and the
+// best wall time) and the growth exponent, the least-squares slope of log
+// processor time over log size, is printed; the run fails (exit 1) when an
+// exponent is above 1.2. Load time
+// that grows with a power of the size shows here long before a user's file
+// hangs the host.
+//
+//   bench_load           the timed table
+//   bench_load --check   small files of each kind, loaded and checked whole:
+//                        what CI runs (it times nothing)
+#include <windows.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BenchTiming.h"
+#include "host/classdesc.h"
+#include "host/filestream.h"
+#include "host/inode.h"
+#include "host/interface.h"
+#include "host/lefields.h"
+#include "host/object.h"
+#include "vantor/core/Gradient.h"
+#include "vantor/core/ObjFile.h"
+#include "vantor/core/ParamBlock2.h"
+#include "vantor/core/RefTargetParameter.h"
+
+namespace {
+
+typedef std::vector<BYTE> Bytes;
+
+const double kMaxExponent = 1.2;
+
+// ---- chunk bytes (16-bit id, 32-bit length counting the 6-byte header)
+
+void Put32(Bytes &b, uint32_t v) {
+    lefields::Append<uint32_t>(b, v);
+}
+void PutF(Bytes &b, float f) {
+    lefields::Append<float>(b, f);
+}
+void PutChunk(Bytes &out, USHORT id, const Bytes &body) {
+    out.push_back(BYTE(id));
+    out.push_back(BYTE(id >> 8));
+    Put32(out, uint32_t(body.size() + 6));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+// ---- the block every file holds: a float and a gradient
+
+ParameterDesc rows[] = {
+    ParameterDesc(PARAM_FLOAT, 1, 0, "Size", 0, 0),
+    ParameterDesc(PARAM_GRADIENT, 2, 0, "Ramp", 0, 0),
+    ParameterDesc(-1, 0, 0, nullptr, 0, 0),
+};
+
+// A plug-in object of the bench that holds a block as its reference 0.
+const Class_ID kHolderID(0x7E10, 0x0B01);
+class Holder : public Object {
+public:
+    ~Holder() override { DeleteAllRefsFromMe(); }
+    Class_ID ClassID() override { return kHolderID; }
+    SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+    std::string GetClassName() override { return "Bench holder"; }
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int) override { return block; }
+    void SetReference(int, RefTargetHandle t) override { block = t; }
+    ReferenceTarget *block = nullptr;
+};
+class HolderDesc : public ClassDesc {
+public:
+    int IsPublic() override { return 0; }
+    void *Create(int) override { return static_cast<ReferenceTarget *>(new Holder); }
+    const char *ClassName() override { return "Bench holder"; }
+    SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+    Class_ID ClassID() override { return kHolderID; }
+    const char *Category() override { return "Bench"; }
+} holderDesc;
+
+void RegisterClasses() {
+    for (ClassDesc *cd : {GetParameterBlockRefClassDesc(), GetParameterBlockClassDesc(),
+                          GetRefTargetParameterClassDesc(), static_cast<ClassDesc *>(&holderDesc)})
+        GetClassDirectory().AddClass(cd);
+}
+
+// ---- gradients of n colour and n alpha keys
+
+// Key i of n lies at i / (n - 1) with id i + 1, as keys made one by one from
+// the left get them; with clashes, every tenth key repeats the position of
+// the key before it (the later one takes the key over, id and all).
+float KeyPosition(int i, int n, bool clashes) {
+    if (clashes && i % 10 == 9)
+        --i;
+    return n == 1 ? 0.5f : float(i) / float(n - 1);
+}
+
+Bytes GradientChunks(int n, bool clashes) {
+    Bytes out, body;
+    Put32(body, 19), PutF(body, 0.0f), PutF(body, 1.0f), Put32(body, 7), Put32(body, 1), Put32(body, 1);
+    PutChunk(out, 0x3F9, body);
+    for (int part = 0; part < 2; ++part) {
+        for (int i = 0; i < n; ++i) {
+            float x = KeyPosition(i, n, clashes);
+            body.clear();
+            PutF(body, x), Put32(body, uint32_t(i % 3 == 0)), Put32(body, uint32_t(i + 1));
+            PutF(body, 0.25f), PutF(body, -0.25f);
+            if (part == 0)
+                PutF(body, x), PutF(body, 1.0f - x), PutF(body, 0.5f);
+            else
+                PutF(body, 1.0f - x);
+            PutF(body, 1.0f);
+            PutChunk(out, part == 0 ? 0x3FA : 0x3FB, body);
+        }
+    }
+    return out;
+}
+
+// Loads the chunks into a new gradient: its Load, as a block's reader calls it.
+AColorGradient *LoadGradient(const Bytes &chunks) {
+    AColorGradient *g = new AColorGradient();
+    AppLoad *in = NewAppLoad(chunks.data(), ULONG(chunks.size()));
+    IOResult res = g->Load(in);
+    in->DeleteThis();
+    if (res != IO_OK) {
+        delete g;
+        return nullptr;
+    }
+    return g;
+}
+
+// What a gradient loaded from GradientChunks (n, clashes) holds: key i by key,
+// a clashing key replacing the one at its position.
+bool GradientIsAsWritten(AColorGradient *g, int n, bool clashes, const char *what) {
+    for (int part = 0; part < 2; ++part) {
+        GradientList *list = part == 0 ? g->GetColorList() : g->GetAlphaList();
+        GradientNode *key = FirstKey(list);
+        int count = 0;
+        for (int i = 0; i < n; ++i) {
+            if (clashes && i + 1 < n && (i + 1) % 10 == 9)
+                continue;  // taken over by the next key
+            float x = KeyPosition(i, n, clashes);
+            bool ok = key && key->position == x && key->id == i + 1 && key->type == (i % 3 == 0) &&
+                      key->inTan == 0.25f && key->outTan == -0.25f && key->multiplier == 1.0f;
+            if (ok && part == 0)
+                ok = KeyColor(key).r == x && KeyColor(key).g == 1.0f - x && KeyColor(key).b == 0.5f;
+            if (ok && part == 1)
+                ok = KeyAlpha(key) == 1.0f - x;
+            if (!ok) {
+                std::printf("FAIL %s: %s key %d of %d is not as written\n", what, part ? "alpha" : "colour", i, n);
+                return false;
+            }
+            ++count;
+            key = GradientKeys::FindNextKey(key);
+        }
+        if (key || list->count != count) {
+            std::printf("FAIL %s: %s list holds %d keys, not %d\n", what, part ? "alpha" : "colour", list->count,
+                        count);
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- settings files
+
+std::string TempPath(const char *name) {
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + name;
+}
+
+// Writes a settings file of a block whose gradient has n keys of each kind.
+bool WriteSettings(const std::string &path, int n, bool clashes) {
+    ParameterBlock *block = CreateParameterBlock(0, rows, 1);
+    AColorGradient *keys = LoadGradient(GradientChunks(n, clashes));
+    bool ok = block && keys && block->GetAColorGradient(2)->SetValue(PARAM_GRADIENT, 0, keys);
+    if (ok) {
+        IObjSave save;
+        ok = save.Save(block, const_cast<char *>(path.c_str())) == IO_OK;
+        save.Close();
+    }
+    delete keys;
+    if (block)
+        block->DeleteMe();
+    return ok;
+}
+
+ParameterBlock *ReadSettings(const std::string &path) {
+    IObjLoad load;
+    unsigned long type = 0;
+    if (load.Open(const_cast<char *>(path.c_str()), OBJFILE_UNTYPED, &type) != IO_OK)
+        return nullptr;
+    ReferenceTarget *root = load.Load(const_cast<char *>(path.c_str()));
+    load.Close();
+    return root && root->ClassID() == PARAMETERBLOCK_CLASS_ID
+               ? static_cast<ParameterBlock *>(static_cast<IParamBlock *>(root))
+               : nullptr;
+}
+
+// ---- scene files
+
+// The id and class of every record of a scene file.
+struct Record {
+    int id;
+    Class_ID cid;
+};
+std::vector<Record> Records(const Bytes &file) {
+    std::vector<Record> out;
+    for (size_t at = 0; at + 6 <= file.size();) {
+        USHORT id = USHORT(file[at] | file[at + 1] << 8);
+        size_t len = lefields::Decode<uint32_t>(&file[at + 2]);
+        if (id == 0x0010 && len >= 12 + 16 && file[at + 6] == 0x11 && file[at + 7] == 0) {
+            const BYTE *c = &file[at + 12];
+            out.push_back({int(lefields::Decode<uint32_t>(c)),
+                           Class_ID(lefields::Decode<uint32_t>(c + 8), lefields::Decode<uint32_t>(c + 12))});
+        }
+        if (len < 6)
+            break;
+        at += len;
+    }
+    return out;
+}
+
+void PutRecord(Bytes &out, int id, SClass_ID sid, Class_ID cid, const Bytes &data, const std::vector<int> &refs) {
+    Bytes record, body;
+    Put32(body, uint32_t(id)), Put32(body, sid), Put32(body, cid.PartA()), Put32(body, cid.PartB());
+    PutChunk(record, 0x0011, body);
+    PutChunk(record, 0x0012, data);
+    body.clear();
+    Put32(body, uint32_t(refs.size()));
+    for (int r : refs)
+        Put32(body, uint32_t(r));
+    PutChunk(record, 0x0013, body);
+    PutChunk(out, 0x0010, record);
+}
+
+// A scene file: a node whose holder object keeps a block, when held is set,
+// and then n records of wrappers that all reference that block. Without held,
+// the block is a record of its own that only the wrappers reference (they and
+// the block go again at the end of the load, as nothing holds them).
+Bytes SceneFile(int n, bool held) {
+    Interface *ip = GetCOREInterface();
+    ip->ResetScene();
+    ParameterBlock *block = CreateParameterBlock(0, rows, 1);
+    block->SetValue(1, 0, 0, 2.5f);
+    Holder *holder = new Holder;
+    if (held)
+        holder->ReplaceReference(0, block);
+    ip->CreateObjectNode(holder)->SetName("holder");
+    Bytes file;
+    ip->SaveToMemory(file, "bench");
+    int next = 0, blockID = -1;
+    for (const Record &r : Records(file)) {
+        next = r.id >= next ? r.id + 1 : next;
+        if (r.cid == PARAMETERBLOCK_CLASS_ID)
+            blockID = r.id;
+    }
+    if (!held) {
+        FileSave save;
+        save.OpenMemory();
+        block->Save(&save);
+        save.Close();
+        blockID = next++;
+        PutRecord(file, blockID, block->SuperClassID(), block->ClassID(), save.Bytes(), {});
+        block->DeleteMe();
+    }
+    for (int i = 0; i < n; ++i)
+        PutRecord(file, next++, REF_TARGET_CLASS_ID, REFTARGETPARAM_CLASS_ID, {}, {blockID});
+    ip->ResetScene();
+    return file;
+}
+
+// The holder's block after a load of SceneFile (n, true): owned by the holder,
+// which is its one dependent (the wrappers, held by nothing, went).
+bool HeldSceneIsWhole(int n) {
+    INode *root = GetCOREInterface()->GetRootNode();
+    INode *node = root->NumberOfChildren() == 1 ? root->GetChildNode(0) : nullptr;
+    Object *obj = node ? node->GetObjectRef() : nullptr;
+    ReferenceTarget *b = obj && obj->ClassID() == kHolderID ? static_cast<Holder *>(obj)->block : nullptr;
+    ParameterBlock *block =
+        b && b->ClassID() == PARAMETERBLOCK_CLASS_ID ? static_cast<ParameterBlock *>(static_cast<IParamBlock *>(b))
+                                                     : nullptr;
+    if (!block || block->GetOwner() != obj || !(block->GetOwnerClassID() == kHolderID) ||
+        block->NumDependents() != 1 || block->GetFloat(1) != 2.5f) {
+        std::printf("FAIL scene of %d records: the holder's block did not come back as it was\n", n);
+        return false;
+    }
+    return true;
+}
+
+// ---- timing
+
+// One size's figures: the best wall time of one load, and the processor time
+// a load took on average. The exponents are taken from the processor time: on
+// a shared machine a load that outlasts a few time slices waits for the
+// processor, and its wall time then grows with the load of the machine.
+struct Timing {
+    double wall = 1e30, cpu = 0.0;
+};
+
+// Runs load (after prepare, not timed) at least 3 times and until the loads
+// took 0.25 s of processor time (its counter moves in steps of a time slice,
+// so short loads are summed over many runs), at most 400 times.
+template <class Prepare, class Load>
+Timing Measure(Prepare prepare, Load load) {
+    Timing t;
+    double cpu = 0.0;
+    int runs = 0;
+    while (runs < 400 && (runs < 3 || cpu < 0.25)) {
+        prepare();
+        bench::Stopwatch watch;
+        load();
+        double wall = watch.Wall();
+        cpu += watch.Cpu();
+        ++runs;
+        t.wall = wall < t.wall ? wall : t.wall;
+    }
+    t.cpu = cpu / runs;
+    return t;
+}
+
+// Least-squares slope of log t over log n.
+double Exponent(const std::vector<int> &n, const std::vector<double> &t) {
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    size_t m = n.size();
+    for (size_t i = 0; i < m; ++i) {
+        double x = std::log(double(n[i])), y = std::log(t[i]);
+        sx += x, sy += y, sxx += x * x, sxy += x * y;
+    }
+    return (m * sxy - sx * sy) / (m * sxx - sx * sx);
+}
+
+// Prints one series and answers whether its exponent stays at or below the limit.
+bool Series(const char *what, const char *unit, const std::vector<int> &sizes, const std::vector<Timing> &times) {
+    std::printf("%s\n  %8s %14s %14s %14s\n", what, unit, "best wall ms", "processor ms", "processor us/item");
+    std::vector<double> cpu;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        std::printf("  %8d %14.3f %14.3f %14.3f\n", sizes[i], times[i].wall * 1e3, times[i].cpu * 1e3,
+                    times[i].cpu * 1e6 / sizes[i]);
+        cpu.push_back(times[i].cpu > 0.0 ? times[i].cpu : 1e-9);
+    }
+    double e = Exponent(sizes, cpu);
+    bool ok = e <= kMaxExponent;
+    std::printf("  growth exponent of the processor time %.3f (limit %.1f)%s\n\n", e, kMaxExponent,
+                ok ? "" : ": TOO STEEP");
+    std::fflush(stdout);
+    return ok;
+}
+
+int Timed() {
+    const std::vector<int> sizes = {100, 316, 1000, 3162, 10000, 31623, 100000};
+    Interface *ip = GetCOREInterface();
+    bool ok = true;
+    bench::Stopwatch all;
+
+    for (bool held : {false, true}) {
+        std::vector<Timing> times;
+        for (int n : sizes) {
+            Bytes file = SceneFile(n, held);
+            times.push_back(Measure([&] { ip->ResetScene(); }, [&] { ip->LoadFromMemory(file, "bench"); }));
+            // What was timed loaded whole.
+            if (held ? !HeldSceneIsWhole(n) : ip->GetRootNode()->NumberOfChildren() != 1) {
+                std::printf("FAIL scene of %d records did not load\n", n);
+                return 1;
+            }
+        }
+        ip->ResetScene();
+        ok = Series(held ? "scene file: a node's block and n records referencing it"
+                         : "scene file: n records referencing one block",
+                    "records", sizes, times) &&
+             ok;
+    }
+
+    std::vector<Timing> times;
+    for (int n : sizes) {
+        Bytes chunks = GradientChunks(n, false);
+        AColorGradient *g = nullptr;
+        times.push_back(Measure(
+            [&] {
+                delete g;
+                g = nullptr;
+            },
+            [&] { g = LoadGradient(chunks); }));
+        bool whole = g && GradientIsAsWritten(g, n, false, "gradient");
+        delete g;
+        if (!whole)
+            return 1;
+    }
+    ok = Series("gradient value: n colour and n alpha keys", "keys", sizes, times) && ok;
+
+    times.clear();
+    std::string path = TempPath("bench_load.qsa");
+    for (int n : sizes) {
+        WriteSettings(path, n, false);
+        ParameterBlock *b = nullptr;
+        times.push_back(Measure(
+            [&] {
+                if (b)
+                    b->DeleteMe();
+                b = nullptr;
+            },
+            [&] { b = ReadSettings(path); }));
+        bool whole = b && GradientIsAsWritten(b->GetAColorGradient(2), n, false, "settings file");
+        if (b)
+            b->DeleteMe();
+        if (!whole)
+            return 1;
+    }
+    std::remove(path.c_str());
+    ok = Series("settings file: a block whose gradient has n colour and n alpha keys", "keys", sizes, times) && ok;
+
+    bench::PrintObtained("whole run", all);
+    return ok ? 0 : 1;
+}
+
+int Check() {
+    Interface *ip = GetCOREInterface();
+    bool ok = true;
+    for (int n : {1, 40, 700}) {
+        bool loaded = ip->LoadFromMemory(SceneFile(n, true), "bench");
+        ok = loaded && HeldSceneIsWhole(n) && ok;
+        loaded = ip->LoadFromMemory(SceneFile(n, false), "bench");
+        if (!loaded || ip->GetRootNode()->NumberOfChildren() != 1) {
+            std::printf("FAIL scene of %d records referencing a block of its own did not load\n", n);
+            ok = false;
+        }
+        for (bool clashes : {false, true}) {
+            AColorGradient *g = LoadGradient(GradientChunks(n, clashes));
+            ok = g && GradientIsAsWritten(g, n, clashes, "gradient") && ok;
+            delete g;
+            std::string path = TempPath("bench_load_check.qsa");
+            ParameterBlock *b = WriteSettings(path, n, clashes) ? ReadSettings(path) : nullptr;
+            ok = b && GradientIsAsWritten(b->GetAColorGradient(2), n, clashes, "settings file") && ok;
+            if (b)
+                b->DeleteMe();
+            std::remove(path.c_str());
+        }
+    }
+    ip->ResetScene();
+    std::printf(ok ? "bench_load --check: every file came back as written\n" : "bench_load --check: FAILED\n");
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    RegisterClasses();
+    bool check = argc > 1 && std::strcmp(argv[1], "--check") == 0;
+    return check ? Check() : Timed();
+}
