@@ -3,10 +3,13 @@
 // conversion turns into one (a legacy "ParamBlock" or a host parameter
 // block). Anything else a scene file offers there is refused, and the object
 // keeps the block it holds (KeepThroughRefusal); a clone copies the block held.
+// No object comes out of a scene load without a block of the current kind
+// (LoadedBlockPLCB).
 #pragma once
 
 #include "host/hostparamblock.h"
 #include "vantor/core/LegacyParamBlock.h"
+#include "vantor/core/ParamBlockConvert.h"
 #include "vantor/core/ParamBlock2.h"
 
 inline bool IsConvertibleBlock(ReferenceTarget *target) {
@@ -35,3 +38,25 @@ inline bool CloneHeldBlock(ReferenceMaker *copy, ReferenceTarget *held, RemapDir
     copy->ReplaceReference(0, block, TRUE);
     return true;
 }
+
+// The post-load step of an object of class T for its reference 0: the block
+// held is converted as ParameterBlockPLCB does, and when the object then
+// holds no block of the current kind (one of an older kind that was not
+// converted, or none) it takes a new block at its defaults with
+// T::TakeDefaultBlock, the block it was made with and keeps when the file
+// gives it no block or one it refuses. So a loaded object always has its
+// block, and saves and loads as itself.
+template <class T>
+class LoadedBlockPLCB : public ParameterBlockPLCB {
+public:
+    LoadedBlockPLCB(T *object, ParameterDesc *rows, ULONG currentVersion)
+        : ParameterBlockPLCB(nullptr, 0, rows, currentVersion, object, 0), object(object) {}
+    void proc(ILoad *iload) override {
+        if (!AsParameterBlock(convert(iload)))
+            object->TakeDefaultBlock();
+        delete this;
+    }
+
+private:
+    T *object;
+};

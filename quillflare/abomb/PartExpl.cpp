@@ -9,9 +9,16 @@
 #include "vantor/core/RefusedReference.h"
 
 ABombObject::ABombObject() {
-    MakeRefByID(FOREVER, 0, CreateABombBlock());
-    SetDefaults(pblock);
+    TakeDefaultBlock();
     tvalid = TIME_PosInfinity;
+}
+
+void ABombObject::TakeDefaultBlock() {
+    ParameterBlock *block = CreateABombBlock();
+    if (!block)
+        return;
+    ReplaceReference(0, block, TRUE);
+    SetDefaults(pblock);
 }
 
 ABombObject::~ABombObject() {
@@ -56,8 +63,7 @@ RefTargetHandle ABombObject::Clone(RemapDir &remap) {
 }
 
 IOResult ABombObject::Load(ILoad *iload) {
-    PostLoadCallback *cb =
-        new (std::nothrow) ParameterBlockPLCB(nullptr, 0, ABombRootRows(), kABombBlockVersion, this, 0);
+    PostLoadCallback *cb = new (std::nothrow) LoadedBlockPLCB<ABombObject>(this, ABombRootRows(), kABombBlockVersion);
     if (cb)
         iload->RegisterPostLoadCallback(cb);
     return IO_OK;

@@ -74,6 +74,10 @@ public:
     // Writes the defaults of the 32 parameters at time 0 (the "Start Balance
     // Var." keeps the 0 a new parameter starts with); nothing for null.
     static void SetDefaults(ParameterBlock *block);
+    // Makes a new block at the defaults the object's block, as a new object
+    // has it (a load gives it to an object that comes out without one);
+    // nothing changes when no block can be made.
+    void TakeDefaultBlock();
 
     // ---- Identity
     std::string GetClassName() override { return "A-Bomb"; }
@@ -94,8 +98,9 @@ public:
     void MapKeys(TimeMap *map, DWORD flags) override { Animatable::MapKeys(map, flags); }
 
     // A block saved by an older version is replaced by a converted one after
-    // the load. The object saves nothing of its own: the block goes through
-    // the reference.
+    // the load, and an object left without a block of the current kind then
+    // takes the one a new object has. The object saves nothing of its own:
+    // the block goes through the reference.
     IOResult Load(ILoad *iload) override;
 
     // ---- Render: a render and the viewport never share a half-run simulation

@@ -55,15 +55,20 @@ ClassDesc *GetFlareObjectDesc() {
 }
 
 FlareObject::FlareObject() {
+    TakeDefaultBlock();
+    GetFilterParameterManager()->RegisterFilter(FLAREFILTER_CLASS_ID);
+}
+
+void FlareObject::TakeDefaultBlock() {
     // The defaults go in before the block becomes the reference, so that
     // making a helper (a scene load, a clone) changes nothing in the scene.
     ParameterBlock *block = CreateParameterBlock(0, GetFlareGroupTable(), FLARE_BLOCK_VERSION);
+    if (!block)
+        return;
     SetClusterDefaults(block);
-    if (block)
-        MakeRefByID(FOREVER, 0, block);
+    ReplaceReference(0, block, TRUE);
     if (look)
         look->SetStatic(PID_SHADOW_COLOR_FILTER, 0, 1);
-    GetFilterParameterManager()->RegisterFilter(FLAREFILTER_CLASS_ID);
 }
 
 FlareObject::~FlareObject() {
@@ -275,8 +280,7 @@ IOResult FlareObject::Load(ILoad *iload) {
     }
     if (res == IO_ERROR)
         return res;
-    if (auto *cb =
-            new (std::nothrow) ParameterBlockPLCB(nullptr, 0, GetFlareGroupTable(), FLARE_BLOCK_VERSION, this, 0))
+    if (auto *cb = new (std::nothrow) LoadedBlockPLCB<FlareObject>(this, GetFlareGroupTable(), FLARE_BLOCK_VERSION))
         iload->RegisterPostLoadCallback(cb);
     return IO_OK;
 }

@@ -74,6 +74,10 @@ public:
     // is missing, flags is not exactly 1 and the Nimbrel helper class is
     // installed. The rollups' side of BeginEditParams.
     void CreateRollups(ULONG flags);
+    // Makes a new block at the defaults the look, as a new helper has it
+    // (a load gives it to a helper that comes out without a look); nothing
+    // changes when no block can be made.
+    void TakeDefaultBlock();
     // Gives the helper a new look block at the defaults and points the
     // rollups at it; nothing changes when no block can be made.
     void ResetParameters();

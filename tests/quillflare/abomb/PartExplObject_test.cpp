@@ -301,6 +301,40 @@ TEST_F(ABombObjectTest, AnOlderBlockIsConvertedAfterTheLoad) {
     EXPECT_EQ(b->GetInt(ABOMB_RADIAL, 0), 1);
 }
 
+// An A-Bomb whose reference is a block of an older kind that the load does
+// not convert (its version is not below the current one) comes out of the
+// load with the block an A-Bomb with an empty reference keeps: both scenes
+// save as the scene of a new A-Bomb does.
+TEST_F(ABombObjectTest, AnABombComesOutOfALoadWithItsBlock) {
+    GetClassDirectory().AddClass(GetOldParameterBlockClassDesc());
+    Interface *ip = GetCOREInterface();
+    std::vector<BYTE> fresh;
+    ASSERT_TRUE(ip->SaveToMemory(fresh, "fresh.scn"));
+    for (bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "older kind not converted" : "empty reference");
+        ip->ResetScene();
+        ABombObject *given = NewBomb();
+        ip->CreateObjectNode(given);
+        ParamBlock *older = nullptr;
+        if (legacy) {
+            older = new ParamBlock;
+            older->version = kABombBlockVersion;
+        }
+        given->ReplaceReference(0, older);
+        ASSERT_EQ(given->GetParamBlock(), nullptr);
+        std::vector<BYTE> file, saved;
+        ASSERT_TRUE(ip->SaveToMemory(file, "given.scn"));
+        ASSERT_TRUE(ip->LoadFromMemory(file, "given.scn"));
+        INode *root = ip->GetRootNode();
+        ASSERT_EQ(root->NumberOfChildren(), 1);
+        auto *loaded = static_cast<ABombObject *>(root->GetChildNode(0)->GetObjectRef());
+        ASSERT_NE(loaded->GetParamBlock(), nullptr);
+        EXPECT_EQ(loaded->GetReference(0), static_cast<ReferenceTarget *>(loaded->GetParamBlock()));
+        ASSERT_TRUE(ip->SaveToMemory(saved, "loaded.scn"));
+        EXPECT_TRUE(saved == fresh) << "the loaded A-Bomb saves as a new one";
+    }
+}
+
 // The emitter icon: the rectangle from above and below, and a line along -Z.
 TEST_F(ABombObjectTest, TheEmitterIcon) {
     pb->SetValue(ABOMB_EMITTER_WIDTH, 0, 8.0f);

@@ -7,6 +7,7 @@
 // holds a look block that the first does not.
 #include "tests/quillflare/FlareFixture.h"
 #include "vantor/core/ChunkBytes.h"
+#include "vantor/core/LegacyParamBlock.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ Bytes Record(int32_t id, uint32_t super, Class_ID cid, const Bytes &data, std::i
 
 class FlareSceneStray : public FlareScene {};
 
-TEST_F(FlareSceneStray, DISABLED_LookReferenceToAStrayNodeLoadsAsItSaves) {
+TEST_F(FlareSceneStray, LookReferenceToAStrayNodeLoadsAsItSaves) {
     const Class_ID node(1, 0);
     // Header: format 1, 160 ticks a frame, time 0, root id 0. The helper (1)
     // references node 2, which no node holds; node 3 holds the helper and is
@@ -40,6 +41,44 @@ TEST_F(FlareSceneStray, DISABLED_LookReferenceToAStrayNodeLoadsAsItSaves) {
     ASSERT_TRUE(ip->SaveToMemory(again, "second.qsc"));
     EXPECT_EQ(saved.size(), again.size());
     EXPECT_TRUE(saved == again) << "the second save differs from the first";
+}
+
+// A helper whose reference 0 is a block of an older kind that the load does
+// not convert (its version is not below the current one) comes out of the
+// load with the look a helper with an empty reference takes: both scenes
+// save as the scene of a new helper does.
+TEST_F(FlareSceneStray, AHelperComesOutOfALoadWithItsLook) {
+    Interface *ip = GetCOREInterface();
+    AddHelper();
+    Bytes fresh;
+    ASSERT_TRUE(ip->SaveToMemory(fresh, "fresh.qsc"));
+    struct Case {
+        const char *what;
+        bool legacy;  // a legacy block of the current version, else no block
+    } cases[] = {{"empty reference", false}, {"older kind not converted", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ip->ResetScene();
+        FlareObject *helper = AddHelper();
+        ReferenceTarget *given = nullptr;
+        if (c.legacy) {
+            auto *older = new ParamBlock;
+            older->version = FLARE_BLOCK_VERSION;
+            given = older;
+        }
+        helper->ReplaceReference(0, given);
+        ASSERT_EQ(helper->GetLookBlock(), nullptr);
+        Bytes file, saved;
+        ASSERT_TRUE(ip->SaveToMemory(file, "given.qsc"));
+        ASSERT_TRUE(ip->LoadFromMemory(file, "given.qsc"));
+        INode *root = ip->GetRootNode();
+        ASSERT_EQ(root->NumberOfChildren(), 1);
+        auto *loaded = static_cast<FlareObject *>(root->GetChildNode(0)->GetObjectRef());
+        ASSERT_NE(loaded->GetLookBlock(), nullptr);
+        EXPECT_EQ(loaded->GetReference(0), loaded->GetLookBlock());
+        ASSERT_TRUE(ip->SaveToMemory(saved, "loaded.qsc"));
+        EXPECT_TRUE(saved == fresh) << "the loaded helper saves as a new one";
+    }
 }
 
 }  // namespace
