@@ -12,8 +12,6 @@
 
 namespace {
 
-enum { DISPLAY_FLAKES = 0, DISPLAY_DOTS = 1, DISPLAY_TICKS = 2 };
-
 const uint32_t kTumbleSeed = 0x8D6A65BC;
 
 // The fading size of slot i as the last update left it.
@@ -61,14 +59,14 @@ BOOL ABombDisplay::DrawParticle(GraphicsWindow *gw, ParticleSys &parts, int i) {
 
 MarkerType ABombObject::GetMarkerType() {
     switch (IntAt(ABOMB_DISPLAY, 0)) {
-        case DISPLAY_FLAKES:
+        case ABOMB_DISPLAY_FLAKES:
             display.owner = this;
             parts.SetCustomDraw(&display);
             return POINT_MRKR;
-        case DISPLAY_DOTS:
+        case ABOMB_DISPLAY_DOTS:
             parts.SetCustomDraw(nullptr);
             return POINT_MRKR;
-        case DISPLAY_TICKS:
+        case ABOMB_DISPLAY_TICKS:
             parts.SetCustomDraw(nullptr);
             return PLUS_SIGN_MRKR;
         default:
@@ -77,7 +75,7 @@ MarkerType ABombObject::GetMarkerType() {
 }
 
 void ABombObject::GetWorldBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) {
-    if (IntAt(ABOMB_DISPLAY, 0) != DISPLAY_FLAKES) {
+    if (IntAt(ABOMB_DISPLAY, 0) != ABOMB_DISPLAY_FLAKES) {
         SimpleParticle::GetWorldBoundBox(t, inode, vpt, box);
         return;
     }

@@ -21,8 +21,6 @@
 
 namespace {
 
-enum { SHAPE_SIX_POINT = 0, SHAPE_TRIANGLE = 1, SHAPE_FACING = 2 };
-
 const float kTwoPi = 6.2831855f;
 
 // What every shape needs of one particle.
@@ -97,9 +95,9 @@ Mesh *ABombObject::GetRenderMesh(TimeValue t, INode *inode, View &view, BOOL &ne
     float size = FloatAt(ABOMB_SIZE, t);
     if (size > 0.0f) {
         int verts = 6, faces = 2;
-        if (shape == SHAPE_TRIANGLE)
+        if (shape == ABOMB_SHAPE_TRIANGLE)
             verts = 3, faces = 1;
-        else if (shape == SHAPE_FACING)
+        else if (shape == ABOMB_SHAPE_FACING)
             verts = 4, faces = 2;
         // The live slots as they stand: the mesh is sized from them, never
         // from a count kept apart from the tables.
@@ -121,7 +119,7 @@ Mesh *ABombObject::GetRenderMesh(TimeValue t, INode *inode, View &view, BOOL &ne
             in.p = parts.points[i];
             in.s = SizeFade(parts.ages[i], life < 1 ? 1 : life, size);
             in.id = MtlID(i & 0xFFFF);
-            if (shape == SHAPE_FACING)
+            if (shape == ABOMB_SHAPE_FACING)
                 WriteFacingQuad(*out, in, camera, ti);
             else
                 WriteCircleShape(*out, in, verts, ti);

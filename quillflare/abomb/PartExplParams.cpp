@@ -36,12 +36,12 @@ const ABombParamInfo kABombParams[kABombParamCount] = {
     {PARAM_FLOAT, ABOMB_ROTATION_LIFE_VAR,  1, "Rotation Life Var.",    0,           kUnbounded, true, 1.0f},
     {PARAM_FLOAT, ABOMB_FRICTION,           1, "Friction",              0,           1,          true, 0.15f},
     {PARAM_FLOAT, ABOMB_PARTICLE_FRICTION,  1, "Particle Friction",     -kUnbounded, kUnbounded, true, 3.0f},
-    {PARAM_INT,   ABOMB_DISPLAY,            0, "",                      0,           2,          true, 1},
+    {PARAM_INT,   ABOMB_DISPLAY,            0, "",                      0,           2,          true, ABOMB_DISPLAY_DOTS},
     {PARAM_FLOAT, ABOMB_EMITTER_WIDTH,      1, "Emitter Width",         0,           kUnbounded, true, 10.0f},
     {PARAM_FLOAT, ABOMB_EMITTER_HEIGHT,     1, "Emitter Height",        0,           kUnbounded, true, 10.0f},
     {PARAM_BOOL,  ABOMB_HIDE,               0, "",                      0,           1,          true, 0},
     {PARAM_BOOL,  ABOMB_RADIAL,             0, "",                      0,           1,          true, 1},
-    {PARAM_INT,   ABOMB_SHAPE,              0, "",                      0,           2,          true, 0},
+    {PARAM_INT,   ABOMB_SHAPE,              0, "",                      0,           2,          true, ABOMB_SHAPE_SIX_POINT},
 };
 // clang-format on
 

@@ -18,13 +18,13 @@ enum ABombPid {
     ABOMB_SIZE = 52,
     ABOMB_SPEED = 53,
     ABOMB_SPEED_VAR = 54,
-    ABOMB_DISPLAY = 55,  // viewport display: 0 flakes, 1 dots, 2 ticks
+    ABOMB_DISPLAY = 55,  // viewport display (ABombDisplayType)
     ABOMB_LIFE_TIME = 57,
     ABOMB_EMITTER_WIDTH = 58,
     ABOMB_EMITTER_HEIGHT = 59,
     ABOMB_HIDE = 60,
     ABOMB_CONSTANT_RATE = 62,
-    ABOMB_SHAPE = 63,  // render shape: 0 six point, 1 triangle, 2 facing
+    ABOMB_SHAPE = 63,  // render shape (ABombShapeType)
     ABOMB_START_BALANCE = 64,
     ABOMB_CENTER_DRIFT = 65,
     ABOMB_ROTATION_SPEED = 66,
@@ -46,6 +46,13 @@ enum ABombPid {
     ABOMB_SUSTAIN_TIME = 82,
     ABOMB_FIRE = 83,
 };
+
+// The viewport display of the particles: drawn as flakes by the object, or
+// the host's dots or ticks markers.
+enum ABombDisplayType { ABOMB_DISPLAY_FLAKES = 0, ABOMB_DISPLAY_DOTS = 1, ABOMB_DISPLAY_TICKS = 2 };
+
+// The render shape of a particle.
+enum ABombShapeType { ABOMB_SHAPE_SIX_POINT = 0, ABOMB_SHAPE_TRIANGLE = 1, ABOMB_SHAPE_FACING = 2 };
 
 // One parameter as the object declares it.
 struct ABombParamInfo {

@@ -10,19 +10,19 @@ const int32_t kZero = ftoi(0.0f);
 const int32_t kOne = ftoi(1.0f);
 
 ParameterDesc Float(int pid, int anim, const char *name, int32_t min, int32_t max) {
-    return ParameterDesc(0, pid, anim, name, min, max);
+    return ParameterDesc(PARAM_FLOAT, pid, anim, name, min, max);
 }
 ParameterDesc Int(int pid, int anim, const char *name, int32_t min, int32_t max) {
-    return ParameterDesc(1, pid, anim, name, min, max);
+    return ParameterDesc(PARAM_INT, pid, anim, name, min, max);
 }
 ParameterDesc Bool(int pid, int anim, const char *name) {
-    return ParameterDesc(4, pid, anim, name, 0, 1);
+    return ParameterDesc(PARAM_BOOL, pid, anim, name, 0, 1);
 }
 ParameterDesc Gradient(int pid, const char *name) {
-    return ParameterDesc(6, pid, 1, name, 0, 0);
+    return ParameterDesc(PARAM_GRADIENT, pid, 1, name, 0, 0);
 }
 ParameterDesc Map(int pid, const char *name) {
-    return ParameterDesc(5, pid, 0, name, 0, 0);
+    return ParameterDesc(PARAM_TEXMAP, pid, 0, name, 0, 0);
 }
 ParameterDesc End() {
     return ParameterDesc(-1, 0, 0, nullptr, 0, 0);
@@ -96,14 +96,14 @@ ParameterDesc tumultRows[] = {
     Bool(PID_POSITION_STATIC, 1, "Position Static on"),
     Bool(PID_PREVIEW_ON, 0, "Preview on"),
     Bool(PID_CHESS_ON, 0, "Chess on"),
-    ParameterDesc(2, PID_PREVIEW_COLOR, 0, "Preview-Color", kZero, kHuge),
+    ParameterDesc(PARAM_ACOLOR, PID_PREVIEW_COLOR, 0, "Preview-Color", kZero, kHuge),
     End(),
 };
 
 ParameterDesc groupRows[] = {
-    ParameterDesc(7, PID_GLOBALS, 0, "Globals", 0, FLARE_BLOCK_VERSION, globalRows),
-    ParameterDesc(7, PID_TUMULT, 0, "Fractal Tumult", 0, FLARE_BLOCK_VERSION, tumultRows),
-    ParameterDesc(7, PID_ILLUMINATION, 0, "Illumination", 0, FLARE_BLOCK_VERSION, illuminationRows),
+    ParameterDesc(PARAM_BLOCK, PID_GLOBALS, 0, "Globals", 0, FLARE_BLOCK_VERSION, globalRows),
+    ParameterDesc(PARAM_BLOCK, PID_TUMULT, 0, "Fractal Tumult", 0, FLARE_BLOCK_VERSION, tumultRows),
+    ParameterDesc(PARAM_BLOCK, PID_ILLUMINATION, 0, "Illumination", 0, FLARE_BLOCK_VERSION, illuminationRows),
     End(),
 };
 
@@ -138,7 +138,7 @@ const Default defaults[] = {
     {PID_RADIAL_END_LUMINOUS, true, 0.0f},
     {PID_RADIAL_DIRECTION, false, 2},
     {PID_USE_LIGHT, false, 0},
-    {PID_ILLUMINATION_MODE, false, 0},
+    {PID_ILLUMINATION_MODE, false, FLARE_ILLUMINATION_NORMAL},
     {PID_SELF_ILLUMINATION, true, 0.0f},
     {PID_ILLUMINATION_TRANS, true, 0.0f},
     {PID_USE_DARKEN, false, 0},
@@ -149,7 +149,7 @@ const Default defaults[] = {
     {PID_SHADOW_COLOR_FILTER, false, 0},
     {PID_RECEIVE_SHADOWS, false, 1},
     {PID_USE_TUMULT, false, 1},
-    {PID_FRACTAL_TYPE, false, 0},
+    {PID_FRACTAL_TYPE, false, FLARE_FRACTAL_GASEOUS},
     {PID_INTENSITY, true, 1.0f},
     {PID_DENSITY, true, 1.0f},
     {PID_BRIGHTNESS, true, 1.0f},

@@ -80,6 +80,15 @@ enum FlarePid {
 #define FLARE_MODE_ATMOSPHERIC 0
 #define FLARE_MODE_EFFECT 1
 
+// "Illumination-Mode": how the lights reach a blob.
+enum FlareIlluminationMode {
+    FLARE_ILLUMINATION_NORMAL = 0,  // "Normal": each light's own answer
+    FLARE_ILLUMINATION_ULTRA = 1,   // "Ultra Realistic": the light's ray through the blobs in front
+};
+
+// "Fractal Type": the noise of the fractal tumult.
+enum FlareFractalType { FLARE_FRACTAL_GASEOUS = 0, FLARE_FRACTAL_FIRE = 1, FLARE_FRACTAL_ELECTRIC = 2 };
+
 // The group table of the look block (three nested-block rows and the end row).
 ParameterDesc *GetFlareGroupTable();
 

@@ -103,7 +103,7 @@ int FlareAtmosRenderer::SampleBlob(FlareAtmosShadeContext &sc, BlobNode *node, R
     float t0, t1;
     if (!IntersectSphereQuadratic(Ray(o, d), &t0, &t1, rec.radius) || t0 > maxT || t1 < 0.0f)
         return 0;
-    if (mode == FLARE_SAMPLE_SHADOW && cl->lights && cl->lights->IsExcluded(light, 2))
+    if (mode == FLARE_SAMPLE_SHADOW && cl->lights && cl->lights->IsExcluded(light, FLARE_QUERY_SHADOW))
         return 0;
     Point3 e = o + t0 * d;
     // How close the ray passes the centre, along the reference direction made
@@ -128,7 +128,7 @@ int FlareAtmosRenderer::SampleBlob(FlareAtmosShadeContext &sc, BlobNode *node, R
         sc.shadow = cl->receiveShadows;
         sc.p = (e * rec.toWorld) * viewTM;
         Color L;
-        if (cl->illuminationMode == 1)
+        if (cl->illuminationMode == FLARE_ILLUMINATION_ULTRA)
             IlluminateUltra(&L, sc, cl->lights);
         else
             IlluminateNormal(&L, sc, cl->lights);

@@ -3,10 +3,10 @@
 namespace {
 
 ParameterDesc globalsRows[] = {
-    ParameterDesc(4, PID_RENDER_OBJECTS, 0, "Render Objects", 0, 1),
-    ParameterDesc(4, PID_RENDER_HIDDEN, 0, "Render hidden Objects", 0, 1),
-    ParameterDesc(4, PID_AFFECT_ALPHA, 0, "Affect to Alpha", 0, 1),
-    ParameterDesc(4, PID_AFFECT_Z, 0, "Affect to Z", 0, 1),
+    ParameterDesc(PARAM_BOOL, PID_RENDER_OBJECTS, 0, "Render Objects", 0, 1),
+    ParameterDesc(PARAM_BOOL, PID_RENDER_HIDDEN, 0, "Render hidden Objects", 0, 1),
+    ParameterDesc(PARAM_BOOL, PID_AFFECT_ALPHA, 0, "Affect to Alpha", 0, 1),
+    ParameterDesc(PARAM_BOOL, PID_AFFECT_Z, 0, "Affect to Z", 0, 1),
     ParameterDesc(-1, 0, 0, nullptr, 0, 0),
 };
 

@@ -10,6 +10,7 @@
 
 #include "quillflare/shade/FlareGather.h"
 #include "quillflare/shade/FlareLights.h"
+#include "quillflare/helper/FlareParams.h"
 #include "quillflare/shade/FlareShade.h"
 
 template <class Sample>
@@ -27,7 +28,7 @@ int CompositeBlobs(Ray *ray, float maxT, ListHeader *list, Color *colourAcc, flo
         const ClusterRecord *cl = rec.cluster;
         if (mode == FLARE_SAMPLE_SHADOW && !cl->castShadows)
             continue;
-        if (mode == FLARE_SAMPLE_LIGHT && cl->illuminationMode == 0)
+        if (mode == FLARE_SAMPLE_LIGHT && cl->illuminationMode == FLARE_ILLUMINATION_NORMAL)
             continue;
         if (!IntersectBox(ray, &tn, &tf, &rec.bounds) || tn > maxT)
             continue;
@@ -66,7 +67,7 @@ void LightThroughShadowLists(const Renderer &r, Color *out, ShadeContext &sc, Fl
         Color Lc;
         Point3 dir;
         float dot = 0.0f, diffuse = 0.0f;
-        if (!lights->Illuminate(i, sc, normal, Lc, dir, dot, diffuse, 0))
+        if (!lights->Illuminate(i, sc, normal, Lc, dir, dot, diffuse, FLARE_QUERY_ANY))
             continue;
         Point3 Lw = sc.PointTo(lightPos, REF_WORLD);
         Point3 D = sc.PointTo(sc.P(), REF_WORLD) - Lw;

@@ -494,7 +494,7 @@ void FlareGatherState::GatherBlobs(TimeValue t, Interval &valid, const Matrix3 &
         if (!(vis > 0.0f))
             continue;
         r->visibility = std::min(vis, 1.0f);
-        if (r->castShadows || r->illuminationMode != 0)
+        if (r->castShadows || r->illuminationMode != FLARE_ILLUMINATION_NORMAL)
             shadowsOn = 1;
         if (r->shadowColorFilter)
             shadowColorFilter = 1;

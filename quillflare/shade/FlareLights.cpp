@@ -121,8 +121,8 @@ BOOL FlareLightList::Illuminate(int i, ShadeContext &sc, Point3 &normal, Color &
     ObjLightDesc *light = Light(i);
     if (!light)
         return FALSE;
-    if ((mode == 1 && (entries[i].exclusion & FLARE_EXCLUDE_ILLUMINATION)) ||
-        (mode == 2 && (entries[i].exclusion & FLARE_EXCLUDE_SHADOW)))
+    if ((mode == FLARE_QUERY_ILLUMINATION && (entries[i].exclusion & FLARE_EXCLUDE_ILLUMINATION)) ||
+        (mode == FLARE_QUERY_SHADOW && (entries[i].exclusion & FLARE_EXCLUDE_SHADOW)))
         return FALSE;
     return light->Illuminate(sc, normal, colour, dir, dotNL, diffuseCoef);
 }
@@ -130,7 +130,10 @@ BOOL FlareLightList::Illuminate(int i, ShadeContext &sc, Point3 &normal, Color &
 int FlareLightList::IsExcluded(const LightDesc *light, int which) const {
     for (int i = 0; i < count; ++i)
         if (entries[i].light && entries[i].light == light)
-            return (entries[i].exclusion & (which == 1 ? FLARE_EXCLUDE_ILLUMINATION : FLARE_EXCLUDE_SHADOW)) ? 1 : 0;
+            return (entries[i].exclusion &
+                    (which == FLARE_QUERY_ILLUMINATION ? FLARE_EXCLUDE_ILLUMINATION : FLARE_EXCLUDE_SHADOW))
+                       ? 1
+                       : 0;
     return 0;
 }
 

@@ -39,9 +39,16 @@ public:
     int UpdateViewDepParams(const Matrix3 &worldToCam) override;
 };
 
+// The kind of a light query: which exclusion bit of an entry it consults.
+enum FlareLightQuery {
+    FLARE_QUERY_ANY = 0,           // consults no bit
+    FLARE_QUERY_ILLUMINATION = 1,  // consults FLARE_EXCLUDE_ILLUMINATION
+    FLARE_QUERY_SHADOW = 2,        // consults FLARE_EXCLUDE_SHADOW
+};
+
 // Exclusion bits of an entry (nothing sets them yet).
-#define FLARE_EXCLUDE_ILLUMINATION 0x1  // left out of mode-1 illumination queries
-#define FLARE_EXCLUDE_SHADOW 0x2        // left out of mode-2 queries; casts no shadow
+#define FLARE_EXCLUDE_ILLUMINATION 0x1  // left out of illumination queries (FLARE_QUERY_ILLUMINATION)
+#define FLARE_EXCLUDE_SHADOW 0x2        // left out of shadow queries (FLARE_QUERY_SHADOW); casts no shadow
 
 struct FlareLightEntry {
     ObjLightDesc *light = nullptr;  // null when the light made none

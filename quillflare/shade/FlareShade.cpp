@@ -11,6 +11,7 @@
 #include "quillflare/shade/FlareBlobTrace.h"
 #include "quillflare/shade/FlareGather.h"
 #include "quillflare/shade/FlareLights.h"
+#include "quillflare/helper/FlareParams.h"
 #include "quillflare/shade/FlareShadeContext.h"
 
 namespace {
@@ -65,7 +66,7 @@ void IlluminateNormal(Color *out, ShadeContext &sc, FlareLightList *lights) {
         Color c;
         Point3 dir;
         float dot = 0.0f, diffuse = 0.0f;
-        if (lights->Illuminate(i, sc, normal, c, dir, dot, diffuse, 0))
+        if (lights->Illuminate(i, sc, normal, c, dir, dot, diffuse, FLARE_QUERY_ANY))
             *out += c;
     }
 }
@@ -113,7 +114,7 @@ int FlareRenderer::EnterBlob(const BlobRecord &rec, const Ray &ray, float maxT, 
     Point3 d = Normalize(rec.toLocal.VectorTransform(ray.dir));
     if (!EnterLocal(rec, o, d, maxT, hit))
         return 0;
-    if (mode == FLARE_SAMPLE_SHADOW && cl->lights && cl->lights->IsExcluded(light, 2))
+    if (mode == FLARE_SAMPLE_SHADOW && cl->lights && cl->lights->IsExcluded(light, FLARE_QUERY_SHADOW))
         return 0;
     return 1;
 }
@@ -130,7 +131,7 @@ void FlareRenderer::ShadeEntry(FlareShadeContext &sc, const BlobRecord &rec, con
         sc.shadow = cl->receiveShadows;
         sc.p = (hit.e * rec.toWorld) * WorldToCam();
         Color L;
-        if (cl->illuminationMode == 1)
+        if (cl->illuminationMode == FLARE_ILLUMINATION_ULTRA)
             IlluminateUltra(&L, sc, cl->lights);
         else
             IlluminateNormal(&L, sc, cl->lights);
@@ -229,59 +230,69 @@ void ShadeCameraPixel(const FlareRenderer &fr, FlareShadeContext &sc, BlobNode *
     FlareRenderer::BlobEntry hit;
     if (!EnterLocal(rec, local->o, Normalize(rec.toLocal.VectorTransform(ray.dir)), FLARE_RAY_FAR, &hit))
         return;
-    const float L = hit.t1 - hit.t0;
+    const float chord = hit.t1 - hit.t0;
     const size_t pix = size_t(line) * fr.width + x;
-    RowSample &s = row[x];
-    float zb = sc.PointFrom(hit.e * rec.toWorld, REF_WORLD).z;
-    const float Z = fr.zChannel[pix];
-    const unsigned char c = fr.coverageChannel[pix];
-    const float q = InFront(zb, Z, L);
+    RowSample &pixel = row[x];
+    float blobZ = sc.PointFrom(hit.e * rec.toWorld, REF_WORLD).z;
+    const float surfaceZ = fr.zChannel[pix];
+    const unsigned char coverage = fr.coverageChannel[pix];
+    const float inFront = InFront(blobZ, surfaceZ, chord);
     // Behind the surface of a pixel that is no edge: only the row's depth
     // would change.
-    if (fr.rowDepthUnused && q == 0.0f && !Partial(c))
+    if (fr.rowDepthUnused && inFront == 0.0f && !Partial(coverage))
         return;
-    Color A;
-    float B = 1.0f, raw = 0.0f;
-    fr.ShadeEntry(sc, rec, hit, FLARE_SAMPLE_CAMERA, &A, &B, &raw);
-    s.z = zb;
-    const float cf = c * (1.0f / 255.0f);
-    float dq = 0.0f;
-    const float tr = rec.transparency;
-    if (c > 0 && c < 255) {
+    Color blobColour;
+    float blobDensity = 1.0f, raw = 0.0f;
+    fr.ShadeEntry(sc, rec, hit, FLARE_SAMPLE_CAMERA, &blobColour, &blobDensity, &raw);
+    pixel.z = blobZ;
+    const float coverageShare = coverage * (1.0f / 255.0f);
+    float edgeShare = 0.0f;
+    const float transparency = rec.transparency;
+    // The edge step. A partly covered pixel mixes the surface's colour with
+    // the background behind the edge by its coverage. The part of the chord
+    // that lies in front of what is behind the edge but not in front of the
+    // surface (edgeShare) is laid over that background alone: the background
+    // channel gets the blob, and the pixel is mixed again from the surface's
+    // colour and the new background.
+    if (coverage > 0 && coverage < 255) {
         unsigned char *bgp = fr.bgChannel + pix * 3;
-        Color bg(bgp[0] * (1.0f / 255.0f), bgp[1] * (1.0f / 255.0f), bgp[2] * (1.0f / 255.0f));
-        Color fg((s.r - bg.r * (1.0f - cf)) / cf, (s.g - bg.g * (1.0f - cf)) / cf, (s.b - bg.b * (1.0f - cf)) / cf);
-        float zbehind;
+        Color background(bgp[0] * (1.0f / 255.0f), bgp[1] * (1.0f / 255.0f), bgp[2] * (1.0f / 255.0f));
+        Color surface((pixel.r - background.r * (1.0f - coverageShare)) / coverageShare,
+                      (pixel.g - background.g * (1.0f - coverageShare)) / coverageShare,
+                      (pixel.b - background.b * (1.0f - coverageShare)) / coverageShare);
+        float zBehind;
         if (reader) {
-            zbehind = FLARE_NO_DEPTH;
+            zBehind = FLARE_NO_DEPTH;
             if (reader->StartPixel(x) && reader->StartNextLayer()) {
                 float lz;
                 if (reader->ReadChannelData(GB_Z, &lz))
-                    zbehind = lz;
+                    zBehind = lz;
             }
         } else {
-            zbehind = fr.DepthBehindEdge(x, line);
+            zBehind = fr.DepthBehindEdge(x, line);
         }
-        dq = std::max(InFront(zb, zbehind, L) - q, 0.0f);
-        float k1 = std::max(1.0f - dq * B * tr, 0.0f);
-        Color nb(std::min(k1 * bg.r + dq * B * A.r, 1.0f), std::min(k1 * bg.g + dq * B * A.g, 1.0f),
-                 std::min(k1 * bg.b + dq * B * A.b, 1.0f));
+        edgeShare = std::max(InFront(blobZ, zBehind, chord) - inFront, 0.0f);
+        float keepBackground = std::max(1.0f - edgeShare * blobDensity * transparency, 0.0f);
+        Color newBackground(std::min(keepBackground * background.r + edgeShare * blobDensity * blobColour.r, 1.0f),
+                            std::min(keepBackground * background.g + edgeShare * blobDensity * blobColour.g, 1.0f),
+                            std::min(keepBackground * background.b + edgeShare * blobDensity * blobColour.b, 1.0f));
         // Bytes from [0, 1] only: a negative colour would not truncate into a byte.
-        bgp[0] = (unsigned char)(std::max(nb.r, 0.0f) * 255.0f);
-        bgp[1] = (unsigned char)(std::max(nb.g, 0.0f) * 255.0f);
-        bgp[2] = (unsigned char)(std::max(nb.b, 0.0f) * 255.0f);
-        s.r = fg.r * cf + nb.r * (1.0f - cf);
-        s.g = fg.g * cf + nb.g * (1.0f - cf);
-        s.b = fg.b * cf + nb.b * (1.0f - cf);
+        bgp[0] = (unsigned char)(std::max(newBackground.r, 0.0f) * 255.0f);
+        bgp[1] = (unsigned char)(std::max(newBackground.g, 0.0f) * 255.0f);
+        bgp[2] = (unsigned char)(std::max(newBackground.b, 0.0f) * 255.0f);
+        pixel.r = surface.r * coverageShare + newBackground.r * (1.0f - coverageShare);
+        pixel.g = surface.g * coverageShare + newBackground.g * (1.0f - coverageShare);
+        pixel.b = surface.b * coverageShare + newBackground.b * (1.0f - coverageShare);
     }
-    float k2 = std::max(1.0f - q * B * tr, 0.0f);
-    s.r = k2 * s.r + q * B * A.r;
-    s.g = k2 * s.g + q * B * A.g;
-    s.b = k2 * s.b + q * B * A.b;
-    s.a = std::min(s.a + q * B + dq * B, 1.0f);
-    s.density = s.density + q * B + dq * (1.0f - cf) * B;
-    if (B == 0.0f && s.z < Z)
-        s.z = Z;
+    // The part in front of the surface over the whole pixel.
+    float keepPixel = std::max(1.0f - inFront * blobDensity * transparency, 0.0f);
+    pixel.r = keepPixel * pixel.r + inFront * blobDensity * blobColour.r;
+    pixel.g = keepPixel * pixel.g + inFront * blobDensity * blobColour.g;
+    pixel.b = keepPixel * pixel.b + inFront * blobDensity * blobColour.b;
+    pixel.a = std::min(pixel.a + inFront * blobDensity + edgeShare * blobDensity, 1.0f);
+    pixel.density = pixel.density + inFront * blobDensity + edgeShare * (1.0f - coverageShare) * blobDensity;
+    if (blobDensity == 0.0f && pixel.z < surfaceZ)
+        pixel.z = surfaceZ;
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ BOOL ParticleCustomDraw::DrawParticle(GraphicsWindow *gw, ParticleSys &parts, in
 }
 
 BOOL QuillstormsObject::DrawsInstanceBoxes() {
-    return block && block->GetInt(PID_PARTICLE_TYPES, tvalid) == 2 && instances.Count() > 0;
+    return block && block->GetInt(PID_PARTICLE_TYPES, tvalid) == PARTICLES_INSTANCED && instances.Count() > 0;
 }
 
 MarkerType QuillstormsObject::GetMarkerType() {
@@ -159,7 +159,8 @@ Box3 QuillstormsObject::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
             BOOL needDelete = FALSE;
             Mesh *m = nullptr;
             int shape = block->GetInt(PID_STANDARD_PARTICLES, t);
-            if (block->GetInt(PID_PARTICLE_TYPES, t) == 0 && (shape == 3 || shape == 4) && vpt) {
+            if (block->GetInt(PID_PARTICLE_TYPES, t) == PARTICLES_STANDARD &&
+                (shape == SHAPE_FACING || shape == SHAPE_CONSTANT) && vpt) {
                 ViewportView view(vpt);
                 m = GetRenderMesh(t, node, view, needDelete);
             } else {
@@ -252,9 +253,9 @@ void QuillstormsObject::GetWorldBoundBox(TimeValue t, INode *node, ViewExp *vpt,
     if (viewportDisplayType != DISPLAY_NONE) {
         Update(t, node);
         bool rebuild = false;
-        if (viewportDisplayType == DISPLAY_MESH && block->GetInt(PID_PARTICLE_TYPES, t) == 0) {
+        if (viewportDisplayType == DISPLAY_MESH && block->GetInt(PID_PARTICLE_TYPES, t) == PARTICLES_STANDARD) {
             int shape = block->GetInt(PID_STANDARD_PARTICLES, t);
-            rebuild = shape == 3 || shape == 4;  // "Facing" and "Constant" follow the view
+            rebuild = shape == SHAPE_FACING || shape == SHAPE_CONSTANT;  // "Facing" and "Constant" follow the view
         }
         if (t != displayMeshTime || rebuild) {
             displayMeshTime = t;

@@ -5,21 +5,12 @@
 
 #include "host/geomobject.h"
 #include "host/particlesys.h"
+#include "quillstorms/object/QuillstormsParams.h"
 #include "quillstorms/QuillstormsExport.h"
 
 class QuillstormsObject;
 class GraphicsWindow;
 class ViewExp;
-
-// "Viewport Display Type".
-enum ViewportDisplayType {
-    DISPLAY_NONE = 0,
-    DISPLAY_FLAKES = 1,
-    DISPLAY_DOTS = 2,
-    DISPLAY_TICKS = 3,
-    DISPLAY_MESH = 4,
-    DISPLAY_BOUNDBOX = 5,
-};
 
 // Draws one particle as a flake (three axis lines of the particle's size and
 // the four diagonals of a cube of half that edge) or as its box; answers 1

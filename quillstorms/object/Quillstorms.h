@@ -90,7 +90,7 @@ struct FrameSnapshot {
 
 // What the counting pass of the render mesh finds.
 struct RenderPieceCounts {
-    int type = 0, shape = 0;
+    int type = PARTICLES_STANDARD, shape = 0;
     int verts = 0, faces = 0;
     int mapped = 0;     // standard or instanced pieces that take a particle texture vertex
     int fragments = 0;  // fragment pieces

@@ -214,11 +214,11 @@ void QuillstormsObject::DispatchChange(int pid) {
             InvalidateSimulation(1);
             break;
         case DISPLAY_IF_MESH_OR_BOX:
-            if ((redraw = viewportDisplayType == 4 || viewportDisplayType == 5))
+            if ((redraw = viewportDisplayType == DISPLAY_MESH || viewportDisplayType == DISPLAY_BOUNDBOX))
                 InvalidateDisplayMesh(1);
             break;
         case DISPLAY_IF_MESH:
-            if ((redraw = viewportDisplayType == 4))
+            if ((redraw = viewportDisplayType == DISPLAY_MESH))
                 InvalidateDisplayMesh(1);
             break;
         case NOTHING:
@@ -228,7 +228,7 @@ void QuillstormsObject::DispatchChange(int pid) {
             InvalidateSamples(1);
             break;
         case COORDINATE_SOURCE:
-            if (sampledCoordinateSource != 0 && block->GetInt(PID_COORDINATE_SOURCE, 0) == 0) {
+            if (sampledCoordinateSource != SOURCE_MESH && block->GetInt(PID_COORDINATE_SOURCE, 0) == SOURCE_MESH) {
                 WriteOwn(PID_U_EMITTER, 1);
                 WriteOwn(PID_V_EMITTER, 1);
             }
@@ -262,7 +262,7 @@ void QuillstormsObject::DispatchChange(int pid) {
             InvalidateDirection(1);
             break;
         case DIRECTION_IF_MASKED:
-            if ((redraw = sampledEmitDirection == 8))
+            if ((redraw = sampledEmitDirection == DIRECTION_MASK))
                 InvalidateDirection(1);
             break;
         case LIFE_MASK:

@@ -170,6 +170,70 @@ enum QuillstormsPid {
     PID_UVW_SOURCE = 153,
 };
 
+// The values of the choice parameters, as their rollup items name them.
+
+// "Birth Type": the radio buttons "Rate", "Count" and "Shot".
+enum BirthType { BIRTH_RATE = 0, BIRTH_COUNT = 1, BIRTH_SHOT = 2 };
+
+// "Viewport Display Type".
+enum ViewportDisplayType {
+    DISPLAY_NONE = 0,
+    DISPLAY_FLAKES = 1,
+    DISPLAY_DOTS = 2,
+    DISPLAY_TICKS = 3,
+    DISPLAY_MESH = 4,
+    DISPLAY_BOUNDBOX = 5,
+};
+
+// "Coordinate Source": "MESH", "UVW1", "UVW2", "Clip UVW1", "Clip UVW2".
+enum SampleSource { SOURCE_MESH = 0, SOURCE_UVW1 = 1, SOURCE_UVW2 = 2, SOURCE_CLIP_UVW1 = 3, SOURCE_CLIP_UVW2 = 4 };
+
+// "Emit Direction"
+enum EmitDirectionMode {
+    DIRECTION_FACE_NORMAL = 0,
+    DIRECTION_HELPER_Z = 1,
+    DIRECTION_CYLINDER_HELPER = 2,
+    DIRECTION_SPHERE_HELPER = 3,
+    DIRECTION_TO_HELPER_POINT = 4,
+    DIRECTION_HELPER_MOVE = 5,
+    DIRECTION_HELPER_REFLECTION = 6,
+    DIRECTION_LIGHT_REFLECTION = 7,
+    DIRECTION_MASK = 8,
+};
+
+// "Particle Types".
+enum ParticleType {
+    PARTICLES_STANDARD = 0,   // "Standard Particles"
+    PARTICLES_META = 1,       // "Meta Particles"
+    PARTICLES_INSTANCED = 2,  // "Instanced Geometry"
+    PARTICLES_FRAGMENT = 3,   // "Fragment Geometry"
+};
+
+// "Standard Particles": the standard particle shapes.
+enum StandardShape {
+    SHAPE_TRIANGLE,
+    SHAPE_CUBE,
+    SHAPE_SPECIAL,
+    SHAPE_FACING,
+    SHAPE_CONSTANT,
+    SHAPE_TETRA,
+    SHAPE_SIXPOINT,
+    SHAPE_SPHERE,
+    SHAPE_COUNT
+};
+
+// "Material Source".
+enum MaterialSource {
+    MATERIAL_PARTICLES = 0,           // "Particles"
+    MATERIAL_INSTANCED = 1,           // "Instanced Geometry"
+    MATERIAL_FRAGMENT_PARTICLES = 2,  // "Fragment & Particles"
+    MATERIAL_FRAGMENT_INSTANCED = 3,  // "Fragment & Instanced"
+};
+
+// "Map Type": the mapping coordinate of a particle, "Time [s]", "Distance"
+// or "Over Life".
+enum MapType { MAP_TIME = 0, MAP_DISTANCE = 1, MAP_OVER_LIFE = 2 };
+
 // "Map Type" is declared a switch (limits 0 and 1) but holds three modes, 0
 // to 2, which its three radio buttons and its readers tell apart.
 constexpr int kMapTypeModes = 3;

@@ -37,7 +37,7 @@ void WalkPipeline(Object *obj, TimeValue t, ULONG flags, bool begin) {
 // The instance nodes keep theirs only for instanced geometry; the end of a
 // render clears them whatever the type has become since.
 void QuillstormsObject::SetKeepRenderMesh(BOOL on) {
-    if (!on || (block && block->GetInt(PID_PARTICLE_TYPES, 0) == 2))
+    if (!on || (block && block->GetInt(PID_PARTICLE_TYPES, 0) == PARTICLES_INSTANCED))
         for (int i = 0; i < instances.Count(); ++i)
             if (INode *node = instances.GetNode(i))
                 node->SetProperty(NODE_PROP_KEEP_RENDER_MESH, reinterpret_cast<void *>(ULONG_PTR(on)));

@@ -151,7 +151,7 @@ void QuillstormsObject::AppendInstancePiece(Mesh &P, const Matrix3 &tm, const Po
         Face f = P.faces[j];
         for (DWORD &v : f.v)
             v += DWORD(c.vertCount);
-        if (c.materialSource == 1 || c.materialSource == 3)
+        if (c.materialSource == MATERIAL_INSTANCED || c.materialSource == MATERIAL_FRAGMENT_INSTANCED)
             f.setMatID(MtlID(nsub < 0 ? c.materialBase : f.getMatID() % nsub + c.materialBase));
         D.faces[c.faceCount + j] = f;
     }
@@ -227,7 +227,7 @@ void QuillstormsObject::BuildInstanceCache(TimeValue t, BOOL subtree, int materi
     c.view = &view;
     if (pass == 0) {
         int base = 0;
-        if (materialSource == 3) {
+        if (materialSource == MATERIAL_FRAGMENT_INSTANCED) {
             Mesh *em = emitter.mesh;
             c.texOffset = em ? em->getNumTVerts() : 0;
             c.colorOffset = em ? em->getNumVertCol() : 0;

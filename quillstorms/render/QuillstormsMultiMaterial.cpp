@@ -63,7 +63,7 @@ void QuillstormsObject::BuildMultiMaterial() {
     c.madeHere = &found.madeHere;
 
     int emitterCount = 0;
-    if (emitterNode && (source == 2 || source == 3)) {
+    if (emitterNode && (source == MATERIAL_FRAGMENT_PARTICLES || source == MATERIAL_FRAGMENT_INSTANCED)) {
         if (emitterMaterial) {
             found.Add(emitterMaterial, false);
             emitterCount = SlotsOf(emitterMaterial);
@@ -74,7 +74,7 @@ void QuillstormsObject::BuildMultiMaterial() {
         c.materialCount = emitterCount;
     }
     int instanceCount = 0;
-    if (source == 1 || source == 3) {
+    if (source == MATERIAL_INSTANCED || source == MATERIAL_FRAGMENT_INSTANCED) {
         c.useSubtree = block->GetInt(PID_USE_SUBTREE, 0);
         NullView view;
         c.view = &view;

@@ -78,10 +78,10 @@ void QuillstormsObject::CountRenderPieces(TimeValue t, RenderPieceCounts &c) {
         }
         if (!(sim.birth.size > 0.0f))
             continue;
-        if (c.type == 0) {
+        if (c.type == PARTICLES_STANDARD) {
             c.verts += ShapeVertexCount(c.shape), c.faces += ShapeFaceCount(c.shape);
             ++c.mapped;
-        } else if (c.type == 2) {
+        } else if (c.type == PARTICLES_INSTANCED) {
             int k = FindInstanceKey(i, t);
             if (k >= 0 && k < int(instanceMeshes.size())) {
                 c.verts += instanceMeshes[k].getNumVerts(), c.faces += instanceMeshes[k].getNumFaces();
@@ -106,14 +106,14 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
     if (!rest && liveCount <= 0)
         return out;
     Mesh *meta = nullptr;
-    if (c.type == 1 && sized) {
+    if (c.type == PARTICLES_META && sized) {
         meta = BuildMetaMesh(t, node, view);
         if (meta && !rest && fragmentCount == 0) {
             delete out;
             return meta;
         }
     }
-    if (c.type == 2) {
+    if (c.type == PARTICLES_INSTANCED) {
         BOOL subtree = block->GetInt(PID_USE_SUBTREE, t);
         int keys = BuildInstanceKeys(t);
         if (keys == 0 && fragmentCount == 0 && !rest)
@@ -145,11 +145,11 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
     Mesh *em = emitter.mesh;
     int emitterTex = em ? em->getNumTVerts() : 0, emitterCol = em ? em->getNumVertCol() : 0;
     int allTextured = 1, allColoured = 1, texCount = 0, colCount = 0, particleTex = 0;
-    if (source == 2 || source == 3) {
+    if (source == MATERIAL_FRAGMENT_PARTICLES || source == MATERIAL_FRAGMENT_INSTANCED) {
         texCount += emitterTex, colCount += emitterCol;
         allTextured = emitterTex != 0, allColoured = emitterCol != 0;
         particleTex = emitterTex;
-    } else if (source == 1) {
+    } else if (source == MATERIAL_INSTANCED) {
         allTextured = allColoured = 0;
     } else {
         texCount += std::max(fragmentCount, c.fragments);
@@ -157,7 +157,7 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
     }
     int tetraBase = -1;
     ShapeContext shape;
-    if (c.type == 0 && sized) {
+    if (c.type == PARTICLES_STANDARD && sized) {
         allColoured = 0;
         if (c.shape == SHAPE_TETRA) {
             tetraBase = texCount;
@@ -173,18 +173,18 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
         shape.screenWidth = view.screenW;
     }
     int metaTex = 0, metaCol = 0;
-    if (c.type == 1 && meta) {
+    if (c.type == PARTICLES_META && meta) {
         metaTex = meta->getNumTVerts(), metaCol = meta->getNumVertCol();
         if (!metaTex)
             allTextured = 0;
         if (!metaCol)
             allColoured = 0;
-        if (source == 0)
+        if (source == MATERIAL_PARTICLES)
             particleTex += metaTex;
         texCount += metaTex, colCount += metaCol;
     }
-    if (c.type == 2 && sized) {
-        if (source == 1 || source == 3) {
+    if (c.type == PARTICLES_INSTANCED && sized) {
+        if (source == MATERIAL_INSTANCED || source == MATERIAL_FRAGMENT_INSTANCED) {
             for (const Mesh &m : instanceMeshes) {
                 int mt = m.getNumTVerts(), mc = m.getNumVertCol();
                 if (!mt)
@@ -218,20 +218,21 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
 
     // The shared run: the emitter's, the instances', the meta mesh's, the tetra's.
     int texPos = 0, colPos = 0;
-    if ((source == 2 || source == 3) && em) {
+    if ((source == MATERIAL_FRAGMENT_PARTICLES || source == MATERIAL_FRAGMENT_INSTANCED) && em) {
         for (int k = 0; k < emitterTex; ++k)
             out->tVerts[texPos++] = em->tVerts[k];
         for (int k = 0; k < emitterCol; ++k)
             out->vertCol[colPos++] = em->vertCol[k];
     }
-    if (c.type == 2 && sized && (source == 1 || source == 3))
+    if (c.type == PARTICLES_INSTANCED && sized &&
+        (source == MATERIAL_INSTANCED || source == MATERIAL_FRAGMENT_INSTANCED))
         for (const Mesh &m : instanceMeshes) {
             for (const UVVert &uv : m.tVerts)
                 out->tVerts[texPos++] = uv;
             for (const VertColor &vc : m.vertCol)
                 out->vertCol[colPos++] = vc;
         }
-    if (c.type == 1 && meta) {
+    if (c.type == PARTICLES_META && meta) {
         for (int k = 0; k < metaTex; ++k)
             out->tVerts[texPos + k] = meta->tVerts[k];
         for (int k = 0; k < metaCol; ++k)
@@ -251,18 +252,18 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
     // Particle materials and the mapping coordinate.
     int subCount = 0, emitterIds = std::max(emitterMaterialCount, 0);
     float mapScale = 0.0f;
-    int mapType = 0;
+    int mapType = MAP_TIME;
     Point3 nodePos = nodeTM.GetTrans();
-    if (source == 0 || source == 2 || c.type == 0) {
+    if (source == MATERIAL_PARTICLES || source == MATERIAL_FRAGMENT_PARTICLES || c.type == PARTICLES_STANDARD) {
         Mtl *mtl = node ? node->GetMtl() : nullptr;
         subCount = mtl ? mtl->NumSubMtls() : 0;
-        if (source == 2 && subCount > emitterIds)
+        if (source == MATERIAL_FRAGMENT_PARTICLES && subCount > emitterIds)
             subCount -= emitterIds;
         mapType = block->GetInt(PID_MAP_TYPE, t);
-        if (mapType == 0) {
+        if (mapType == MAP_TIME) {
             float time = block->GetFloat(PID_MAP_TIME, t);
             mapScale = time != 0.0f ? 1.0f / (time * 4800.0f) : 0.0f;
-        } else if (mapType == 1) {
+        } else if (mapType == MAP_DISTANCE) {
             float dist = block->GetFloat(PID_MAP_DISTANCE, t);
             mapScale = dist != 0.0f ? 1.0f / dist : 0.0f;
         }
@@ -295,7 +296,7 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
         float size = ParticleSize(t, i);
         Point3 pos = ParticlePosition(t, i);
         int particleId = subCount ? rec.birthFrame % subCount : i;
-        if (source == 2)
+        if (source == MATERIAL_FRAGMENT_PARTICLES)
             particleId += emitterIds;
         mapping = 0;
         if (rec.fragmentMesh) {
@@ -306,16 +307,16 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
             pieceTM = pieceTM * invTM;
             copyTex = copyCol = 0;
             materialId = -1;
-            if (source == 2 || source == 3) {
+            if (source == MATERIAL_FRAGMENT_PARTICLES || source == MATERIAL_FRAGMENT_INSTANCED) {
                 copyTex = emitterTex != 0, copyCol = emitterCol != 0;
-            } else if (source == 0) {
+            } else if (source == MATERIAL_PARTICLES) {
                 mapping = 1;
                 materialId = particleId;
             }
             AppendInstanceMesh(&state);
         } else if (!sized) {
             continue;
-        } else if (c.type == 2) {
+        } else if (c.type == PARTICLES_INSTANCED) {
             int k = FindInstanceKey(i, t);
             if (k < 0 || k >= int(instanceMeshes.size()))
                 continue;
@@ -328,14 +329,14 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
             pieceTM.Translate(pos);
             pieceTM = pieceTM * invTM;
             copyTex = m->getNumTVerts() != 0, copyCol = m->getNumVertCol() != 0;
-            if (source == 0 || source == 2) {
+            if (source == MATERIAL_PARTICLES || source == MATERIAL_FRAGMENT_PARTICLES) {
                 mapping = 1;
                 materialId = particleId;
             } else {
                 materialId = -1;
             }
             AppendInstanceMesh(&state);
-        } else if (c.type == 0) {
+        } else if (c.type == PARTICLES_STANDARD) {
             shape.tm = rec.tm;
             shape.tm.Translate(pos);
             shape.tm = shape.tm * invTM;
@@ -356,9 +357,9 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
         if (mapping && particleTex < texCount) {
             float u = 0.0f;
             TimeValue age = parts.ages[i];
-            if (mapType == 0)
+            if (mapType == MAP_TIME)
                 u = float(age) * mapScale;
-            else if (mapType == 1)
+            else if (mapType == MAP_DISTANCE)
                 u = Length(pos - nodePos) * mapScale;
             else
                 u = rec.life > 0 ? float(age) / float(rec.life) : 1.0f;
@@ -379,7 +380,7 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
         state.source = &restMesh;
         pieceTM = sampledEmitterTM * invTM;
         mapping = 0;
-        if (source == 0 || source == 1) {
+        if (source == MATERIAL_PARTICLES || source == MATERIAL_INSTANCED) {
             materialId = 0xFFFE, copyTex = copyCol = 0;
         } else {
             materialId = -1, copyTex = emitterTex != 0, copyCol = emitterCol != 0;

@@ -6,6 +6,7 @@
 
 #include "host/maths.h"
 #include "host/mesh.h"
+#include "quillstorms/object/QuillstormsParams.h"
 #include "quillstorms/QuillstormsExport.h"
 
 // The builder's running state as the appender sees it: pointers to the
@@ -39,19 +40,6 @@ QUILLSTORMS_API void ClearRenderMesh(Mesh *mesh);
 // Faces, vertices or texture faces that would land outside the output's
 // tables are left out rather than written past them.
 QUILLSTORMS_API void AppendInstanceMesh(MeshAppendState *state);
-
-// The standard particle shapes.
-enum StandardShape {
-    SHAPE_TRIANGLE,
-    SHAPE_CUBE,
-    SHAPE_SPECIAL,
-    SHAPE_FACING,
-    SHAPE_CONSTANT,
-    SHAPE_TETRA,
-    SHAPE_SIXPOINT,
-    SHAPE_SPHERE,
-    SHAPE_COUNT
-};
 
 // Vertex and face counts of each shape.
 QUILLSTORMS_API int ShapeVertexCount(int shape);

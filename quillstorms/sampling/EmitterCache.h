@@ -11,6 +11,7 @@
 #include "host/maths.h"
 #include "host/mesh.h"
 #include "host/tab.h"
+#include "quillstorms/object/QuillstormsParams.h"
 #include "vantor/core/Gradient.h"
 
 class Mtl;
@@ -18,22 +19,6 @@ class Texmap;
 
 // The six map masks, in the order their stages run.
 enum EmitterMaskIndex { MASK_LIFE, MASK_SPEED, MASK_SIZE, MASK_DISTANCE, MASK_INSTANCE, MASK_FRAGMENT, MASK_COUNT };
-
-// "Coordinate Source"
-enum SampleSource { SOURCE_MESH = 0, SOURCE_UVW1 = 1, SOURCE_UVW2 = 2, SOURCE_CLIP_UVW1 = 3, SOURCE_CLIP_UVW2 = 4 };
-
-// "Emit Direction"
-enum EmitDirectionMode {
-    DIRECTION_FACE_NORMAL = 0,
-    DIRECTION_HELPER_Z = 1,
-    DIRECTION_CYLINDER_HELPER = 2,
-    DIRECTION_SPHERE_HELPER = 3,
-    DIRECTION_TO_HELPER_POINT = 4,
-    DIRECTION_HELPER_MOVE = 5,
-    DIRECTION_HELPER_REFLECTION = 6,
-    DIRECTION_LIGHT_REFLECTION = 7,
-    DIRECTION_MASK = 8,
-};
 
 // The fixed view handed to render-mesh requests without a camera: 640 x 480,
 // identity world-to-view transform, not perspective.

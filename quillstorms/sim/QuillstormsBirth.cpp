@@ -114,7 +114,7 @@ BOOL QuillstormsObject::BirthParticle(int slot, int sampleIndex) {
             sample = &samples[sampleIndex];
         pos = parts.points[slot];
         normal = vel = parts.vels[slot];
-        if (sample && sim.useEmitDirection && sampledEmitDirection != 0)
+        if (sample && sim.useEmitDirection && sampledEmitDirection != DIRECTION_FACE_NORMAL)
             vel = VectorTransform(emitterTM, sample->direction);
     }
 

@@ -41,7 +41,7 @@ int QuillstormsObject::EmissionCount(int dt0) {
     double f = sim.fireGradient ? sim.fireGradient->GetAlpha(float(x)) : 1.0;
     sim.framesSinceFire = uint16_t(int64_t(double(sim.framesPerTick) * a));
     f *= sim.keep;
-    if (sim.birthType == 2) {
+    if (sim.birthType == BIRTH_SHOT) {
         if (a > sim.attack)
             return 0;
         if (start == tvalid)
@@ -54,8 +54,8 @@ int QuillstormsObject::EmissionCount(int dt0) {
         sim.shotCounter += int(n);
         return int(n);
     }
-    double x1 = sim.birthType == 1 ? (sim.lifeTicks > 0 ? double(sim.amount) / sim.lifeTicks : 0.0)
-                                   : double(sim.rate * (1.0f / 4800.0f));
+    double x1 = sim.birthType == BIRTH_COUNT ? (sim.lifeTicks > 0 ? double(sim.amount) / sim.lifeTicks : 0.0)
+                                             : double(sim.rate * (1.0f / 4800.0f));
     if (!(x1 > 0.0))
         return 0;
     sim.birthCounter = LowWord(std::trunc((double(tvalid) + 2147483647.0) * x1));

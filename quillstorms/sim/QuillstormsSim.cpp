@@ -99,11 +99,11 @@ void QuillstormsObject::ResetParticles(TimeValue t) {
     double p = IsRendering() ? 1.0 : double(block->GetFloat(PID_PERCENTAGE, 0)) * 0.01;
     perEmitter = block->GetInt(PID_PER_EMITTER, 0) ? TRUE : FALSE;
     switch (sim.birthType) {
-        case 2:
+        case BIRTH_SHOT:
             sim.shotCounter = 0;
             sim.amount = block->GetInt(PID_SHOT, 0);
             break;
-        case 1:
+        case BIRTH_COUNT:
             sim.amount = block->GetInt(PID_COUNT, 0);
             break;
         default:
@@ -111,7 +111,7 @@ void QuillstormsObject::ResetParticles(TimeValue t) {
             break;
     }
     if (p < 1.0) {
-        if (sim.birthType == 0)
+        if (sim.birthType == BIRTH_RATE)
             sim.rate = float(sim.rate * p);
         else
             sim.amount = int(double(sim.amount) * p + 0.5);

@@ -53,13 +53,13 @@ void MainRollupDlg::UpdateControls(int pid) {
     switch (pid) {
         case PID_BIRTH_TYPE:
             switch (r.Int(pid)) {
-                case 0:
+                case BIRTH_RATE:
                     r.On({PID_RATE}), r.Off({PID_COUNT, PID_SHOT});
                     break;
-                case 1:
+                case BIRTH_COUNT:
                     r.On({PID_COUNT}), r.Off({PID_RATE, PID_SHOT});
                     break;
-                case 2:
+                case BIRTH_SHOT:
                     r.On({PID_SHOT}), r.Off({PID_COUNT, PID_RATE});
                     break;
                 default:
@@ -104,7 +104,7 @@ void EmitterRollupDlg::UpdateControls(int pid) {
             break;
         }
         case PID_EMIT_DIRECTION:
-            if (r.Int(pid) == 8) {
+            if (r.Int(pid) == DIRECTION_MASK) {
                 r.On({PID_DIRECTION_MASK});
                 UpdateControls(PID_DIRECTION_MASK);
             } else {
@@ -205,7 +205,7 @@ void TypeMappingRollupDlg::UpdateControls(int pid) {
     switch (pid) {
         case PID_PARTICLE_TYPES:
             switch (r.Int(pid)) {
-                case 0:
+                case PARTICLES_STANDARD:
                     r.On({PID_STANDARD_PARTICLES});
                     r.Off({PID_TENSION, PID_TENSION_VARIATION, PID_COARSENESS_RENDER, PID_COARSENESS_VIEW,
                            PID_AUTO_COARSENESS});
@@ -214,7 +214,7 @@ void TypeMappingRollupDlg::UpdateControls(int pid) {
                            PID_INSTANCE_MASK, PID_INSTANCE_VARIATION, PID_INSTANCE_MASK_GRADIENT});
                     UpdateControls(PID_MAP_TYPE);
                     break;
-                case 1:
+                case PARTICLES_META:
                     r.Off({PID_STANDARD_PARTICLES});
                     r.On({PID_TENSION, PID_TENSION_VARIATION});
                     UpdateControls(PID_AUTO_COARSENESS);
@@ -223,7 +223,7 @@ void TypeMappingRollupDlg::UpdateControls(int pid) {
                            PID_INSTANCE_MASK, PID_INSTANCE_VARIATION, PID_INSTANCE_MASK_GRADIENT, PID_MAP_TYPE,
                            PID_MAP_TIME, PID_MAP_DISTANCE});
                     break;
-                case 2:
+                case PARTICLES_INSTANCED:
                     r.Off({PID_STANDARD_PARTICLES, PID_TENSION, PID_TENSION_VARIATION, PID_COARSENESS_RENDER,
                            PID_COARSENESS_VIEW, PID_AUTO_COARSENESS});
                     EnableInstanceControls(TRUE);
@@ -232,7 +232,7 @@ void TypeMappingRollupDlg::UpdateControls(int pid) {
                     UpdateControls(PID_INSTANCE_MASK);
                     UpdateControls(PID_MATERIAL_SOURCE);
                     break;
-                case 3:
+                case PARTICLES_FRAGMENT:
                     r.Off({PID_STANDARD_PARTICLES, PID_TENSION, PID_TENSION_VARIATION, PID_COARSENESS_RENDER,
                            PID_COARSENESS_VIEW, PID_AUTO_COARSENESS});
                     EnableInstanceControls(FALSE);
@@ -258,13 +258,13 @@ void TypeMappingRollupDlg::UpdateControls(int pid) {
         case PID_MAP_TYPE:
             r.On({PID_MAP_TYPE});
             switch (r.Int(pid)) {
-                case 0:
+                case MAP_TIME:
                     r.On({PID_MAP_TIME}), r.Off({PID_MAP_DISTANCE});
                     break;
-                case 1:
+                case MAP_DISTANCE:
                     r.Off({PID_MAP_TIME}), r.On({PID_MAP_DISTANCE});
                     break;
-                case 2:
+                case MAP_OVER_LIFE:
                     r.Off({PID_MAP_TIME, PID_MAP_DISTANCE});
                     break;
                 default:
@@ -273,7 +273,7 @@ void TypeMappingRollupDlg::UpdateControls(int pid) {
             break;
         case PID_MATERIAL_SOURCE: {
             int v = r.Int(pid);
-            if (v == 1 || v == 3)
+            if (v == MATERIAL_INSTANCED || v == MATERIAL_FRAGMENT_INSTANCED)
                 r.Off({PID_MAP_TIME, PID_MAP_DISTANCE, PID_MAP_TYPE});
             else
                 UpdateControls(PID_MAP_TYPE);
