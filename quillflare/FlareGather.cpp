@@ -8,7 +8,6 @@
 #include <new>
 #include <vector>
 
-#include "host/QuillParticleBase.h"
 #include "host/bitmap.h"
 #include "host/gbuffer.h"
 #include "host/inode.h"
@@ -24,10 +23,10 @@
 #include "vantor/core/MsgPort.h"
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/core/ScanTree.h"
+#include "vantor/interface/QuillParticleBase.h"
 
 namespace {
 
-const Class_ID kQuillstormsClass(0x49BD6A20, 0x193F0ABB);
 const Class_ID kLifeCountClass(0x4AF46A9A, 0x7675162D);
 
 float SmoothStep(float a, float b, float x) {
@@ -277,7 +276,7 @@ void FlareGatherState::CollectClusters(TimeValue t, int flags, int renderObjects
         record.pblock = helper->GetLookBlock();
         record.lights = new (std::nothrow) FlareLightList(worldToCam, parent, t);
         Class_ID id = particles->ClassID();
-        record.sourceKind = id == kQuillstormsClass ? FLARE_SOURCE_QUILLSTORMS
+        record.sourceKind = AsQuillParticleBase(particles) ? FLARE_SOURCE_QUILLSTORMS
                             : id == kLifeCountClass ? FLARE_SOURCE_LIFECOUNT
                                                     : FLARE_SOURCE_OTHER;
         clusters.Append(1, &record);
@@ -501,7 +500,7 @@ void FlareGatherState::GatherBlobs(TimeValue t, Interval &valid, const Matrix3 &
 
         switch (r->sourceKind) {
             case FLARE_SOURCE_QUILLSTORMS:
-                r->count = static_cast<QuillParticleBase *>(r->particles)->ParticleCount();
+                r->count = AsQuillParticleBase(r->particles)->ParticleCount();
                 break;
             case FLARE_SOURCE_LIFECOUNT:
                 r->count = r->particles->ParticleLife(t, -1);
