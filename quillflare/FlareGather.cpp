@@ -12,6 +12,7 @@
 #include "host/gbuffer.h"
 #include "host/inode.h"
 #include "host/interface.h"
+#include "host/noise.h"
 #include "host/particle.h"
 #include "host/renderinfo.h"
 #include "quillflare/FlareIds.h"
@@ -28,15 +29,6 @@
 namespace {
 
 const Class_ID kLifeCountClass(0x4AF46A9A, 0x7675162D);
-
-float SmoothStep(float a, float b, float x) {
-    if (x <= a)
-        return 0.0f;
-    if (x >= b)
-        return 1.0f;
-    float u = (x - a) / (b - a);
-    return u * u * (3.0f - 2.0f * u);
-}
 
 float SeedFromBits(unsigned bits) {
     float f;
@@ -81,13 +73,9 @@ float RangeFraction(float d, float nearD, float farD) {
 // N points (an emitter turned any way); zero when N vanishes.
 Point3 ProjectOnto(const Point3 &D, const Point3 &N) {
     float q = N.LengthSquared();
-    if (!(q > 0.0f) || !std::isfinite(q))
+    if (!IsPositiveFinite(q))
         return Point3(0.0f, 0.0f, 0.0f);
     return (DotProd(D, N) / q) * N;
-}
-
-float Finite(float v, float fallback) {
-    return std::isfinite(v) ? v : fallback;
 }
 
 // A blob with its depth, to be sorted.
@@ -117,7 +105,7 @@ void SortByDepth(std::vector<Keyed> &keyed) {
 float LifeFade(TimeValue age, TimeValue life, float alpha) {
     float a = life > 0 ? float(age) / float(life) : 1.0f;
     if (a > 0.75f)
-        return alpha * (1.0f - SmoothStep(0.75f, 1.0f, a));
+        return alpha * (1.0f - smoothstep(0.75f, 1.0f, a));
     return alpha;
 }
 
@@ -421,7 +409,7 @@ BlobNode *FlareGatherState::MakeBlobIn(ClusterRecord *r, TimeValue t, const Matr
     b->toWorld.IdentityMatrix();
     b->stretch = 1.0f;
     float speed = vel.Length();
-    if (GetInt(pb, PID_USE_ROTATION, t, iv) && speed > 0.0f && std::isfinite(speed)) {
+    if (GetInt(pb, PID_USE_ROTATION, t, iv) && IsPositiveFinite(speed)) {
         float k = 1.0f + speed * GetFloat(pb, PID_STRETCH, t, iv);
         // A stretch of 0 would make the blob's matrix singular: keep it thin instead.
         if (std::fabs(k) < 1e-4f)
@@ -442,7 +430,7 @@ BlobNode *FlareGatherState::MakeBlobIn(ClusterRecord *r, TimeValue t, const Matr
             }
         }
     }
-    b->radius = Finite(b->radius, 0.0f);
+    b->radius = FiniteOr(b->radius, 0.0f);
     b->toWorld.SetTrans(pos);
     b->toLocal = Inverse(b->toWorld);
     float s = b->stretch * b->radius;
@@ -526,7 +514,7 @@ void FlareGatherState::GatherBlobs(TimeValue t, Interval &valid, const Matrix3 &
             Point3 vel = r->particles->ParticleVelocity(t, i);
             // A particle system that answers a position off every scale
             // (infinite or not a number) gets no blob: it could not be sorted.
-            if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z))
+            if (!IsFinite(pos))
                 continue;
             BlobNode *node = MakeBlobIn(r, t, &viewTM, screen, field, pos, vel, age, life);
             if (!node)

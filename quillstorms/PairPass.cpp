@@ -120,10 +120,6 @@ int64_t CellIndex(float x, double invCell) {
     return int64_t(std::clamp(c, -kCellLimit, kCellLimit));
 }
 
-bool Finite(const Point3 &p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 }  // namespace
 
 PairSettings MakePairSettings(float dtf, float repulsion, float bounce, float radius) {
@@ -193,11 +189,11 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s) {
     placed.assign(n, 0);
     cells.resize(n);
     int inGrid = 0;
-    bool usable = s.radius > 0.0f && std::isfinite(s.radius) && s.radius2 > 0.0f;
+    bool usable = IsPositiveFinite(s.radius) && s.radius2 > 0.0f;
     if (usable) {
         double invCell = 1.0 / (double(s.radius) * (1.0 + 1.0 / 1024.0));
         for (int i = 0; i < n; ++i) {
-            if (!in.active[i] || !Finite(in.pos[i]))
+            if (!in.active[i] || !IsFinite(in.pos[i]))
                 continue;
             cells[i] = {CellIndex(in.pos[i].x, invCell), CellIndex(in.pos[i].y, invCell),
                         CellIndex(in.pos[i].z, invCell)};
