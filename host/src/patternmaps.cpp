@@ -14,10 +14,6 @@ const USHORT COLORS_CHUNK = 0x4040;
 const USHORT CHECKER_CHUNK = 0x4041;
 const USHORT NOISE_CHUNK = 0x4042;
 
-float Clamp01(float f) {
-    return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
-}
-
 // 0 or 1 by the half of its unit cell that x lies in.
 int Half(float x) {
     return int(std::floor(2.0f * x)) & 1;

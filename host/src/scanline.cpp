@@ -8,6 +8,7 @@
 
 #include "host/bitmap.h"
 #include "host/camera.h"
+#include "host/chunkfields.h"
 #include "host/classdesc.h"
 #include "host/gbuffer.h"
 #include "host/geomobject.h"
@@ -983,28 +984,17 @@ RefTargetHandle ScanlineRenderer::Clone(RemapDir &remap) {
 }
 
 IOResult ScanlineRenderer::Save(ISave *isave) {
-    isave->BeginChunk(kAntialiasChunk);
-    int32_t on = antialias ? 1 : 0;
-    BYTE bytes[4] = {BYTE(on), BYTE(on >> 8), BYTE(on >> 16), BYTE(on >> 24)};
-    ULONG written;
-    IOResult res = isave->Write(bytes, 4, &written);
-    isave->EndChunk();
-    return res;
+    return chunkfields::FieldWriter().I32(antialias ? 1 : 0).Chunk(isave, kAntialiasChunk);
 }
 
 IOResult ScanlineRenderer::Load(ILoad *iload) {
-    IOResult res;
-    while ((res = iload->OpenChunk()) == IO_OK) {
-        if (iload->CurChunkID() == kAntialiasChunk) {
-            BYTE bytes[4];
-            ULONG nread;
-            if (iload->Read(bytes, 4, &nread) != IO_OK) {
-                iload->CloseChunk();
-                return IO_ERROR;
-            }
-            antialias = (bytes[0] | bytes[1] | bytes[2] | bytes[3]) ? TRUE : FALSE;
-        }
-        iload->CloseChunk();
-    }
-    return res == IO_END ? IO_OK : res;
+    return chunkfields::WalkChunks(iload, [&](USHORT id) {
+        int32_t on = 0;
+        if (id != kAntialiasChunk)
+            return true;
+        if (!chunkfields::ChunkFields(iload).I32(on))
+            return false;
+        antialias = on ? TRUE : FALSE;
+        return true;
+    });
 }

@@ -9,6 +9,7 @@
 #include "quillflare/abomb/PartExpl.h"
 #include "quillflare/abomb/PartExplEmission.h"
 #include "quillflare/abomb/PartExplParams.h"
+#include "vantor/core/Random.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ Matrix3 ABombObject::RandomTumble(int i) {
     srand(unsigned((uint32_t(Perm(i)) + 1u) * kTumbleSeed));
     float ang[3];
     for (float &a : ang)
-        a = (2.0f * float(rand()) * 3.0518509e-05f - 1.0f) * 6.2831855f;
+        a = (2.0f * RandShareByReciprocal(rand()) - 1.0f) * TWOPI;
     Quat q;
     EulerToQuat(ang, q);
     Matrix3 m;

@@ -3,50 +3,22 @@
 #include <climits>
 #include <cmath>
 
+#include "host/maths.h"
 #include "host/noise.h"
 
-namespace {
-
-// A double truncated toward zero into int64, held at its limits (not a number gives 0).
-int64_t TruncToInt64(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 9.2233720368547748e18)
-        return INT64_MAX;
-    if (v <= -9.2233720368547758e18)
-        return INT64_MIN;
-    return int64_t(v);
-}
-
-}  // namespace
-
 int64_t ABombSecondsToTicks(float seconds) {
-    return TruncToInt64(double(seconds) * 4800.0);
+    return SaturateToInt64(double(seconds) * TIME_TICKSPERSEC);
 }
 
 TimeValue ABombSecondsToTickSpan(float seconds) {
-    int64_t ticks = ABombSecondsToTicks(seconds);
-    if (ticks > INT_MAX)
-        return INT_MAX;
-    if (ticks < INT_MIN)
-        return INT_MIN;
-    return TimeValue(ticks);
+    return ClampTicks(ABombSecondsToTicks(seconds));
 }
 
 TimeValue ABombFloorToFrame(int64_t t, int frameTicks) {
-    if (t > INT_MAX)
-        t = INT_MAX;
-    if (t < INT_MIN)
-        t = INT_MIN;
-    if (frameTicks <= 0)
-        return TimeValue(t);
-    int64_t r = t % frameTicks;
-    if (r < 0)
-        r += frameTicks;
-    t -= r;
-    if (t < INT_MIN)
-        t += frameTicks;
-    return TimeValue(t);
+    // A frame that starts before the time line gives the first whole frame
+    // inside it (where the host's FloorToFrame gives TIME_NegInfinity).
+    int64_t f = FrameStart(ClampTicks(t), frameTicks);
+    return TimeValue(f < INT_MIN ? f + frameTicks : f);
 }
 
 double ABombEnvelope(double since, double until, double attack, double sustain) {
@@ -81,7 +53,7 @@ int64_t ABombBirthCount(float q, double since, int dt) {
     double period = std::trunc(1.0 / qd);
     double after = std::trunc(qd * (since + period));
     double before = std::trunc(qd * (since + period - double(dt)));
-    int64_t n = TruncToInt64(after - before);
+    int64_t n = SaturateToInt64(after - before);
     return n > 0 ? n : 0;
 }
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-const float kTwoPi = 6.2831855f;
 
 // What every shape needs of one particle.
 struct ShapeInput {
@@ -45,7 +44,7 @@ void SetFace(Mesh &m, int f, int a, int b, int c, DWORD smGroup, MtlID id) {
 // triangles for six points, one triangle for three.
 void WriteCircleShape(Mesh &m, const ShapeInput &in, int k, const Matrix3 &ti) {
     for (int j = 0; j < k; ++j) {
-        float a = float(j) * kTwoPi / float(k);
+        float a = float(j) * TWOPI / float(k);
         float c = std::cos(a), s = std::sin(a);
         m.setVert(in.v + j, (in.p + Point3(c, 0.0f, s) * in.s) * ti);
         m.setTVert(in.v + j, UVVert(0.5f + 0.5f * c, 0.5f + 0.5f * s, 0.0f));

@@ -12,6 +12,7 @@
 #include "quillflare/abomb/PartExpl.h"
 #include "quillflare/abomb/PartExplEmission.h"
 #include "quillflare/abomb/PartExplParams.h"
+#include "vantor/core/Random.h"
 
 namespace {
 
@@ -21,12 +22,7 @@ constexpr int kMaxSlots = 1 << 20;
 
 // One draw of the generator in 0 .. 1.
 float Draw() {
-    return float(rand()) * 3.0518509e-05f;
-}
-
-int64_t Mod(int64_t t, int f) {
-    int64_t r = t % f;
-    return r < 0 ? r + f : r;
+    return RandShareByReciprocal(rand());
 }
 
 }  // namespace
@@ -66,7 +62,7 @@ void ABombObject::UpdateParticles(TimeValue t, INode *node) {
     while (tvalid < t) {
         if (liveCount < 1 && SkipQuietFrames(t, frameTicks))
             continue;
-        int64_t dt = frameTicks - Mod(tvalid, frameTicks);
+        int64_t dt = FrameStart(tvalid, frameTicks) + frameTicks - tvalid;
         if (dt > int64_t(t) - tvalid)
             dt = int64_t(t) - tvalid;
         tvalid = TimeValue(tvalid + dt);
@@ -83,7 +79,7 @@ bool ABombObject::SkipQuietFrames(TimeValue t, int frameTicks) {
     // are passed at once. A long life starts the simulation that long before
     // the requested time, so without this a quiet stretch costs one step per
     // frame of it.
-    int64_t next = int64_t(tvalid) - Mod(tvalid, frameTicks) + frameTicks;
+    int64_t next = FrameStart(tvalid, frameTicks) + frameTicks;
     if (next > int64_t(t))
         return false;
     Interval fireValid = FOREVER;
@@ -96,7 +92,7 @@ bool ABombObject::SkipQuietFrames(TimeValue t, int frameTicks) {
     }
     // The last frame up to which Fire is known to stay off; a partial step
     // after it, with nothing alive, changes nothing either.
-    int64_t last = end - Mod(end, frameTicks);
+    int64_t last = FrameStart(end, frameTicks);
     if (last < next)
         return false;
     tvalid = TimeValue(last);
@@ -105,7 +101,7 @@ bool ABombObject::SkipQuietFrames(TimeValue t, int frameTicks) {
 
 void ABombObject::Step(int dt, INode *node, int64_t life, int frameTicks) {
     Age(dt);
-    if (Mod(tvalid, frameTicks) == 0) {
+    if (FrameStart(tvalid, frameTicks) == tvalid) {
         Emit(dt, node, life);
         Curl(dt, life, frameTicks);
     }
@@ -282,7 +278,7 @@ void ABombObject::Curl(int dt, int64_t life, int frameTicks) {
         // The curl speed runs from rotationSpeed at h = sb to rotationLife
         // times that at the end of the nominal life.
         float ramp = sb < 1.0f ? 1.0f + (h - sb) * (rotationLife - 1.0f) / (1.0f - sb) : rotationLife;
-        float angle = ramp * r.rotationSpeed * speed * frames * 6.2831855f / divisor;
+        float angle = ramp * r.rotationSpeed * speed * frames * TWOPI / divisor;
         Point3 curled = RotAngleAxisMatrix(r.rotationAxis, angle).VectorTransform(v);
         float g = -(r.radialDir % dir);
         float damping = g > 0.0f ? 1.0f - k + g * k * particleFriction : 1.0f - k;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "host/chunkfields.h"
 #include "host/debug.h"
 #include "host/interface.h"
 #include "quillflare/BlockReference.h"
@@ -254,31 +255,20 @@ int FlareObject::RenderEnd(TimeValue t) {
 }
 
 IOResult FlareObject::Save(ISave *isave) {
-    isave->BeginChunk(FLAREOBJECT_CHUNK_ROLLUPS);
-    ULONG written = 0;
-    uint8_t bytes[4] = {uint8_t(rollupMask), uint8_t(rollupMask >> 8), uint8_t(rollupMask >> 16),
-                        uint8_t(rollupMask >> 24)};
-    IOResult res = isave->Write(bytes, 4, &written);
-    isave->EndChunk();
-    return res;
+    return chunkfields::FieldWriter().U32(rollupMask).Chunk(isave, FLAREOBJECT_CHUNK_ROLLUPS);
 }
 
 IOResult FlareObject::Load(ILoad *iload) {
-    IOResult res;
-    while ((res = iload->OpenChunk()) == IO_OK) {
-        if (iload->CurChunkID() == FLAREOBJECT_CHUNK_ROLLUPS) {
-            uint8_t bytes[4];
-            ULONG read = 0;
-            res = iload->Read(bytes, 4, &read);
-            if (res == IO_OK)
-                rollupMask =
-                    uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-        }
-        iload->CloseChunk();
-        if (res != IO_OK)
-            return res;
-    }
-    if (res == IO_ERROR)
+    IOResult res = chunkfields::WalkChunks(iload, [&](USHORT id) {
+        uint32_t mask = 0;
+        if (id != FLAREOBJECT_CHUNK_ROLLUPS)
+            return true;
+        if (!chunkfields::ChunkFields(iload).U32(mask))
+            return false;
+        rollupMask = mask;
+        return true;
+    });
+    if (res != IO_OK)
         return res;
     if (auto *cb = new (std::nothrow) LoadedBlockPLCB<FlareObject>(this, GetFlareGroupTable(), FLARE_BLOCK_VERSION))
         iload->RegisterPostLoadCallback(cb);

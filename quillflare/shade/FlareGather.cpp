@@ -8,11 +8,11 @@
 #include <new>
 #include <vector>
 
-#include "host/QuillParticleBase.h"
 #include "host/bitmap.h"
 #include "host/gbuffer.h"
 #include "host/inode.h"
 #include "host/interface.h"
+#include "host/noise.h"
 #include "host/particle.h"
 #include "host/renderinfo.h"
 #include "quillflare/FlareIds.h"
@@ -24,20 +24,11 @@
 #include "vantor/core/MsgPort.h"
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/core/ScanTree.h"
+#include "vantor/interface/QuillParticleBase.h"
 
 namespace {
 
-const Class_ID kQuillstormsClass(0x49BD6A20, 0x193F0ABB);
 const Class_ID kLifeCountClass(0x4AF46A9A, 0x7675162D);
-
-float SmoothStep(float a, float b, float x) {
-    if (x <= a)
-        return 0.0f;
-    if (x >= b)
-        return 1.0f;
-    float u = (x - a) / (b - a);
-    return u * u * (3.0f - 2.0f * u);
-}
 
 float SeedFromBits(unsigned bits) {
     float f;
@@ -82,13 +73,9 @@ float RangeFraction(float d, float nearD, float farD) {
 // N points (an emitter turned any way); zero when N vanishes.
 Point3 ProjectOnto(const Point3 &D, const Point3 &N) {
     float q = N.LengthSquared();
-    if (!(q > 0.0f) || !std::isfinite(q))
+    if (!IsPositiveFinite(q))
         return Point3(0.0f, 0.0f, 0.0f);
     return (DotProd(D, N) / q) * N;
-}
-
-float Finite(float v, float fallback) {
-    return std::isfinite(v) ? v : fallback;
 }
 
 // A blob with its depth, to be sorted.
@@ -118,7 +105,7 @@ void SortByDepth(std::vector<Keyed> &keyed) {
 float LifeFade(TimeValue age, TimeValue life, float alpha) {
     float a = life > 0 ? float(age) / float(life) : 1.0f;
     if (a > 0.75f)
-        return alpha * (1.0f - SmoothStep(0.75f, 1.0f, a));
+        return alpha * (1.0f - smoothstep(0.75f, 1.0f, a));
     return alpha;
 }
 
@@ -277,7 +264,7 @@ void FlareGatherState::CollectClusters(TimeValue t, int flags, int renderObjects
         record.pblock = helper->GetLookBlock();
         record.lights = new (std::nothrow) FlareLightList(worldToCam, parent, t);
         Class_ID id = particles->ClassID();
-        record.sourceKind = id == kQuillstormsClass ? FLARE_SOURCE_QUILLSTORMS
+        record.sourceKind = AsQuillParticleBase(particles) ? FLARE_SOURCE_QUILLSTORMS
                             : id == kLifeCountClass ? FLARE_SOURCE_LIFECOUNT
                                                     : FLARE_SOURCE_OTHER;
         clusters.Append(1, &record);
@@ -422,7 +409,7 @@ BlobNode *FlareGatherState::MakeBlobIn(ClusterRecord *r, TimeValue t, const Matr
     b->toWorld.IdentityMatrix();
     b->stretch = 1.0f;
     float speed = vel.Length();
-    if (GetInt(pb, PID_USE_ROTATION, t, iv) && speed > 0.0f && std::isfinite(speed)) {
+    if (GetInt(pb, PID_USE_ROTATION, t, iv) && IsPositiveFinite(speed)) {
         float k = 1.0f + speed * GetFloat(pb, PID_STRETCH, t, iv);
         // A stretch of 0 would make the blob's matrix singular: keep it thin instead.
         if (std::fabs(k) < 1e-4f)
@@ -443,7 +430,7 @@ BlobNode *FlareGatherState::MakeBlobIn(ClusterRecord *r, TimeValue t, const Matr
             }
         }
     }
-    b->radius = Finite(b->radius, 0.0f);
+    b->radius = FiniteOr(b->radius, 0.0f);
     b->toWorld.SetTrans(pos);
     b->toLocal = Inverse(b->toWorld);
     float s = b->stretch * b->radius;
@@ -501,7 +488,7 @@ void FlareGatherState::GatherBlobs(TimeValue t, Interval &valid, const Matrix3 &
 
         switch (r->sourceKind) {
             case FLARE_SOURCE_QUILLSTORMS:
-                r->count = static_cast<QuillParticleBase *>(r->particles)->ParticleCount();
+                r->count = AsQuillParticleBase(r->particles)->ParticleCount();
                 break;
             case FLARE_SOURCE_LIFECOUNT:
                 r->count = r->particles->ParticleLife(t, -1);
@@ -527,7 +514,7 @@ void FlareGatherState::GatherBlobs(TimeValue t, Interval &valid, const Matrix3 &
             Point3 vel = r->particles->ParticleVelocity(t, i);
             // A particle system that answers a position off every scale
             // (infinite or not a number) gets no blob: it could not be sorted.
-            if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z))
+            if (!IsFinite(pos))
                 continue;
             BlobNode *node = MakeBlobIn(r, t, &viewTM, screen, field, pos, vel, age, life);
             if (!node)

@@ -16,10 +16,6 @@
 
 namespace {
 
-float Clamp01(float v) {
-    return std::min(std::max(v, 0.0f), 1.0f);
-}
-
 // The share of a chord of length L in front of depth Z for an entry at zb.
 float InFront(float zb, float Z, float L) {
     return L <= 0.0f ? 0.0f : Clamp01((zb - Z) / L);

@@ -97,10 +97,7 @@ namespace {
 
 // Seconds to ticks, truncated; far values stop at the ends of time.
 int Ticks(float seconds) {
-    double t = double(seconds) * 4800.0;
-    if (!(t > -2147483647.0))
-        return t != t ? 0 : -2147483647;
-    return t < 2147483647.0 ? int(t) : 2147483647;
+    return SaturateToInt(double(seconds) * TIME_TICKSPERSEC, -INT_MAX, INT_MAX);
 }
 
 }  // namespace
@@ -126,7 +123,7 @@ void LinkedObjectControl::GetSpin(Point3 &axis, float &rate) {
         return;
     axis = block->GetPoint3(PID_LINK_ROTATION_AXIS, 0).Normalize();
     float time = block->GetFloat(PID_LINK_ROTATION_TIME, 0);
-    rate = time > 0.0f ? 6.2831855f / (time * 4800.0f) : time;
+    rate = time > 0.0f ? TWOPI / (time * TIME_TICKSPERSEC) : time;
 }
 
 RefResult LinkedObjectControl::NotifyRefChanged(Interval, RefTargetHandle target, PartID &part, RefMessage message) {

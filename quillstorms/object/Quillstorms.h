@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/QuillParticleBase.h"
+#include "vantor/interface/QuillParticleBase.h"
 #include "host/bitarray.h"
 #include "host/geomobject.h"
 #include "host/particlesys.h"
@@ -33,8 +33,6 @@
 #include "quillstorms/links/ReferenceHolders.h"
 #include "quillstorms/QuillstormsExport.h"
 #include "vantor/core/ParamBlock2.h"
-
-#define QUILLSTORMS_CLASS_ID Class_ID(0x49BD6A20, 0x193F0ABB)
 
 // The render flag: bit 22 of the object's animatable flags, set between
 // RenderBegin and RenderEnd.

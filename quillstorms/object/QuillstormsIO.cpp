@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "host/chunkfields.h"
+#include "host/lefields.h"
 #include "quillstorms/object/Quillstorms.h"
 #include "quillstorms/object/QuillstormsLoadLinks.h"
 #include "quillstorms/object/QuillstormsParams.h"
@@ -22,22 +24,11 @@ enum : USHORT {
 const uint32_t kNoRef = 0xFFFFFFFF;
 
 IOResult WriteU32(ISave *isave, uint32_t v) {
-    unsigned char b[4] = {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
-    ULONG n = 0;
-    IOResult r = isave->Write(b, 4, &n);
-    return r == IO_OK && n != 4 ? IO_ERROR : r;
+    return lefields::Put(isave, v) ? IO_OK : IO_ERROR;
 }
 
 IOResult ReadU32(ILoad *iload, uint32_t &v) {
-    unsigned char b[4];
-    ULONG n = 0;
-    IOResult r = iload->Read(b, 4, &n);
-    if (r != IO_OK)
-        return r;
-    if (n != 4)
-        return IO_ERROR;
-    v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    return IO_OK;
+    return lefields::Get(iload, v) ? IO_OK : IO_ERROR;
 }
 
 IOResult WriteNodeId(ISave *isave, INode *node) {
@@ -152,16 +143,15 @@ IOResult QuillstormsObject::Save(ISave *isave) {
 IOResult QuillstormsObject::Load(ILoad *iload) {
     alignToEmitter = 0;
     LinksBeingLoaded(this);
-    IOResult r;
     // Each chunk once, as Save writes them: a table read again would be
     // resized under the back-patches its first chunk left waiting.
     unsigned seen = 0;
-    while ((r = iload->OpenChunk()) == IO_OK) {
-        USHORT id = iload->CurChunkID();
+    IOResult walked = chunkfields::WalkChunks(iload, [&](USHORT id) {
         if (id < 32 && (seen & (1u << id)))
-            return IO_ERROR;
+            return false;
         if (id < 32)
             seen |= 1u << id;
+        IOResult r;
         switch (id) {
             case CHUNK_LIGHTS:
                 r = ReadNodeTable(iload, lights.nodes);
@@ -185,13 +175,10 @@ IOResult QuillstormsObject::Load(ILoad *iload) {
             default:
                 r = IO_ERROR;
         }
-        if (r != IO_OK)
-            return r;
-        if ((r = iload->CloseChunk()) != IO_OK)
-            return r;
-    }
-    if (r != IO_END)
-        return r;
+        return r == IO_OK;
+    });
+    if (walked != IO_OK)
+        return walked;
     if (PostLoadCallback *cb =
             new (std::nothrow) ParameterBlockPLCB(nullptr, 0, QuillstormsParamDescs, kQuillstormsBlockVersion, this, 0))
         iload->RegisterPostLoadCallback(cb);

@@ -262,7 +262,7 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
         mapType = block->GetInt(PID_MAP_TYPE, t);
         if (mapType == MAP_TIME) {
             float time = block->GetFloat(PID_MAP_TIME, t);
-            mapScale = time != 0.0f ? 1.0f / (time * 4800.0f) : 0.0f;
+            mapScale = time != 0.0f ? 1.0f / (time * TIME_TICKSPERSEC) : 0.0f;
         } else if (mapType == MAP_DISTANCE) {
             float dist = block->GetFloat(PID_MAP_DISTANCE, t);
             mapScale = dist != 0.0f ? 1.0f / dist : 0.0f;

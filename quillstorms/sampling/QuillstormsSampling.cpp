@@ -336,7 +336,7 @@ bool QuillstormsObject::SelectFaces(TimeValue te, GeomObject *geom, uint16_t &ma
     ec.faces.Shrink();
     for (int a = 0; a < 3; ++a) {
         float extent = ec.box.pmax[a] - ec.box.pmin[a];
-        ec.invExtent[a] = extent > 0.0f && std::isfinite(extent) ? 1.0f / extent : 0.0f;
+        ec.invExtent[a] = IsPositiveFinite(extent) ? 1.0f / extent : 0.0f;
     }
     marks |= SAMPLE_ALL_STAGES;
     return true;
@@ -382,7 +382,7 @@ bool QuillstormsObject::LayGridSamples(uint16_t dirty) {
     float width = clip ? 1.0f : ec.rectU1 - ec.rectU0;
     float height = clip ? 1.0f : ec.rectV1 - ec.rectV0;
     // A rectangle without area holds no grid cell.
-    if (!(width > 0.0f) || !(height > 0.0f) || !std::isfinite(width) || !std::isfinite(height))
+    if (!IsPositiveFinite(width) || !IsPositiveFinite(height))
         return true;
     int U = ec.uEmitter, V = ec.vEmitter;
     float su = width / float(U), sv = height / float(V);

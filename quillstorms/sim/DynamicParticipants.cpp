@@ -188,7 +188,7 @@ TimeValue DynamicMaster::EarliestStartTime(TimeValue t) {
             TimeValue oldest = 0;
             for (int j = 0; j < s->parts.points.Count(); ++j)
                 oldest = std::max(oldest, s->ParticleAge(t, j));
-            e = std::min<TimeValue>(e, TimeValue(std::max<int64_t>(int64_t(t) - oldest, TIME_NegInfinity)));
+            e = std::min<TimeValue>(e, ClampTicks(int64_t(t) - oldest));
         } else if (LinkedObjectControl *link = ObjectLink(i)) {
             e = std::min(e, TimeValue(link->GetBirthTime()));
         }

@@ -120,10 +120,6 @@ int64_t CellIndex(float x, double invCell) {
     return int64_t(std::clamp(c, -kCellLimit, kCellLimit));
 }
 
-bool Finite(const Point3 &p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 uint32_t Hash(int64_t y, int64_t z) {
     return uint32_t((uint64_t(y) * 0xC2B2AE3D27D4EB4Full + uint64_t(z) * 0x165667B19E3779F9ull) >> 32);
 }
@@ -312,7 +308,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s) {
     int members = 0;
     int64_t lo[2] = {INT64_MAX, INT64_MAX}, hi[2] = {INT64_MIN, INT64_MIN};
     for (int i = 0; i < n; ++i) {
-        if (!in.active[i] || !Finite(in.pos[i]))
+        if (!in.active[i] || !IsFinite(in.pos[i]))
             continue;
         Cell c = {CellIndex(in.pos[i].y, invCell), CellIndex(in.pos[i].z, invCell)};
         cells[i] = c;

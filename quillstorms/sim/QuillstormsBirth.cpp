@@ -13,6 +13,7 @@
 #include "quillstorms/sampling/QuillstormsGeometry.h"
 #include "quillstorms/object/QuillstormsParams.h"
 #include "quillstorms/sim/QuillstormsRandom.h"
+#include "vantor/core/Random.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void Draw(int n) {
 
 // rand() / 32767, the share a variation takes off.
 float Share() {
-    return float(rand()) / 32767.0f;
+    return RandShareByDivision(rand());
 }
 
 // Three signed draws, in the order x, y, z.
@@ -56,8 +57,9 @@ float LessShare(float value, float variation) {
     return value - Share() * value * variation;
 }
 
+// Held to the floats nearest 2^31 inside the int range (2^31 - 128).
 int Truncate(float v) {
-    return int(std::clamp(v, -2147483520.0f, 2147483520.0f));
+    return SaturateToInt(v, -2147483520, 2147483520);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ void QuillstormsObject::ReadBirthSettings() {
     if (b.alignType == 7)
         b.alignVector = Normalize(p->GetPoint3(PID_ALIGNMENT_VECTOR, t));
     float time = p->GetFloat(PID_SPIN_TIME, t);
-    b.spinRate = time > 0.0f ? TWOPI / (time * 4800.0f) : time;
+    b.spinRate = time > 0.0f ? TWOPI / (time * TIME_TICKSPERSEC) : time;
     b.spinTimeVariation = p->GetFloat(PID_SPIN_TIME_VARIATION, t) * 0.01f;
     b.phaseVariation = p->GetFloat(PID_PHASE_VARIATION, t) * 0.01f;
     b.phase = Radians(p->GetFloat(PID_PHASE, t));

@@ -55,7 +55,7 @@ int QuillstormsObject::EmissionCount(int dt0) {
         return int(n);
     }
     double x1 = sim.birthType == BIRTH_COUNT ? (sim.lifeTicks > 0 ? double(sim.amount) / sim.lifeTicks : 0.0)
-                                             : double(sim.rate * (1.0f / 4800.0f));
+                                             : double(sim.rate * (1.0f / TIME_TICKSPERSEC));
     if (!(x1 > 0.0))
         return 0;
     sim.birthCounter = LowWord(std::trunc((double(tvalid) + 2147483647.0) * x1));
@@ -64,5 +64,5 @@ int QuillstormsObject::EmissionCount(int dt0) {
         return 0;
     double p = std::trunc(1.0 / r + 0.5);
     double n = std::trunc(r * (a + p)) - std::trunc(r * (a + p - dt0));
-    return int(std::clamp(n, 0.0, 2147483647.0));
+    return SaturateToInt(n, 0, INT_MAX);
 }

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "vantor/core/Random.h"
+
 float RandUnit() {
-    return float(rand()) * (1.0f / 32767.0f);
+    return RandShareByReciprocal(rand());
 }
 
 float RandSigned() {

@@ -12,24 +12,6 @@
 #include "quillstorms/sim/QuillstormsSim.h"
 #include "vantor/core/Gradient.h"
 
-namespace {
-
-// t mod tpf in 0..tpf-1, for negative t as well.
-int64_t FrameRemainder(int64_t t, int tpf) {
-    int64_t r = t % tpf;
-    return r < 0 ? r + tpf : r;
-}
-
-TimeValue ClampTime(int64_t t) {
-    return TimeValue(std::clamp<int64_t>(t, TIME_NegInfinity, TIME_PosInfinity));
-}
-
-}  // namespace
-
-TimeValue FloorToFrame(TimeValue t, int tpf) {
-    return ClampTime(int64_t(t) - FrameRemainder(t, tpf));
-}
-
 uint32_t FrameSeed(TimeValue t, int randomSeed) {
     uint32_t h = uint32_t(t);
     uint32_t seed = 0;
@@ -127,15 +109,15 @@ void QuillstormsObject::ReadRestartCache() {
     sim.fireGradient = block->GetValue(PID_ATTACK_SUSTAIN_GRADIENT, 0, &restartFireGradient, iv)
                            ? &restartFireGradient
                            : nullptr;
-    sim.attack = block->GetFloat(PID_ATTACK_TIME, 0) * 4800.0f;
-    sim.sustain = block->GetFloat(PID_SUSTAIN_TIME, 0) * 4800.0f;
+    sim.attack = block->GetFloat(PID_ATTACK_TIME, 0) * TIME_TICKSPERSEC;
+    sim.sustain = block->GetFloat(PID_SUSTAIN_TIME, 0) * TIME_TICKSPERSEC;
     sim.freezeGradient =
         block->GetValue(PID_FREEZE_GRADIENT, 0, &restartFreezeGradient, iv) ? &restartFreezeGradient : nullptr;
-    sim.freezeAttack = block->GetFloat(PID_FREEZE_ATTACK_TIME, 0) * 4800.0f;
-    sim.freezeSustain = block->GetFloat(PID_FREEZE_SUSTAIN_TIME, 0) * 4800.0f;
+    sim.freezeAttack = block->GetFloat(PID_FREEZE_ATTACK_TIME, 0) * TIME_TICKSPERSEC;
+    sim.freezeSustain = block->GetFloat(PID_FREEZE_SUSTAIN_TIME, 0) * TIME_TICKSPERSEC;
     manualUpdate = block->GetInt(PID_MANUAL_UPDATE, 0) ? TRUE : FALSE;
-    double life = double(block->GetFloat(PID_LIFE_TIME, 0)) * 4800.0;
-    sim.lifeTicks = int(std::clamp(life, -2147483647.0, 2147483647.0));
+    double life = double(block->GetFloat(PID_LIFE_TIME, 0)) * TIME_TICKSPERSEC;
+    sim.lifeTicks = SaturateToInt(life, -INT_MAX, INT_MAX);
     sim.plifeSize = block->GetInt(PID_PLIFE_SIZE, 0) ? TRUE : FALSE;
     sim.useEmitterDistance = block->GetInt(PID_FRAGMENT_USE_DISTANCE, 0) ? TRUE : FALSE;
     sim.useBornAlignment = block->GetInt(PID_FRAGMENT_USE_ALIGNMENT, 0) ? TRUE : FALSE;
@@ -150,7 +132,7 @@ TimeValue QuillstormsObject::RestartTime(TimeValue t, int tpf) {
     int64_t r = t;
     if (e != TIME_NegInfinity && e != TIME_PosInfinity)
         r = std::min<int64_t>(int64_t(e) - tpf, t);
-    return FloorToFrame(ClampTime(r), tpf);
+    return FloorToFrame(r, tpf);
 }
 
 void QuillstormsObject::Restart(TimeValue t, int tpf) {
@@ -182,7 +164,7 @@ bool QuillstormsObject::AgeParticles(int dt) {
         TimeValue &age = parts.ages[i];
         if (age < 0)
             continue;
-        age = ClampTime(int64_t(age) + dt);
+        age = ClampTicks(int64_t(age) + dt);
         if (age >= records[i].life) {
             age = -1;
             --liveCount;
@@ -247,14 +229,14 @@ bool QuillstormsObject::MoveAdopted(int i, int dt) {
 
 // One step from tvalid towards target; false when Escape abandoned the call.
 bool QuillstormsObject::Step(TimeValue target, int tpf) {
-    int64_t next = int64_t(tvalid) - FrameRemainder(tvalid, tpf) + tpf;
+    int64_t next = FrameStart(tvalid, tpf) + tpf;
     int dt0 = int(std::min<int64_t>(next - tvalid, int64_t(target) - tvalid));
     tvalid += dt0;
     sim.keep = FreezeKeep();
     if (sim.keep <= 0.0f)
         return true;  // frozen: time passes, nothing else happens
     int dt = int(double(dt0) * sim.keep);
-    bool whole = FrameRemainder(tvalid, tpf) == 0;
+    bool whole = FrameStart(tvalid, tpf) == tvalid;
     if (!AgeParticles(dt)) {
         valid = FALSE;
         tvalid = target;
@@ -306,7 +288,7 @@ void QuillstormsObject::UpdateParticles(TimeValue t, INode *node) {
         valid = FALSE;
         sim.speedScale = 400.0f;
         sim.invSpeedScale = 0.0025f;
-        sim.framesPerTick = float(GetFrameRate()) * (1.0f / 4800.0f);
+        sim.framesPerTick = float(GetFrameRate()) * (1.0f / TIME_TICKSPERSEC);
     }
     if (updating)
         return;  // reached again around a loop of masters

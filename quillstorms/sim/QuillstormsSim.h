@@ -75,8 +75,6 @@ struct SimState {
     BirthSettings birth;
 };
 
-// The largest whole-frame time at or before t (negative times floor downward).
-TimeValue FloorToFrame(TimeValue t, int tpf);
 // The seed of the births of the frame at t: the permuted bytes of t plus the
 // random seed, in 32-bit wrap-around arithmetic.
 uint32_t FrameSeed(TimeValue t, int randomSeed);

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "host/QuillParticleBase.h"
 #include "host/animatable.h"
+#include "vantor/interface/QuillParticleBase.h"
 
-const Class_ID kQuillstorms(0x49BD6A20, 0x193F0ABB);
+const Class_ID kQuillstorms = QUILLSTORMS_CLASS_ID;
 const Class_ID kLifeCount(0x4AF46A9A, 0x7675162D);
 const Class_ID kOther(0x1234, 0x5678);
 

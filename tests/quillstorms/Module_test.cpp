@@ -48,7 +48,7 @@ TEST(Module, EntryFunctionsRegisterTheParticleClassThenTheLinkControllers) {
     EXPECT_TRUE(cd->IsPublic());
     EXPECT_STREQ(cd->ClassName(), "Quillstorms");
     EXPECT_EQ(cd->SuperClassID(), SClass_ID(GEOMOBJECT_CLASS_ID));
-    EXPECT_EQ(cd->ClassID(), Class_ID(0x49BD6A20, 0x193F0ABB));
+    EXPECT_EQ(cd->ClassID(), QUILLSTORMS_CLASS_ID);
     EXPECT_STREQ(cd->Category(), "Particle Systems");
 
     ReferenceTarget *made = static_cast<ReferenceTarget *>(cd->Create(0));

@@ -18,15 +18,6 @@ constexpr USHORT kKeyTimeChunk = 0x100;
 constexpr USHORT kKeyFlagsChunk = 0x110;
 constexpr PartID kChangePart = PartID(0x800017FF);
 
-// A time computed in a wider type, kept inside the ticks a TimeValue holds.
-TimeValue ClampTime(double t) {
-    if (!(t > double(INT_MIN)))
-        return INT_MIN;
-    if (t > double(INT_MAX))
-        return INT_MAX;
-    return TimeValue(t);
-}
-
 // A pixel position, kept inside what GDI takes.
 int ClampPixel(double x) {
     if (!(x > -1.0e8))
@@ -116,11 +107,11 @@ void BoolControl::GetValue(TimeValue t, void *val, Interval &valid, GetSetMethod
         if (n == 0)
             cache = FOREVER;
         else if (last < 0)
-            cache.Set(TIME_NegInfinity, ClampTime(double(keys[0].time) - 1.0));
+            cache.Set(TIME_NegInfinity, ClampTicks(double(keys[0].time) - 1.0));
         else if (last == n - 1)
             cache.Set(keys[n - 1].time, TIME_PosInfinity);
         else
-            cache.Set(keys[last].time, ClampTime(double(keys[last + 1].time) - 1.0));
+            cache.Set(keys[last].time, ClampTicks(double(keys[last + 1].time) - 1.0));
         cachedState = state;
     }
     valid &= cache;
@@ -345,7 +336,7 @@ int BoolControl::SetSelKeyCoordsExpr(ParamDimension *dim, const char *timeExpr, 
             continue;
         float n = float(keys[i].time) / float(tpf), frames = 0.0f;
         if (expr.eval(frames, 1, &n) == EXPR_NORMAL && !std::isnan(frames))
-            keys[i].time = ClampTime(double(tpf) * double(frames));
+            keys[i].time = ClampTicks(double(tpf) * double(frames));
     }
     SortKeys();
     Changed();
@@ -384,7 +375,7 @@ void BoolControl::DeleteTime(Interval iv, DWORD flags) {
         if (any && t >= s && t <= e)
             keys.Delete(i, 1);
         else if (!(flags & TIME_NOSLIDE) && t > e)
-            keys[i].time = ClampTime(double(t) - slide);
+            keys[i].time = ClampTicks(double(t) - slide);
     }
     SortKeys();
     Changed();
@@ -396,7 +387,7 @@ void BoolControl::ReverseTime(Interval iv, DWORD flags) {
     if (Inner(iv, flags, s, e))
         for (int i = 0; i < keys.Count(); ++i)
             if (keys[i].time >= s && keys[i].time <= e)
-                keys[i].time = ClampTime(double(iv.Start()) + double(iv.End()) - double(keys[i].time));
+                keys[i].time = ClampTicks(double(iv.Start()) + double(iv.End()) - double(keys[i].time));
     SortKeys();
     Changed();
 }
@@ -408,9 +399,9 @@ void BoolControl::ScaleTime(Interval iv, float scale) {
     for (int i = 0; i < keys.Count(); ++i) {
         double t = keys[i].time;
         if (t >= s && t <= e)
-            keys[i].time = ClampTime(s + std::trunc((t - s) * scale));
+            keys[i].time = ClampTicks(s + std::trunc((t - s) * scale));
         else if (t > e)
-            keys[i].time = ClampTime(t + later);
+            keys[i].time = ClampTicks(t + later);
     }
     SortKeys();
     Changed();
@@ -420,7 +411,7 @@ void BoolControl::InsertTime(TimeValue ins, TimeValue amount) {
     HoldTrack();
     for (int i = 0; i < keys.Count(); ++i)
         if (keys[i].time >= ins)
-            keys[i].time = ClampTime(double(keys[i].time) + double(amount));
+            keys[i].time = ClampTicks(double(keys[i].time) + double(amount));
     SortKeys();
     Changed();
 }
@@ -452,7 +443,7 @@ void BoolControl::MapKeys(TimeMap *map, DWORD flags) {
                 moved = moved || t != k.time;
                 k.time = t;
             } else if ((flags & TRACK_SLIDEUNSEL) && offset != 0) {
-                k.time = ClampTime(double(k.time) + offset);
+                k.time = ClampTicks(double(k.time) + offset);
                 moved = true;
             }
         }
@@ -488,9 +479,9 @@ void BoolControl::PasteTrack(TrackClipObject *clipObj, Interval iv, DWORD flags)
         return;
     auto *clip = static_cast<BoolClip *>(clipObj);
     DeleteTime(iv, flags);
-    InsertTime(iv.Start(), ClampTime(double(clip->clip.End()) - double(clip->clip.Start())));
+    InsertTime(iv.Start(), ClampTicks(double(clip->clip.End()) - double(clip->clip.Start())));
     for (int i = 0; i < clip->keys.Count(); ++i) {
-        BoolKey k = {ClampTime(double(clip->keys[i].time) - double(clip->clip.Start()) + double(iv.Start())), 0};
+        BoolKey k = {ClampTicks(double(clip->keys[i].time) - double(clip->clip.Start()) + double(iv.Start())), 0};
         keys.Append(1, &k);
     }
     SortKeys();

@@ -44,13 +44,7 @@ const uint32_t kFormat = 38;
 // toward zero and held within the int range. The widest int limits come back
 // as floats of 2^31 in size, which no int holds.
 int32_t IntLimit(float f) {
-    if (!(f == f))
-        return 0;
-    if (f >= 2147483647.0f)
-        return INT32_MAX;
-    if (f <= -2147483648.0f)
-        return INT32_MIN;
-    return int32_t(f);
+    return SaturateToInt(f);
 }
 
 // The repair of a block written before format 38. It runs before every

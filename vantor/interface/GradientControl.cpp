@@ -64,10 +64,6 @@ unsigned Normalise(unsigned mode) {
     return mode;
 }
 
-float Clamp01(float x) {
-    return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
-}
-
 // ---- drawing into a bitmap
 
 void Fill(BITMAPINFO *dib, int x0, int y0, int x1, int y1, COLORREF c) {

@@ -34,7 +34,7 @@ BYTE Byte(float v) {
 
 // A multiplier that is safe to divide by.
 float Multiplier(const GradientNode *key) {
-    return key->multiplier > 0.0f && std::isfinite(key->multiplier) ? key->multiplier : 1.0f;
+    return IsPositiveFinite(key->multiplier) ? key->multiplier : 1.0f;
 }
 
 void PickerTitle(const GradientNode *key, char (&title)[64]) {

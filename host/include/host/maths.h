@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "host/api.h"
 
@@ -20,6 +22,42 @@ inline float DegToRad(float d) {
 }
 inline float RadToDeg(float r) {
     return r * (180.0f / PI);
+}
+
+// v held to 0 .. 1; not a number stays not a number.
+inline float Clamp01(float v) {
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+// v above 0 and finite (not a number is neither).
+inline bool IsPositiveFinite(float v) {
+    return v > 0.0f && std::isfinite(v);
+}
+// v where it is finite, else fallback.
+inline float FiniteOr(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
+
+// v truncated toward zero and held to lo .. hi (lo <= hi); not a number gives 0.
+inline int SaturateToInt(double v, int lo = INT_MIN, int hi = INT_MAX) {
+    if (!(v == v))
+        return 0;
+    if (v <= double(lo))
+        return lo;
+    if (v >= double(hi))
+        return hi;
+    return int(v);
+}
+// v truncated toward zero into 64 bits, held at their limits (from 2^63 - 1024,
+// the last double below 2^63, up); not a number gives 0.
+inline int64_t SaturateToInt64(double v) {
+    if (!(v == v))
+        return 0;
+    if (v >= 9.2233720368547748e18)
+        return INT64_MAX;
+    if (v <= -9.2233720368547758e18)
+        return INT64_MIN;
+    return int64_t(v);
 }
 
 class Point2 {
@@ -132,6 +170,10 @@ inline Point3 FNormalize(const Point3 &p) {
 }
 inline int MaxComponent(const Point3 &p) {
     return p.MaxComponent();
+}
+// Every component a finite number.
+inline bool IsFinite(const Point3 &p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
 class Point4 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 
 typedef int TimeValue;
 
@@ -9,8 +10,40 @@ typedef int TimeValue;
 #define TIME_NegInfinity TimeValue(INT_MIN)
 #define TIME_PosInfinity TimeValue(INT_MAX)
 
-inline int TicksToSec(TimeValue t) { return t / TIME_TICKSPERSEC; }
-inline TimeValue SecToTicks(float s) { return TimeValue(s * TIME_TICKSPERSEC); }
+inline int TicksToSec(TimeValue t) {
+    return t / TIME_TICKSPERSEC;
+}
+inline TimeValue SecToTicks(float s) {
+    return TimeValue(s * TIME_TICKSPERSEC);
+}
+
+// A time worked out in a wider type, held to the ticks a TimeValue holds.
+inline TimeValue ClampTicks(int64_t t) {
+    return t < INT_MIN ? TimeValue(INT_MIN) : t > INT_MAX ? TimeValue(INT_MAX) : TimeValue(t);
+}
+// The same from a double, truncated toward zero; not a number gives INT_MIN.
+inline TimeValue ClampTicks(double t) {
+    if (!(t > double(INT_MIN)))
+        return INT_MIN;
+    if (t > double(INT_MAX))
+        return INT_MAX;
+    return TimeValue(t);
+}
+
+// The start of the frame holding t, frameTicks ticks a frame: t rounded down
+// to a whole number of frames, negative t as well, computed wide so nothing
+// wraps. A frameTicks of 0 or less leaves t as it is.
+inline int64_t FrameStart(int64_t t, int frameTicks) {
+    if (frameTicks <= 0)
+        return t;
+    int64_t r = t % frameTicks;
+    return t - (r < 0 ? r + frameTicks : r);
+}
+// FrameStart of t held to the time line: a frame that starts before
+// TIME_NegInfinity gives TIME_NegInfinity.
+inline TimeValue FloorToFrame(int64_t t, int frameTicks) {
+    return ClampTicks(FrameStart(ClampTicks(t), frameTicks));
+}
 
 class Interval {
 public:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -97,5 +98,28 @@ TEST(Random, FracTruncatesTowardZero) {
     for (const Case &c : cases) {
         EXPECT_EQ(Frac(c.x), c.frac) << c.x;
         EXPECT_EQ(r.Frac(c.x), c.frac) << c.x;
+    }
+}
+
+// The two roundings of a rand draw as a share. 1/32767 is 2^-15 (1 + 2^-15
+// + 2^-30 + ...), whose float is 2^-15 (1 + 2^-15). For the draw 513 = 2^9 + 1
+// the product is exactly 2^-6 (1 + 2^-9 + 2^-15 + 2^-24): a tie at half a
+// unit of 2^-29, which goes to the even 2^-6 (1 + 2^-9 + 2^-15). The true
+// quotient lies just above that tie and rounds up, one unit higher. The ends
+// agree: 0 is 0 either way, and 32767 gives 1 - 2^-30 as a product, which
+// rounds to 1.
+TEST(Random, RandSharesRoundTheTwoWaysTheirCallersAskFor) {
+    struct Case {
+        int draw;
+        float byReciprocal, byDivision;
+    } cases[] = {
+        {0, 0.0f, 0.0f},
+        {32767, 1.0f, 1.0f},
+        {513, std::ldexp(1.0f + std::ldexp(1.0f, -9) + std::ldexp(1.0f, -15), -6),
+         std::ldexp(1.0f + std::ldexp(1.0f, -9) + std::ldexp(1.0f, -15) + std::ldexp(1.0f, -23), -6)},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(RandShareByReciprocal(c.draw), c.byReciprocal) << c.draw;
+        EXPECT_EQ(RandShareByDivision(c.draw), c.byDivision) << c.draw;
     }
 }

@@ -9,6 +9,10 @@
 #include "host/particle.h"
 #include "vantor/interface/INodeProvider.h"
 
+// The class of the particle system object; a module that reads particles
+// knows it by this identity (and AsQuillParticleBase below).
+#define QUILLSTORMS_CLASS_ID Class_ID(0x49BD6A20, 0x193F0ABB)
+
 class QuillParticleBase : public SimpleParticle, public INodeProvider {
 public:
     // Particles a reader iterates over: indexes 0 to ParticleCount () - 1.
@@ -21,3 +25,11 @@ public:
     virtual BOOL ParticleTM(int i, Matrix3 *tm) = 0;
     virtual BOOL ParticleAlive(int i) = 0;
 };
+
+// The particle base of an object of QUILLSTORMS_CLASS_ID; null for any other
+// object (and for null).
+inline QuillParticleBase *AsQuillParticleBase(Object *obj) {
+    if (!obj || obj->ClassID() != QUILLSTORMS_CLASS_ID)
+        return nullptr;
+    return static_cast<QuillParticleBase *>(static_cast<SimpleParticle *>(obj));
+}
