@@ -93,6 +93,23 @@ quill_cleanup() {
     QUILL_SERVER_STARTED=
 }
 
+# Configures a build tree once: quill_configure DIR BUILD_TYPE ARCH [cmake options...].
+# A compiler cache, where there is one, is shared by every work tree of the
+# project (paths below the tree's top are hashed relative to it).
+quill_configure() {
+    local dir=$1 type=$2 arch=$3
+    shift 3
+    local launcher=()
+    if command -v ccache >/dev/null 2>&1; then
+        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+        export CCACHE_BASEDIR=$QUILL_TOP CCACHE_NOHASHDIR=1
+    fi
+    [ -f "$dir/build.ninja" ] && return 0
+    cmake -S "$QUILL_TOP" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
+        -DCMAKE_TOOLCHAIN_FILE="$QUILL_TOP/cmake/toolchain-$arch.cmake" \
+        "${launcher[@]}" "$@" >/dev/null
+}
+
 # Configures (once) and builds one target: x86_64 or i686.
 quill_build() {
     local arch=$1
@@ -103,18 +120,7 @@ quill_build() {
         checked=ON
         tests=ON
     fi
-    # A compiler cache, where there is one, is shared by every work tree of
-    # the project (paths below the tree's top are hashed relative to it).
-    local launcher=()
-    if command -v ccache >/dev/null 2>&1; then
-        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-        export CCACHE_BASEDIR=$QUILL_TOP CCACHE_NOHASHDIR=1
-    fi
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$QUILL_TOP" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DCMAKE_TOOLCHAIN_FILE="$QUILL_TOP/cmake/toolchain-$arch.cmake" \
-            "${launcher[@]}" -DQUILL_TESTS=$tests -DQUILL_CHECKED=$checked >/dev/null || return 1
-    fi
+    quill_configure "$dir" RelWithDebInfo "$arch" -DQUILL_TESTS=$tests -DQUILL_CHECKED=$checked || return 1
     cmake --build "$dir" "$@"
 }
 
@@ -125,15 +131,6 @@ quill_build() {
 # checked tree, which the tests use.
 quill_build_release() {
     local dir=$QUILL_BUILD/x86_64-release
-    local launcher=()
-    if command -v ccache >/dev/null 2>&1; then
-        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-        export CCACHE_BASEDIR=$QUILL_TOP CCACHE_NOHASHDIR=1
-    fi
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$QUILL_TOP" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            -DCMAKE_TOOLCHAIN_FILE="$QUILL_TOP/cmake/toolchain-x86_64.cmake" \
-            "${launcher[@]}" -DQUILL_TESTS=OFF -DQUILL_CHECKED=OFF -DQUILL_MARCH=x86-64 >/dev/null || return 1
-    fi
+    quill_configure "$dir" Release x86_64 -DQUILL_TESTS=OFF -DQUILL_CHECKED=OFF -DQUILL_MARCH=x86-64 || return 1
     cmake --build "$dir" "$@"
 }
