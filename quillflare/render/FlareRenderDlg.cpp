@@ -89,11 +89,7 @@ BOOL ClusterListDlg::DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WP
     return 0;
 }
 
-FlareRendParamDlg::FlareRendParamDlg(FlareEffect *owner, IRendParams *ip) : effect(owner), ip(ip) {
-    Build(ip);
-}
-
-FlareRendParamDlg::FlareRendParamDlg(FlareAtmos *owner, IRendParams *ip) : atmos(owner), ip(ip) {
+FlareRendParamDlg::FlareRendParamDlg(SpecialFX *owner, int mode, IRendParams *ip) : owner(owner), mode(mode), ip(ip) {
     Build(ip);
 }
 
@@ -101,8 +97,8 @@ FlareRendParamDlg::~FlareRendParamDlg() {
     openDialogs.erase(std::remove(openDialogs.begin(), openDialogs.end(), this), openDialogs.end());
 }
 
-int FlareRendParamDlg::Mode() const {
-    return effect ? FLARE_MODE_EFFECT : FLARE_MODE_ATMOSPHERIC;
+ParameterBlock *FlareRendParamDlg::Globals() const {
+    return owner ? static_cast<ParameterBlock *>(owner->GetReference(0)) : nullptr;
 }
 
 bool FlareRendParamDlg::Qualifies(INode *node) const {
@@ -149,7 +145,7 @@ void FlareRendParamDlg::Build(IRendParams *rp) {
     if (!BuildLists())
         return;
 
-    ParameterBlock *globals = effect ? effect->GetRenderGlobals() : atmos ? atmos->GetRenderGlobals() : nullptr;
+    ParameterBlock *globals = Globals();
     const char *help = GetHelpFilePath();
     for (int i = 0; i < FLARE_RPAGE_COUNT; ++i) {
         const FlareRenderPageDesc &desc = GetFlareRenderPage(i);
@@ -174,15 +170,12 @@ void FlareRendParamDlg::Build(IRendParams *rp) {
         m->setHelpFile(help);
     }
     built = true;
-    if (effect)
-        effect->SetDlgThing(this);
-    else if (atmos)
-        atmos->SetDlgThing(this);
+    if (owner)
+        owner->SetDlgThing(this);
 }
 
-template <class Owner>
-static FlareRendParamDlg *MakeDialog(Owner *owner, IRendParams *ip) {
-    auto *d = new (std::nothrow) FlareRendParamDlg(owner, ip);
+static FlareRendParamDlg *MakeDialog(SpecialFX *owner, int mode, IRendParams *ip) {
+    auto *d = new (std::nothrow) FlareRendParamDlg(owner, mode, ip);
     if (d && !d->Built()) {
         d->DeleteThis();
         d = nullptr;
@@ -191,51 +184,45 @@ static FlareRendParamDlg *MakeDialog(Owner *owner, IRendParams *ip) {
 }
 
 FlareRendParamDlg *MakeFlareRendParamDlg(FlareEffect *owner, IRendParams *ip) {
-    return MakeDialog(owner, ip);
+    return MakeDialog(owner, FLARE_MODE_EFFECT, ip);
 }
 
 FlareRendParamDlg *MakeFlareRendParamDlg(FlareAtmos *owner, IRendParams *ip) {
-    return MakeDialog(owner, ip);
+    return MakeDialog(owner, FLARE_MODE_ATMOSPHERIC, ip);
 }
 
 Class_ID FlareRendParamDlg::ClassID() {
-    return effect ? FLAREEFFECT_CLASS_ID : atmos ? FLAREATMOS_CLASS_ID : Class_ID(0, 0);
+    return owner ? owner->ClassID() : Class_ID(0, 0);
 }
 
 void FlareRendParamDlg::SetThing(ReferenceTarget *m) {
     if (!m)
         return;
-    SpecialFX *old = effect ? static_cast<SpecialFX *>(effect) : atmos;
-    if (m->ClassID() == FLAREATMOS_CLASS_ID) {
-        atmos = static_cast<FlareAtmos *>(m);
-        effect = nullptr;
-    } else if (m->ClassID() == FLAREEFFECT_CLASS_ID) {
-        effect = static_cast<FlareEffect *>(m);
-        atmos = nullptr;
-    } else {
+    const Class_ID id = m->ClassID();
+    if (id != FLAREATMOS_CLASS_ID && id != FLAREEFFECT_CLASS_ID)
         return;
-    }
+    SpecialFX *old = owner;
+    owner = static_cast<SpecialFX *>(m);
+    mode = id == FLAREEFFECT_CLASS_ID ? FLARE_MODE_EFFECT : FLARE_MODE_ATMOSPHERIC;
     // The renderer the dialog leaves must not keep pointing at it.
-    if (old && old != m)
+    if (old && old != owner)
         old->SetDlgThing(nullptr);
-    auto *owner = static_cast<SpecialFX *>(m);
     owner->SetDlgThing(this);
     if (ParamMap *g = pages[FLARE_RPAGE_GLOBALS])
-        g->setIPBlock(effect ? effect->GetRenderGlobals() : atmos->GetRenderGlobals());
+        g->setIPBlock(Globals());
 }
 
 ReferenceTarget *FlareRendParamDlg::GetThing() {
-    return effect ? static_cast<ReferenceTarget *>(effect) : atmos;
+    return owner;
 }
 
-void FlareRendParamDlg::OwnerGone(SpecialFX *owner) {
+void FlareRendParamDlg::OwnerGone(SpecialFX *gone) {
+    if (!gone || gone != owner)
+        return;
     // A pick started from the dialog ends with its renderer.
-    if (clusterDlg && owner && (owner == effect || owner == atmos))
+    if (clusterDlg)
         clusterDlg->EndPick();
-    if (owner == effect)
-        effect = nullptr;
-    if (owner == atmos)
-        atmos = nullptr;
+    owner = nullptr;
 }
 
 void FlareRendParamDlg::DeleteThis() {
@@ -252,10 +239,8 @@ void FlareRendParamDlg::DeleteThis() {
             preview = nullptr;
         DestroyParamMap(m);
     }
-    if (atmos)
-        atmos->SetDlgThing(nullptr);
-    if (effect)
-        effect->SetDlgThing(nullptr);
+    if (owner)
+        owner->SetDlgThing(nullptr);
     openDialogs.erase(std::remove(openDialogs.begin(), openDialogs.end(), this), openDialogs.end());
     DeleteAllRefsFromMe();
     nodes.clear();
@@ -424,8 +409,9 @@ RefResult FlareRendParamDlg::NotifyRefChanged(Interval changeInt, RefTargetHandl
         if (target && target == selectedObject)
             for (int i = FLARE_RPAGE_CLUSTER; i < FLARE_RPAGE_COUNT; ++i)
                 RemapFlareMap(pages[i], int(part));
-        if (effect)
-            effect->NotifyDependents(changeInt, part, REFMSG_CHANGE, NOTIFY_ALL, TRUE);
+        // The render effect passes the change on to its own dependants.
+        if (owner && mode == FLARE_MODE_EFFECT)
+            owner->NotifyDependents(changeInt, part, REFMSG_CHANGE, NOTIFY_ALL, TRUE);
     }
     return REF_SUCCEED;
 }

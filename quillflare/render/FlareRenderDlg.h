@@ -41,10 +41,10 @@ private:
 
 class FlareRendParamDlg final : public FlareClusterDialog, public ReferenceMaker {
 public:
-    // Lists the scene's helpers of the owner's mode, makes the six pages on
-    // ip and tells the owner of itself.
-    FlareRendParamDlg(FlareEffect *owner, IRendParams *ip);
-    FlareRendParamDlg(FlareAtmos *owner, IRendParams *ip);
+    // Lists the scene's helpers of mode (the owner's: FLARE_MODE_EFFECT or
+    // FLARE_MODE_ATMOSPHERIC), makes the six pages on ip and tells the owner
+    // of itself. The owner is one of the two fire renderers.
+    FlareRendParamDlg(SpecialFX *owner, int mode, IRendParams *ip);
 
     // The owner's Class_ID; (0, 0) without one.
     Class_ID ClassID() override;
@@ -78,8 +78,9 @@ public:
 
     // False when memory ran out while the dialog was made.
     bool Built() const { return built; }
-    // The renderer's mode: 1 for the render effect, 0 for the atmospheric.
-    int Mode() const;
+    // The renderer's mode: 1 for the render effect, 0 for the atmospheric
+    // (kept when the owner goes).
+    int Mode() const { return mode; }
     int Count() const { return int(nodes.size()); }
     INode *Node(int i) const { return nodes[i]; }
     FlareObject *Helper(int i) const { return objects[i]; }
@@ -98,13 +99,16 @@ private:
     bool Qualifies(INode *node) const;
     void BindHelperPages(ParameterBlock *block);
     void RemoveEntry(int i, bool dropNode, bool dropObject);
+    // The owner's render globals (its reference 0); null without an owner.
+    ParameterBlock *Globals() const;
 
     bool built = false;
     int selected = -1;
     std::vector<INode *> nodes;
     std::vector<FlareObject *> objects;
-    FlareEffect *effect = nullptr;
-    FlareAtmos *atmos = nullptr;
+    // The render effect or the atmospheric; null once it is gone.
+    SpecialFX *owner = nullptr;
+    int mode = 0;
     IRendParams *ip = nullptr;
     ParamMap *pages[FLARE_RPAGE_COUNT] = {};
     FlareObject *selectedObject = nullptr;

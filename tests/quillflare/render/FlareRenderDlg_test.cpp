@@ -353,6 +353,30 @@ TEST_F(FlareRenderDlgTest, TheDialogFollowsItsOwner) {
     second->AddClusterNode(nullptr);
 }
 
+// A renderer that goes while its dialog stays open leaves the dialog without
+// an owner but with the owner's mode: it still lists the helpers of "Render
+// Mode" 1 alone.
+TEST_F(FlareRenderDlgTest, TheDialogKeepsItsModeWhenItsOwnerGoes) {
+    Helper("B", FLARE_MODE_EFFECT);
+    Helper("A", FLARE_MODE_ATMOSPHERIC);
+    auto *fx = static_cast<FlareEffect *>(CreateInstance(RENDER_EFFECT_CLASS_ID, FLAREEFFECT_CLASS_ID));
+    ASSERT_NE(fx, nullptr);
+    FlareRendParamDlg *d = MakeFlareRendParamDlg(fx, GetHostEffectsPanel(HOST_PANEL_EFFECTS));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(fx->GetDialog(), d);
+    EXPECT_EQ(d->ClassID(), FLAREEFFECT_CLASS_ID);
+    fx->DeleteThis();
+    EXPECT_EQ(d->GetThing(), nullptr);
+    EXPECT_EQ(d->ClassID(), Class_ID(0, 0));
+    EXPECT_EQ(d->Mode(), FLARE_MODE_EFFECT);
+    d->AddClusterNode(Helper("C", FLARE_MODE_EFFECT));
+    d->AddClusterNode(Helper("D", FLARE_MODE_ATMOSPHERIC));
+    ASSERT_EQ(d->Count(), 2);
+    EXPECT_STREQ(d->Node(0)->GetName(), "B");
+    EXPECT_STREQ(d->Node(1)->GetName(), "C");
+    d->DeleteThis();
+}
+
 // Its own folder value, apart from the rollup's.
 TEST_F(FlareRenderDlgTest, TheDialogsSettingsFolderIsKeptAsSettingPath) {
     char before[256] = "";
