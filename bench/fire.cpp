@@ -27,6 +27,7 @@
 
 #include "bench/BenchTiming.h"
 #include "host/renderinfo.h"
+#include "quillflare/render/FlareRenderer.h"
 #include "quillflare/shade/FlareGather.h"
 #include "quillflare/shade/FlareShade.h"
 #include "quillflare/shade/FlareShadeContext.h"
@@ -74,7 +75,7 @@ public:
                 cov[i] = (x % 37 == 0 || y == h / 2) ? (unsigned char)(64 + 128 * rng.Next()) : 255;
                 bg[i * 3] = 40, bg[i * 3 + 1] = 60, bg[i * 3 + 2] = 90;
             }
-        fr.zChannel = z.data();
+        fr.depthIn = z.data();
         fr.coverageChannel = cov.data();
         fr.bgChannel = bg.data();
         grad.SetColor(0.0f, Color(1.0f, 0.9f, 0.4f));

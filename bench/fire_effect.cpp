@@ -208,15 +208,7 @@ Phases ShadeFrame(FlareEffect *effect, Bitmap *bm, int workers, RowShader shader
     FlareRenderer &r = effect->Renderer();
     r.renderGlobals = effect->GetRenderGlobals();
     r.bitmap = bm;
-    r.renderInfo = bm->GetRenderInfo();
-    r.width = kWidth;
-    r.height = kHeight;
-    r.invAspect = 1.0f / bm->Aspect();
-    r.field = 0;
-    r.fieldRender = 0;
-    r.firstLine = 0;
-    r.refreshRect[2] = kWidth;
-    r.time = r.renderInfo->renderTime[0];
+    r.BeginPass();
     Phases p;
     bench::Stopwatch watch;
     r.SetupClusters(r.time, 0);
@@ -236,8 +228,8 @@ Phases ShadeFrame(FlareEffect *effect, Bitmap *bm, int workers, RowShader shader
     if (split)
         *split = SplitOf(begin, finish, workers);
     r.EndFrame(r.time);
+    r.EndPass();
     r.bitmap = nullptr;
-    r.renderInfo = nullptr;
     return p;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/renderfx.h"
-#include "quillflare/shade/FlareGather.h"
+#include "quillflare/render/FlareRenderer.h"
 #include "quillflare/render/FlareRendererBase.h"
 
 class ClassDesc;

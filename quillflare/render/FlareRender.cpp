@@ -2,19 +2,20 @@
 // clusters into blobs, let the workers shade the field's lines, end the frame.
 #include <windows.h>
 
+#include <new>
+
 #include "host/bitmap.h"
 #include "host/interface.h"
 #include "host/render.h"
 #include "host/renderinfo.h"
-#include "quillflare/shade/FlareGather.h"
+#include "quillflare/render/FlareRenderer.h"
 #include "quillflare/render/FlareWorker.h"
+#include "vantor/core/MsgPort.h"
 
-int FlareRenderer::Render() {
-    if (!bitmap || !renderGlobals)
-        return 0;
-    renderInfo = bitmap->GetRenderInfo();
+RenderInfo *FlareRenderer::BeginPass() {
+    renderInfo = bitmap ? bitmap->GetRenderInfo() : nullptr;
     if (!renderInfo)
-        return 1;
+        return nullptr;
     fieldRender = renderInfo->fieldRender ? 1 : 0;
     firstLine = fieldRender && renderInfo->fieldOdd ? 1 : 0;
     width = bitmap->Width();
@@ -26,8 +27,23 @@ int FlareRenderer::Render() {
     workerCount = ip->GetRenderProcessors();
     if (workerCount < 1 || !ip->GetRendMultiThread())
         workerCount = 1;
+    field = 0;
+    time = renderInfo->renderTime[0];
+    return renderInfo;
+}
 
-    // Both fields read the depth the scene render left (see SceneDepthCopy).
+void FlareRenderer::EndPass() {
+    field = 0;
+    renderInfo = nullptr;
+}
+
+int FlareRenderer::Render() {
+    if (!bitmap || !renderGlobals)
+        return 0;
+    if (!BeginPass())
+        return 1;
+
+    // Both fields read the depth the scene render left (see BeginWorkerDepth).
     std::vector<float>().swap(sceneDepth);
     holdSceneDepth = 1;
     int result = 1;
@@ -60,8 +76,7 @@ int FlareRenderer::Render() {
     }
     holdSceneDepth = 0;
     std::vector<float>().swap(sceneDepth);
-    field = 0;
-    renderInfo = nullptr;
+    EndPass();
     return result;
 }
 
@@ -75,4 +90,43 @@ int FlareRenderer::ReportProgress(int line) {
         refreshRect[1] = line;
     }
     return abort;
+}
+
+void FlareRenderer::BeginWorkerDepth() {
+    depthOut = nullptr;
+    rowDepthUnused = !affectZ;
+    if (!affectZ || !zChannel || width <= 0 || height <= 0)
+        return;
+    const size_t n = size_t(width) * height;
+    if (sceneDepth.size() != n) {
+        try {
+            sceneDepth.assign(zChannel, zChannel + n);
+        } catch (const std::bad_alloc &) {
+            sceneDepth.clear();
+            return;
+        }
+    }
+    depthIn = sceneDepth.data();
+    depthOut = zChannel;
+}
+
+void FlareRenderer::EndWorkerDepth() {
+    if (depthOut)
+        depthIn = zChannel;
+    depthOut = nullptr;
+    rowDepthUnused = 0;
+    if (!holdSceneDepth)
+        std::vector<float>().swap(sceneDepth);
+}
+
+void FlareRenderer::SetReplyPort(MsgPort *port) {
+    if (replyPort && replyPort != port)
+        DeleteMsgPort(replyPort);
+    replyPort = port;
+}
+
+MsgPort *FlareRenderer::TakeReplyPort() {
+    MsgPort *port = replyPort;
+    replyPort = nullptr;
+    return port;
 }

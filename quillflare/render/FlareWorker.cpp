@@ -5,27 +5,29 @@
 
 #include "host/bitmap.h"
 #include "host/gbuffer.h"
-#include "quillflare/shade/FlareGather.h"
+#include "quillflare/render/FlareRenderer.h"
 #include "vantor/core/MsgPort.h"
 
 void ShadeRowBlobs(RenderWorker *worker, RowSample *row, int line) {
     // The surface shadows first, then every blob far to near, visiting only
     // the pixels each blob's screen square covers.
-    FlareRenderer *r = worker->renderer;
-    if (r->shadowsOn)
-        r->ApplyClusterShadows(row, line);
-    r->ShadeRow(row, line, worker->reader);
+    const FlareFrameView *f = worker->frame;
+    if (f->shadowsOn)
+        f->ApplyClusterShadows(row, line);
+    f->ShadeRow(row, line, worker->reader);
 }
 
-const ClusterRecord *DarkenCluster(ListHeader *blobs) {
-    if (!blobs || IsListEmpty(blobs))
+const ClusterRecord *DarkenCluster(const ListHeader *blobs) {
+    if (!blobs || IsListEmpty(const_cast<ListHeader *>(blobs)))
         return nullptr;
     auto *nearest = reinterpret_cast<BlobNode *>(blobs->tailPred);
     return nearest->record ? nearest->record->cluster : nullptr;
 }
 
 int RenderWorker::Prepare(FlareRenderer *r, Bitmap *bm, RowShader s) {
-    renderer = r;
+    frame = r;
+    replyPort = r ? r->ReplyPort() : nullptr;
+    depthOut = r ? r->DepthOut() : nullptr;
     bitmap = bm;
     shader = s ? s : ShadeRowBlobs;
     line = 0;
@@ -111,14 +113,14 @@ int RenderWorker::RenderLine(int l) {
     if (!bitmap || !bitmap->Storage() || bitmap->GetPixels(0, l, width, pixels) != 1)
         return 0;
     const size_t start = size_t(width) * l;
-    float *zRow = renderer->zChannel ? renderer->zChannel + start : nullptr;
-    float *zOut = renderer->depthOut ? renderer->depthOut + start : nullptr;
+    const float *zRow = frame->depthIn ? frame->depthIn + start : nullptr;
+    float *zOut = depthOut ? depthOut + start : nullptr;
     LoadRow(pixels, zRow, row, width);
     shader(this, row, l);
     RowStoreRules rules;
-    rules.darken = DarkenCluster(&renderer->blobs);
-    rules.affectAlpha = renderer->affectAlpha;
-    rules.affectZ = renderer->affectZ && zOut;
+    rules.darken = DarkenCluster(&frame->blobs);
+    rules.affectAlpha = frame->affectAlpha;
+    rules.affectZ = frame->affectZ && zOut;
     StoreRow(row, pixels, zOut, width, rules);
     return bitmap->PutPixels(0, l, width, pixels) == 1 ? 1 : 0;
 }
@@ -126,7 +128,7 @@ int RenderWorker::RenderLine(int l) {
 void RenderWorker::PostLine(int l) {
     // A lost progress message only skips a report.
     Message *msg = AllocMsg(FLARE_MSG_LINE_DONE, l, nullptr);
-    if (msg && !PutMsg(renderer->replyPort, msg))
+    if (msg && !PutMsg(replyPort, msg))
         ReplyMsg(msg);
 }
 
@@ -135,7 +137,7 @@ void RenderWorker::PostEnd() {
     // empties as the render thread takes messages off.
     for (;;) {
         Message *msg = AllocMsg(FLARE_MSG_WORKER_END, 0, nullptr);
-        if (msg && PutMsg(renderer->replyPort, msg))
+        if (msg && PutMsg(replyPort, msg))
             return;
         ReplyMsg(msg);
         Sleep(1);
@@ -153,53 +155,24 @@ void RenderWorker::Destroy() {
     pixels = nullptr;
     delete[] row;
     row = nullptr;
-    if (reader && renderer && renderer->gbuffer)
-        renderer->gbuffer->DestroyReader(reader);
+    if (reader && frame && frame->gbuffer)
+        frame->gbuffer->DestroyReader(reader);
     reader = nullptr;
 }
 
 namespace {
 
-// With "Affect to Z" the shaded lines write the Z channel while other lines
-// still read depth (an edge pixel without G-buffer layers looks at the lines
-// above and below it): the workers read a copy of the channel as the scene
-// render left it and write the channel itself. The copy is made once per pass
-// over the image (the first field's, kept while the renderer holds it).
-// Without memory for the copy the depth is left as the scene render wrote it.
-class SceneDepthCopy {
+// The depth of one field's workers, from before the first is made until the
+// last has ended (FlareRenderer::BeginWorkerDepth).
+class WorkerDepth {
 public:
-    explicit SceneDepthCopy(FlareRenderer *r) : r(r) {
-        r->depthOut = nullptr;
-        r->rowDepthUnused = !r->affectZ;
-        if (!r->affectZ || !r->zChannel || r->width <= 0 || r->height <= 0)
-            return;
-        const size_t n = size_t(r->width) * r->height;
-        if (r->sceneDepth.size() != n) {
-            try {
-                r->sceneDepth.assign(r->zChannel, r->zChannel + n);
-            } catch (const std::bad_alloc &) {
-                r->sceneDepth.clear();
-                return;
-            }
-        }
-        channel = r->zChannel;
-        r->zChannel = r->sceneDepth.data();
-        r->depthOut = channel;
-    }
-    ~SceneDepthCopy() {
-        if (channel)
-            r->zChannel = channel;
-        r->depthOut = nullptr;
-        r->rowDepthUnused = 0;
-        if (!r->holdSceneDepth)
-            std::vector<float>().swap(r->sceneDepth);
-    }
-    SceneDepthCopy(const SceneDepthCopy &) = delete;
-    SceneDepthCopy &operator=(const SceneDepthCopy &) = delete;
+    explicit WorkerDepth(FlareRenderer *r) : r(r) { r->BeginWorkerDepth(); }
+    ~WorkerDepth() { r->EndWorkerDepth(); }
+    WorkerDepth(const WorkerDepth &) = delete;
+    WorkerDepth &operator=(const WorkerDepth &) = delete;
 
 private:
     FlareRenderer *r;
-    float *channel = nullptr;
 };
 
 }  // namespace
@@ -230,10 +203,10 @@ int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, Ro
         return 0;
     if (lineStep < 1)
         lineStep = 1;
-    SceneDepthCopy depth(r);
+    WorkerDepth depth(r);
     if (count < 1)
         count = 1;
-    RenderWorker **workers = r->replyPort ? new (std::nothrow) RenderWorker *[size_t(count)] : nullptr;
+    RenderWorker **workers = r->ReplyPort() ? new (std::nothrow) RenderWorker *[size_t(count)] : nullptr;
     // The lines go to the workers that could be made, each taking the next;
     // a worker starts as soon as it is made, while the next is being made.
     volatile LONG nextLine = 0;
@@ -256,8 +229,8 @@ int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, Ro
 
     int remaining = started, highest = -1;
     while (remaining > 0) {
-        WaitPort(r->replyPort);
-        while (Message *msg = GetMsg(r->replyPort)) {
+        WaitPort(r->ReplyPort());
+        while (Message *msg = GetMsg(r->ReplyPort())) {
             if (msg->type == FLARE_MSG_WORKER_END) {
                 --remaining;
             } else if (msg->type == FLARE_MSG_LINE_DONE && msg->value > highest) {

@@ -4,6 +4,10 @@
 // renderer's reply port; when it stops it posts type 1. The render thread
 // takes the messages off, reports progress and can abort the workers.
 //
+// A worker reads the frame only through its const view (FlareFrameView);
+// what it writes is its own: its line buffers, its lines of the image and of
+// the Z channel, and what the shading writes for its lines.
+//
 // The workers of one field share its lines (every step-th line from the first)
 // through one counter: each takes the next line not yet taken as it finishes
 // one, so all advance through the image together and none waits idle while
@@ -19,7 +23,9 @@ class Bitmap;
 class GBufReader;
 struct BlobNode;
 struct ClusterRecord;
-struct FlareRenderer;
+class FlareFrameView;
+class FlareRenderer;
+class MsgPort;
 struct ListHeader;
 struct BMM_Color_64;
 
@@ -38,7 +44,7 @@ void ShadeRowBlobs(RenderWorker *worker, RowSample *row, int line);
 
 // The cluster whose darkening applies to every line: the owner of the nearest
 // blob of the frame (the last of the depth-sorted list); null for no blobs.
-const ClusterRecord *DarkenCluster(ListHeader *blobs);
+const ClusterRecord *DarkenCluster(const ListHeader *blobs);
 
 struct RenderWorker {
     HANDLE thread = nullptr;
@@ -50,7 +56,11 @@ struct RenderWorker {
     Bitmap *bitmap = nullptr;
     RowSample *row = nullptr;
     BMM_Color_64 *pixels = nullptr;
-    FlareRenderer *renderer = nullptr;
+    // What the worker shades, where it reports, and where its lines put
+    // their depth (null: nowhere), as the renderer had them at Prepare.
+    const FlareFrameView *frame = nullptr;
+    MsgPort *replyPort = nullptr;
+    float *depthOut = nullptr;
     CRITICAL_SECTION lock;
     GBufReader *reader = nullptr;
     RowShader shader = ShadeRowBlobs;
@@ -92,7 +102,7 @@ private:
 // aborting all on an abort), then joins and frees them. When no worker thread
 // can be made the calling thread shades the lines itself, reporting progress
 // after each. With "Affect to Z" the lines read the depth the scene render
-// left and write their own into the Z channel (FlareRenderer's zChannel and
-// depthOut). Answers how many threads shaded the field (the calling thread
+// left and write their own into the Z channel (FlareRenderer's
+// BeginWorkerDepth). Answers how many threads shaded the field (the calling thread
 // counts as one), 0 when none could (no bitmap, no memory for a line).
 int RunFieldWorkers(FlareRenderer *renderer, int firstLine, int lineStep, int count, RowShader shader = ShadeRowBlobs);

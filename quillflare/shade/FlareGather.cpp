@@ -20,6 +20,7 @@
 #include "quillflare/helper/FlareObject.h"
 #include "quillflare/helper/FlareParams.h"
 #include "quillflare/render/FlareRenderGlobals.h"
+#include "quillflare/render/FlareRenderer.h"
 #include "vantor/core/Gradient.h"
 #include "vantor/core/MsgPort.h"
 #include "vantor/core/ParamBlock2.h"
@@ -180,7 +181,7 @@ FlareRenderer::~FlareRenderer() {
         DeleteMsgPort(replyPort);
 }
 
-Matrix3 FlareRenderer::WorldToCam() const {
+Matrix3 FlareFrameView::WorldToCam() const {
     return renderInfo ? renderInfo->worldToCam[field & 1] : Matrix3();
 }
 
@@ -210,6 +211,7 @@ int FlareRenderer::SetupClusters(TimeValue t, int flags) {
         zChannel = nullptr, coverageChannel = nullptr, bgChannel = nullptr;
         return 0;
     }
+    depthIn = zChannel;
     normalChannel =
         (present & BMM_CHAN_NORMAL) ? static_cast<unsigned int *>(bitmap->GetChannel(BMM_CHAN_NORMAL, type)) : nullptr;
     nodeRenderIdChannel = (present & BMM_CHAN_NODE_RENDER_ID)
@@ -599,6 +601,7 @@ int FlareRenderer::EndFrame(TimeValue t) {
     rowNodes.clear();
     shadowlessIds.clear();
     zChannel = nullptr;
+    depthIn = nullptr;
     coverageChannel = nullptr;
     bgChannel = nullptr;
     normalChannel = nullptr;
@@ -622,7 +625,7 @@ float ScreenRadiusOf(const RenderInfo *ri, float r, const Point3 &camPos) {
     return std::fabs(a.x - b.x);
 }
 
-void FlareRenderer::CameraPointAtDepth(Point3 *out, float sx, float sy, float z) const {
+void FlareFrameView::CameraPointAtDepth(Point3 *out, float sx, float sy, float z) const {
     Ray ray = renderInfo->MapScreenToCamRay(Point2(sx, sy));
     float u = ray.dir.z != 0.0f ? (z - ray.p.z) / ray.dir.z : 0.0f;
     *out = Point3(ray.p.x + u * ray.dir.x, ray.p.y + u * ray.dir.y, z);

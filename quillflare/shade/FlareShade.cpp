@@ -9,6 +9,7 @@
 #include "host/renderinfo.h"
 #include "quillflare/shade/FlareBlobLook.h"
 #include "quillflare/shade/FlareBlobTrace.h"
+#include "quillflare/render/FlareRenderer.h"
 #include "quillflare/shade/FlareGather.h"
 #include "quillflare/shade/FlareLights.h"
 #include "quillflare/helper/FlareParams.h"
@@ -81,7 +82,7 @@ namespace {
 
 // Where the blob-space ray (origin o, unit direction d) meets the blob: the
 // steps of EnterBlob after the ray's transform and apart from the light test.
-int EnterLocal(const BlobRecord &rec, const Point3 &o, const Point3 &d, float maxT, FlareRenderer::BlobEntry *hit) {
+int EnterLocal(const BlobRecord &rec, const Point3 &o, const Point3 &d, float maxT, FlareFrameView::BlobEntry *hit) {
     float t0, t1;
     if (!IntersectSphere(Ray(o, d), &t0, &t1, rec.radius) || t0 > maxT || t1 < 0.0f)
         return 0;
@@ -103,8 +104,8 @@ int EnterLocal(const BlobRecord &rec, const Point3 &o, const Point3 &d, float ma
 
 }  // namespace
 
-int FlareRenderer::EnterBlob(const BlobRecord &rec, const Ray &ray, float maxT, int mode, LightDesc *light,
-                             BlobEntry *hit) const {
+int FlareFrameView::EnterBlob(const BlobRecord &rec, const Ray &ray, float maxT, int mode, LightDesc *light,
+                              BlobEntry *hit) const {
     const ClusterRecord *cl = rec.cluster;
     Point3 o = ray.p * rec.toLocal;
     Point3 d = Normalize(rec.toLocal.VectorTransform(ray.dir));
@@ -115,8 +116,8 @@ int FlareRenderer::EnterBlob(const BlobRecord &rec, const Ray &ray, float maxT, 
     return 1;
 }
 
-void FlareRenderer::ShadeEntry(FlareShadeContext &sc, const BlobRecord &rec, const BlobEntry &hit, int mode,
-                               Color *colour, float *density, float *rawDensity) const {
+void FlareFrameView::ShadeEntry(FlareShadeContext &sc, const BlobRecord &rec, const BlobEntry &hit, int mode,
+                                Color *colour, float *density, float *rawDensity) const {
     const ClusterRecord *cl = rec.cluster;
     float incoming = *density;
     float u = hit.dist / rec.radius;
@@ -138,8 +139,9 @@ void FlareRenderer::ShadeEntry(FlareShadeContext &sc, const BlobRecord &rec, con
     *colour = c;
 }
 
-int FlareRenderer::SampleBlob(FlareShadeContext &sc, BlobNode *node, Ray ray, float maxT, Color *colour, float *density,
-                              float *rawDensity, int mode, LightDesc *light, Point3 *entry, float *chord) const {
+int FlareFrameView::SampleBlob(FlareShadeContext &sc, BlobNode *node, Ray ray, float maxT, Color *colour,
+                               float *density, float *rawDensity, int mode, LightDesc *light, Point3 *entry,
+                               float *chord) const {
     const BlobRecord &rec = *node->record;
     BlobEntry hit;
     if (!EnterBlob(rec, ray, maxT, mode, light, &hit))
@@ -152,10 +154,10 @@ int FlareRenderer::SampleBlob(FlareShadeContext &sc, BlobNode *node, Ray ray, fl
     return 1;
 }
 
-float FlareRenderer::DepthBehindEdge(int x, int line) const {
+float FlareFrameView::DepthBehindEdge(int x, int line) const {
     const int w = width, h = height;
     auto cov = [&](int cx, int cy) { return coverageChannel[size_t(cy) * w + cx]; };
-    auto z = [&](int cx, int cy) { return zChannel[size_t(cy) * w + cx]; };
+    auto z = [&](int cx, int cy) { return depthIn[size_t(cy) * w + cx]; };
     const unsigned char c = cov(x, line);
     const float own = z(x, line);
     const unsigned char Lc = x > 0 ? cov(x - 1, line) : c;
@@ -219,18 +221,18 @@ struct LocalRay {
 
 // The per-pixel step of the line shading, with the pixel's camera ray made
 // by the caller and the blob-space origin kept in local.
-void ShadeCameraPixel(const FlareRenderer &fr, FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
+void ShadeCameraPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
                       GBufReader *reader, const Ray &ray, LocalRay *local) {
     const BlobRecord &rec = *node->record;
     local->Origin(rec, ray.p);
-    FlareRenderer::BlobEntry hit;
+    FlareFrameView::BlobEntry hit;
     if (!EnterLocal(rec, local->o, Normalize(rec.toLocal.VectorTransform(ray.dir)), FLARE_RAY_FAR, &hit))
         return;
     const float chord = hit.t1 - hit.t0;
     const size_t pix = size_t(line) * fr.width + x;
     RowSample &pixel = row[x];
     float blobZ = sc.PointFrom(hit.e * rec.toWorld, REF_WORLD).z;
-    const float surfaceZ = fr.zChannel[pix];
+    const float surfaceZ = fr.depthIn[pix];
     const unsigned char coverage = fr.coverageChannel[pix];
     const float inFront = InFront(blobZ, surfaceZ, chord);
     // Behind the surface of a pixel that is no edge: only the row's depth
@@ -293,8 +295,8 @@ void ShadeCameraPixel(const FlareRenderer &fr, FlareShadeContext &sc, BlobNode *
 
 }  // namespace
 
-void FlareRenderer::ShadeBlobPixel(FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
-                                   GBufReader *reader) const {
+void FlareFrameView::ShadeBlobPixel(FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
+                                    GBufReader *reader) const {
     LocalRay local;
     ShadeCameraPixel(*this, sc, node, row, x, line, reader, PixelRay(renderInfo, field, x, line), &local);
 }
@@ -331,7 +333,7 @@ void Span(float centre, float reach, int lo, int hi, Test test, int *first, int 
 
 }  // namespace
 
-void FlareRenderer::ShadeBlobRow(BlobNode *node, RowSample *row, int line, GBufReader *reader) const {
+void FlareFrameView::ShadeBlobRow(BlobNode *node, RowSample *row, int line, GBufReader *reader) const {
     const BlobRecord &rec = *node->record;
     if (!CoversLine(rec, line, invAspect))
         return;
@@ -384,7 +386,7 @@ void FlareRenderer::IndexRows() {
     }
 }
 
-void FlareRenderer::ShadeRow(RowSample *row, int line, GBufReader *reader) const {
+void FlareFrameView::ShadeRow(RowSample *row, int line, GBufReader *reader) const {
     if (reader)
         reader->StartLine(line);
     if (rowStart.size() != size_t(height) + 1 || line < 0 || line >= height) {
@@ -427,8 +429,8 @@ void FlareRenderer::ShadeRow(RowSample *row, int line, GBufReader *reader) const
     }
 }
 
-int FlareRenderer::TraceBlobs(Ray *ray, float maxT, ListHeader *list, Color *colourAcc, float *alphaAcc, int mode,
-                              LightDesc *light) const {
+int FlareFrameView::TraceBlobs(Ray *ray, float maxT, ListHeader *list, Color *colourAcc, float *alphaAcc, int mode,
+                               LightDesc *light) const {
     float tn, tf;
     if (IsListEmpty(const_cast<ListHeader *>(&blobs)) || !list || !IntersectBox(ray, &tn, &tf, &bounds) || tn > maxT)
         return 0;
@@ -439,7 +441,7 @@ int FlareRenderer::TraceBlobs(Ray *ray, float maxT, ListHeader *list, Color *col
                           });
 }
 
-void FlareRenderer::IlluminateUltra(Color *out, ShadeContext &sc, FlareLightList *lights) const {
+void FlareFrameView::IlluminateUltra(Color *out, ShadeContext &sc, FlareLightList *lights) const {
     LightThroughShadowLists(*this, out, sc, lights,
                             [&](Ray *ray, float len, ListHeader *list, Color *acc, float *alpha, LightDesc *light) {
                                 return TraceBlobs(ray, len, list, acc, alpha, FLARE_SAMPLE_LIGHT, light);

@@ -1,6 +1,6 @@
 // Shading the fire's blobs: the sample modes and the helpers both renderers
 // share (the ray/box test, the plain light sum, the shadow colour filter).
-// The per-blob operations live on the renderers' states (FlareRenderer,
+// The per-blob operations live on the renderers' states (FlareFrameView,
 // FlareAtmosRenderer); a worker's line is a row of RowSamples.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/renderinfo.h"
+#include "quillflare/render/FlareRenderer.h"
 #include "quillflare/shade/FlareGather.h"
 #include "quillflare/shade/FlareLights.h"
 #include "quillflare/shade/FlareShade.h"
@@ -48,7 +49,7 @@ void FlareRenderer::IndexShadowReceivers() {
     }
 }
 
-int FlareRenderer::ApplyClusterShadows(RowSample *row, int line) const {
+int FlareFrameView::ApplyClusterShadows(RowSample *row, int line) const {
     if (IsListEmpty(const_cast<ListHeader *>(&blobs)) || !shadowLists || clusters.Count() == 0)
         return 0;
     // The lights are the first cluster's; its table may be missing.
@@ -59,7 +60,7 @@ int FlareRenderer::ApplyClusterShadows(RowSample *row, int line) const {
     int marked = 0;
     for (int x = 0; x < width; ++x) {
         const size_t pix = size_t(line) * width + x;
-        const float Z = zChannel[pix];
+        const float Z = depthIn[pix];
         if (Z <= FLARE_NO_DEPTH)
             continue;
         if (nodeRenderIdChannel) {

@@ -9,6 +9,7 @@
 #include "tests/quillflare/FlareFixture.h"
 
 #include "host/renderinfo.h"
+#include "quillflare/render/FlareRenderer.h"
 #include "quillflare/shade/FlareGather.h"
 #include "quillflare/shade/FlareShade.h"
 #include "vantor/core/Gradient.h"
@@ -44,7 +45,7 @@ protected:
         z.assign(W * H, FLARE_NO_DEPTH);
         cov.assign(W * H, 0);
         bg.assign(W * H * 3, 0);
-        fr.zChannel = z.data();
+        fr.depthIn = z.data();
         fr.coverageChannel = cov.data();
         fr.bgChannel = bg.data();
         SetFlat(&grad, Color(1.0f, 0.5f, 0.25f), 0.8f);

@@ -130,10 +130,9 @@ namespace {
 int ShadedWithoutWorkers(FlareRenderer *r, int *lines) {
     Bitmap *bm = r->bitmap;
     std::vector<BMM_Color_64> before(bm->Storage()->Pixels(), bm->Storage()->Pixels() + size_t(kW) * kH);
-    MsgPort *port = r->replyPort;
-    r->replyPort = nullptr;
+    MsgPort *port = r->TakeReplyPort();
     int ran = RunFieldWorkers(r, 0, 1, 4);
-    r->replyPort = port;
+    r->SetReplyPort(port);
     *lines = 0;
     for (int y = 0; y < kH; ++y)
         *lines += std::memcmp(&before[size_t(y) * kW], bm->Storage()->Pixels() + size_t(y) * kW,
@@ -165,20 +164,15 @@ TEST_F(FireFields, WithoutWorkerThreadsTheRenderThreadShades) {
     FlareRenderer &r = effect->Renderer();
     r.renderGlobals = effect->GetRenderGlobals();
     r.bitmap = bm;
-    r.renderInfo = bm->GetRenderInfo();
-    r.width = kW, r.height = kH;
-    r.invAspect = 1.0f / bm->Aspect();
-    r.field = r.fieldRender = r.firstLine = 0;
-    r.refreshRect[2] = kW;
-    r.time = r.renderInfo->renderTime[0];
+    ASSERT_NE(r.BeginPass(), nullptr);
     ASSERT_EQ(r.SetupClusters(r.time, 0), 1);
     Interval valid = FOREVER;
     r.BuildBlobList(r.time, valid);
     int lines = 0;
     EXPECT_EQ(ShadedWithoutWorkers(&r, &lines), 1) << "the calling thread";
     r.EndFrame(r.time);
+    r.EndPass();
     r.bitmap = nullptr;
-    r.renderInfo = nullptr;
     EXPECT_GT(lines, 5);
     EXPECT_EQ(std::memcmp(bm->Storage()->Pixels(), fire.data(), fire.size() * sizeof(BMM_Color_64)), 0)
         << "the picture of the workers";

@@ -27,7 +27,7 @@ const int kW = 128, kH = 96;
 // The line shading without the G-buffer's extra layers: every anti-aliased
 // edge pixel guesses the depth behind it from its neighbours' coverage.
 void ShadeWithoutLayers(RenderWorker *worker, RowSample *row, int line) {
-    FlareRenderer *r = worker->renderer;
+    const FlareFrameView *r = worker->frame;
     if (r->shadowsOn)
         r->ApplyClusterShadows(row, line);
     r->ShadeRow(row, line, nullptr);

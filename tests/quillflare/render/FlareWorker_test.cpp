@@ -11,6 +11,7 @@
 
 #include "host/bitmap.h"
 #include "host/render.h"
+#include "quillflare/render/FlareRenderer.h"
 #include "quillflare/shade/FlareGather.h"
 #include "quillflare/render/FlareWorker.h"
 #include "vantor/core/MsgPort.h"
@@ -70,10 +71,9 @@ protected:
         bm = TheManager->Create(bi);
         renderer = new FlareRenderer;
         renderer->bitmap = bm;
-        renderer->width = width;
-        renderer->height = height;
-        renderer->refreshRect[2] = width;
-        renderer->replyPort = CreateMsgPort(nullptr);
+        bm->AllocRenderInfo();
+        ASSERT_NE(renderer->BeginPass(), nullptr);
+        renderer->SetReplyPort(CreateMsgPort(nullptr));
         renderer->abortCallback = &progress;
     }
     void Free() {

@@ -9,6 +9,7 @@
 #include "host/bitmap.h"
 #include "host/gbuffer.h"
 #include "host/renderinfo.h"
+#include "quillflare/render/FlareRenderer.h"
 #include "quillflare/shade/FlareGather.h"
 #include "quillflare/shade/FlareLights.h"
 #include "vantor/core/Random.h"

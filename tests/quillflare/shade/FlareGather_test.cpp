@@ -2,6 +2,7 @@
 
 #include "host/bitmap.h"
 #include "host/gbuffer.h"
+#include "quillflare/render/FlareRenderer.h"
 #include "quillflare/shade/FlareGather.h"
 #include "tests/quillflare/FlareFixture.h"
 
@@ -231,11 +232,11 @@ TEST_F(FlareGatherScene, SetupNeedsZCoverageAndBackground) {
         FlareRenderer fr;
         fr.bitmap = &bm;
         EXPECT_EQ(fr.SetupClusters(0, 0), c.result) << std::hex << c.channels;
-        EXPECT_EQ(fr.zChannel != nullptr, c.result == 1);
+        EXPECT_EQ(fr.depthIn != nullptr, c.result == 1);
         EXPECT_EQ(fr.normalChannel, nullptr);
         // The helper sits below the root, which is no particle system: no cluster.
         EXPECT_EQ(fr.clusters.Count(), 0);
         EXPECT_EQ(fr.EndFrame(0), 1);
-        EXPECT_EQ(fr.zChannel, nullptr);
+        EXPECT_EQ(fr.depthIn, nullptr);
     }
 }
