@@ -31,8 +31,9 @@ public:
     int Render();
     // The start of Render's pass (also for driving its fields by hand): the
     // image's size and aspect, its render information and field order, the
-    // progress band and the worker count; field 0 and its render time come
-    // next. Answers the render information, null when the image has none.
+    // progress band and the worker count, with field 0 and its render time as
+    // the current field. Answers the render information, null when the image
+    // has none (then nothing else is set).
     RenderInfo *BeginPass();
     // The end of the pass: no render information, field 0.
     void EndPass();
