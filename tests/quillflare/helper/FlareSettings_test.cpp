@@ -17,6 +17,7 @@
 #include "quillflare/helper/FlareSettings.h"
 #include "resources/quillflare/resource.h"
 #include "vantor/core/Bits.h"
+#include "support/temp_path.h"
 #include "support/dialog_answerer.h"
 #include "support/whole_file.h"
 #include "tests/quillflare/FlareRollupFixture.h"
@@ -56,7 +57,7 @@ protected:
         FlareRollupScene::TearDown();
     }
     std::string File(const char *name) {
-        files.push_back(TempPath(name));
+        files.push_back(ProcessTempPath(name));
         return files.back();
     }
     // Writes root as an object-graph file of the given type.
@@ -187,7 +188,7 @@ TEST_F(FlareSettingsTest, RefusedFilesChangeNothing) {
         {newer, {"File couldn't be loaded !\n(Newer Version)"}},
         {particles, {"File couldn't be loaded !"}},
         {truncated, {"File couldn't be loaded !"}},
-        {TempPath("flare_missing.nbl"), {"File couldn't be loaded !"}},
+        {ProcessTempPath("flare_missing.nbl"), {"File couldn't be loaded !"}},
         {spoiled, {"File couldn't be loaded !"}},
         {newerLook, {"File couldn't be loaded !\n(Newer Version)"}},
     };
