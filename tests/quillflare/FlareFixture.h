@@ -70,10 +70,4 @@ protected:
     }
     static int Effects() { return CountEffects(FLAREEFFECT_CLASS_ID); }
     static int Atmospherics() { return CountAtmospherics(FLAREATMOS_CLASS_ID); }
-
-    static std::string TempPath(const char *name) {
-        char dir[MAX_PATH];
-        GetTempPathA(MAX_PATH, dir);
-        return std::string(dir) + name;
-    }
 };

@@ -15,6 +15,7 @@
 #include "quillflare/helper/FlareRollups.h"
 #include "quillflare/abomb/PartExpl.h"
 #include "tests/quillflare/FlareFixture.h"
+#include "support/dialog_controls.h"
 #include "support/wait_pumping.h"
 #include "vantor/interface/Parammap.h"
 
@@ -64,25 +65,6 @@ protected:
     }
     static ParamMap *Map(int i) { return GetFlareRollupMaps()[i]; }
     static HWND Page(int i) { return Map(i) ? Map(i)->getHWnd() : nullptr; }
-    static float SpinnerValue(HWND page, int spinnerId) {
-        ISpinnerControl *s = GetISpinner(GetDlgItem(page, spinnerId));
-        float v = s ? s->GetFVal() : -1.0f;
-        ReleaseISpinner(s);
-        return v;
-    }
-    // The user sets a spinner to v.
-    static void Spin(HWND page, int spinnerId, float v) {
-        ISpinnerControl *s = GetISpinner(GetDlgItem(page, spinnerId));
-        ASSERT_NE(s, nullptr);
-        s->SetValue(v, FALSE);
-        ReleaseISpinner(s);
-        SendMessageA(page, CC_SPINNER_CHANGE, MAKEWPARAM(spinnerId, 0), 0);
-    }
-    static std::string Text(HWND page, int id) {
-        char text[256] = "";
-        GetDlgItemTextA(page, id, text, sizeof text);
-        return text;
-    }
 
     IObjParam *ip = nullptr;
     FlareObject *edited = nullptr;

@@ -1,11 +1,12 @@
 // What the tests of the link controllers and the dynamic master share: the
 // module's link controller classes in the host's class directory (put back as
-// they were afterwards), a particle system that counts its updates, and a
-// watcher of change messages.
+// they were afterwards) and a particle system that counts its updates.
 #pragma once
 
 #include <vector>
 
+#include "support/near.h"
+#include "support/scene_watch.h"
 #include "tests/quillstorms/SimFixture.h"
 #include "host/classdesc.h"
 #include "quillstorms/links/ParticleLinkControl.h"
@@ -31,23 +32,6 @@ public:
     }
     int updates = 0;
     TimeValue lastUpdate = 0;
-};
-
-// Counts the change messages of a target and keeps their parts.
-class ChangeWatcher : public ReferenceMaker {
-public:
-    explicit ChangeWatcher(ReferenceTarget *t) { MakeRefByID(FOREVER, 0, t); }
-    ~ChangeWatcher() override { DeleteAllRefsFromMe(); }
-    int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int) override { return target; }
-    void SetReference(int, RefTargetHandle t) override { target = t; }
-    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &part, RefMessage message) override {
-        if (message == REFMSG_CHANGE)
-            parts.push_back(part);
-        return REF_SUCCEED;
-    }
-    RefTargetHandle target = nullptr;
-    std::vector<PartID> parts;
 };
 
 class LinkTest : public SimTest {
@@ -89,14 +73,3 @@ protected:
     }
     std::vector<ClassDesc *> saved;
 };
-
-inline bool Near(const Point3 &a, const Point3 &b, float eps = 1e-4f) {
-    return (a - b).Length() <= eps;
-}
-
-inline bool Near(const Matrix3 &a, const Matrix3 &b, float eps = 1e-4f) {
-    for (int r = 0; r < 4; ++r)
-        if (!Near(a[r], b[r], eps))
-            return false;
-    return true;
-}

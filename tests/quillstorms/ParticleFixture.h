@@ -108,31 +108,3 @@ protected:
     QuillstormsObject *obj = nullptr;
     Listener *listener = nullptr;
 };
-
-// A window standing in for a rollup page, with the children a refresh writes.
-class FakePage {
-public:
-    explicit FakePage(std::initializer_list<std::pair<const char *, int>> children) {
-        page = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
-        for (auto &c : children)
-            CreateWindowExA(0, c.first, "", WS_CHILD, 0, 0, 100, 100, page, (HMENU)(INT_PTR)c.second, nullptr, nullptr);
-    }
-    ~FakePage() { DestroyWindow(page); }
-    std::string Text(int id) {
-        char buffer[256] = "";
-        GetDlgItemTextA(page, id, buffer, sizeof buffer);
-        return buffer;
-    }
-    std::vector<std::string> Lines(int id) {
-        std::vector<std::string> lines;
-        HWND list = GetDlgItem(page, id);
-        int n = (int)SendMessageA(list, LB_GETCOUNT, 0, 0);
-        for (int i = 0; i < n; ++i) {
-            char buffer[256] = "";
-            SendMessageA(list, LB_GETTEXT, i, (LPARAM)buffer);
-            lines.push_back(buffer);
-        }
-        return lines;
-    }
-    HWND page;
-};

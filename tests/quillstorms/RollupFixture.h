@@ -19,6 +19,7 @@
 #include "quillstorms/ui/QuillstormsRollupDlgs.h"
 #include "quillstorms/ui/QuillstormsRollups.h"
 #include "tests/quillstorms/ParticleFixture.h"
+#include "support/dialog_controls.h"
 #include "support/wait_pumping.h"
 #include "vantor/interface/Parammap.h"
 
@@ -96,52 +97,6 @@ public:
     static void Pump() { PumpWaitingMessages(); }
     static ParamMap *Map(int i) { return QuillstormsRollups::maps[i]; }
     static HWND Page(int i) { return Map(i) ? Map(i)->getHWnd() : nullptr; }
-    static std::string Text(HWND page, int id) {
-        char text[256] = "";
-        HWND c = GetDlgItem(page, id);
-        if (ICustButton *b = c ? GetICustButton(c) : nullptr) {
-            b->GetText(text, sizeof text);
-            ReleaseICustButton(b);
-        } else {
-            GetDlgItemTextA(page, id, text, sizeof text);
-        }
-        return text;
-    }
-    // The value a spinner of the page shows; -1 without the spinner.
-    static float SpinnerValue(HWND page, int spinnerId) {
-        ISpinnerControl *s = GetISpinner(GetDlgItem(page, spinnerId));
-        float v = s ? s->GetFVal() : -1.0f;
-        ReleaseISpinner(s);
-        return v;
-    }
-    static std::vector<std::string> Lines(HWND page, int id) {
-        std::vector<std::string> lines;
-        int n = int(SendDlgItemMessageA(page, id, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < n; ++i) {
-            char line[300] = "";
-            SendDlgItemMessageA(page, id, LB_GETTEXT, i, (LPARAM)line);
-            lines.push_back(line);
-        }
-        return lines;
-    }
-    static int Selected(HWND page, int id) { return int(SendDlgItemMessageA(page, id, LB_GETCURSEL, 0, 0)); }
-    static void Select(HWND page, int id, int line) { SendDlgItemMessageA(page, id, LB_SETCURSEL, line, 0); }
-    static bool Enabled(HWND page, int id) {
-        HWND c = GetDlgItem(page, id);
-        return c && IsWindowEnabled(c);
-    }
-    static bool Checked(HWND page, int id) {
-        ICustButton *b = GetICustButton(GetDlgItem(page, id));
-        bool on = b && b->IsChecked();
-        if (b)
-            ReleaseICustButton(b);
-        return on;
-    }
-    // A press of a custom button as the user makes it: the page hears the click.
-    static void Press(HWND page, int id, int code = BN_CLICKED) {
-        SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, code), (LPARAM)GetDlgItem(page, id));
-        Pump();
-    }
     // Whether the item of pid on page i lets the user edit it: its first
     // control on the real dialog.
     static bool Editable(int page, int pid) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/near.h"
 #include "tests/quillstorms/ParticleFixture.h"
 #include "host/escape.h"
 #include "host/geomobject.h"
@@ -137,7 +138,3 @@ public:
         return faces;
     }
 };
-
-inline bool Near(const Point3 &a, const Point3 &b, float eps = 1e-4f) {
-    return std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps;
-}

@@ -2,6 +2,8 @@
 // it says it changed, and how many nodes lie below a node.
 #pragma once
 
+#include <vector>
+
 #include "host/inode.h"
 #include "host/ref.h"
 
@@ -16,17 +18,20 @@ public:
     RefTargetHandle target = nullptr;
 };
 
-// Counts the change messages of a target and keeps the part of the last.
+// Counts the change messages of a target and keeps their parts, in order.
 class ChangeWatch : public LifeWatch {
 public:
     using LifeWatch::LifeWatch;
     RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &part, RefMessage message) override {
-        if (message == REFMSG_CHANGE)
+        if (message == REFMSG_CHANGE) {
             ++changes, lastPart = part;
+            parts.push_back(part);
+        }
         return REF_SUCCEED;
     }
     int changes = 0;
     PartID lastPart = 0;
+    std::vector<PartID> parts;
 };
 
 // Every node below node, at any depth.

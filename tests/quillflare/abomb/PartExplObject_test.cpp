@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "support/temp_path.h"
 #include "tests/quillflare/PartExplScene.h"
 #include "host/classdesc.h"
 #include "host/hostparamblock.h"
@@ -16,12 +17,6 @@
 namespace {
 
 using ABombObjectTest = ABombScene;
-
-std::string TempPath(const char *name) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + name + "_" + std::to_string(GetCurrentProcessId()) + ".scn";
-}
 
 struct Default {
     int pid;
@@ -234,7 +229,7 @@ TEST_F(ABombObjectTest, ASceneWithAnABombSavesAndLoads) {
     std::vector<LiveParticle> before = At(50 * 160);
     ASSERT_FALSE(before.empty());
 
-    std::string path = TempPath("abomb_scene");
+    std::string path = ProcessTempPath("abomb_scene.scn");
     ASSERT_TRUE(GetCOREInterface()->SaveToFile(path.c_str()));
     GetCOREInterface()->ResetScene();
     ASSERT_TRUE(GetCOREInterface()->LoadFromFile(path.c_str()));
@@ -278,7 +273,7 @@ TEST_F(ABombObjectTest, AnOlderBlockIsConvertedAfterTheLoad) {
     bomb->ReplaceReference(0, old);
     node->SetName("Old");
 
-    std::string path = TempPath("abomb_old_block");
+    std::string path = ProcessTempPath("abomb_old_block.scn");
     ASSERT_TRUE(GetCOREInterface()->SaveToFile(path.c_str()));
     GetCOREInterface()->ResetScene();
     ASSERT_TRUE(GetCOREInterface()->LoadFromFile(path.c_str()));

@@ -3,6 +3,7 @@
 // of a host viewport; its hit test, snap and bounds.
 #include <cmath>
 
+#include "support/near.h"
 #include "tests/quillflare/FlareFixture.h"
 #include "host/capture.h"
 #include "host/geomobject.h"
@@ -35,13 +36,9 @@ protected:
     }
 };
 
-bool Near(const Point3 &a, const Point3 &b, float eps = 1e-3f) {
-    return (a - b).Length() <= eps;
-}
-
 void ExpectColor(const GWRecord &r, int ui, const char *what) {
     Point3 c = GetUIColor(ui);
-    EXPECT_TRUE(Near(r.color, c)) << what;
+    EXPECT_TRUE(Near(r.color, c, 1e-3f)) << what;
 }
 
 // A circle record: closed, 28 points of radius r around axis at offset o.
@@ -70,9 +67,9 @@ TEST_F(FlareDisplay, WithoutAParentTheRangesAreDrawnAroundTheHelperInA2000UnitBo
     EXPECT_EQ(icon[1].kind, GWRecord::TEXT);
     EXPECT_EQ(icon[1].text, "QF");
     for (const GWRecord &r : icon) {
-        EXPECT_TRUE(Near(r.points[0], Point3(0.0f, 0.0f, 0.0f)));
-        EXPECT_TRUE(Near(r.tm.GetTrans(), Point3(50.0f, -20.0f, 5.0f)));
-        EXPECT_TRUE(Near(r.color, Point3(1.0f, 0.9f, 0.0f)));
+        EXPECT_TRUE(Near(r.points[0], Point3(0.0f, 0.0f, 0.0f), 1e-3f));
+        EXPECT_TRUE(Near(r.tm.GetTrans(), Point3(50.0f, -20.0f, 5.0f), 1e-3f));
+        EXPECT_TRUE(Near(r.color, Point3(1.0f, 0.9f, 0.0f), 1e-3f));
     }
 
     look->SetValue(PID_USE_RADIAL, 0, 1);
@@ -81,7 +78,7 @@ TEST_F(FlareDisplay, WithoutAParentTheRangesAreDrawnAroundTheHelperInA2000UnitBo
     // Two cylinders of seven lines each, then two spheres of three circles.
     ASSERT_EQ(lines.size(), 20u);
     for (const GWRecord &r : lines)
-        EXPECT_TRUE(Near(r.tm.GetTrans(), Point3(50.0f, -20.0f, 5.0f)));
+        EXPECT_TRUE(Near(r.tm.GetTrans(), Point3(50.0f, -20.0f, 5.0f), 1e-3f));
     for (int c = 0; c < 2; ++c) {
         const GWRecord *cyl = &lines[c * 7];
         float radius = c == 0 ? 30.0f : 60.0f;
@@ -91,14 +88,14 @@ TEST_F(FlareDisplay, WithoutAParentTheRangesAreDrawnAroundTheHelperInA2000UnitBo
         ExpectCircle(cyl[0], 2, radius, 1000.0f, "top circle");
         // The tick runs 15 units along y from the first point.
         ASSERT_EQ(cyl[1].points.size(), 2u);
-        EXPECT_TRUE(Near(cyl[1].points[0], Point3(0.0f, radius, 1000.0f)));
-        EXPECT_TRUE(Near(cyl[1].points[1], Point3(0.0f, radius + 15.0f, 1000.0f)));
+        EXPECT_TRUE(Near(cyl[1].points[0], Point3(0.0f, radius, 1000.0f), 1e-3f));
+        EXPECT_TRUE(Near(cyl[1].points[1], Point3(0.0f, radius + 15.0f, 1000.0f), 1e-3f));
         // Four lines from points 0, 7, 14, 21 down by |max| + |min|.
         for (int k = 0; k < 4; ++k) {
             const GWRecord &side = cyl[2 + k];
             ASSERT_EQ(side.points.size(), 2u);
-            EXPECT_TRUE(Near(side.points[0], cyl[0].points[k * 7]));
-            EXPECT_TRUE(Near(side.points[1] - side.points[0], Point3(0.0f, 0.0f, -2000.0f)));
+            EXPECT_TRUE(Near(side.points[0], cyl[0].points[k * 7], 1e-3f));
+            EXPECT_TRUE(Near(side.points[1] - side.points[0], Point3(0.0f, 0.0f, -2000.0f), 1e-3f));
         }
         ExpectCircle(cyl[6], 2, radius, -1000.0f, "bottom circle");
     }
@@ -128,16 +125,16 @@ TEST_F(FlareDisplay, WithAParentTheRangesAreDrawnInItsObjectSpaceAroundItsBox) {
     look->SetValue(PID_USE_EMITTER_PLANE, 0, 1);
 
     std::vector<GWRecord> all = Draw(helper, node);
-    EXPECT_TRUE(Near(all[0].tm.GetTrans(), Point3(30.0f, 30.0f, 0.0f)));
+    EXPECT_TRUE(Near(all[0].tm.GetTrans(), Point3(30.0f, 30.0f, 0.0f), 1e-3f));
     std::vector<GWRecord> lines = Polylines(all);
     // Two cylinders, then two slabs of two rectangles and four corner lines.
     ASSERT_EQ(lines.size(), 14u + 12u);
     for (const GWRecord &r : lines)
-        EXPECT_TRUE(Near(r.tm.GetTrans(), Point3(-100.0f, 0.0f, 0.0f)));
+        EXPECT_TRUE(Near(r.tm.GetTrans(), Point3(-100.0f, 0.0f, 0.0f), 1e-3f));
     ExpectCircle(lines[0], 0, 30.0f, box.pmax.x, "x cylinder top");
-    EXPECT_TRUE(Near(lines[1].points[1] - lines[1].points[0], Point3(15.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(Near(lines[1].points[1] - lines[1].points[0], Point3(15.0f, 0.0f, 0.0f), 1e-3f));
     EXPECT_TRUE(Near(lines[2].points[1] - lines[2].points[0],
-                     Point3(-(std::fabs(box.pmax.x) + std::fabs(box.pmin.x)), 0.0f, 0.0f)));
+                     Point3(-(std::fabs(box.pmax.x) + std::fabs(box.pmin.x)), 0.0f, 0.0f), 1e-3f));
     ExpectCircle(lines[6], 0, 30.0f, box.pmin.x, "x cylinder bottom");
     for (int s = 0; s < 2; ++s) {
         float d = s == 0 ? 20.0f : 200.0f;
@@ -147,7 +144,7 @@ TEST_F(FlareDisplay, WithAParentTheRangesAreDrawnInItsObjectSpaceAroundItsBox) {
         for (int side = 0; side < 2; ++side) {
             const GWRecord &rect = slab[side];
             ASSERT_EQ(rect.points.size(), 5u);
-            EXPECT_TRUE(Near(rect.points[0], rect.points[4]));
+            EXPECT_TRUE(Near(rect.points[0], rect.points[4], 1e-3f));
             for (const Point3 &p : rect.points) {
                 EXPECT_NEAR(p.z, side == 0 ? d : -d, 1e-3f);
                 EXPECT_TRUE(std::fabs(p.x - box.pmin.x) < 1e-3f || std::fabs(p.x - box.pmax.x) < 1e-3f);
@@ -155,7 +152,7 @@ TEST_F(FlareDisplay, WithAParentTheRangesAreDrawnInItsObjectSpaceAroundItsBox) {
             }
         }
         for (int k = 2; k < 6; ++k)
-            EXPECT_TRUE(Near(slab[k].points[0] - slab[k].points[1], Point3(0.0f, 0.0f, 2.0f * d)));
+            EXPECT_TRUE(Near(slab[k].points[0] - slab[k].points[1], Point3(0.0f, 0.0f, 2.0f * d), 1e-3f));
     }
 }
 
@@ -165,7 +162,7 @@ TEST_F(FlareDisplay, ASelectedHelperKeepsTheColourTheHostDrawsItIn) {
     GetCOREInterface()->SelectNode(node);
     std::vector<GWRecord> icon = Draw(helper, node);
     ASSERT_EQ(icon.size(), 2u);
-    EXPECT_TRUE(Near(icon[0].color, Point3(0.2f, 0.4f, 0.6f)));
+    EXPECT_TRUE(Near(icon[0].color, Point3(0.2f, 0.4f, 0.6f), 1e-3f));
 }
 
 TEST_F(FlareDisplay, TheIconIsDrawnIntoPixelsAtTheHelpersScreenPlace) {
@@ -277,7 +274,7 @@ TEST_F(FlareDisplay, TheOriginIsOfferedAsAVertexSnap) {
         EXPECT_EQ(bool(snap.found), c.taken) << c.what;
         if (c.taken) {
             EXPECT_EQ(snap.priority, c.vertPriority) << c.what;
-            EXPECT_TRUE(Near(snap.bestWorld, origin)) << c.what;
+            EXPECT_TRUE(Near(snap.bestWorld, origin, 1e-3f)) << c.what;
             EXPECT_LE(snap.bestDist, 3) << c.what;
         }
     }
@@ -294,11 +291,11 @@ TEST_F(FlareDisplay, TheBoundsHoldTheIconAndEveryRangeFigure) {
     node->SetNodeTM(0, TransMatrix(Point3(100.0f, 0.0f, 0.0f)));
     Box3 local, world;
     helper->GetLocalBoundBox(0, node, &top, local);
-    EXPECT_TRUE(Near(local.pmin, Point3(-10.0f, -10.0f, -10.0f)));
-    EXPECT_TRUE(Near(local.pmax, Point3(10.0f, 10.0f, 10.0f)));
+    EXPECT_TRUE(Near(local.pmin, Point3(-10.0f, -10.0f, -10.0f), 1e-3f));
+    EXPECT_TRUE(Near(local.pmax, Point3(10.0f, 10.0f, 10.0f), 1e-3f));
     helper->GetWorldBoundBox(0, node, &top, world);
-    EXPECT_TRUE(Near(world.pmin, Point3(90.0f, -10.0f, -10.0f)));
-    EXPECT_TRUE(Near(world.pmax, Point3(110.0f, 10.0f, 10.0f)));
+    EXPECT_TRUE(Near(world.pmin, Point3(90.0f, -10.0f, -10.0f), 1e-3f));
+    EXPECT_TRUE(Near(world.pmax, Point3(110.0f, 10.0f, 10.0f), 1e-3f));
 
     helper->GetLookBlock()->SetValue(PID_USE_DISTANCE, 0, 1);
     helper->GetWorldBoundBox(0, node, &top, world);

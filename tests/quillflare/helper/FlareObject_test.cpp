@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "support/temp_path.h"
 #include "tests/quillflare/FlareFixture.h"
 #include "host/control.h"
 #include "host/debug.h"
@@ -229,7 +230,7 @@ TEST_F(FlareObjectTest, TheRollupMaskComesBackFromASceneFile) {
     a->SetRollupMask(0x8000002Cu);
     a->GetLookBlock()->SetValue(PID_PARTICLE_RADIUS, 0, 33.0f);
     node->SetName("Cluster");
-    std::string path = TempPath("flare_helper.qsc");
+    std::string path = ProcessTempPath("flare_helper.qsc");
     ASSERT_TRUE(GetCOREInterface()->SaveToFile(path.c_str()));
     GetCOREInterface()->ResetScene();
     ASSERT_TRUE(GetCOREInterface()->LoadFromFile(path.c_str()));
@@ -263,7 +264,7 @@ TEST_F(FlareObjectTest, AnOlderLookIsConvertedAfterASceneLoadKeepingItsValuesOve
     old->SetValue(PID_PARTICLE_RADIUS, 0, 42.0f);
     old->SetValue(PID_RENDER_MODE, 0, FLARE_MODE_EFFECT);
     a->ReplaceReference(0, old);
-    std::string path = TempPath("flare_old.qsc");
+    std::string path = ProcessTempPath("flare_old.qsc");
     ASSERT_TRUE(GetCOREInterface()->SaveToFile(path.c_str()));
     GetCOREInterface()->ResetScene();
     ASSERT_TRUE(GetCOREInterface()->LoadFromFile(path.c_str()));

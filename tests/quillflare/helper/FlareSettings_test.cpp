@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/Mutator.h"
 #include "host/ioapi.h"
 #include "quillflare/helper/FlareObjectDlg.h"
 #include "quillflare/helper/FlareSettings.h"
 #include "resources/quillflare/resource.h"
 #include "vantor/core/Bits.h"
+#include "support/temp_path.h"
 #include "support/dialog_answerer.h"
+#include "support/whole_file.h"
 #include "tests/quillflare/FlareRollupFixture.h"
 #include "vantor/core/Gradient.h"
 #include "vantor/core/ObjFile.h"
@@ -54,7 +57,7 @@ protected:
         FlareRollupScene::TearDown();
     }
     std::string File(const char *name) {
-        files.push_back(TempPath(name));
+        files.push_back(ProcessTempPath(name));
         return files.back();
     }
     // Writes root as an object-graph file of the given type.
@@ -99,37 +102,19 @@ TEST_F(FlareSettingsTest, ALookComesBackWholeAndThePagesShowTheLoadedBlock) {
     EXPECT_EQ(look->GetInt(PID_SHADOW_COLOR_FILTER, 0), 1);
 }
 
-// The bytes of a file, and the same bytes written back.
-std::vector<char> FileChars(const std::string &path) {
-    std::vector<char> bytes;
-    if (FILE *f = std::fopen(path.c_str(), "rb")) {
-        bytes.resize(1 << 20);
-        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-        std::fclose(f);
-    }
-    return bytes;
+uint32_t Word(const std::vector<BYTE> &b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
-void PutFileChars(const std::string &path, const std::vector<char> &bytes) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-uint32_t Word(const std::vector<char> &b, size_t at) {
-    return uint32_t(BYTE(b[at])) | uint32_t(BYTE(b[at + 1])) << 8 | uint32_t(BYTE(b[at + 2])) << 16 |
-           uint32_t(BYTE(b[at + 3])) << 24;
-}
-
-void PutWord(std::vector<char> &b, size_t at, uint32_t v) {
+void PutWord(std::vector<BYTE> &b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
-        b[at + size_t(i)] = char(BYTE(v >> (8 * i)));
+        b[at + size_t(i)] = BYTE(v >> (8 * i));
 }
 
 // Where the data of the first chunk of id inside [from, to) begins; 0 when none.
-size_t FindChunk(const std::vector<char> &b, size_t from, size_t to, USHORT id) {
+size_t FindChunk(const std::vector<BYTE> &b, size_t from, size_t to, USHORT id) {
     while (from + 6 <= to) {
-        USHORT at = USHORT(BYTE(b[from]) | BYTE(b[from + 1]) << 8);
+        USHORT at = USHORT(b[from] | b[from + 1] << 8);
         uint32_t length = Word(b, from + 2);
         if (length < 6)
             return 0;
@@ -142,10 +127,10 @@ size_t FindChunk(const std::vector<char> &b, size_t from, size_t to, USHORT id) 
 
 // The reference list of a settings file's last record, its root block's: a
 // list longer than its chunk fails the load after every other block has loaded.
-void SpoilRootReferences(std::vector<char> &b) {
+void SpoilRootReferences(std::vector<BYTE> &b) {
     size_t root = 0;
     for (size_t at = 0; at + 6 <= b.size(); at += Word(b, at + 2))
-        if (BYTE(b[at]) == 0xFE && BYTE(b[at + 1]) == 0xFF)
+        if (b[at] == 0xFE && b[at + 1] == 0xFF)
             root = at;
     size_t refs = FindChunk(b, root + 6, root + Word(b, root + 2), OBJFILE_REFS_CHUNK);
     ASSERT_NE(refs, 0u);
@@ -153,8 +138,8 @@ void SpoilRootReferences(std::vector<char> &b) {
 }
 
 // The root block's version: in the last block header of the file.
-void SetRootVersion(std::vector<char> &b, uint32_t version) {
-    const char header[] = {0x01, 0x20, 0x22, 0, 0, 0, 0x26, 0, 0, 0};
+void SetRootVersion(std::vector<BYTE> &b, uint32_t version) {
+    const BYTE header[] = {0x01, 0x20, 0x22, 0, 0, 0, 0x26, 0, 0, 0};
     auto at = std::find_end(b.begin(), b.end(), header, header + sizeof header);
     ASSERT_NE(at, b.end());
     PutWord(b, size_t(at - b.begin()) + sizeof header, version);
@@ -172,12 +157,12 @@ TEST_F(FlareSettingsTest, RefusedFilesChangeNothing) {
     std::string spoiled = File("flare_spoiled.nbl");
     std::string newerLook = File("flare_newer_look.nbl");
     ASSERT_EQ(SaveFlareSettings(h, spoiled.c_str()), 1);
-    std::vector<char> bytes = FileChars(spoiled);
-    std::vector<char> newerBytes = bytes;
+    std::vector<BYTE> bytes = WholeFile(spoiled);
+    std::vector<BYTE> newerBytes = bytes;
     SpoilRootReferences(bytes);
-    PutFileChars(spoiled, bytes);
+    ASSERT_TRUE(PutWholeFile(spoiled, bytes));
     SetRootVersion(newerBytes, FLARE_BLOCK_VERSION + 1);
-    PutFileChars(newerLook, newerBytes);
+    ASSERT_TRUE(PutWholeFile(newerLook, newerBytes));
     look->SetValue(PID_SHADOW_COLOR_FILTER, 0, 0);
     FlareObject *other = AddHelper();
 
@@ -191,13 +176,10 @@ TEST_F(FlareSettingsTest, RefusedFilesChangeNothing) {
     std::string truncated = File("flare_truncated.nbl");
     Write(look, truncated, FLARE_SETTINGS_FILE_TYPE);
     {
-        FILE *f = std::fopen(truncated.c_str(), "rb");
-        std::vector<char> bytes(1 << 16);
-        size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-        f = std::fopen(truncated.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, n - 9, f);
-        std::fclose(f);
+        std::vector<BYTE> whole = WholeFile(truncated);
+        ASSERT_GT(whole.size(), 9u);
+        whole.resize(whole.size() - 9);
+        ASSERT_TRUE(PutWholeFile(truncated, whole));
     }
     struct Case {
         std::string path;
@@ -206,7 +188,7 @@ TEST_F(FlareSettingsTest, RefusedFilesChangeNothing) {
         {newer, {"File couldn't be loaded !\n(Newer Version)"}},
         {particles, {"File couldn't be loaded !"}},
         {truncated, {"File couldn't be loaded !"}},
-        {TempPath("flare_missing.nbl"), {"File couldn't be loaded !"}},
+        {ProcessTempPath("flare_missing.nbl"), {"File couldn't be loaded !"}},
         {spoiled, {"File couldn't be loaded !"}},
         {newerLook, {"File couldn't be loaded !\n(Newer Version)"}},
     };
@@ -231,7 +213,7 @@ TEST_F(FlareSettingsTest, RefusedFilesChangeNothing) {
     for (uint32_t version : {uint32_t(FLARE_BLOCK_VERSION), uint32_t(FLARE_BLOCK_VERSION - 1)}) {
         h->GetLookBlock()->SetValue(PID_SHADOW_COLOR_FILTER, 0, 0);
         SetRootVersion(newerBytes, version);
-        PutFileChars(whole, newerBytes);
+        ASSERT_TRUE(PutWholeFile(whole, newerBytes));
         ASSERT_EQ(LoadFlareSettings(h, whole.c_str()), 1) << version;
         EXPECT_EQ(h->GetLookBlock()->GetVersion(), DWORD(FLARE_BLOCK_VERSION)) << version;
         EXPECT_EQ(h->GetLookBlock()->GetInt(PID_SHADOW_COLOR_FILTER, 0), 1) << version;
@@ -288,45 +270,35 @@ TEST_F(FlareSettingsTest, AnOlderLookKeepsItsValuesAndGetsTheDefaultsOfWhatItLac
     EXPECT_TRUE(look->IsStatic(PID_SHADOW_COLOR_FILTER));
 }
 
-// Cut and altered files: a load either takes a whole look or leaves the
-// helper's block as it was; it never crashes.
+// Files altered as the mutation run alters them (tests/fuzz/Mutator.h; its
+// reader of these files checks that a refused file changes nothing and that
+// what loads saves and loads again): what loads is a whole look no newer than
+// the helper's own.
 TEST_F(FlareSettingsTest, CutOrAlteredFilesLoadWholeOrNotAtAll) {
     FlareObject *h = SelectedHelper();
     std::string seed = File("flare_seed.nbl");
     h->GetLookBlock()->SetValue(PID_INTENSITY, 0, 3.0f);
     ASSERT_EQ(SaveFlareSettings(h, seed.c_str()), 1);
-    std::vector<char> bytes;
-    {
-        FILE *f = std::fopen(seed.c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        bytes.resize(1 << 20);
-        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-        std::fclose(f);
-    }
-    ASSERT_GT(bytes.size(), 100u);
+    const std::vector<Bytes> seeds = {WholeFile(seed)};
+    ASSERT_GT(seeds[0].size(), 100u);
     std::string path = File("flare_mutant.nbl");
     DialogAnswerer answers;  // ends the error boxes at once
-    srand(7);
-    for (int round = 0; round < 48; ++round) {
-        std::vector<char> mutant(bytes);
-        if (round % 3 == 0) {
-            mutant.resize(size_t(rand()) % mutant.size());
-        } else {
-            for (int k = 0; k < 1 + round % 4; ++k)
-                mutant[size_t(rand()) % mutant.size()] ^= char(1 + rand() % 255);
-        }
-        FILE *f = std::fopen(path.c_str(), "wb");
-        std::fwrite(mutant.data(), 1, mutant.size(), f);
-        std::fclose(f);
+    int loaded = 0, refused = 0;
+    for (uint64_t input = 1; input <= 48; ++input) {
+        ASSERT_TRUE(PutWholeFile(path, MutatedInput(seeds, &seeds, FLARE_SETTINGS_FILE_TYPE, input)));
         FlareObject *target = AddHelper();
         ParameterBlock *before = target->GetLookBlock();
         if (LoadFlareSettings(target, path.c_str())) {
-            ASSERT_NE(target->GetLookBlock(), nullptr) << round;
-            EXPECT_LE(target->GetLookBlock()->GetVersion(), DWORD(FLARE_BLOCK_VERSION)) << round;
+            ++loaded;
+            ASSERT_NE(target->GetLookBlock(), nullptr) << input;
+            EXPECT_LE(target->GetLookBlock()->GetVersion(), DWORD(FLARE_BLOCK_VERSION)) << input;
         } else {
-            EXPECT_EQ(target->GetLookBlock(), before) << round;
+            ++refused;
+            EXPECT_EQ(target->GetLookBlock(), before) << input;
         }
     }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(FlareSettingsTest, TheExtensionIsAddedOnlyWhereItFits) {

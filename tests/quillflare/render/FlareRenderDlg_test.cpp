@@ -18,6 +18,7 @@
 #include "quillflare/helper/FlareSettings.h"
 #include "quillflare/render/SceneLists.h"
 #include "resources/quillflare/resource.h"
+#include "support/temp_path.h"
 #include "support/dialog_answerer.h"
 #include "tests/quillflare/FlareRollupFixture.h"
 #include "tests/quillflare/NimbrelStandIn.h"
@@ -296,7 +297,7 @@ TEST_F(FlareRenderDlgTest, ResetAndLoadLeaveThePagesOnTheNewBlock) {
     INode *node = Helper("H", FLARE_MODE_ATMOSPHERIC, &h);
     ip->SelectNode(node, 1);
     h->GetLookBlock()->SetValue(PID_PARTICLE_RADIUS, 0, 55.0f);
-    std::string path = TempPath("flareui_look.nbl");
+    std::string path = ProcessTempPath("flareui_look.nbl");
     ASSERT_EQ(SaveFlareSettings(h, path.c_str()), 1);
     FlareRendParamDlg *d = OpenDialog(Atmos());
     ASSERT_NE(d, nullptr);

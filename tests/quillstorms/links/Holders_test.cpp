@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialog_controls.h"
 #include "tests/quillstorms/ParticleFixture.h"
 #include "host/defaultscene.h"
 #include "host/light.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "support/wait_pumping.h"
 #include "tests/quillstorms/LinkFixture.h"
 #include "host/capture.h"
 #include "host/control.h"
@@ -17,14 +18,6 @@
 namespace {
 
 using LinkControls = LinkTest;
-
-void PumpMessages() {
-    MSG msg;
-    for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
 
 TEST_F(LinkControls, TheDescriptorsMakeControllersWithTheirBlocks) {
     ReferenceTarget *o = static_cast<ReferenceTarget *>(GetLinkedObjectControlDesc()->Create(0));
@@ -244,7 +237,7 @@ TEST_F(LinkControls, EvaluationUpdatesTheMasterUnlessSuspended) {
 // edited controller's block and goes when the host removes the rollups.
 TEST_F(LinkControls, EditingAPropertyTellsTheDependentsAndTheRollupFollowsTheEditedBlock) {
     LinkedObjectControl *a = new LinkedObjectControl, *b = new LinkedObjectControl;
-    ChangeWatcher watcher(a);
+    ChangeWatch watcher(a);
     int redraws = Redraws();
     a->GetBlock()->SetValue(PID_LINK_MASS, 0, 2.5f);
     EXPECT_EQ(watcher.parts, (std::vector<PartID>{PartID(66)}));
@@ -264,7 +257,7 @@ TEST_F(LinkControls, EditingAPropertyTellsTheDependentsAndTheRollupFollowsTheEdi
     b->GetBlock()->SetValue(PID_LINK_PARTICLE_ID, 0, 42);
     a->EndEditParams(ip, 0);
     b->BeginEditParams(ip, 0);
-    PumpMessages();
+    PumpWaitingMessages();
     ISpinnerControl *birthday = GetISpinner(GetDlgItem(map->getHWnd(), 1198));
     ASSERT_NE(birthday, nullptr);
     EXPECT_FLOAT_EQ(birthday->GetFVal(), 1.5f) << "the rebound rollup shows the block";

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialog_controls.h"
 #include "tests/quillstorms/ParticleFixture.h"
 
 namespace {

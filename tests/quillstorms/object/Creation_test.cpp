@@ -1,7 +1,8 @@
-// Creating particle systems: the class's category and names, the creation
-// mode driven by real mouse messages in the host's viewports (emitter under
-// the cursor or none, activation, right click, abort, undo, end), the naming
-// of nodes made over an emitter, and the callback of the host's own creation.
+// Creating particle systems: the class's category and names, what the
+// particle object's creation mode adds to the library's click creation,
+// driven by real mouse messages in the host's viewports (the emitter under
+// the cursor or none, the naming of nodes made over an emitter, the rollups),
+// and the callback of the host's own creation.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -71,7 +72,8 @@ TEST(ClassDescriptor, NamesStayPutWhenTheStringTableIsReadAgain) {
     }
 }
 
-TEST(CreationNaming, TwoTrailingDigitsKeepTheirPlaceOtherNamesAreMadeUnique) {
+// The particle system's tag in the library's naming of linked nodes.
+TEST(CreationNaming, TheTagIsQS) {
     Interface *ip = GetCOREInterface();
     INode *taken = ip->CreateObjectNode(CreateNewTriObject());
     taken->SetName("Ground_QS");
@@ -82,12 +84,6 @@ TEST(CreationNaming, TwoTrailingDigitsKeepTheirPlaceOtherNamesAreMadeUnique) {
         {"Box001", "Box0_QS01"},
         {"Sphere07", "Sphere_QS07"},
         {"Ground", "Ground_QS01"},
-        {"Teapot", "Teapot_QS"},
-        {"A", "A_QS"},
-        {"7", "7_QS"},
-        {"", "_QS"},
-        {"Box1", "Box1_QS"},
-        {"Box_QS01", "Box_QS_QS01"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(EmitterChildName(c.emitter), c.name) << c.emitter;
@@ -144,6 +140,39 @@ TEST_F(CreationMode, TheModeIsCurrentWithAWaitingObjectOpenForEditing) {
     EXPECT_EQ(manager->node, nullptr);
 }
 
+// What lies under the mouse at a move decides the emitter candidate and the
+// cursor: a mesh can emit, a particle system of this class never does.
+TEST_F(CreationMode, AMouseMoveFindsTheEmitterUnderIt) {
+    Click(emptySpace);  // a free particle system, its icon there
+    INode *system = ip->GetSelNode(0);
+    ASSERT_EQ(ip->PickNode(vp, emptySpace), system);
+    RECT rc;
+    GetClientRect(vp, &rc);
+    IPoint2 nothing(rc.right - 3, rc.bottom - 3);
+    ASSERT_EQ(ip->PickNode(vp, nothing), nullptr);
+    auto cursor = [](int id) { return LoadCursorA(GetQuillstormsInstance(), MAKEINTRESOURCEA(id)); };
+    ASSERT_NE(cursor(IDC_CURSOR_EMITTER), cursor(IDC_CURSOR_NO_EMITTER));
+    IPoint2 overSphere = ViewportPointOf(vp, Point3(40.0f, -5.0f, 28.0f));
+    struct Case {
+        IPoint2 at;
+        INode *candidate;
+        int cursor;
+    } cases[] = {{overSphere, sphere, IDC_CURSOR_EMITTER},
+                 {emptySpace, nullptr, IDC_CURSOR_NO_EMITTER},
+                 {overSphere, sphere, IDC_CURSOR_EMITTER},
+                 {nothing, nullptr, IDC_CURSOR_NO_EMITTER}};
+    for (const Case &c : cases) {
+        Move(c.at);
+        EXPECT_EQ(manager->target, c.candidate) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(GetCursor(), cursor(c.cursor)) << c.at.x << "," << c.at.y;
+    }
+    // Over the system, a click makes a free node.
+    Move(emptySpace);
+    Click(emptySpace);
+    EXPECT_EQ(ip->GetSelNode(0)->GetParentNode(), ip->GetRootNode());
+    EXPECT_EQ(system->NumberOfChildren(), 0);
+}
+
 TEST_F(CreationMode, AClickOverAnEmitterLinksANodeNamedAfterItBelowIt) {
     IPoint2 over = ViewportPointOf(vp, Point3(40.0f, -5.0f, 28.0f));
     Move(over);
@@ -184,91 +213,13 @@ TEST_F(CreationMode, AClickOverEmptySpaceLandsOnTheConstructionPlane) {
     ip->ReleaseViewport(v);
     EXPECT_LT(Length(made->GetNodeTM(0).GetTrans() - expected), 1e-3f);
     EXPECT_STREQ(made->GetName(), "Quillstorms01");
-
-    // The next click ends the first system's editing and makes another.
-    QuillstormsObject *first = dynamic_cast<QuillstormsObject *>(made->GetObjectRef());
-    Click(emptySpace);
-    EXPECT_EQ(Nodes(), before + 2);
-    EXPECT_NE(manager->object, first);
-    EXPECT_EQ(manager->node, ip->GetSelNode(0));
-    EXPECT_EQ(theHold.UndoSteps(), 2);
 }
 
-TEST_F(CreationMode, AClickInAnInactiveViewportOnlyActivatesIt) {
-    int before = Nodes();
-    Click(emptySpace, GetHostViewportWindow(3));
-    EXPECT_EQ(GetHostActiveViewport(), 3);
-    EXPECT_EQ(Nodes(), before);
-    EXPECT_FALSE(manager->attached);
-}
-
-TEST_F(CreationMode, ARightClickSwitchesToTheMoveModeAndCreatesNothing) {
-    int before = Nodes();
-    SendMessageA(vp, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(emptySpace.x, emptySpace.y));
-    EXPECT_EQ(ip->GetCommandMode()->ID(), CID_OBJMOVE);
-    EXPECT_EQ(Nodes(), before);
-}
-
-TEST_F(CreationMode, AnAbortFreesTheWaitingObjectAndKeepsACreatedOne) {
-    IPoint2 m{10, 10};
-    LifeWatch waiting(Waiting());
-    EXPECT_FALSE(manager->proc(vp, MOUSE_ABORT, 0, 0, m));
-    EXPECT_EQ(waiting.target, nullptr) << "the object no node held is gone";
-    ASSERT_NE(Waiting(), nullptr) << "a fresh object waits";
-    EXPECT_EQ(SimpleParticle::editOb, Waiting());
-
-    Click(emptySpace);
-    INode *made = ip->GetSelNode(0);
-    manager->proc(vp, MOUSE_ABORT, 0, 0, m);
-    EXPECT_EQ(ip->GetINodeByName(made->GetName()), made) << "the created system stays";
-    EXPECT_EQ(manager->node, nullptr);
-    EXPECT_FALSE(manager->attached);
-}
-
-TEST_F(CreationMode, UndoingACreationPreparesAFreshObject) {
-    Click(emptySpace);
-    INode *made = ip->GetSelNode(0);
-    std::string name = made->GetName();
-    ASSERT_TRUE(theHold.Undo());
-    EXPECT_EQ(ip->GetINodeByName(name.c_str()), nullptr);
-    EXPECT_EQ(manager->node, nullptr);
-    EXPECT_FALSE(manager->attached);
-    ASSERT_NE(Waiting(), nullptr);
-    EXPECT_EQ(Waiting()->ownNode, nullptr) << "a fresh object";
-
-    Click(emptySpace);
-    EXPECT_NE(ip->GetSelNode(0), nullptr);
-    EXPECT_TRUE(manager->attached);
-}
-
-TEST_F(CreationMode, EndingDeletesTheWaitingObjectAndRemovesTheMode) {
-    LifeWatch waiting(Waiting());
+TEST_F(CreationMode, TheEndClosesTheRollupsAndRemovesTheMode) {
     EndHostCreation();
-    EXPECT_EQ(waiting.target, nullptr);
     EXPECT_EQ(SimpleParticle::editOb, nullptr) << "its rollups are gone";
     EXPECT_NE(ip->GetCommandMode(), GetQuillstormsCreateMode());
-    EXPECT_EQ(theHold.UndoSteps(), 0) << "no undo record of the deletion";
 }
-
-TEST_F(CreationMode, EndingAfterAClickKeepsTheSystem) {
-    Click(emptySpace);
-    INode *made = ip->GetSelNode(0);
-    LifeWatch system(made->GetObjectRef());
-    EndHostCreation();
-    EXPECT_NE(system.target, nullptr);
-    EXPECT_EQ(manager->node, nullptr) << "the node is let go";
-    EXPECT_EQ(theHold.UndoSteps(), 1);
-}
-
-TEST_F(CreationMode, AMissingViewportIsReported) {
-    ClearDebugRecords();
-    EXPECT_FALSE(manager->proc(GetHostMainWindow(), MOUSE_POINT, 0, 0, IPoint2(1, 1)));
-    ASSERT_EQ(RecordedAsserts().size(), 1u);
-    EXPECT_EQ(RecordedAsserts()[0].file, "cmdMode");
-    ClearDebugRecords();
-    EXPECT_FALSE(manager->attached);
-}
-
 
 // The object's callback for the host's generic creation, driven as the host
 // drives it: the top viewport of the default scene, the new object's node

@@ -1,14 +1,7 @@
 // The particle interface the fire effect reads, by index: the slots, the
 // rest-mesh particle just past them, and everything outside.
+#include "support/near.h"
 #include "tests/quillstorms/ParticleFixture.h"
-
-namespace {
-
-bool Near(const Point3 &a, const Point3 &b) {
-    return Length(a - b) < 1e-4f;
-}
-
-}  // namespace
 
 class Particles : public ParticleTest {
 protected:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_path.h"
 #include "tests/quillstorms/ParticleFixture.h"
 #include "host/defaultscene.h"
 #include "host/multimtl.h"
@@ -14,12 +15,6 @@
 #include "vantor/core/ChunkBytes.h"
 
 namespace {
-
-std::string TempPath(const char *name) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + name;
-}
 
 // A reader over bytes that resolves ids from a table and keeps the callbacks.
 class TableLoad : public MemoryILoad {
@@ -240,7 +235,7 @@ TEST_F(Persistence, ASceneBringsBackTheLinksToTheDefaultScene) {
     std::string lightName = scene.light->GetName(), cameraName = scene.camera->GetName();
     std::string instanceName = scene.meshes[0]->GetName();
 
-    path = TempPath("quillstorms_scene.scn");
+    path = ProcessTempPath("quillstorms_scene.scn");
     ASSERT_TRUE(GetCOREInterface()->SaveToFile(path.c_str()));
     delete listener;
     listener = nullptr;
@@ -313,7 +308,7 @@ TEST_F(Persistence, AUserNameOnTheParticleNodeIsKeptOnLoad) {
     other->DeleteMe();
     own->SetName("My storm");
 
-    path = TempPath("quillstorms_named.scn");
+    path = ProcessTempPath("quillstorms_named.scn");
     ASSERT_TRUE(GetCOREInterface()->SaveToFile(path.c_str()));
     delete listener;
     listener = nullptr;
@@ -362,7 +357,7 @@ TEST_F(Persistence, TheMaterialCountsStartAtZeroAfterALoadAndAClone) {
         EXPECT_EQ(copy->instanceMaterialCount, 0);
     }
 
-    path = TempPath("quillstorms_counts.scn");
+    path = ProcessTempPath("quillstorms_counts.scn");
     ASSERT_TRUE(GetCOREInterface()->SaveToFile(path.c_str()));
     delete listener;
     listener = nullptr;

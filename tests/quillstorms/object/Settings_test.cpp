@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -17,8 +18,10 @@
 #include "quillstorms/ui/LoadSaveRollupDlg.h"
 #include "quillstorms/object/QuillstormsSettings.h"
 #include "resources/quillstorms/LoadSaveResources.h"
+#include "fuzz/Mutator.h"
 #include "support/dialog_answerer.h"
 #include "support/temp_path.h"
+#include "support/whole_file.h"
 #include "tests/support/current_folder.h"
 #include "tests/quillstorms/DefaultTable.h"
 #include "tests/quillstorms/ParticleFixture.h"
@@ -54,26 +57,6 @@ public:
     std::vector<IParamArray *> shown;
     std::vector<ParameterBlock *> held;
 };
-
-std::vector<char> Bytes(const std::string &path) {
-    std::vector<char> bytes;
-    if (FILE *f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    return bytes;
-}
-
-void WriteBytes(const std::string &path, const std::vector<char> &bytes) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
 
 // Writes root as an object-graph file of the given type.
 void WriteGraph(ReferenceTarget *root, const std::string &path, unsigned long type) {
@@ -195,12 +178,12 @@ TEST_F(SettingsTest, RefusedFilesChangeNothing) {
     std::string wrongType = File("wrong_type.qsa");
     WriteGraph(block(), wrongType, 0x8010);
     std::string empty = File("empty.qsa");
-    WriteBytes(empty, {});
+    ASSERT_TRUE(PutWholeFile(empty, {}));
     std::string cut = File("cut.qsa");
     WriteGraph(block(), cut, QUILLSTORMS_SETTINGS_FILE_TYPE);
-    std::vector<char> whole = Bytes(cut);
+    std::vector<BYTE> whole = WholeFile(cut);
     whole.resize(whole.size() - 9);
-    WriteBytes(cut, whole);
+    ASSERT_TRUE(PutWholeFile(cut, whole));
     std::string foreign = File("foreign.qsa");
     NamedMap notABlock;
     WriteGraph(&notABlock, foreign, QUILLSTORMS_SETTINGS_FILE_TYPE);
@@ -407,48 +390,51 @@ TEST_F(SettingsTest, ARoundTripKeepsEveryValueTheCatalogueAllows) {
     }
 }
 
+// Files altered as the mutation run alters them (tests/fuzz/Mutator.h; its
+// reader of these files checks that a refused file changes nothing and that
+// what loads saves and loads again): what loads is a whole block of the
+// current version inside the catalogue's limits.
 TEST_F(SettingsTest, CutOrAlteredFilesLoadWholeOrNotAtAll) {
     block()->SetValue(PID_COUNT, 0, 250);
     block()->SetValue(PID_LIFE_MASK, 0, new Checker);
     std::string seed = File("seed.qsa");
     ASSERT_EQ(SaveQuillstormsSettings(obj, seed.c_str()), 1);
-    std::vector<char> bytes = Bytes(seed);
-    ASSERT_GT(bytes.size(), 100u);
+    const std::vector<Bytes> seeds = {WholeFile(seed)};
+    ASSERT_GT(seeds[0].size(), 100u);
     std::string path = File("mutant.qsa");
     DialogAnswerer answers;  // ends the error boxes at once
-    srand(11);
-    for (int round = 0; round < 40; ++round) {
-        std::vector<char> mutant(bytes);
-        if (round % 3 == 0) {
-            mutant.resize(size_t(rand()) % mutant.size());
-        } else {
-            for (int k = 0; k < 1 + round % 4; ++k)
-                mutant[size_t(rand()) % mutant.size()] ^= char(1 + rand() % 255);
-        }
-        WriteBytes(path, mutant);
+    int loaded = 0, refused = 0;
+    for (uint64_t input = 1; input <= 40; ++input) {
+        ASSERT_TRUE(PutWholeFile(path, MutatedInput(seeds, &seeds, QUILLSTORMS_SETTINGS_FILE_TYPE, input)));
         ParameterBlock *before = block();
+        int count = before->GetInt(PID_COUNT);
         if (LoadQuillstormsSettings(obj, path.c_str())) {
-            ASSERT_NE(block(), nullptr) << round;
-            EXPECT_EQ(block()->GetVersion(), DWORD(kQuillstormsBlockVersion)) << round;
-            int count = block()->GetInt(PID_COUNT);
-            EXPECT_TRUE(count >= 1 && count <= 32767) << round << ": " << count;
+            ++loaded;
+            ASSERT_NE(block(), nullptr) << input;
+            EXPECT_EQ(block()->GetVersion(), DWORD(kQuillstormsBlockVersion)) << input;
+            count = block()->GetInt(PID_COUNT);
+            EXPECT_TRUE(count >= 1 && count <= 32767) << input << ": " << count;
         } else {
-            EXPECT_EQ(block(), before) << round;
+            ++refused;
+            EXPECT_EQ(block(), before) << input;
+            EXPECT_EQ(block()->GetInt(PID_COUNT), count) << input;
         }
     }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(SettingsTest, AFailedSaveLeavesTheFileThatWasThere) {
     std::string path = File("kept.qsa");
     ASSERT_EQ(SaveQuillstormsSettings(obj, path.c_str()), 1);
-    std::vector<char> good = Bytes(path);
+    std::vector<BYTE> good = WholeFile(path);
     ASSERT_FALSE(good.empty());
     block()->SetValue(PID_LIFE_MASK, 0, new UnsavableMap);
     DialogAnswerer answers;
     answers.Answer(IDOK);
     EXPECT_EQ(SaveQuillstormsSettings(obj, path.c_str()), 0);
     EXPECT_EQ(Errors(answers), std::vector<std::string>{"File couldn't be saved !"});
-    EXPECT_EQ(Bytes(path), good);
+    EXPECT_EQ(WholeFile(path), good);
 }
 
 // The registry is shared by every test process: this case holds the lock of

@@ -12,16 +12,11 @@
 #include "host/scanline.h"
 #include "host/stdmat.h"
 #include "support/mesh_shells.h"
+#include "support/temp_path.h"
 
 namespace {
 
 const int W = 320, H = 240;
-
-std::string TempFile(const char *name) {
-    char dir[MAX_PATH] = "";
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + name;
-}
 
 class RenderedFrame : public testing::Test {
 protected:
@@ -120,14 +115,14 @@ TEST_F(RenderedFrame, StandardShapesInTheirMaterials) {
             float other = id == 0 ? std::max(c.g, c.b) : id == 1 ? std::max(c.r, c.b) : std::max(c.r, c.g);
             EXPECT_GT(own, other) << "particle " << i << " (" << c.r << ", " << c.g << ", " << c.b << ")";
         }
-        std::string path = TempFile(("quillstorms_shape" + std::to_string(shape) + ".png").c_str());
+        std::string path = ProcessTempPath(("quillstorms_shape" + std::to_string(shape) + ".png").c_str());
         std::string error;
         EXPECT_TRUE(WriteBitmapPng(bm, path.c_str(), &error)) << error;
     }
 }
 
 std::string SavePicture(Bitmap *bm, const char *name) {
-    std::string path = TempFile(name), error;
+    std::string path = ProcessTempPath(name), error;
     EXPECT_TRUE(WriteBitmapPng(bm, path.c_str(), &error)) << error;
     return path;
 }
@@ -288,7 +283,7 @@ TEST_F(RenderedFrame, MetaParticlesBlendIntoShells) {
         EXPECT_TRUE(red(PixelAt(system->parts.points[i]))) << "particle " << i;
     EXPECT_TRUE(background(PixelAt(ringCentre))) << "the ring is open in the middle";
     EXPECT_TRUE(background(PixelAt((lone[1] + lone[2]) * 0.5f))) << "lone spheres stay apart";
-    std::string path = TempFile("quillstorms_metas.png");
+    std::string path = ProcessTempPath("quillstorms_metas.png");
     std::string error;
     EXPECT_TRUE(WriteBitmapPng(bm, path.c_str(), &error)) << error;
 }

@@ -46,7 +46,7 @@ TEST_F(MasterTest, EachNodeGetsTheLinkItsObjectAsksForAndGivesItBackWhenRemoved)
     QuillstormsObject *sys = NewSystem("Other storm", &sysNode);
     CountingSystem *counting = new CountingSystem;
     INode *countingNode = NewNode("Counting", counting);
-    ChangeWatcher watcher(box);
+    ChangeWatch watcher(box);
 
     obj->valid = TRUE;
     ASSERT_TRUE(master().AddNode(box));

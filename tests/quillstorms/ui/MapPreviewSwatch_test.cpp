@@ -15,6 +15,7 @@
 #include "host/shade.h"
 #include "host/stdmaps.h"
 #include "quillstorms/ui/MapPreviewSwatch.h"
+#include "tests/support/wait_pumping.h"
 #include "tests/support/window_pixels.h"
 
 namespace {
@@ -30,12 +31,6 @@ public:
     }
     int evaluations = 0;
 };
-
-void Pump() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
-}
 
 const COLORREF kBlack = RGB(0, 0, 0);
 const COLORREF kRed = RGB(255, 0, 0);
@@ -67,7 +62,7 @@ protected:
         UpdateWindow(top);
         for (HWND c : out)
             UpdateWindow(c);
-        Pump();
+        PumpWaitingMessages();
         return out;
     }
     HWND top = nullptr;

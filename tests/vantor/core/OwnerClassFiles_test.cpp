@@ -13,7 +13,7 @@
 
 #include "ChunkBytes.h"
 #include "ParamBlockFixture.h"
-#include "WholeFile.h"
+#include "support/whole_file.h"
 #include "host/lefields.h"
 #include "vantor/core/ObjFile.h"
 #include "vantor/core/ParamBlockHold.h"

@@ -18,7 +18,7 @@
 #include "vantor/core/ObjFile.h"
 #include "vantor/core/ParamBlockFixture.h"
 #include "vantor/core/RefTargetParameter.h"
-#include "vantor/core/WholeFile.h"
+#include "support/whole_file.h"
 #include "vantor/interface/SettingsFiles.h"
 
 namespace {
