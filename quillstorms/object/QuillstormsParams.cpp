@@ -221,6 +221,8 @@ ParameterDesc QuillstormsParamDescs[] = {
     ParamEndRow(),
 };
 
+static_assert(kGlobals[std::size(kGlobals) - 1].pid == PID_ROLLUP_FLAGS, "the first write is the last row of Globals");
+
 void SetQuillstormsDefaults(ParameterBlock *block) {
     if (!block)
         return;
