@@ -7,6 +7,7 @@
 #pragma once
 
 #include "vantor/core/ParamBlock2.h"
+#include "vantor/interface/ParamDecl.h"
 
 // Version of the object's block and of its nested "Globals" block.
 constexpr int kABombBlockVersion = 2;
@@ -54,20 +55,11 @@ enum ABombDisplayType { ABOMB_DISPLAY_FLAKES = 0, ABOMB_DISPLAY_DOTS = 1, ABOMB_
 // The render shape of a particle.
 enum ABombShapeType { ABOMB_SHAPE_SIX_POINT = 0, ABOMB_SHAPE_TRIANGLE = 1, ABOMB_SHAPE_FACING = 2 };
 
-// One parameter as the object declares it.
-struct ABombParamInfo {
-    int type;  // PARAM_FLOAT, PARAM_INT or PARAM_BOOL
-    int pid;
-    int animatable;
-    const char *name;
-    float min, max;
-    bool hasDefault;  // false: keeps the 0 a new parameter starts with
-    float defaultValue;
-};
-
+// The 32 parameters in the order of the block's rows, each with its factory
+// setting ("Start Balance Var." has none: it keeps the 0 a new parameter
+// starts with).
 constexpr int kABombParamCount = 32;
-// The 32 parameters in the order of the block's rows.
-extern const ABombParamInfo kABombParams[kABombParamCount];
+extern const ParamDecl kABombParams[kABombParamCount];
 
 // The rows of the nested "Globals" block (32 rows and the end row) and of the
 // object's block (the one nested-block row and the end row).

@@ -242,8 +242,9 @@ constexpr int kMapTypeModes = 3;
 // and to the conversion of older blocks.
 extern ParameterDesc QuillstormsParamDescs[];
 
-// Writes every factory setting into block at time 0: "RollupFlags" first, then
-// the values and the gradients' alpha keys. Maps are never written, and
+// Writes every factory setting of the catalogue into block at time 0:
+// "RollupFlags" first, then the others group by group (values, the colour, the
+// vectors and the gradients' alpha keys). Maps are never written, and
 // "Fragmentation ON", "Use Mask Previews" and "Show Masks in Viewport" keep
 // what the block holds. A gradient the block does not hand out is skipped;
 // nothing for a null block.

@@ -8,6 +8,7 @@
 
 #include "quillstorms/object/QuillstormsParams.h"
 #include "quillstorms/ui/QuillstormsRollupDlgs.h"
+#include "quillstorms/ui/QuillstormsRollupItems.h"
 #include "quillstorms/ui/QuillstormsRollups.h"
 #include "vantor/core/ParamBlock2.h"
 
@@ -24,7 +25,6 @@ const SwatchSlot kSwatches[8] = {
     {1165, PID_LIFE_MASK},     {1166, PID_SPEED_MASK},    {1167, PID_DIRECTION_MASK}, {1168, PID_EMITTER_MAP},
     {1169, PID_DISTANCE_MASK}, {1170, PID_INSTANCE_MASK}, {1171, PID_SIZE_MASK},      {1172, PID_FRAGMENT_MASK},
 };
-const int kWitchFirst = 1173, kWitchLast = 1180;
 
 int SwatchOf(int pid) {
     for (int i = 0; i < 8; ++i)
@@ -93,7 +93,7 @@ void MasksControlRollupDlg::EnableWitchButtons(ParamMap *map, HWND window, TimeV
     if (!array || !window)
         return;
     BOOL on = ReadInt(array, PID_SHOW_MASKS, t) != 0;
-    for (int id = kWitchFirst; id <= kWitchLast; ++id)
+    for (int id : WitchButtons)
         EnableWindow(GetDlgItem(window, id), on);
 }
 

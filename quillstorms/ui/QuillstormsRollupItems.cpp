@@ -32,7 +32,6 @@ int mapTypeButtons[] = {1056, 1057, 1065};
 int alignAxisButtons[] = {1109, 1110, 1111};
 int spinAxisButtons[] = {1112, 1113, 1114};
 int fragmentTypeButtons[] = {1137, 1138};
-int witchButtons[] = {1180, 1179, 1174, 1176, 1175, 1173, 1177, 1178};
 int uvwSourceButtons[] = {1108, 1106, 1107};
 
 // The map button forms: with the map's name as label, or small.
@@ -48,6 +47,11 @@ int uvwSourceButtons[] = {1108, 1106, 1107};
     ParamItemDesc(PM_RADIO, pid, anim, int(sizeof(buttons) / sizeof(buttons[0])), buttons, staticId)
 
 }  // namespace
+
+int WitchButtons[kWitchChoices] = {
+    WITCH_LIFE_BUTTON,     WITCH_SPEED_BUTTON,    WITCH_SIZE_BUTTON,    WITCH_DISTANCE_BUTTON,
+    WITCH_INSTANCE_BUTTON, WITCH_FRAGMENT_BUTTON, WITCH_EMITTER_BUTTON, WITCH_DIRECTION_BUTTON,
+};
 
 ParamItemDesc MainRollupItems[] = {
     IMAGE_CHECK(PID_FIRE, 1741, 1009),
@@ -224,7 +228,7 @@ ParamItemDesc MasksControlRollupItems[] = {
     SMALL_MAP_BUTTON(PID_DISTANCE_MASK, 1124, "Distance Mask", 1007),
     SMALL_MAP_BUTTON(PID_EMITTER_MAP, 1123, "Emitter Map", 1006),
     SMALL_MAP_BUTTON(PID_DIRECTION_MASK, 1122, "Direction Mask", 1005),
-    RADIO(PID_WITCH, 0, witchButtons, 1182),
+    RADIO(PID_WITCH, 0, WitchButtons, 1182),
     ParamItemDesc(PM_CHECKBOX, PID_SHOW_MASKS, 0, 1181, 1182),
     ParamItemDesc(PM_EDITINT, PID_PREVIEW_WIDTH, 0, 1016, 1017, 1, 1000, 1018),
     ParamItemDesc(PM_EDITINT, PID_PREVIEW_HEIGHT, 0, 1019, 1020, 1, 1000, 1021),

@@ -1,5 +1,6 @@
 // The factory setting of every parameter of the particle object, written
-// down from the catalogue, and the check of a block against all of them.
+// down from the catalogue, and the check of a block against all of them (with
+// each parameter's type and name).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -187,6 +188,10 @@ inline std::vector<Key> ExpectedKeys(int set) {
 inline void ExpectDefaults(ParameterBlock *block) {
     for (const DefaultRow &d : defaults) {
         SCOPED_TRACE(std::string(d.name) + " (pid " + std::to_string(d.pid) + ")");
+        const int types[] = {PARAM_INT,    PARAM_BOOL,   PARAM_FLOAT, PARAM_GRADIENT,
+                             PARAM_TEXMAP, PARAM_ACOLOR, PARAM_POINT3};
+        EXPECT_EQ(block->GetParameterType(d.pid), types[d.kind]);
+        EXPECT_EQ(block->GetParameterName(d.pid), d.name);
         switch (d.kind) {
             case T_INT:
             case T_BOOL:

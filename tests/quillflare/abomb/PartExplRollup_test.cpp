@@ -11,6 +11,7 @@
 #include "host/rollup.h"
 #include "quillflare/abomb/PartExplRollup.h"
 #include "resources/quillflare/resource.h"
+#include "support/param_map_rows.h"
 #include "vantor/interface/SelectionRollup.h"
 
 namespace {
@@ -111,6 +112,11 @@ TEST_F(ABombRollup, ThePageShowsTheBlock) {
     pb->SetValue(ABOMB_EMITTER_WIDTH, 0, 42.0f);
     bomb->InvalidateUI();
     EXPECT_FLOAT_EQ(SpinnerValue(3045), 42.0f);
+}
+
+TEST_F(ABombRollup, EveryRowFitsTheControlsOfThePage) {
+    Open(bomb);
+    ExpectRowsFitTheirPage(GetABombRollupMap(), "A-Bomb");
 }
 
 TEST_F(ABombRollup, AFreshPageTakenOutOfThePanelAsAPicture) {

@@ -10,6 +10,7 @@
 #include "quillflare/render/SceneLists.h"
 #include "resources/quillflare/resource.h"
 #include "support/dialog_answerer.h"
+#include "support/param_map_rows.h"
 #include "tests/quillflare/FlareRollupFixture.h"
 #include "tests/quillflare/NimbrelStandIn.h"
 #include "vantor/interface/SelectionRollup.h"
@@ -56,6 +57,14 @@ TEST_F(FlareRollupTest, EveryPageBuildsFromItsTemplateAndShowsTheLook) {
     EXPECT_EQ(dlg->pickButton->GetHighlightColor(), COLORREF(0xC0FFC0));
     ASSERT_NE(GetFlareTumultPreview(), nullptr);
     EXPECT_EQ(GetFlareTumultPreview()->GetHelper(), h);
+}
+
+TEST_F(FlareRollupTest, EveryRowFitsTheControlsOfItsPage) {
+    FlareObject *h = SelectedHelper();
+    h->SetRollupMask(0xFF);
+    Open(h);
+    for (int i = 0; i < FLARE_ROLLUP_COUNT; ++i)
+        ExpectRowsFitTheirPage(Map(i), GetFlareRollupPage(i).title);
 }
 
 // Each page alone at the top of the panel, as a picture.
