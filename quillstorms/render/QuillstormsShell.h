@@ -2,12 +2,20 @@
 // mesh use them: the patch's faces as the front, and with a thickness a back
 // pressed in along the mean face normal of each vertex and side walls along
 // the patch's border, so that a thick shell is closed and faces outward.
+// Also the choices of how fragments are cut and what the emitter leaves.
 #pragma once
 
 #include <vector>
 
 #include "host/maths.h"
 #include "host/mesh.h"
+
+// "Fragment Type": the radio buttons "Single Faces" and "Smooth + Dist."
+// (faces grouped by smoothing angle and distance).
+enum FragmentType { FRAGMENT_SINGLE_FACES = 0, FRAGMENT_SMOOTH_AND_DISTANCE = 1 };
+
+// "Rest Mesh Type": "None", "Hollow" and "Solid".
+enum RestMeshType { REST_MESH_NONE = 0, REST_MESH_HOLLOW = 1, REST_MESH_SOLID = 2 };
 
 // Material ids of a shell's front, side and back faces; a negative id keeps
 // the emitter face's own (modulo matCount).
