@@ -130,27 +130,7 @@ void AddBorderWalls(const Mesh &em, const std::vector<BorderEdge> &border, const
         if (!EdgeCorners(src, e.a, e.b, cA, cB))
             continue;
         DWORD A = src.v[cA], B = src.v[cB];
-        int dA = duplicate[A], dB = duplicate[B];
-        for (int h = 0; h < 2; ++h) {
-            Face &face = rest.faces[w + h];
-            face = Face();
-            if (h == 0)
-                face.setVerts(int(A), int(B), dB);
-            else
-                face.setVerts(dB, dA, int(A));
-            face.setEdgeVisFlags(1, 1, 0);
-            face.setMatID(ids.Rule(ids.edge, src));
-        }
-        if (tex) {
-            const TVFace &tf = em.tvFace[e.face];
-            rest.tvFace[w] = TVFace(tf.t[cA], tf.t[cB], tf.t[cB]);
-            rest.tvFace[w + 1] = TVFace(tf.t[cB], tf.t[cA], tf.t[cA]);
-        }
-        if (col) {
-            const TVFace &cf = em.vcFace[e.face];
-            rest.vcFace[w] = TVFace(cf.t[cA], cf.t[cB], cf.t[cB]);
-            rest.vcFace[w + 1] = TVFace(cf.t[cB], cf.t[cA], cf.t[cA]);
-        }
+        WriteWallPair(rest, w, A, B, DWORD(duplicate[A]), DWORD(duplicate[B]), em, e.face, cA, cB, ids, tex, col);
         w += 2;
     }
     // A wall whose edge was not found in its face (a damaged mesh) is left out.

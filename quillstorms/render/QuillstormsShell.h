@@ -45,6 +45,13 @@ Point3 EmitterFaceNormal(const Mesh &mesh, int f);
 void BuildShell(const Mesh &em, const std::vector<int> &faces, const std::vector<BorderEdge> &border, const Matrix3 &tm,
                 float thickness, const ShellIds &ids, Mesh &out, Box3 &box);
 
+// Two wall faces at out.faces[f] and f + 1 along the edge from a to b and
+// its copy from a2 to b2 (a, b, b2 and b2, a2, a; the edges a-b and b-b2
+// shown), with the edge id of emitter face srcFace, and, where tex and col
+// say, texture and colour faces from that face's corners ca (at a) and cb.
+void WriteWallPair(Mesh &out, int f, DWORD a, DWORD b, DWORD a2, DWORD b2, const Mesh &em, int srcFace, int ca, int cb,
+                   const ShellIds &ids, bool tex, bool col);
+
 // The outline of a patch: the edges of the faces in `faces` whose other side
 // is not in the patch (or has no face), each with its patch face.
 std::vector<BorderEdge> PatchBorder(const Mesh &em, const std::vector<int> &faces);
