@@ -131,6 +131,11 @@ struct InstanceGatherContext {
     int materialCount = 0;
 };
 
+// One build of the render mesh (QuillstormsRenderMesh.cpp) and the fragment
+// births of one frame (QuillstormsFragments.cpp).
+struct RenderMeshBuild;
+struct FragmentBirth;
+
 // The object as a mesh object: itself, a converted temporary (the caller
 // deletes it) or null.
 QUILLSTORMS_API Object *GetTriObject(Object *obj, TimeValue t);
@@ -518,6 +523,50 @@ private:
     void WriteOwn(int pid, int v);
     void WriteOwn(int pid, float v);
     void DispatchChange(int pid);
+    // The steps of DispatchChange that read or write more than one value.
+    // "Auto Coarseness" makes the coarseness follow "Size".
+    void FollowSizeWithCoarseness();
+    // "Per Emitter" on emits one particle per emitter: count, rate and shot 1.
+    void ReadPerEmitter();
+    // Drops the display mesh when shown; answers shown.
+    bool DropDisplayMeshIf(bool shown);
+    // Back to "MESH", the emitter's own u and v are used again.
+    void ReadCoordinateSource();
+    void ReadManualMode();
+    void ReadSelfIllumination();
+    // The steps of BuildRenderMesh. The meta mesh alone, or the build's own
+    // empty mesh, when that is the whole answer; null to go on.
+    Mesh *PrepareRenderSources(RenderMeshBuild &b, TimeValue t, INode *node, View &view);
+    // Counts the pieces and sizes the output; false when there is nothing to
+    // append (the output emptied when Escape stopped the count).
+    bool SizeRenderMesh(RenderMeshBuild &b, TimeValue t);
+    void CountSharedVertices(RenderMeshBuild &b, const View &view);
+    void SizeVertexChannels(RenderMeshBuild &b);
+    void CopySharedVertices(RenderMeshBuild &b);
+    void ReadParticleMapping(RenderMeshBuild &b, TimeValue t, INode *node);
+    void BindAppendState(RenderMeshBuild &b);
+    // Every living particle's piece; false when Escape stopped it.
+    bool AppendParticles(RenderMeshBuild &b, TimeValue t);
+    // One particle's piece each (an instanced particle without a mesh has
+    // none: false).
+    void AppendFragmentPiece(RenderMeshBuild &b, const ParticleRecord &rec, const Point3 &pos, float size,
+                             int particleId);
+    bool AppendInstancedParticle(RenderMeshBuild &b, TimeValue t, int i, const Point3 &pos, float size, int particleId);
+    void AppendStandardShape(RenderMeshBuild &b, const ParticleRecord &rec, const Point3 &pos, float size,
+                             int particleId);
+    // The particle's mapping coordinate on the faces of its piece.
+    void MapParticle(RenderMeshBuild &b, int i, const ParticleRecord &rec, const Point3 &pos);
+    // The rest mesh, then the meta mesh (deleted).
+    void AppendWholeMeshes(RenderMeshBuild &b);
+    // The steps of BirthFragments: the emitter face of broken sample j (-1
+    // when there is none), the next slot with a new mesh of its own after the
+    // last one (null when none), the birth of a built fragment, and the two
+    // fragment types.
+    int BrokenFace(int j);
+    Mesh *NewFragment(FragmentBirth &fb);
+    void BornFragment(int slot, const Point3 &centre, const Point3 &normal, int sample);
+    void BirthSingleFaceFragments(FragmentBirth &fb);
+    void BirthGroupedFragments(FragmentBirth &fb);
     void PassRenderToHiddenEmitter(TimeValue t, ULONG flags, bool begin);
     void SetKeepRenderMesh(BOOL on);
     void FreeParticles();

@@ -132,6 +132,41 @@ Reaction ReactionOf(int pid) {
     return REDRAW_ONLY;
 }
 
+// A mask's reactions: a change of the mask map drops the mask's cache, a
+// change of what shapes it (its gradient, "Instance Variation") only while
+// the mask is present.
+struct MaskReaction {
+    Reaction mask, shaping;  // NOTHING: the mask has no shaping parameter
+    int (QuillstormsObject::*invalidate)(int notify);
+    BOOL QuillstormsObject::*present;
+};
+
+const MaskReaction maskReactions[] = {
+    {LIFE_MASK, LIFE_GRADIENT, &QuillstormsObject::InvalidateLifeMask, &QuillstormsObject::lifeMaskPresent},
+    {SPEED_MASK, SPEED_GRADIENT, &QuillstormsObject::InvalidateSpeedMask, &QuillstormsObject::speedMaskPresent},
+    {SIZE_MASK, SIZE_GRADIENT, &QuillstormsObject::InvalidateSizeMask, &QuillstormsObject::sizeMaskPresent},
+    {DISTANCE_MASK, DISTANCE_GRADIENT, &QuillstormsObject::InvalidateDistanceMask,
+     &QuillstormsObject::distanceMaskPresent},
+    {INSTANCE_MASK, INSTANCE_VARIATION, &QuillstormsObject::InvalidateInstanceMask,
+     &QuillstormsObject::instanceMaskPresent},
+    {FRAGMENT_MASK, NOTHING, &QuillstormsObject::InvalidateFragmentMask, &QuillstormsObject::fragmentMaskPresent},
+};
+
+const MaskReaction *MaskReactionOf(Reaction r) {
+    for (const MaskReaction &m : maskReactions)
+        if (r == m.mask || (r == m.shaping && m.shaping != NOTHING))
+            return &m;
+    return nullptr;
+}
+
+// Drops a mask's cache as its reactions say; answers whether the views redraw.
+bool ReactToMask(QuillstormsObject &o, const MaskReaction &m, Reaction r) {
+    bool drop = r == m.mask || o.*m.present;
+    if (drop)
+        (o.*m.invalidate)(1);
+    return drop;
+}
+
 void RedrawViews() {
     Interface *ip = GetCOREInterface();
     ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL, nullptr);
@@ -185,141 +220,136 @@ RefResult QuillstormsObject::NotifyRefChanged(Interval changeInt, RefTargetHandl
 }
 
 void QuillstormsObject::DispatchChange(int pid) {
+    Reaction reaction = ReactionOf(pid);
     bool redraw = true;
-    switch (ReactionOf(pid)) {
-        case REDRAW_ONLY:
-            break;
-        case RESTART:
-            InvalidateSimulation(1);
-            break;
-        case SIZE_COARSENESS:
-            if (block->GetInt(PID_AUTO_COARSENESS, 0)) {
-                float size = block->GetFloat(PID_SIZE, 0);
-                WriteOwn(PID_COARSENESS_RENDER, size * 0.16666667f);
-                WriteOwn(PID_COARSENESS_VIEW, size * 0.33333334f);
-            }
-            InvalidateSimulation(1);
-            break;
-        case DISPLAY_TYPE:
-            viewportDisplayType = block->GetInt(PID_VIEWPORT_DISPLAY_TYPE, 0);
-            InvalidateDisplayMesh(1);
-            break;
-        case PER_EMITTER:
-            perEmitter = block->GetInt(PID_PER_EMITTER, 0);
-            if (perEmitter) {
-                WriteOwn(PID_COUNT, 1);
-                WriteOwn(PID_RATE, 1.0f);
-                WriteOwn(PID_SHOT, 1);
-            }
-            InvalidateSimulation(1);
-            break;
-        case DISPLAY_IF_MESH_OR_BOX:
-            if ((redraw = viewportDisplayType == DISPLAY_MESH || viewportDisplayType == DISPLAY_BOUNDBOX))
-                InvalidateDisplayMesh(1);
-            break;
-        case DISPLAY_IF_MESH:
-            if ((redraw = viewportDisplayType == DISPLAY_MESH))
-                InvalidateDisplayMesh(1);
-            break;
-        case NOTHING:
-            redraw = false;
-            break;
-        case SAMPLES:
-            InvalidateSamples(1);
-            break;
-        case COORDINATE_SOURCE:
-            if (sampledCoordinateSource != SOURCE_MESH && block->GetInt(PID_COORDINATE_SOURCE, 0) == SOURCE_MESH) {
-                WriteOwn(PID_U_EMITTER, 1);
-                WriteOwn(PID_V_EMITTER, 1);
-            }
-            InvalidateSamples(1);
-            break;
-        case RANDOM_SEED:
-            if (block->GetInt(PID_RANDOM_DISTRIBUTION, 0))
-                InvalidateSamples(1);
-            else
+    if (const MaskReaction *mask = MaskReactionOf(reaction)) {
+        redraw = ReactToMask(*this, *mask, reaction);
+    } else {
+        switch (reaction) {
+            case REDRAW_ONLY:
+                break;
+            case RESTART:
                 InvalidateSimulation(1);
-            break;
-        case MANUAL_MODE:
-            // Read from the value: a message that repeats the state changes nothing.
-            if (block->GetInt(PID_MANUAL_UPDATE, 0)) {
-                manualUpdate = TRUE;
-            } else if (manualUpdate) {
-                manualUpdate = FALSE;
+                break;
+            case SIZE_COARSENESS:
+                FollowSizeWithCoarseness();
+                break;
+            case DISPLAY_TYPE:
+                viewportDisplayType = block->GetInt(PID_VIEWPORT_DISPLAY_TYPE, 0);
+                InvalidateDisplayMesh(1);
+                break;
+            case PER_EMITTER:
+                ReadPerEmitter();
+                break;
+            case DISPLAY_IF_MESH_OR_BOX:
+                redraw =
+                    DropDisplayMeshIf(viewportDisplayType == DISPLAY_MESH || viewportDisplayType == DISPLAY_BOUNDBOX);
+                break;
+            case DISPLAY_IF_MESH:
+                redraw = DropDisplayMeshIf(viewportDisplayType == DISPLAY_MESH);
+                break;
+            case NOTHING:
+                redraw = false;
+                break;
+            case SAMPLES:
                 InvalidateSamples(1);
-            }
-            break;
-        case MATERIAL:
-            InvalidateMaterial(1);
-            break;
-        case COLOR_TEST:
-            InvalidateColorTest(1);
-            break;
-        case LIGHTS:
-            InvalidateLights(1);
-            break;
-        case DIRECTION:
-            InvalidateDirection(1);
-            break;
-        case DIRECTION_IF_MASKED:
-            if ((redraw = sampledEmitDirection == DIRECTION_MASK))
+                break;
+            case COORDINATE_SOURCE:
+                ReadCoordinateSource();
+                break;
+            case RANDOM_SEED:
+                // The seed places the samples only under "Random Distribution".
+                if (block->GetInt(PID_RANDOM_DISTRIBUTION, 0))
+                    InvalidateSamples(1);
+                else
+                    InvalidateSimulation(1);
+                break;
+            case MANUAL_MODE:
+                ReadManualMode();
+                break;
+            case MATERIAL:
+                InvalidateMaterial(1);
+                break;
+            case COLOR_TEST:
+                InvalidateColorTest(1);
+                break;
+            case LIGHTS:
+                InvalidateLights(1);
+                break;
+            case DIRECTION:
                 InvalidateDirection(1);
-            break;
-        case LIFE_MASK:
-            InvalidateLifeMask(1);
-            break;
-        case LIFE_GRADIENT:
-            if ((redraw = lifeMaskPresent))
-                InvalidateLifeMask(1);
-            break;
-        case SPEED_MASK:
-            InvalidateSpeedMask(1);
-            break;
-        case SPEED_GRADIENT:
-            if ((redraw = speedMaskPresent))
-                InvalidateSpeedMask(1);
-            break;
-        case SIZE_MASK:
-            InvalidateSizeMask(1);
-            break;
-        case SIZE_GRADIENT:
-            if ((redraw = sizeMaskPresent))
-                InvalidateSizeMask(1);
-            break;
-        case DISTANCE_MASK:
-            InvalidateDistanceMask(1);
-            break;
-        case DISTANCE_GRADIENT:
-            if ((redraw = distanceMaskPresent))
-                InvalidateDistanceMask(1);
-            break;
-        case INSTANCE_MASK:
-            InvalidateInstanceMask(1);
-            break;
-        case INSTANCE_VARIATION:
-            if ((redraw = instanceMaskPresent))
-                InvalidateInstanceMask(1);
-            break;
-        case FRAGMENT_MASK:
-            InvalidateFragmentMask(1);
-            break;
-        case REST_MESH:
-            restValid.SetEmpty();
-            InvalidateDisplayMesh(1);
-            break;
-        case PREVIEW:
-            previewValid.SetEmpty();
-            NotifyParticleChange();
-            break;
-        case SELF_ILLUMINATION:
-            previewSelfIllum = block->GetFloat(PID_SELFILLUMINATION, 0) * 0.01f;
-            maskPreview.SetSelfIllum(previewSelfIllum);
-            NotifyParticleChange();
-            break;
-        case NOTIFY:
-            NotifyParticleChange();
-            break;
+                break;
+            case DIRECTION_IF_MASKED:
+                if ((redraw = sampledEmitDirection == DIRECTION_MASK))
+                    InvalidateDirection(1);
+                break;
+            case REST_MESH:
+                restValid.SetEmpty();
+                InvalidateDisplayMesh(1);
+                break;
+            case PREVIEW:
+                previewValid.SetEmpty();
+                NotifyParticleChange();
+                break;
+            case SELF_ILLUMINATION:
+                ReadSelfIllumination();
+                break;
+            case NOTIFY:
+                NotifyParticleChange();
+                break;
+            default:  // the masks, above
+                break;
+        }
     }
     if (redraw)
         RedrawViews();
+}
+
+void QuillstormsObject::FollowSizeWithCoarseness() {
+    if (block->GetInt(PID_AUTO_COARSENESS, 0)) {
+        float size = block->GetFloat(PID_SIZE, 0);
+        WriteOwn(PID_COARSENESS_RENDER, size * 0.16666667f);
+        WriteOwn(PID_COARSENESS_VIEW, size * 0.33333334f);
+    }
+    InvalidateSimulation(1);
+}
+
+void QuillstormsObject::ReadPerEmitter() {
+    perEmitter = block->GetInt(PID_PER_EMITTER, 0);
+    if (perEmitter) {
+        WriteOwn(PID_COUNT, 1);
+        WriteOwn(PID_RATE, 1.0f);
+        WriteOwn(PID_SHOT, 1);
+    }
+    InvalidateSimulation(1);
+}
+
+bool QuillstormsObject::DropDisplayMeshIf(bool shown) {
+    if (shown)
+        InvalidateDisplayMesh(1);
+    return shown;
+}
+
+void QuillstormsObject::ReadCoordinateSource() {
+    if (sampledCoordinateSource != SOURCE_MESH && block->GetInt(PID_COORDINATE_SOURCE, 0) == SOURCE_MESH) {
+        WriteOwn(PID_U_EMITTER, 1);
+        WriteOwn(PID_V_EMITTER, 1);
+    }
+    InvalidateSamples(1);
+}
+
+void QuillstormsObject::ReadManualMode() {
+    // Read from the value: a message that repeats the state changes nothing.
+    if (block->GetInt(PID_MANUAL_UPDATE, 0)) {
+        manualUpdate = TRUE;
+    } else if (manualUpdate) {
+        manualUpdate = FALSE;
+        InvalidateSamples(1);
+    }
+}
+
+void QuillstormsObject::ReadSelfIllumination() {
+    previewSelfIllum = block->GetFloat(PID_SELFILLUMINATION, 0) * 0.01f;
+    maskPreview.SetSelfIllum(previewSelfIllum);
+    NotifyParticleChange();
 }

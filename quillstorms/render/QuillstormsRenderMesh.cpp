@@ -36,6 +36,15 @@ void GrowWorldBox(Box3 &world, const Box3 &box, const Matrix3 &tm) {
     }
 }
 
+// The piece's own frame, scaled to the particle, at the particle, into the
+// node's object space.
+Matrix3 PieceTransform(const Matrix3 &tm, float size, const Point3 &pos, const Matrix3 &invTM) {
+    Matrix3 m = tm;
+    m.PreScale(Point3(size, size, size));
+    m.Translate(pos);
+    return m * invTM;
+}
+
 }  // namespace
 
 Mesh *QuillstormsObject::GetRenderMesh(TimeValue t, INode *node, View &view, BOOL &needDelete) {
@@ -91,151 +100,226 @@ void QuillstormsObject::CountRenderPieces(TimeValue t, RenderPieceCounts &c) {
     }
 }
 
+// What one build of the render mesh works with: the settings it read, the
+// whole meshes it adds, the layout of the shared texture and colour vertices,
+// the particle mapping, and the running state the appender advances.
+struct RenderMeshBuild {
+    Mesh *out = nullptr;
+    RenderPieceCounts c;
+    int source = MATERIAL_PARTICLES;  // "Material Source"
+    bool sized = false;               // the particles have a size
+    BOOL rest = FALSE;                // the rest mesh has faces
+    Mesh *meta = nullptr;             // the meta mesh, deleted by the build
+    Matrix3 nodeTM, invTM;
+
+    // The shared texture and colour vertices.
+    int emitterTex = 0, emitterCol = 0;
+    int allTextured = 1, allColoured = 1, texCount = 0, colCount = 0;
+    int particleTex = 0;  // the next particle texture vertex
+    int tetraBase = -1;   // the tetra's two texture vertices; -1: none
+    int metaTex = 0, metaCol = 0;
+    ShapeContext shape;
+    TVFace constTex, constCol;
+    bool constColour = false;
+
+    // Particle materials and the mapping coordinate.
+    int subCount = 0, emitterIds = 0;
+    float mapScale = 0.0f;
+    int mapType = MAP_TIME;
+    Point3 nodePos;
+
+    // The running state; the appender's state points at these.
+    int facePos = 0, vertPos = 0, pieceFaces = 0, pieceVerts = 0;
+    int copyTex = 0, copyCol = 0, mapping = 0, materialId = -1;
+    Matrix3 pieceTM;
+    Box3 box;
+    MeshAppendState state;
+
+    // The emitter's texture and colour vertices come along.
+    bool EmitterVertices() const {
+        return source == MATERIAL_FRAGMENT_PARTICLES || source == MATERIAL_FRAGMENT_INSTANCED;
+    }
+    // The instance objects' texture and colour vertices come along.
+    bool InstanceVertices() const { return source == MATERIAL_INSTANCED || source == MATERIAL_FRAGMENT_INSTANCED; }
+};
+
 Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, BOOL &needDelete) {
     Mesh *out = new (std::nothrow) Mesh;
     needDelete = TRUE;
     if (!out)
         return nullptr;
-    RenderPieceCounts c;
-    c.type = block->GetInt(PID_PARTICLE_TYPES, t);
-    c.shape = block->GetInt(PID_STANDARD_PARTICLES, t);
-    int source = block->GetInt(PID_MATERIAL_SOURCE, t);
-    bool sized = sim.birth.size > 0.0f;
+    RenderMeshBuild b;
+    b.out = out;
+    b.c.type = block->GetInt(PID_PARTICLE_TYPES, t);
+    b.c.shape = block->GetInt(PID_STANDARD_PARTICLES, t);
+    b.source = block->GetInt(PID_MATERIAL_SOURCE, t);
+    b.sized = sim.birth.size > 0.0f;
 
-    BOOL rest = BuildRestMesh(t, node);
-    if (!rest && liveCount <= 0)
+    b.rest = BuildRestMesh(t, node);
+    if (!b.rest && liveCount <= 0)
         return out;
-    Mesh *meta = nullptr;
-    if (c.type == PARTICLES_META && sized) {
-        meta = BuildMetaMesh(t, node, view);
-        if (meta && !rest && fragmentCount == 0) {
+    if (Mesh *done = PrepareRenderSources(b, t, node, view)) {
+        if (done != out)
             delete out;
-            return meta;
-        }
+        return done;
     }
-    if (c.type == PARTICLES_INSTANCED) {
-        BOOL subtree = block->GetInt(PID_USE_SUBTREE, t);
-        int keys = BuildInstanceKeys(t);
-        if (keys == 0 && fragmentCount == 0 && !rest)
-            return out;
-        BuildInstanceCache(t, subtree, source, view, 0);
+    b.nodeTM = node ? node->GetObjTMBeforeWSM(t) : Matrix3();
+    b.invTM = Inverse(b.nodeTM);
+
+    if (!SizeRenderMesh(b, t)) {
+        delete b.meta;
+        return out;
     }
-
-    Matrix3 nodeTM = node ? node->GetObjTMBeforeWSM(t) : Matrix3();
-    Matrix3 invTM = Inverse(nodeTM);
-
-    CountRenderPieces(t, c);
-    if (c.aborted) {
-        delete meta;
+    CountSharedVertices(b, view);
+    SizeVertexChannels(b);
+    CopySharedVertices(b);
+    ReadParticleMapping(b, t, node);
+    BindAppendState(b);
+    if (!AppendParticles(b, t)) {
+        delete b.meta;
         ClearRenderMesh(out);
         return out;
     }
-    if (rest)
-        c.verts += restMesh.getNumVerts(), c.faces += restMesh.getNumFaces();
-    if (meta)
-        c.verts += meta->getNumVerts(), c.faces += meta->getNumFaces();
-    if (c.faces == 0) {
-        delete meta;
-        return out;
-    }
-    out->setNumFaces(c.faces);
-    out->setNumVerts(c.verts);
+    AppendWholeMeshes(b);
+    if (IsMirrored(b.invTM))
+        FlipAllFaces(*out);
+    GrowWorldBox(renderBox, b.box, b.nodeTM);
+    needDelete = TRUE;
+    return out;
+}
 
-    // Texture and colour vertices: what each kind of piece brings, shared.
-    Mesh *em = emitter.mesh;
-    int emitterTex = em ? em->getNumTVerts() : 0, emitterCol = em ? em->getNumVertCol() : 0;
-    int allTextured = 1, allColoured = 1, texCount = 0, colCount = 0, particleTex = 0;
-    if (source == MATERIAL_FRAGMENT_PARTICLES || source == MATERIAL_FRAGMENT_INSTANCED) {
-        texCount += emitterTex, colCount += emitterCol;
-        allTextured = emitterTex != 0, allColoured = emitterCol != 0;
-        particleTex = emitterTex;
-    } else if (source == MATERIAL_INSTANCED) {
-        allTextured = allColoured = 0;
-    } else {
-        texCount += std::max(fragmentCount, c.fragments);
-        allTextured = allColoured = 0;
+Mesh *QuillstormsObject::PrepareRenderSources(RenderMeshBuild &b, TimeValue t, INode *node, View &view) {
+    if (b.c.type == PARTICLES_META && b.sized) {
+        b.meta = BuildMetaMesh(t, node, view);
+        if (b.meta && !b.rest && fragmentCount == 0)
+            return b.meta;
     }
-    int tetraBase = -1;
-    ShapeContext shape;
-    if (c.type == PARTICLES_STANDARD && sized) {
-        allColoured = 0;
+    if (b.c.type == PARTICLES_INSTANCED) {
+        BOOL subtree = block->GetInt(PID_USE_SUBTREE, t);
+        int keys = BuildInstanceKeys(t);
+        if (keys == 0 && fragmentCount == 0 && !b.rest)
+            return b.out;
+        BuildInstanceCache(t, subtree, b.source, view, 0);
+    }
+    return nullptr;
+}
+
+bool QuillstormsObject::SizeRenderMesh(RenderMeshBuild &b, TimeValue t) {
+    RenderPieceCounts &c = b.c;
+    CountRenderPieces(t, c);
+    if (c.aborted) {
+        ClearRenderMesh(b.out);
+        return false;
+    }
+    if (b.rest)
+        c.verts += restMesh.getNumVerts(), c.faces += restMesh.getNumFaces();
+    if (b.meta)
+        c.verts += b.meta->getNumVerts(), c.faces += b.meta->getNumFaces();
+    if (c.faces == 0)
+        return false;
+    b.out->setNumFaces(c.faces);
+    b.out->setNumVerts(c.verts);
+    return true;
+}
+
+void QuillstormsObject::CountSharedVertices(RenderMeshBuild &b, const View &view) {
+    const RenderPieceCounts &c = b.c;
+    Mesh *em = emitter.mesh;
+    b.emitterTex = em ? em->getNumTVerts() : 0, b.emitterCol = em ? em->getNumVertCol() : 0;
+    if (b.EmitterVertices()) {
+        b.texCount += b.emitterTex, b.colCount += b.emitterCol;
+        b.allTextured = b.emitterTex != 0, b.allColoured = b.emitterCol != 0;
+        b.particleTex = b.emitterTex;
+    } else if (b.source == MATERIAL_INSTANCED) {
+        b.allTextured = b.allColoured = 0;
+    } else {
+        b.texCount += std::max(fragmentCount, c.fragments);
+        b.allTextured = b.allColoured = 0;
+    }
+    if (c.type == PARTICLES_STANDARD && b.sized) {
+        b.allColoured = 0;
         if (c.shape == SHAPE_TETRA) {
-            tetraBase = texCount;
-            texCount += 2;
+            b.tetraBase = b.texCount;
+            b.texCount += 2;
         } else {
-            texCount += std::max(liveCount - fragmentCount, c.mapped);
+            b.texCount += std::max(liveCount - fragmentCount, c.mapped);
         }
         Matrix3 camTM = Inverse(view.worldToView);
-        shape.cameraPos = camTM.GetTrans();
-        shape.cameraZ = camTM.GetRow(2);
-        shape.perspective = view.projType == 0;
-        shape.fov = view.fov;
-        shape.screenWidth = view.screenW;
+        b.shape.cameraPos = camTM.GetTrans();
+        b.shape.cameraZ = camTM.GetRow(2);
+        b.shape.perspective = view.projType == 0;
+        b.shape.fov = view.fov;
+        b.shape.screenWidth = view.screenW;
     }
-    int metaTex = 0, metaCol = 0;
-    if (c.type == PARTICLES_META && meta) {
-        metaTex = meta->getNumTVerts(), metaCol = meta->getNumVertCol();
-        if (!metaTex)
-            allTextured = 0;
-        if (!metaCol)
-            allColoured = 0;
-        if (source == MATERIAL_PARTICLES)
-            particleTex += metaTex;
-        texCount += metaTex, colCount += metaCol;
+    if (c.type == PARTICLES_META && b.meta) {
+        b.metaTex = b.meta->getNumTVerts(), b.metaCol = b.meta->getNumVertCol();
+        if (!b.metaTex)
+            b.allTextured = 0;
+        if (!b.metaCol)
+            b.allColoured = 0;
+        if (b.source == MATERIAL_PARTICLES)
+            b.particleTex += b.metaTex;
+        b.texCount += b.metaTex, b.colCount += b.metaCol;
     }
-    if (c.type == PARTICLES_INSTANCED && sized) {
-        if (source == MATERIAL_INSTANCED || source == MATERIAL_FRAGMENT_INSTANCED) {
+    if (c.type == PARTICLES_INSTANCED && b.sized) {
+        if (b.InstanceVertices()) {
             for (const Mesh &m : instanceMeshes) {
                 int mt = m.getNumTVerts(), mc = m.getNumVertCol();
                 if (!mt)
-                    allTextured = 0;
+                    b.allTextured = 0;
                 if (!mc)
-                    allColoured = 0;
-                texCount += mt, colCount += mc;
+                    b.allColoured = 0;
+                b.texCount += mt, b.colCount += mc;
             }
         } else {
-            texCount += std::max(liveCount, c.mapped + c.fragments);
+            b.texCount += std::max(liveCount, c.mapped + c.fragments);
         }
     }
-    TVFace constTex, constCol;
-    if (!allTextured) {
-        constTex = TVFace(texCount, texCount, texCount);
-        ++texCount;
-    }
-    bool constColour = !allColoured && colCount != 0;
-    if (constColour) {
-        constCol = TVFace(colCount, colCount, colCount);
-        ++colCount;
-    }
-    out->setNumTVerts(texCount);
-    out->setNumTVFaces(texCount ? c.faces : 0);
-    out->setNumVertCol(colCount);
-    out->setNumVCFaces(colCount ? c.faces : 0);
-    if (!allTextured)
-        out->tVerts[constTex.t[0]] = UVVert(0.5f, 0.5f, 0.0f);
-    if (constColour)
-        out->vertCol[constCol.t[0]] = VertColor(0.5f, 0.5f, 0.0f);
+}
 
+void QuillstormsObject::SizeVertexChannels(RenderMeshBuild &b) {
+    // A channel some piece cannot fill gets one constant vertex at its end.
+    if (!b.allTextured) {
+        b.constTex = TVFace(b.texCount, b.texCount, b.texCount);
+        ++b.texCount;
+    }
+    b.constColour = !b.allColoured && b.colCount != 0;
+    if (b.constColour) {
+        b.constCol = TVFace(b.colCount, b.colCount, b.colCount);
+        ++b.colCount;
+    }
+    Mesh *out = b.out;
+    out->setNumTVerts(b.texCount);
+    out->setNumTVFaces(b.texCount ? b.c.faces : 0);
+    out->setNumVertCol(b.colCount);
+    out->setNumVCFaces(b.colCount ? b.c.faces : 0);
+    if (!b.allTextured)
+        out->tVerts[b.constTex.t[0]] = UVVert(0.5f, 0.5f, 0.0f);
+    if (b.constColour)
+        out->vertCol[b.constCol.t[0]] = VertColor(0.5f, 0.5f, 0.0f);
+}
+
+void QuillstormsObject::CopySharedVertices(RenderMeshBuild &b) {
     // The shared run: the emitter's, the instances', the meta mesh's, the tetra's.
+    Mesh *out = b.out, *em = emitter.mesh, *meta = b.meta;
     int texPos = 0, colPos = 0;
-    if ((source == MATERIAL_FRAGMENT_PARTICLES || source == MATERIAL_FRAGMENT_INSTANCED) && em) {
-        for (int k = 0; k < emitterTex; ++k)
+    if (b.EmitterVertices() && em) {
+        for (int k = 0; k < b.emitterTex; ++k)
             out->tVerts[texPos++] = em->tVerts[k];
-        for (int k = 0; k < emitterCol; ++k)
+        for (int k = 0; k < b.emitterCol; ++k)
             out->vertCol[colPos++] = em->vertCol[k];
     }
-    if (c.type == PARTICLES_INSTANCED && sized &&
-        (source == MATERIAL_INSTANCED || source == MATERIAL_FRAGMENT_INSTANCED))
+    if (b.c.type == PARTICLES_INSTANCED && b.sized && b.InstanceVertices())
         for (const Mesh &m : instanceMeshes) {
             for (const UVVert &uv : m.tVerts)
                 out->tVerts[texPos++] = uv;
             for (const VertColor &vc : m.vertCol)
                 out->vertCol[colPos++] = vc;
         }
-    if (c.type == PARTICLES_META && meta) {
-        for (int k = 0; k < metaTex; ++k)
+    if (b.c.type == PARTICLES_META && meta) {
+        for (int k = 0; k < b.metaTex; ++k)
             out->tVerts[texPos + k] = meta->tVerts[k];
-        for (int k = 0; k < metaCol; ++k)
+        for (int k = 0; k < b.metaCol; ++k)
             out->vertCol[colPos + k] = meta->vertCol[k];
         for (TVFace &tf : meta->tvFace)
             for (DWORD &i : tf.t)
@@ -244,162 +328,173 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
             for (DWORD &i : cf.t)
                 i += DWORD(colPos);
     }
-    if (tetraBase >= 0) {
-        out->tVerts[tetraBase] = UVVert(0.5f, 0.0f, 0.0f);
-        out->tVerts[tetraBase + 1] = UVVert(0.5f, 1.0f, 0.0f);
+    if (b.tetraBase >= 0) {
+        out->tVerts[b.tetraBase] = UVVert(0.5f, 0.0f, 0.0f);
+        out->tVerts[b.tetraBase + 1] = UVVert(0.5f, 1.0f, 0.0f);
     }
+}
 
-    // Particle materials and the mapping coordinate.
-    int subCount = 0, emitterIds = std::max(emitterMaterialCount, 0);
-    float mapScale = 0.0f;
-    int mapType = MAP_TIME;
-    Point3 nodePos = nodeTM.GetTrans();
-    if (source == MATERIAL_PARTICLES || source == MATERIAL_FRAGMENT_PARTICLES || c.type == PARTICLES_STANDARD) {
-        Mtl *mtl = node ? node->GetMtl() : nullptr;
-        subCount = mtl ? mtl->NumSubMtls() : 0;
-        if (source == MATERIAL_FRAGMENT_PARTICLES && subCount > emitterIds)
-            subCount -= emitterIds;
-        mapType = block->GetInt(PID_MAP_TYPE, t);
-        if (mapType == MAP_TIME) {
-            float time = block->GetFloat(PID_MAP_TIME, t);
-            mapScale = time != 0.0f ? 1.0f / (time * TIME_TICKSPERSEC) : 0.0f;
-        } else if (mapType == MAP_DISTANCE) {
-            float dist = block->GetFloat(PID_MAP_DISTANCE, t);
-            mapScale = dist != 0.0f ? 1.0f / dist : 0.0f;
-        }
+void QuillstormsObject::ReadParticleMapping(RenderMeshBuild &b, TimeValue t, INode *node) {
+    b.emitterIds = std::max(emitterMaterialCount, 0);
+    b.nodePos = b.nodeTM.GetTrans();
+    if (b.source != MATERIAL_PARTICLES && b.source != MATERIAL_FRAGMENT_PARTICLES && b.c.type != PARTICLES_STANDARD)
+        return;
+    Mtl *mtl = node ? node->GetMtl() : nullptr;
+    b.subCount = mtl ? mtl->NumSubMtls() : 0;
+    if (b.source == MATERIAL_FRAGMENT_PARTICLES && b.subCount > b.emitterIds)
+        b.subCount -= b.emitterIds;
+    b.mapType = block->GetInt(PID_MAP_TYPE, t);
+    if (b.mapType == MAP_TIME) {
+        float time = block->GetFloat(PID_MAP_TIME, t);
+        b.mapScale = time != 0.0f ? 1.0f / (time * TIME_TICKSPERSEC) : 0.0f;
+    } else if (b.mapType == MAP_DISTANCE) {
+        float dist = block->GetFloat(PID_MAP_DISTANCE, t);
+        b.mapScale = dist != 0.0f ? 1.0f / dist : 0.0f;
     }
+}
 
-    int facePos = 0, vertPos = 0, pieceFaces = 0, pieceVerts = 0;
-    int copyTex = 0, copyCol = 0, mapping = 0, materialId = -1;
-    Matrix3 pieceTM;
-    Box3 box;
-    MeshAppendState state;
-    state.out = out;
-    state.copyTextureFaces = &copyTex, state.copyColorFaces = &copyCol;
-    state.textureVertexCount = &texCount, state.colorVertexCount = &colCount;
-    state.particleMapping = &mapping, state.materialId = &materialId;
-    state.constantTextureFace = &constTex, state.constantColorFace = &constCol;
-    state.box = &box, state.pieceFaceCount = &pieceFaces, state.pieceVertexCount = &pieceVerts;
-    state.transform = &pieceTM, state.firstFace = &facePos, state.nextVertex = &vertPos;
-    BOOL normalize = sim.birth.normalizeSize;
+void QuillstormsObject::BindAppendState(RenderMeshBuild &b) {
+    MeshAppendState &state = b.state;
+    state.out = b.out;
+    state.copyTextureFaces = &b.copyTex, state.copyColorFaces = &b.copyCol;
+    state.textureVertexCount = &b.texCount, state.colorVertexCount = &b.colCount;
+    state.particleMapping = &b.mapping, state.materialId = &b.materialId;
+    state.constantTextureFace = &b.constTex, state.constantColorFace = &b.constCol;
+    state.box = &b.box, state.pieceFaceCount = &b.pieceFaces, state.pieceVertexCount = &b.pieceVerts;
+    state.transform = &b.pieceTM, state.firstFace = &b.facePos, state.nextVertex = &b.vertPos;
+}
 
+bool QuillstormsObject::AppendParticles(RenderMeshBuild &b, TimeValue t) {
     int n = parts.Count();
     for (int i = 0; i < n; ++i) {
-        if (EscapePressed()) {
-            delete meta;
-            ClearRenderMesh(out);
-            return out;
-        }
+        if (EscapePressed())
+            return false;
         if (!parts.Alive(i) || i >= records.Count() || records[i].dynamicNode)
             continue;
         const ParticleRecord &rec = records[i];
         float size = ParticleSize(t, i);
         Point3 pos = ParticlePosition(t, i);
-        int particleId = subCount ? rec.birthFrame % subCount : i;
-        if (source == MATERIAL_FRAGMENT_PARTICLES)
-            particleId += emitterIds;
-        mapping = 0;
+        int particleId = b.subCount ? rec.birthFrame % b.subCount : i;
+        if (b.source == MATERIAL_FRAGMENT_PARTICLES)
+            particleId += b.emitterIds;
+        b.mapping = 0;
         if (rec.fragmentMesh) {
-            state.source = rec.fragmentMesh;
-            pieceTM = rec.tm;
-            pieceTM.PreScale(Point3(size, size, size));
-            pieceTM.Translate(pos);
-            pieceTM = pieceTM * invTM;
-            copyTex = copyCol = 0;
-            materialId = -1;
-            if (source == MATERIAL_FRAGMENT_PARTICLES || source == MATERIAL_FRAGMENT_INSTANCED) {
-                copyTex = emitterTex != 0, copyCol = emitterCol != 0;
-            } else if (source == MATERIAL_PARTICLES) {
-                mapping = 1;
-                materialId = particleId;
-            }
-            AppendInstanceMesh(&state);
-        } else if (!sized) {
+            AppendFragmentPiece(b, rec, pos, size, particleId);
+        } else if (!b.sized) {
             continue;
-        } else if (c.type == PARTICLES_INSTANCED) {
-            int k = FindInstanceKey(i, t);
-            if (k < 0 || k >= int(instanceMeshes.size()))
+        } else if (b.c.type == PARTICLES_INSTANCED) {
+            if (!AppendInstancedParticle(b, t, i, pos, size, particleId))
                 continue;
-            Mesh *m = &instanceMeshes[k];
-            if (normalize)
-                size *= instanceBounds[k].invSize;
-            state.source = m;
-            pieceTM = rec.tm;
-            pieceTM.PreScale(Point3(size, size, size));
-            pieceTM.Translate(pos);
-            pieceTM = pieceTM * invTM;
-            copyTex = m->getNumTVerts() != 0, copyCol = m->getNumVertCol() != 0;
-            if (source == MATERIAL_PARTICLES || source == MATERIAL_FRAGMENT_PARTICLES) {
-                mapping = 1;
-                materialId = particleId;
-            } else {
-                materialId = -1;
-            }
-            AppendInstanceMesh(&state);
-        } else if (c.type == PARTICLES_STANDARD) {
-            shape.tm = rec.tm;
-            shape.tm.Translate(pos);
-            shape.tm = shape.tm * invTM;
-            shape.invTM = invTM;
-            shape.pos = pos;
-            shape.size = size;
-            shape.materialId = particleId;
-            shape.tetraBase = tetraBase;
-            shape.hasTextureFaces = texCount != 0;
-            shape.colorFace = constColour ? &constCol : nullptr;
-            pieceVerts = WriteStandardShape(c.shape, shape, out, vertPos, facePos, box);
-            pieceFaces = ShapeFaceCount(c.shape);
-            vertPos += pieceVerts;
-            mapping = c.shape != SHAPE_TETRA;
+        } else if (b.c.type == PARTICLES_STANDARD) {
+            AppendStandardShape(b, rec, pos, size, particleId);
         } else {
             continue;
         }
-        if (mapping && particleTex < texCount) {
-            float u = 0.0f;
-            TimeValue age = parts.ages[i];
-            if (mapType == MAP_TIME)
-                u = float(age) * mapScale;
-            else if (mapType == MAP_DISTANCE)
-                u = Length(pos - nodePos) * mapScale;
-            else
-                u = rec.life > 0 ? float(age) / float(rec.life) : 1.0f;
-            if (u > 0.9999f)
-                u = 0.9999f;
-            out->tVerts[particleTex] = UVVert(0.5f, u, 0.5f);
-            for (int j = 0; j < pieceFaces && facePos + j < c.faces; ++j) {
-                out->tvFace[facePos + j] = TVFace(particleTex, particleTex, particleTex);
-                if (constColour)
-                    out->vcFace[facePos + j] = constCol;
-            }
-            ++particleTex;
-        }
-        facePos += pieceFaces;
+        if (b.mapping && b.particleTex < b.texCount)
+            MapParticle(b, i, rec, pos);
+        b.facePos += b.pieceFaces;
     }
+    return true;
+}
 
-    if (rest) {
-        state.source = &restMesh;
-        pieceTM = sampledEmitterTM * invTM;
-        mapping = 0;
-        if (source == MATERIAL_PARTICLES || source == MATERIAL_INSTANCED) {
-            materialId = 0xFFFE, copyTex = copyCol = 0;
+void QuillstormsObject::AppendFragmentPiece(RenderMeshBuild &b, const ParticleRecord &rec, const Point3 &pos,
+                                            float size, int particleId) {
+    b.state.source = rec.fragmentMesh;
+    b.pieceTM = PieceTransform(rec.tm, size, pos, b.invTM);
+    b.copyTex = b.copyCol = 0;
+    b.materialId = -1;
+    if (b.EmitterVertices()) {
+        b.copyTex = b.emitterTex != 0, b.copyCol = b.emitterCol != 0;
+    } else if (b.source == MATERIAL_PARTICLES) {
+        b.mapping = 1;
+        b.materialId = particleId;
+    }
+    AppendInstanceMesh(&b.state);
+}
+
+bool QuillstormsObject::AppendInstancedParticle(RenderMeshBuild &b, TimeValue t, int i, const Point3 &pos, float size,
+                                                int particleId) {
+    int k = FindInstanceKey(i, t);
+    if (k < 0 || k >= int(instanceMeshes.size()))
+        return false;
+    Mesh *m = &instanceMeshes[k];
+    if (sim.birth.normalizeSize)
+        size *= instanceBounds[k].invSize;
+    b.state.source = m;
+    b.pieceTM = PieceTransform(records[i].tm, size, pos, b.invTM);
+    b.copyTex = m->getNumTVerts() != 0, b.copyCol = m->getNumVertCol() != 0;
+    if (b.source == MATERIAL_PARTICLES || b.source == MATERIAL_FRAGMENT_PARTICLES) {
+        b.mapping = 1;
+        b.materialId = particleId;
+    } else {
+        b.materialId = -1;
+    }
+    AppendInstanceMesh(&b.state);
+    return true;
+}
+
+void QuillstormsObject::AppendStandardShape(RenderMeshBuild &b, const ParticleRecord &rec, const Point3 &pos,
+                                            float size, int particleId) {
+    ShapeContext &shape = b.shape;
+    shape.tm = rec.tm;
+    shape.tm.Translate(pos);
+    shape.tm = shape.tm * b.invTM;
+    shape.invTM = b.invTM;
+    shape.pos = pos;
+    shape.size = size;
+    shape.materialId = particleId;
+    shape.tetraBase = b.tetraBase;
+    shape.hasTextureFaces = b.texCount != 0;
+    shape.colorFace = b.constColour ? &b.constCol : nullptr;
+    b.pieceVerts = WriteStandardShape(b.c.shape, shape, b.out, b.vertPos, b.facePos, b.box);
+    b.pieceFaces = ShapeFaceCount(b.c.shape);
+    b.vertPos += b.pieceVerts;
+    b.mapping = b.c.shape != SHAPE_TETRA;
+}
+
+void QuillstormsObject::MapParticle(RenderMeshBuild &b, int i, const ParticleRecord &rec, const Point3 &pos) {
+    float u = 0.0f;
+    TimeValue age = parts.ages[i];
+    if (b.mapType == MAP_TIME)
+        u = float(age) * b.mapScale;
+    else if (b.mapType == MAP_DISTANCE)
+        u = Length(pos - b.nodePos) * b.mapScale;
+    else
+        u = rec.life > 0 ? float(age) / float(rec.life) : 1.0f;
+    if (u > 0.9999f)
+        u = 0.9999f;
+    Mesh *out = b.out;
+    int tex = b.particleTex;
+    out->tVerts[tex] = UVVert(0.5f, u, 0.5f);
+    for (int j = 0; j < b.pieceFaces && b.facePos + j < b.c.faces; ++j) {
+        out->tvFace[b.facePos + j] = TVFace(tex, tex, tex);
+        if (b.constColour)
+            out->vcFace[b.facePos + j] = b.constCol;
+    }
+    ++b.particleTex;
+}
+
+void QuillstormsObject::AppendWholeMeshes(RenderMeshBuild &b) {
+    if (b.rest) {
+        b.state.source = &restMesh;
+        b.pieceTM = sampledEmitterTM * b.invTM;
+        b.mapping = 0;
+        if (b.source == MATERIAL_PARTICLES || b.source == MATERIAL_INSTANCED) {
+            b.materialId = 0xFFFE, b.copyTex = b.copyCol = 0;
         } else {
-            materialId = -1, copyTex = emitterTex != 0, copyCol = emitterCol != 0;
+            b.materialId = -1, b.copyTex = b.emitterTex != 0, b.copyCol = b.emitterCol != 0;
         }
-        AppendInstanceMesh(&state);
-        facePos += pieceFaces;
+        AppendInstanceMesh(&b.state);
+        b.facePos += b.pieceFaces;
     }
-    if (meta) {
-        state.source = meta;
-        pieceTM = Matrix3();
-        mapping = 0, materialId = -1;
-        copyTex = metaTex != 0, copyCol = metaCol != 0;
-        AppendInstanceMesh(&state);
-        facePos += pieceFaces;
-        delete meta;
+    if (b.meta) {
+        b.state.source = b.meta;
+        b.pieceTM = Matrix3();
+        b.mapping = 0, b.materialId = -1;
+        b.copyTex = b.metaTex != 0, b.copyCol = b.metaCol != 0;
+        AppendInstanceMesh(&b.state);
+        b.facePos += b.pieceFaces;
+        delete b.meta;
+        b.meta = nullptr;
     }
-    if (IsMirrored(invTM))
-        FlipAllFaces(*out);
-    GrowWorldBox(renderBox, box, nodeTM);
-    needDelete = TRUE;
-    return out;
 }

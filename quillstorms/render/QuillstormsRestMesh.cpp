@@ -32,6 +32,130 @@ bool EdgeCorners(const Face &face, DWORD a, DWORD b, int &first, int &second) {
     return false;
 }
 
+// The broken faces as the set holds them for the mesh's faces now, and how
+// many there are.
+std::vector<bool> BrokenFaces(const BitArray &fragmented, int nf, int &count) {
+    std::vector<bool> broken(nf, false);
+    count = 0;
+    for (int f = 0; f < nf; ++f)
+        if (fragmented[f])
+            broken[f] = true, ++count;
+    return broken;
+}
+
+// "Hollow": the shell of the faces that have not broken off; false when
+// none is left.
+bool BuildHollowRest(const Mesh &em, const std::vector<bool> &broken, int brokenNow, float thickness,
+                     const ShellIds &ids, Mesh &rest, Box3 &box) {
+    int nf = em.getNumFaces();
+    rest.FreeAll();
+    std::vector<int> faces;
+    faces.reserve(nf - brokenNow);
+    for (int f = 0; f < nf; ++f)
+        if (!broken[f] && FaceUsable(em, f))
+            faces.push_back(f);
+    if (faces.empty())
+        return false;
+    std::vector<BorderEdge> border;
+    if (thickness > 0.0f)
+        border = PatchBorder(em, faces);
+    BuildShell(em, faces, border, Matrix3(), thickness, ids, rest, box);
+    return true;
+}
+
+// The edges between a broken and a whole face, each with its broken face.
+std::vector<BorderEdge> BrokenRegionBorder(const Mesh &em, const std::vector<bool> &broken) {
+    std::vector<MEdge> edges;
+    em.MakeEdgeList(edges);
+    std::vector<BorderEdge> border;
+    for (const MEdge &e : edges) {
+        bool b0 = e.f[0] != NO_FACE && broken[e.f[0]], b1 = e.f[1] != NO_FACE && broken[e.f[1]];
+        if (b0 != b1)
+            border.push_back({e.v[0], e.v[1], int(b0 ? e.f[0] : e.f[1])});
+    }
+    return border;
+}
+
+// The broken region pressed in by the thickness: every border vertex gets a
+// copy (duplicate[v], -1 for the others) that the broken faces use, and each
+// vertex of a broken face moves in along the mean normal of its broken faces.
+std::vector<int> PressInBrokenRegion(const Mesh &em, const std::vector<bool> &broken,
+                                     const std::vector<BorderEdge> &border, float thickness, Mesh &rest) {
+    int nf = em.getNumFaces(), nv = em.getNumVerts();
+    std::vector<int> duplicate(nv, -1);
+    int added = 0;
+    for (const BorderEdge &e : border)
+        for (DWORD v : {e.a, e.b})
+            if (duplicate[v] < 0)
+                duplicate[v] = nv + added++;
+    rest.setNumVerts(nv + added, TRUE);
+    for (int v = 0; v < nv; ++v)
+        if (duplicate[v] >= 0)
+            rest.verts[duplicate[v]] = em.verts[v];
+    std::vector<Point3> normalSum(nv + added);
+    std::vector<float> weight(nv + added, 0.0f);
+    for (int f = 0; f < nf; ++f) {
+        if (!broken[f] || !FaceUsable(em, f))
+            continue;
+        Face &face = rest.faces[f];
+        Point3 n = EmitterFaceNormal(em, f);
+        for (DWORD &v : face.v) {
+            if (duplicate[v] >= 0)
+                v = DWORD(duplicate[v]);
+            normalSum[v] += n;
+            weight[v] += 1.0f;
+        }
+    }
+    for (int v = 0; v < nv + added; ++v)
+        if (weight[v] > 0.0f)
+            rest.verts[v] -= normalSum[v] * (thickness / weight[v]);
+    return duplicate;
+}
+
+// Two wall faces along every border edge, between its vertices and their
+// pressed-in copies, mapped by the corners of the edge's broken face.
+void AddBorderWalls(const Mesh &em, const std::vector<BorderEdge> &border, const std::vector<int> &duplicate,
+                    const ShellIds &ids, Mesh &rest) {
+    bool tex = em.HasTVerts(), col = em.HasVertColors();
+    int first = em.getNumFaces();
+    rest.setNumFaces(first + 2 * int(border.size()), TRUE);
+    if (tex)
+        rest.tvFace.resize(rest.faces.size());
+    if (col)
+        rest.vcFace.resize(rest.faces.size());
+    int w = first;
+    for (const BorderEdge &e : border) {
+        const Face &src = em.faces[e.face];
+        int cA = 0, cB = 0;
+        if (!EdgeCorners(src, e.a, e.b, cA, cB))
+            continue;
+        DWORD A = src.v[cA], B = src.v[cB];
+        WriteWallPair(rest, w, A, B, DWORD(duplicate[A]), DWORD(duplicate[B]), em, e.face, cA, cB, ids, tex, col);
+        w += 2;
+    }
+    // A wall whose edge was not found in its face (a damaged mesh) is left out.
+    rest.setNumFaces(w, TRUE);
+    if (tex)
+        rest.tvFace.resize(size_t(w));
+    if (col)
+        rest.vcFace.resize(size_t(w));
+}
+
+// "Solid": the whole emitter, the broken faces with the back id, and with a
+// thickness the broken region pressed in and walled at its border.
+void BuildSolidRest(const Mesh &em, const std::vector<bool> &broken, int brokenNow, float thickness,
+                    const ShellIds &ids, Mesh &rest) {
+    rest = em;
+    int nf = em.getNumFaces();
+    for (int f = 0; f < nf; ++f)
+        rest.faces[f].setMatID(ids.Rule(broken[f] ? ids.back : ids.outside, em.faces[f]));
+    if (thickness > 0.0f && brokenNow > 0) {
+        std::vector<BorderEdge> border = BrokenRegionBorder(em, broken);
+        std::vector<int> duplicate = PressInBrokenRegion(em, broken, border, thickness, rest);
+        AddBorderWalls(em, border, duplicate, ids, rest);
+    }
+}
+
 }  // namespace
 
 BOOL QuillstormsObject::BuildRestMesh(TimeValue t, INode *node) {
@@ -43,10 +167,10 @@ BOOL QuillstormsObject::BuildRestMesh(TimeValue t, INode *node) {
         return TRUE;
     }
     Interval valid = FOREVER;
-    int type = 0;
+    int type = REST_MESH_NONE;
     if (block)
         block->GetValue(PID_REST_MESH_TYPE, t, type, valid);
-    if (type == 0 || !emitterNode) {
+    if (type == REST_MESH_NONE || !emitterNode) {
         restMesh.FreeAll();
         restValid = FOREVER;
         return FALSE;
@@ -74,114 +198,11 @@ BOOL QuillstormsObject::BuildRestMesh(TimeValue t, INode *node) {
     ids.outside = outside - 1, ids.edge = edge - 1, ids.back = back - 1;
     ids.matCount = emitterMaterialCount > 0 ? emitterMaterialCount : 1;
 
-    int nf = em->getNumFaces(), nv = em->getNumVerts();
-    // The broken faces as the set holds them for the mesh's faces now.
-    std::vector<bool> broken(nf, false);
     int brokenNow = 0;
-    for (int f = 0; f < nf; ++f)
-        if (fragmentedFaces[f])
-            broken[f] = true, ++brokenNow;
-
-    if (type == 1) {
-        restMesh.FreeAll();
-        std::vector<int> faces;
-        faces.reserve(nf - brokenNow);
-        for (int f = 0; f < nf; ++f)
-            if (!broken[f] && FaceUsable(*em, f))
-                faces.push_back(f);
-        if (faces.empty())
-            return FALSE;
-        std::vector<BorderEdge> border;
-        if (thickness > 0.0f)
-            border = PatchBorder(*em, faces);
-        BuildShell(*em, faces, border, Matrix3(), thickness, ids, restMesh, restBox);
-        return TRUE;
-    }
-
-    // "Solid"
-    restMesh = *em;
-    bool tex = em->HasTVerts(), col = em->HasVertColors();
-    for (int f = 0; f < nf; ++f)
-        restMesh.faces[f].setMatID(ids.Rule(broken[f] ? ids.back : ids.outside, em->faces[f]));
-    if (thickness > 0.0f && brokenNow > 0) {
-        std::vector<MEdge> edges;
-        em->MakeEdgeList(edges);
-        std::vector<BorderEdge> border;
-        for (const MEdge &e : edges) {
-            bool b0 = e.f[0] != NO_FACE && broken[e.f[0]], b1 = e.f[1] != NO_FACE && broken[e.f[1]];
-            if (b0 != b1)
-                border.push_back({e.v[0], e.v[1], int(b0 ? e.f[0] : e.f[1])});
-        }
-        std::vector<int> duplicate(nv, -1);
-        int added = 0;
-        for (const BorderEdge &e : border)
-            for (DWORD v : {e.a, e.b})
-                if (duplicate[v] < 0)
-                    duplicate[v] = nv + added++;
-        restMesh.setNumVerts(nv + added, TRUE);
-        for (int v = 0; v < nv; ++v)
-            if (duplicate[v] >= 0)
-                restMesh.verts[duplicate[v]] = em->verts[v];
-        std::vector<Point3> normalSum(nv + added);
-        std::vector<float> weight(nv + added, 0.0f);
-        for (int f = 0; f < nf; ++f) {
-            if (!broken[f] || !FaceUsable(*em, f))
-                continue;
-            Face &face = restMesh.faces[f];
-            Point3 n = EmitterFaceNormal(*em, f);
-            for (DWORD &v : face.v) {
-                if (duplicate[v] >= 0)
-                    v = DWORD(duplicate[v]);
-                normalSum[v] += n;
-                weight[v] += 1.0f;
-            }
-        }
-        for (int v = 0; v < nv + added; ++v)
-            if (weight[v] > 0.0f)
-                restMesh.verts[v] -= normalSum[v] * (thickness / weight[v]);
-        int first = nf;
-        restMesh.setNumFaces(nf + 2 * int(border.size()), TRUE);
-        if (tex)
-            restMesh.tvFace.resize(restMesh.faces.size());
-        if (col)
-            restMesh.vcFace.resize(restMesh.faces.size());
-        int w = first;
-        for (const BorderEdge &e : border) {
-            const Face &src = em->faces[e.face];
-            int cA = 0, cB = 0;
-            if (!EdgeCorners(src, e.a, e.b, cA, cB))
-                continue;
-            DWORD A = src.v[cA], B = src.v[cB];
-            int dA = duplicate[A], dB = duplicate[B];
-            for (int h = 0; h < 2; ++h) {
-                Face &face = restMesh.faces[w + h];
-                face = Face();
-                if (h == 0)
-                    face.setVerts(int(A), int(B), dB);
-                else
-                    face.setVerts(dB, dA, int(A));
-                face.setEdgeVisFlags(1, 1, 0);
-                face.setMatID(ids.Rule(ids.edge, src));
-            }
-            if (tex) {
-                const TVFace &tf = em->tvFace[e.face];
-                restMesh.tvFace[w] = TVFace(tf.t[cA], tf.t[cB], tf.t[cB]);
-                restMesh.tvFace[w + 1] = TVFace(tf.t[cB], tf.t[cA], tf.t[cA]);
-            }
-            if (col) {
-                const TVFace &cf = em->vcFace[e.face];
-                restMesh.vcFace[w] = TVFace(cf.t[cA], cf.t[cB], cf.t[cB]);
-                restMesh.vcFace[w + 1] = TVFace(cf.t[cB], cf.t[cA], cf.t[cA]);
-            }
-            w += 2;
-        }
-        // A wall whose edge was not found in its face (a damaged mesh) is left out.
-        restMesh.setNumFaces(w, TRUE);
-        if (tex)
-            restMesh.tvFace.resize(size_t(w));
-        if (col)
-            restMesh.vcFace.resize(size_t(w));
-    }
+    std::vector<bool> broken = BrokenFaces(fragmentedFaces, em->getNumFaces(), brokenNow);
+    if (type == REST_MESH_HOLLOW)
+        return BuildHollowRest(*em, broken, brokenNow, thickness, ids, restMesh, restBox) ? TRUE : FALSE;
+    BuildSolidRest(*em, broken, brokenNow, thickness, ids, restMesh);
     restMesh.InvalidateGeomCache();
     for (const Point3 &p : restMesh.verts)
         restBox += p;

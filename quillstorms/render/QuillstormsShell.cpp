@@ -117,32 +117,34 @@ void BuildShell(const Mesh &em, const std::vector<int> &faces, const std::vector
         // Along the face's winding a runs to b; the wall goes b, a, a', so
         // it faces away from the patch.
         DWORD A = DWORD(number[w.b]), B = DWORD(number[w.a]);
-        int cA = w.cb, cB = w.ca;
-        const Face &src = em.faces[w.face];
-        int f0 = 2 * m + 2 * int(q);
-        for (int h = 0; h < 2; ++h) {
-            Face &face = out.faces[f0 + h];
-            face = Face();
-            if (h == 0)
-                face.setVerts(int(A), int(B), int(B) + M);
-            else
-                face.setVerts(int(B) + M, int(A) + M, int(A));
-            face.setEdgeVisFlags(1, 1, 0);
-            face.setSmGroup(0);
-            face.setMatID(ids.Rule(ids.edge, src));
-        }
-        if (tex) {
-            const TVFace &t = em.tvFace[w.face];
-            out.tvFace[f0] = TVFace(t.t[cA], t.t[cB], t.t[cB]);
-            out.tvFace[f0 + 1] = TVFace(t.t[cB], t.t[cA], t.t[cA]);
-        }
-        if (col) {
-            const TVFace &t = em.vcFace[w.face];
-            out.vcFace[f0] = TVFace(t.t[cA], t.t[cB], t.t[cB]);
-            out.vcFace[f0 + 1] = TVFace(t.t[cB], t.t[cA], t.t[cA]);
-        }
+        WriteWallPair(out, 2 * m + 2 * int(q), A, B, A + DWORD(M), B + DWORD(M), em, w.face, w.cb, w.ca, ids, tex, col);
     }
     out.InvalidateGeomCache();
+}
+
+void WriteWallPair(Mesh &out, int f, DWORD a, DWORD b, DWORD a2, DWORD b2, const Mesh &em, int srcFace, int ca, int cb,
+                   const ShellIds &ids, bool tex, bool col) {
+    const Face &src = em.faces[srcFace];
+    for (int h = 0; h < 2; ++h) {
+        Face &face = out.faces[f + h];
+        face = Face();
+        if (h == 0)
+            face.setVerts(int(a), int(b), int(b2));
+        else
+            face.setVerts(int(b2), int(a2), int(a));
+        face.setEdgeVisFlags(1, 1, 0);
+        face.setMatID(ids.Rule(ids.edge, src));
+    }
+    if (tex) {
+        const TVFace &t = em.tvFace[srcFace];
+        out.tvFace[f] = TVFace(t.t[ca], t.t[cb], t.t[cb]);
+        out.tvFace[f + 1] = TVFace(t.t[cb], t.t[ca], t.t[ca]);
+    }
+    if (col) {
+        const TVFace &t = em.vcFace[srcFace];
+        out.vcFace[f] = TVFace(t.t[ca], t.t[cb], t.t[cb]);
+        out.vcFace[f + 1] = TVFace(t.t[cb], t.t[ca], t.t[ca]);
+    }
 }
 
 std::vector<BorderEdge> PatchBorder(const Mesh &em, const std::vector<int> &faces) {

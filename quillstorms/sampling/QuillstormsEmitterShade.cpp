@@ -120,6 +120,153 @@ bool InColorWindow(const Color &lit, const EmitterCache &ec) {
     return true;
 }
 
+// Whether any stage this evaluation runs reads maps, materials or lights
+// (and so needs the shade context filled).
+bool NeedsShadeContext(const EmitterSample &s, const EmitterCache &ec) {
+    bool anyLights = ec.useLights || ec.fragmentUseLights;
+    bool shades = (ec.useMaterial && (s.dirty & SAMPLE_MATERIAL)) || (anyLights && (s.dirty & SAMPLE_LIGHTS)) ||
+                  (ec.directionMap && (s.dirty & SAMPLE_DIRECTION));
+    for (int m = 0; m < MASK_COUNT; ++m)
+        shades = shades || (ec.maskPresent[m] && (s.dirty & kMaskBits[m]));
+    return shades;
+}
+
+// The lights that reached the point in this evaluation: how many, and the
+// sum of their directions.
+struct LightsSeen {
+    int count = 0;
+    Point3 directions = Point3(0.0f, 0.0f, 0.0f);
+};
+
+// The lights at the point: their diffuse sum lights the colour (lit) when
+// "Use Lights" is on, vetoes an unlit point and sets the light level.
+void EvaluateLights(EmitterSample &s, const EmitterCache &ec, const SceneLightList &lights, EmitterShadeContext &sc,
+                    Color &lit, LightsSeen &seen) {
+    if (!(ec.useLights || ec.fragmentUseLights)) {
+        SetVeto(s, VETO_UNLIT, false);
+        return;
+    }
+    Color sum(0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < lights.NumLightDescs(); ++i) {
+        ObjLightDesc *light = lights.GetLightDesc(i);
+        Point3 n = s.normal, dir;
+        Color c;
+        float dot = 0.0f, coef = 0.0f;
+        if (light && light->Illuminate(sc, n, c, dir, dot, coef) && dot > 0.0f && light->affectDiffuse) {
+            sum += c * coef;
+            seen.directions += dir;
+            ++seen.count;
+        }
+    }
+    if (ec.useLights) {
+        SetVeto(s, VETO_UNLIT, MaxVal(sum) <= 0.0f);
+        lit = lit * sum;
+    } else {
+        SetVeto(s, VETO_UNLIT, false);
+    }
+    s.lightLevel = MaxVal(sum);
+}
+
+// What an "Emit Direction" mode offers a point: the candidate tested
+// against the cone about the normal (an undefined one never passes) and the
+// direction taken when it passes; keepsNormal: no test, the normal stands.
+struct DirectionOffer {
+    Point3 candidate, direction;
+    bool defined = true, keepsNormal = false;
+};
+
+DirectionOffer OfferDirection(const EmitterSample &s, const EmitterCache &ec, EmitterShadeContext &sc,
+                              const LightsSeen &seen) {
+    const Point3 n = s.normal;
+    auto reflect = [&](const Point3 &l) { return Normalize(n * (2.0f * (n % l)) - l); };
+    DirectionOffer o;
+    switch (ec.directionMode) {
+        case DIRECTION_HELPER_Z:
+            o.candidate = o.direction = ec.helperToEmitter.VectorTransform(Point3(0.0f, 0.0f, 1.0f));
+            return o;
+        case DIRECTION_CYLINDER_HELPER:
+        case DIRECTION_SPHERE_HELPER: {
+            Point3 q = ec.emitterToHelper.PointTransform(s.position);
+            if (ec.directionMode == DIRECTION_CYLINDER_HELPER)
+                q.z = 0.0f;
+            o.defined = !IsZero(q);
+            o.candidate = o.direction = o.defined ? ec.helperToEmitter.VectorTransform(q / q.Length()) : Point3();
+            return o;
+        }
+        case DIRECTION_TO_HELPER_POINT:
+            o.candidate = o.direction = Normalize(ec.helperPosition - s.position);
+            return o;
+        case DIRECTION_HELPER_MOVE:
+            o.candidate = o.direction = ec.helperMoveDir;
+            return o;
+        case DIRECTION_HELPER_REFLECTION:
+            o.candidate = Normalize(ec.helperPosition - s.position);
+            o.direction = reflect(o.candidate);
+            return o;
+        case DIRECTION_LIGHT_REFLECTION:
+            o.defined = seen.count > 0;
+            o.candidate = o.defined ? Normalize(seen.directions / float(seen.count)) : Point3();
+            o.direction = reflect(o.candidate);
+            return o;
+        case DIRECTION_MASK:
+            if (ec.directionMap) {
+                o.candidate = o.direction =
+                    FNormalize(n + ec.directionMap->EvalNormalPerturb(sc) * ec.dirMaskIntensity);
+                return o;
+            }
+            // Without a map the normal stands.
+            [[fallthrough]];
+        default:
+            o.keepsNormal = true;
+            return o;
+    }
+}
+
+// The point's emission direction; a candidate passes strictly inside the
+// cone of "Max Angle" about the normal, otherwise the point is vetoed and
+// keeps its normal.
+void EvaluateDirection(EmitterSample &s, const EmitterCache &ec, EmitterShadeContext &sc, const LightsSeen &seen) {
+    const Point3 n = s.normal;
+    DirectionOffer o = OfferDirection(s, ec, sc, seen);
+    if (o.keepsNormal) {
+        s.direction = n;
+        SetVeto(s, VETO_DIRECTION, false);
+        return;
+    }
+    bool pass = o.defined && !IsZero(o.candidate) && n % o.candidate > ec.cosMaxAngle;
+    s.direction = pass ? o.direction : n;
+    SetVeto(s, VETO_DIRECTION, !pass);
+}
+
+// The colour test of the lit colour: over "Threshold", and inside the
+// colour window when "Use Color" is on.
+void EvaluateColorTest(EmitterSample &s, const EmitterCache &ec, const Color &lit) {
+    if (!ec.useLights && !ec.useMaterial) {
+        SetVeto(s, VETO_COLOR, false);
+        return;
+    }
+    bool fail = MaxVal(lit) <= ec.threshold;
+    if (!fail && ec.useColor)
+        fail = !InColorWindow(lit, ec);
+    SetVeto(s, VETO_COLOR, fail);
+}
+
+// The stale masks: a mask map's value through its gradient; without a map
+// the fragment mask is 1 and the others keep their value.
+void EvaluateMasks(EmitterSample &s, EmitterCache &ec, EmitterShadeContext &sc) {
+    float *values[MASK_COUNT] = {&s.lifeMask,     &s.speedMask,    &s.sizeMask,
+                                 &s.distanceMask, &s.instanceMask, &s.fragmentMask};
+    for (int m = 0; m < MASK_COUNT; ++m) {
+        if (!(s.dirty & kMaskBits[m]))
+            continue;
+        s.dirty &= uint16_t(~kMaskBits[m]);
+        if (ec.maskPresent[m] && ec.maskMap[m])
+            *values[m] = ec.maskGradient[m].GetAlpha(ec.maskMap[m]->EvalMono(sc));
+        else if (m == MASK_FRAGMENT)
+            *values[m] = 1.0f;
+    }
+}
+
 }  // namespace
 
 BOOL QuillstormsObject::EvaluateSample(int32_t index) {
@@ -135,133 +282,27 @@ BOOL QuillstormsObject::EvaluateSample(int32_t index) {
         s.dirty &= uint16_t(~SAMPLE_GEOMETRY);
         GeometryStage(s, ec);
     }
-
-    bool anyLights = ec.useLights || ec.fragmentUseLights;
-    bool shades = (ec.useMaterial && (s.dirty & SAMPLE_MATERIAL)) || (anyLights && (s.dirty & SAMPLE_LIGHTS)) ||
-                  (ec.directionMap && (s.dirty & SAMPLE_DIRECTION));
-    for (int m = 0; m < MASK_COUNT; ++m)
-        shades = shades || (ec.maskPresent[m] && (s.dirty & kMaskBits[m]));
-    if (shades)
+    if (NeedsShadeContext(s, ec))
         FillContext(sc, s, ec);
-
     if (s.dirty & SAMPLE_MATERIAL) {
         s.dirty &= uint16_t(~SAMPLE_MATERIAL);
         s.color = MaterialColor(sc, s, ec);
     }
     Color lit = s.color;
-
-    int lightCount = 0;
-    Point3 lightDirs(0.0f, 0.0f, 0.0f);
+    LightsSeen seen;
     if (s.dirty & SAMPLE_LIGHTS) {
         s.dirty &= uint16_t(~SAMPLE_LIGHTS);
-        if (!anyLights) {
-            SetVeto(s, VETO_UNLIT, false);
-        } else {
-            Color sum(0.0f, 0.0f, 0.0f);
-            for (int i = 0; i < lights.NumLightDescs(); ++i) {
-                ObjLightDesc *light = lights.GetLightDesc(i);
-                Point3 n = s.normal, dir;
-                Color c;
-                float dot = 0.0f, coef = 0.0f;
-                if (light && light->Illuminate(sc, n, c, dir, dot, coef) && dot > 0.0f && light->affectDiffuse) {
-                    sum += c * coef;
-                    lightDirs += dir;
-                    ++lightCount;
-                }
-            }
-            if (ec.useLights) {
-                SetVeto(s, VETO_UNLIT, MaxVal(sum) <= 0.0f);
-                lit = lit * sum;
-            } else {
-                SetVeto(s, VETO_UNLIT, false);
-            }
-            s.lightLevel = MaxVal(sum);
-        }
+        EvaluateLights(s, ec, lights, sc, lit, seen);
     }
-
     if (s.dirty & SAMPLE_DIRECTION) {
         s.dirty &= uint16_t(~SAMPLE_DIRECTION);
-        const Point3 n = s.normal;
-        // A candidate passes strictly inside the cone; an undefined one never.
-        auto test = [&](const Point3 &candidate, bool defined, const Point3 &direction) {
-            bool pass = defined && !IsZero(candidate) && n % candidate > ec.cosMaxAngle;
-            s.direction = pass ? direction : n;
-            SetVeto(s, VETO_DIRECTION, !pass);
-        };
-        auto reflect = [&](const Point3 &l) { return Normalize(n * (2.0f * (n % l)) - l); };
-        switch (ec.directionMode) {
-            case DIRECTION_HELPER_Z: {
-                Point3 c = ec.helperToEmitter.VectorTransform(Point3(0.0f, 0.0f, 1.0f));
-                test(c, true, c);
-                break;
-            }
-            case DIRECTION_CYLINDER_HELPER:
-            case DIRECTION_SPHERE_HELPER: {
-                Point3 q = ec.emitterToHelper.PointTransform(s.position);
-                if (ec.directionMode == DIRECTION_CYLINDER_HELPER)
-                    q.z = 0.0f;
-                bool defined = !IsZero(q);
-                Point3 c = defined ? ec.helperToEmitter.VectorTransform(q / q.Length()) : Point3();
-                test(c, defined, c);
-                break;
-            }
-            case DIRECTION_TO_HELPER_POINT: {
-                Point3 c = Normalize(ec.helperPosition - s.position);
-                test(c, true, c);
-                break;
-            }
-            case DIRECTION_HELPER_MOVE:
-                test(ec.helperMoveDir, true, ec.helperMoveDir);
-                break;
-            case DIRECTION_HELPER_REFLECTION: {
-                Point3 l = Normalize(ec.helperPosition - s.position);
-                test(l, true, reflect(l));
-                break;
-            }
-            case DIRECTION_LIGHT_REFLECTION: {
-                Point3 l = lightCount > 0 ? Normalize(lightDirs / float(lightCount)) : Point3();
-                test(l, lightCount > 0, reflect(l));
-                break;
-            }
-            case DIRECTION_MASK:
-                if (ec.directionMap) {
-                    Point3 c = FNormalize(n + ec.directionMap->EvalNormalPerturb(sc) * ec.dirMaskIntensity);
-                    test(c, true, c);
-                    break;
-                }
-                // Without a map the normal stands.
-                [[fallthrough]];
-            default:
-                s.direction = n;
-                SetVeto(s, VETO_DIRECTION, false);
-                break;
-        }
+        EvaluateDirection(s, ec, sc, seen);
     }
-
     if (s.dirty & SAMPLE_COLOR_TEST) {
         s.dirty &= uint16_t(~SAMPLE_COLOR_TEST);
-        if (!ec.useLights && !ec.useMaterial) {
-            SetVeto(s, VETO_COLOR, false);
-        } else {
-            bool fail = MaxVal(lit) <= ec.threshold;
-            if (!fail && ec.useColor)
-                fail = !InColorWindow(lit, ec);
-            SetVeto(s, VETO_COLOR, fail);
-        }
+        EvaluateColorTest(s, ec, lit);
     }
-
-    float *values[MASK_COUNT] = {&s.lifeMask,     &s.speedMask,    &s.sizeMask,
-                                 &s.distanceMask, &s.instanceMask, &s.fragmentMask};
-    for (int m = 0; m < MASK_COUNT; ++m) {
-        if (!(s.dirty & kMaskBits[m]))
-            continue;
-        s.dirty &= uint16_t(~kMaskBits[m]);
-        if (ec.maskPresent[m] && ec.maskMap[m])
-            *values[m] = emitter.maskGradient[m].GetAlpha(ec.maskMap[m]->EvalMono(sc));
-        else if (m == MASK_FRAGMENT)
-            *values[m] = 1.0f;
-    }
-
+    EvaluateMasks(s, emitter, sc);
     s.evalTime = tvalid;
     return s.state == 0 ? TRUE : FALSE;
 }

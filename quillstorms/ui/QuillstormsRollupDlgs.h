@@ -50,13 +50,59 @@ private:
     ICustButton *checked = nullptr;  // the button checked by EnterMode
 };
 
-// Page 0, titled with the object name.
-class QUILLSTORMS_API MainRollupDlg final : public ParamMapUserDlg, public RollupPicker {
+// What every page handler shares: the page's number, and its window and map,
+// set when the page is attached (WM_INITDIALOG, which also enters the window
+// in QuillstormsRollups::pages); the dispatch of the messages a page takes to
+// its steps. Every message is answered 1 unless a step answers 2 (the
+// viewports redraw).
+class QUILLSTORMS_API RollupPageDlg : public ParamMapUserDlg {
 public:
-    explicit MainRollupDlg(QuillstormsObject *o) { object = o; }
-    ~MainRollupDlg();
-    BOOL DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    BOOL DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) final;
     void DeleteThis() override { delete this; }
+
+    HWND window = nullptr;
+    ParamMap *map = nullptr;
+
+protected:
+    explicit RollupPageDlg(int page) : page(page) {}
+    virtual ~RollupPageDlg() = default;
+    // The page is attached: its buttons taken, its texts and rules shown.
+    virtual void Attach(HWND hWnd) {}
+    // An item of the page's map was shown or written (PMC_ITEM_MAPPED,
+    // PMC_ITEM_REMAPPED).
+    virtual void ItemMapped(int pid) {}
+    // WM_COMMAND of control id with notification code.
+    virtual BOOL Command(HWND hWnd, int id, int code) { return 1; }
+    virtual void Destroyed() {}
+
+private:
+    int page;
+};
+
+// A page with a pick button and buttons of its own: the pick mode ended and
+// the old buttons released before the page takes them again, and commands
+// only while an object is edited with the host's interface at hand.
+class QUILLSTORMS_API PickerRollupDlg : public RollupPageDlg, public RollupPicker {
+protected:
+    PickerRollupDlg(QuillstormsObject *o, int page) : RollupPageDlg(page) { object = o; }
+    // Ends the page's pick mode and releases its buttons (each handler's
+    // destructor calls it too).
+    virtual void ReleaseButtons() = 0;
+    virtual void TakeButtons(HWND hWnd) = 0;
+    virtual BOOL EditCommand(HWND hWnd, int id, int code) = 0;
+    // Pick buttons are usable outside the create panel.
+    BOOL PicksUsable() const;
+
+private:
+    void Attach(HWND hWnd) final;
+    BOOL Command(HWND hWnd, int id, int code) final;
+};
+
+// Page 0, titled with the object name.
+class QUILLSTORMS_API MainRollupDlg final : public PickerRollupDlg {
+public:
+    explicit MainRollupDlg(QuillstormsObject *o);
+    ~MainRollupDlg();
     BOOL Filter(INode *node) override;
     BOOL AllowMultiSelect() override { return FALSE; }
     bool TakeHits(ViewExp *vpt) override;
@@ -66,19 +112,21 @@ public:
     void EnablePick(BOOL on);
     void UpdateControls(int pid);
 
-    ParamMap *map = nullptr;
-    HWND window = nullptr;
     ICustButton *pickButton = nullptr;  // 1186
+
+private:
+    void ReleaseButtons() override;
+    void TakeButtons(HWND hWnd) override;
+    void ItemMapped(int pid) override { UpdateControls(pid); }
+    BOOL EditCommand(HWND hWnd, int id, int code) override;
 };
 
 // Page 1, "Emitter".
-class QUILLSTORMS_API EmitterRollupDlg final : public ParamMapUserDlg, public RollupPicker {
+class QUILLSTORMS_API EmitterRollupDlg final : public PickerRollupDlg {
 public:
     enum { PICK_NONE = 0, PICK_LIGHTS = 1, PICK_REFERENCE = 2 };
-    explicit EmitterRollupDlg(QuillstormsObject *o) { object = o; }
+    explicit EmitterRollupDlg(QuillstormsObject *o);
     ~EmitterRollupDlg();
-    BOOL DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void DeleteThis() override { delete this; }
     BOOL Filter(INode *node) override;
     BOOL AllowMultiSelect() override { return pickTarget == PICK_LIGHTS; }
     bool TakeHits(ViewExp *vpt) override;
@@ -95,21 +143,20 @@ public:
     ICustButton *lightRemove = nullptr;    // 1469 "REM."
     ICustButton *lightPick = nullptr;      // 1459 "PICK"
     ICustButton *referencePick = nullptr;  // 1460 "Pick Helper"
-    HWND window = nullptr;
     int pickTarget = PICK_NONE;
-    ParamMap *map = nullptr;
 
 private:
-    void ReleaseButtons();
+    void ReleaseButtons() override;
+    void TakeButtons(HWND hWnd) override;
+    void ItemMapped(int pid) override { UpdateControls(pid); }
+    BOOL EditCommand(HWND hWnd, int id, int code) override;
 };
 
 // Page 3, "Type & Mapping".
-class QUILLSTORMS_API TypeMappingRollupDlg final : public ParamMapUserDlg, public RollupPicker {
+class QUILLSTORMS_API TypeMappingRollupDlg final : public PickerRollupDlg {
 public:
-    explicit TypeMappingRollupDlg(QuillstormsObject *o) { object = o; }
+    explicit TypeMappingRollupDlg(QuillstormsObject *o);
     ~TypeMappingRollupDlg();
-    BOOL DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void DeleteThis() override { delete this; }
     BOOL Filter(INode *node) override;
     BOOL AllowMultiSelect() override { return TRUE; }
     bool TakeHits(ViewExp *vpt) override;
@@ -126,20 +173,20 @@ public:
     ICustButton *downButton = nullptr;    // 1067 "DOWN"
     ICustButton *updateButton = nullptr;  // 1062 "Update Material"
     HFONT listFont = nullptr;
-    HWND window = nullptr;
-    ParamMap *map = nullptr;
 
 private:
-    void ReleaseButtons();
+    void ReleaseButtons() override;
+    void TakeButtons(HWND hWnd) override;
+    void ItemMapped(int pid) override;
+    BOOL EditCommand(HWND hWnd, int id, int code) override;
+    void Destroyed() override { ReleaseButtons(); }
 };
 
 // Page 8, "Master System".
-class QUILLSTORMS_API MasterSystemRollupDlg final : public ParamMapUserDlg, public RollupPicker {
+class QUILLSTORMS_API MasterSystemRollupDlg final : public PickerRollupDlg {
 public:
-    explicit MasterSystemRollupDlg(QuillstormsObject *o) { object = o; }
+    explicit MasterSystemRollupDlg(QuillstormsObject *o);
     ~MasterSystemRollupDlg();
-    BOOL DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void DeleteThis() override { delete this; }
     BOOL Filter(INode *node) override;
     BOOL AllowMultiSelect() override { return TRUE; }
     bool TakeHits(ViewExp *vpt) override;
@@ -154,47 +201,45 @@ public:
     ICustButton *removeButton = nullptr;  // 1102 "REM."
     ICustButton *upButton = nullptr;      // 1103 "UP"
     ICustButton *downButton = nullptr;    // 1104 "DOWN"
-    HWND window = nullptr;
-    ParamMap *map = nullptr;
 
 private:
-    void ReleaseButtons();
+    void ReleaseButtons() override;
+    void TakeButtons(HWND hWnd) override;
+    BOOL EditCommand(HWND hWnd, int id, int code) override;
 };
 
 // Page 6, "Fragmentation".
-class QUILLSTORMS_API FragmentationRollupDlg final : public ParamMapUserDlg {
+class QUILLSTORMS_API FragmentationRollupDlg final : public RollupPageDlg {
 public:
-    explicit FragmentationRollupDlg(QuillstormsObject *o) : object(o) {}
-    BOOL DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void DeleteThis() override { delete this; }
+    explicit FragmentationRollupDlg(QuillstormsObject *o);
     void UpdateControls(int pid);
 
     QuillstormsObject *object = nullptr;
-    HWND window = nullptr;
-    ParamMap *map = nullptr;
+
+private:
+    void Attach(HWND hWnd) override;
+    void ItemMapped(int pid) override { UpdateControls(pid); }
+    BOOL Command(HWND hWnd, int id, int code) override;
 };
 
 // Pages 2 ("Emitter Distance"), 4 ("Size") and 5 ("Rotation & Birth
 // Alignment"): rules only, a new handler at every BeginEditParams. The rules
 // of the page's own settings run when the page is attached, and the rule of
 // each item it shows or writes.
-class QUILLSTORMS_API RulesRollupDlg : public ParamMapUserDlg {
+class QUILLSTORMS_API RulesRollupDlg : public RollupPageDlg {
 public:
-    BOOL DlgProc(TimeValue t, ParamMap *map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void DeleteThis() override { delete this; }
     virtual void UpdateControls(int pid) = 0;
-
-    HWND window = nullptr;
-    ParamMap *map = nullptr;
 
 protected:
     // page: the rollup number; first, then second (-1: none): the settings
     // whose rules run when the page is attached.
-    RulesRollupDlg(int page, int first, int second = -1) : page(page), first(first), second(second) {}
-    virtual ~RulesRollupDlg() = default;
+    RulesRollupDlg(int page, int first, int second = -1) : RollupPageDlg(page), first(first), second(second) {}
 
 private:
-    int page, first, second;
+    void Attach(HWND hWnd) override;
+    // A setting without a rule changes nothing.
+    void ItemMapped(int pid) override { UpdateControls(pid); }
+    int first, second;
 };
 
 class QUILLSTORMS_API EmitterDistanceRollupDlg final : public RulesRollupDlg {

@@ -77,9 +77,54 @@ BOOL Ask(HWND owner, const char *question) {
 
 }  // namespace
 
+// ------------------------------------------------------ what pages share
+
+BOOL RollupPageDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_INITDIALOG:
+            map = m;
+            window = hWnd;
+            QuillstormsRollups::pages[page] = hWnd;
+            Attach(hWnd);
+            return 1;
+        case PMC_ITEM_MAPPED:
+        case PMC_ITEM_REMAPPED:
+            ItemMapped(Pid(wParam));
+            return 1;
+        case WM_COMMAND:
+            return Command(hWnd, LOWORD(wParam), HIWORD(wParam));
+        case WM_DESTROY:
+            Destroyed();
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+void PickerRollupDlg::Attach(HWND hWnd) {
+    ReleaseButtons();
+    TakeButtons(hWnd);
+}
+
+BOOL PickerRollupDlg::Command(HWND hWnd, int id, int code) {
+    if (!object || !SimpleParticle::ip)
+        return 1;
+    return EditCommand(hWnd, id, code);
+}
+
+BOOL PickerRollupDlg::PicksUsable() const {
+    return object && !object->inCreatePanel;
+}
+
 // ---------------------------------------------------------------- main page
 
+MainRollupDlg::MainRollupDlg(QuillstormsObject *o) : PickerRollupDlg(o, ROLLUP_MAIN) {}
+
 MainRollupDlg::~MainRollupDlg() {
+    ReleaseButtons();
+}
+
+void MainRollupDlg::ReleaseButtons() {
     EndOwnPick();
     Release(pickButton);
 }
@@ -93,46 +138,35 @@ void MainRollupDlg::EnablePick(BOOL on) {
     Enable(pickButton, on);
 }
 
-BOOL MainRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-        case WM_INITDIALOG:
-            map = m;
-            window = hWnd;
-            QuillstormsRollups::pages[ROLLUP_MAIN] = hWnd;
-            Highlight(hWnd, IDC_FIRE, kSwitchHighlight);
-            Highlight(hWnd, IDC_FRAG, kSwitchHighlight);
-            Highlight(hWnd, IDC_FREEZE, kPickHighlight);
-            EndOwnPick();
-            Release(pickButton);
-            pickButton = TakePick(hWnd, IDC_MAIN_EMITTER_PICK, TRUE);
-            EnablePick(object && !object->inCreatePanel);
-            for (int pid : {PID_BIRTH_TYPE, PID_LIFE_MASK, PID_SPEED_MASK, PID_SIZE_DEPENDENCE_ON})
-                UpdateControls(pid);
-            ShowEmitterName();
-            return 1;
-        case PMC_ITEM_MAPPED:
-        case PMC_ITEM_REMAPPED:
-            UpdateControls(Pid(wParam));
-            return 1;
-        case WM_COMMAND:
-            if (LOWORD(wParam) != IDC_MAIN_EMITTER_PICK || !object || !SimpleParticle::ip)
-                return 1;
-            if (HIWORD(wParam) == BN_CLICKED) {
-                PickButtonClicked();
-            } else if (HIWORD(wParam) == BN_RIGHTCLICK && object->emitterNode &&
-                       Ask(hWnd, "Do you really want to reset the Object-Based-Emitter ?")) {
-                object->emitterHolder.SetEmitter(nullptr);
-                ShowEmitterName();
-                object->InvalidateSimulation(TRUE);
-                return 2;
-            }
-            return 1;
-        default:
-            return 1;
+void MainRollupDlg::TakeButtons(HWND hWnd) {
+    Highlight(hWnd, IDC_FIRE, kSwitchHighlight);
+    Highlight(hWnd, IDC_FRAG, kSwitchHighlight);
+    Highlight(hWnd, IDC_FREEZE, kPickHighlight);
+    pickButton = TakePick(hWnd, IDC_MAIN_EMITTER_PICK, TRUE);
+    EnablePick(PicksUsable());
+    for (int pid : {PID_BIRTH_TYPE, PID_LIFE_MASK, PID_SPEED_MASK, PID_SIZE_DEPENDENCE_ON})
+        UpdateControls(pid);
+    ShowEmitterName();
+}
+
+BOOL MainRollupDlg::EditCommand(HWND hWnd, int id, int code) {
+    if (id != IDC_MAIN_EMITTER_PICK)
+        return 1;
+    if (code == BN_CLICKED) {
+        PickButtonClicked();
+    } else if (code == BN_RIGHTCLICK && object->emitterNode &&
+               Ask(hWnd, "Do you really want to reset the Object-Based-Emitter ?")) {
+        object->emitterHolder.SetEmitter(nullptr);
+        ShowEmitterName();
+        object->InvalidateSimulation(TRUE);
+        return 2;
     }
+    return 1;
 }
 
 // ------------------------------------------------------------- Emitter page
+
+EmitterRollupDlg::EmitterRollupDlg(QuillstormsObject *o) : PickerRollupDlg(o, ROLLUP_EMITTER) {}
 
 EmitterRollupDlg::~EmitterRollupDlg() {
     ReleaseButtons();
@@ -180,37 +214,21 @@ void EmitterRollupDlg::FillLightList() {
         ShowLightList(window, object);
 }
 
-BOOL EmitterRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-        case WM_INITDIALOG:
-            window = hWnd;
-            map = m;
-            QuillstormsRollups::pages[ROLLUP_EMITTER] = hWnd;
-            ReleaseButtons();
-            lightPick = TakePick(hWnd, IDC_LIGHT_PICK, FALSE);
-            referencePick = TakePick(hWnd, IDC_REFOBJECT_PICK, TRUE);
-            EnablePicks(object && !object->inCreatePanel);
-            lightRemove = Take(hWnd, IDC_LIGHT_REMOVE);
-            UpdateControls(PID_USE_MATERIAL);
-            UpdateControls(PID_EMIT_DIRECTION);
-            FillLightList();
-            ShowReferenceObject();
-            ShowEmitterName();
-            ShowMaterial();
-            ShowUpdateTime();
-            return 1;
-        case PMC_ITEM_MAPPED:
-        case PMC_ITEM_REMAPPED:
-            UpdateControls(Pid(wParam));
-            return 1;
-        case WM_COMMAND:
-            break;
-        default:
-            return 1;
-    }
-    if (!object || !SimpleParticle::ip)
-        return 1;
-    int id = LOWORD(wParam), code = HIWORD(wParam);
+void EmitterRollupDlg::TakeButtons(HWND hWnd) {
+    lightPick = TakePick(hWnd, IDC_LIGHT_PICK, FALSE);
+    referencePick = TakePick(hWnd, IDC_REFOBJECT_PICK, TRUE);
+    EnablePicks(PicksUsable());
+    lightRemove = Take(hWnd, IDC_LIGHT_REMOVE);
+    UpdateControls(PID_USE_MATERIAL);
+    UpdateControls(PID_EMIT_DIRECTION);
+    FillLightList();
+    ShowReferenceObject();
+    ShowEmitterName();
+    ShowMaterial();
+    ShowUpdateTime();
+}
+
+BOOL EmitterRollupDlg::EditCommand(HWND hWnd, int id, int code) {
     if ((id == IDC_LIGHT_PICK || id == IDC_REFOBJECT_PICK) && code == BN_CLICKED) {
         pickTarget = id == IDC_LIGHT_PICK ? PICK_LIGHTS : PICK_REFERENCE;
         PickButtonClicked();
@@ -235,6 +253,8 @@ BOOL EmitterRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg, WP
 }
 
 // ------------------------------------------------------ Type & Mapping page
+
+TypeMappingRollupDlg::TypeMappingRollupDlg(QuillstormsObject *o) : PickerRollupDlg(o, ROLLUP_TYPE_MAPPING) {}
 
 TypeMappingRollupDlg::~TypeMappingRollupDlg() {
     ReleaseButtons();
@@ -266,56 +286,44 @@ void TypeMappingRollupDlg::EnableInstanceControls(BOOL on) {
         EnableWindow(GetDlgItem(window, IDC_INSTANCE_LIST), on);
 }
 
-BOOL TypeMappingRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-        case WM_INITDIALOG:
-            window = hWnd;
-            map = m;
-            QuillstormsRollups::pages[ROLLUP_TYPE_MAPPING] = hWnd;
-            ReleaseButtons();
-            pickButton = TakePick(hWnd, IDC_INSTANCE_PICK, FALSE);
-            MasterSystemRollupDlg::EnablePick(pickButton, object && !object->inCreatePanel);
-            upButton = Take(hWnd, IDC_INSTANCE_UP);
-            downButton = Take(hWnd, IDC_INSTANCE_DOWN);
-            removeButton = Take(hWnd, IDC_INSTANCE_REMOVE);
-            updateButton = Take(hWnd, IDC_UPDATE_MATERIAL);
-            listFont = CreateFontA(6, 0, 0, 0, 400, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0x32, "Courier");
-            SendDlgItemMessageA(hWnd, IDC_INSTANCE_LIST, WM_SETFONT, (WPARAM)listFont, FALSE);
+void TypeMappingRollupDlg::TakeButtons(HWND hWnd) {
+    pickButton = TakePick(hWnd, IDC_INSTANCE_PICK, FALSE);
+    MasterSystemRollupDlg::EnablePick(pickButton, PicksUsable());
+    upButton = Take(hWnd, IDC_INSTANCE_UP);
+    downButton = Take(hWnd, IDC_INSTANCE_DOWN);
+    removeButton = Take(hWnd, IDC_INSTANCE_REMOVE);
+    updateButton = Take(hWnd, IDC_UPDATE_MATERIAL);
+    listFont = CreateFontA(6, 0, 0, 0, 400, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0x32, "Courier");
+    SendDlgItemMessageA(hWnd, IDC_INSTANCE_LIST, WM_SETFONT, (WPARAM)listFont, FALSE);
+    UpdateControls(PID_PARTICLE_TYPES);
+    FillInstanceList();
+}
+
+void TypeMappingRollupDlg::ItemMapped(int pid) {
+    // The rules of the settings below "Particle Types" hold only for the
+    // types that use them: a setting shown or changed on its own runs the
+    // rule of the type, which runs theirs where they apply (otherwise "Map
+    // Type" would come back under meta particles at every redisplay of the
+    // page).
+    switch (pid) {
+        case PID_PARTICLE_TYPES:
+        case PID_AUTO_COARSENESS:
+        case PID_MAP_TYPE:
+        case PID_MATERIAL_SOURCE:
+        case PID_INSTANCE_MASK:
             UpdateControls(PID_PARTICLE_TYPES);
-            FillInstanceList();
-            return 1;
-        case WM_DESTROY:
-            ReleaseButtons();
-            return 1;
-        case PMC_ITEM_MAPPED:
-        case PMC_ITEM_REMAPPED:
-            // The rules of the settings below "Particle Types" hold only for
-            // the types that use them: a setting shown or changed on its own
-            // runs the rule of the type, which runs theirs where they apply
-            // (otherwise "Map Type" would come back under meta particles at
-            // every redisplay of the page).
-            switch (Pid(wParam)) {
-                case PID_PARTICLE_TYPES:
-                case PID_AUTO_COARSENESS:
-                case PID_MAP_TYPE:
-                case PID_MATERIAL_SOURCE:
-                case PID_INSTANCE_MASK:
-                    UpdateControls(PID_PARTICLE_TYPES);
-                    break;
-                default:
-                    break;
-            }
-            return 1;
-        case WM_COMMAND:
             break;
         default:
-            return 1;
+            break;
     }
-    if (!object || !SimpleParticle::ip || HIWORD(wParam) != BN_CLICKED)
+}
+
+BOOL TypeMappingRollupDlg::EditCommand(HWND hWnd, int id, int code) {
+    if (code != BN_CLICKED)
         return 1;
     InstanceObjectList &list = object->instances;
     auto fill = [&] { FillInstanceList(); };
-    switch (LOWORD(wParam)) {
+    switch (id) {
         case IDC_INSTANCE_PICK:
             PickButtonClicked();
             return 1;
@@ -339,6 +347,8 @@ BOOL TypeMappingRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg
 
 // ------------------------------------------------------- Master System page
 
+MasterSystemRollupDlg::MasterSystemRollupDlg(QuillstormsObject *o) : PickerRollupDlg(o, ROLLUP_MASTER_SYSTEM) {}
+
 MasterSystemRollupDlg::~MasterSystemRollupDlg() {
     ReleaseButtons();
 }
@@ -360,30 +370,21 @@ void MasterSystemRollupDlg::FillSystemList() {
         ShowSystemList(window, object);
 }
 
-BOOL MasterSystemRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-        case WM_INITDIALOG:
-            map = m;
-            window = hWnd;
-            QuillstormsRollups::pages[ROLLUP_MASTER_SYSTEM] = hWnd;
-            ReleaseButtons();
-            pickButton = TakePick(hWnd, IDC_MASTER_PICK, FALSE);
-            EnablePick(object && !object->inCreatePanel);
-            upButton = Take(hWnd, IDC_MASTER_UP);
-            downButton = Take(hWnd, IDC_MASTER_DOWN);
-            removeButton = Take(hWnd, IDC_MASTER_REMOVE);
-            FillSystemList();
-            return 1;
-        case WM_COMMAND:
-            break;
-        default:
-            return 1;
-    }
-    if (!object || !SimpleParticle::ip || HIWORD(wParam) != BN_CLICKED)
+void MasterSystemRollupDlg::TakeButtons(HWND hWnd) {
+    pickButton = TakePick(hWnd, IDC_MASTER_PICK, FALSE);
+    EnablePick(PicksUsable());
+    upButton = Take(hWnd, IDC_MASTER_UP);
+    downButton = Take(hWnd, IDC_MASTER_DOWN);
+    removeButton = Take(hWnd, IDC_MASTER_REMOVE);
+    FillSystemList();
+}
+
+BOOL MasterSystemRollupDlg::EditCommand(HWND hWnd, int id, int code) {
+    if (code != BN_CLICKED)
         return 1;
     DynamicMaster &master = object->dynamicMaster;
     auto fill = [&] { FillSystemList(); };
-    switch (LOWORD(wParam)) {
+    switch (id) {
         case IDC_MASTER_PICK:
             PickButtonClicked();
             return 1;
@@ -414,33 +415,24 @@ void ShowHideText(HWND window, INode *emitter) {
 
 }  // namespace
 
-BOOL FragmentationRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-        case WM_INITDIALOG:
-            window = hWnd;
-            map = m;
-            QuillstormsRollups::pages[ROLLUP_FRAGMENTATION] = hWnd;
-            Highlight(hWnd, IDC_FRAG, kSwitchHighlight);
-            if (object)
-                ShowHideText(hWnd, object->emitterNode);
-            UpdateControls(PID_FRAGMENT_TYPE);
-            UpdateControls(PID_REST_MESH_TYPE);
-            return 1;
-        case PMC_ITEM_MAPPED:
-        case PMC_ITEM_REMAPPED:
-            UpdateControls(Pid(wParam));
-            return 1;
-        case WM_COMMAND:
-            if (LOWORD(wParam) != IDC_HIDE_PARENT || HIWORD(wParam) != BN_CLICKED || !object || !object->emitterNode)
-                return 1;
-            object->emitterNode->Hide(object->emitterNode->IsHidden(0) ? FALSE : TRUE);
-            ShowHideText(hWnd, object->emitterNode);
-            if (SimpleParticle::ip)
-                SimpleParticle::ip->ForceCompleteRedraw();
-            return 1;
-        default:
-            return 1;
-    }
+FragmentationRollupDlg::FragmentationRollupDlg(QuillstormsObject *o) : RollupPageDlg(ROLLUP_FRAGMENTATION), object(o) {}
+
+void FragmentationRollupDlg::Attach(HWND hWnd) {
+    Highlight(hWnd, IDC_FRAG, kSwitchHighlight);
+    if (object)
+        ShowHideText(hWnd, object->emitterNode);
+    UpdateControls(PID_FRAGMENT_TYPE);
+    UpdateControls(PID_REST_MESH_TYPE);
+}
+
+BOOL FragmentationRollupDlg::Command(HWND hWnd, int id, int code) {
+    if (id != IDC_HIDE_PARENT || code != BN_CLICKED || !object || !object->emitterNode)
+        return 1;
+    object->emitterNode->Hide(object->emitterNode->IsHidden(0) ? FALSE : TRUE);
+    ShowHideText(hWnd, object->emitterNode);
+    if (SimpleParticle::ip)
+        SimpleParticle::ip->ForceCompleteRedraw();
+    return 1;
 }
 
 // ---------------------------------------------------------- the small pages
@@ -449,16 +441,8 @@ EmitterDistanceRollupDlg::EmitterDistanceRollupDlg() : RulesRollupDlg(ROLLUP_EMI
 SizeRollupDlg::SizeRollupDlg() : RulesRollupDlg(ROLLUP_SIZE, PID_SIZE_MASK) {}
 RotationRollupDlg::RotationRollupDlg() : RulesRollupDlg(ROLLUP_ROTATION, PID_SPIN_AXIS_TYPE, PID_ALIGNMENT_TYPE) {}
 
-BOOL RulesRollupDlg::DlgProc(TimeValue t, ParamMap *m, HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
-    if (msg == WM_INITDIALOG) {
-        window = hWnd;
-        map = m;
-        QuillstormsRollups::pages[page] = hWnd;
-        for (int pid : {first, second})
-            if (pid >= 0)
-                UpdateControls(pid);
-    } else if (msg == PMC_ITEM_MAPPED || msg == PMC_ITEM_REMAPPED) {
-        UpdateControls(Pid(wParam));  // a setting without a rule changes nothing
-    }
-    return 1;
+void RulesRollupDlg::Attach(HWND hWnd) {
+    for (int pid : {first, second})
+        if (pid >= 0)
+            UpdateControls(pid);
 }
