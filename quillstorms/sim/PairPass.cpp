@@ -120,9 +120,22 @@ int64_t CellIndex(float x, double invCell) {
     return int64_t(std::clamp(c, -kCellLimit, kCellLimit));
 }
 
+// The cell of a bound of a window: the first or the last cell it may reach
+// (a bound that is no number, as an endless one times a cell of no width
+// gives, reaches every cell).
+int64_t BoundCell(double v, double invCell, bool upper) {
+    double c = std::floor(v * invCell);
+    if (std::isnan(c))
+        c = upper ? kCellLimit : -kCellLimit;
+    return int64_t(std::clamp(c, -kCellLimit, kCellLimit));
+}
+
 uint32_t Hash(int64_t y, int64_t z) {
     return uint32_t((uint64_t(y) * 0xC2B2AE3D27D4EB4Full + uint64_t(z) * 0x165667B19E3779F9ull) >> 32);
 }
+
+// Columns of half the reach: two on either side hold every partner.
+const int kSide = 2, kSpan = 2 * kSide + 1;
 
 // Rounding in the cells and bounds of a column, relative to the coordinates:
 // far above what double arithmetic loses there.
@@ -178,6 +191,18 @@ Point3 ApplyPairEntry(const Point3 &v, const PairAccumulator &e, const PairSetti
     if (s.repulsion != 0.0f && e.neighbours != 0)
         r = r + e.repulsion * (s.repulsion / float(e.neighbours));
     return r;
+}
+
+bool PairFrame::Resize(int count) {
+    try {
+        pos.resize(count);
+        vel.resize(count);
+        active.resize(count);
+        acc.resize(count);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 // Threads that help the passes of one grid. They wait between passes, so that
@@ -301,8 +326,9 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s) {
     if (!std::isfinite(s.radius2))
         r2 *= 3.0;
     reach2 = r2 * (1.0 + 1.0 / 65536.0) + 0x1p-140;
-    cell = std::sqrt(reach2) * 0.5 * (1.0 + 1.0 / 256.0);
+    cell = std::sqrt(reach2) / kSide * (1.0 + 1.0 / 256.0);
     invCell = 1.0 / cell;
+    invStretch = invCell;
 
     cells.resize(n);
     int members = 0;
@@ -401,6 +427,36 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s) {
                 std::swap(order[j], order[j - 1]);
             }
     }
+    // The stretches of each column: of all when they cost no more than a few
+    // entries per member in all, else of those that cost that each.
+    stretchLow.resize(count);
+    stretchAt.resize(count);
+    stretchStart.clear();
+    double total = 0.0;
+    for (int c = 0; c < count; ++c) {
+        int b = columnStart[c], e = columnStart[c + 1];
+        if (b < e)
+            total += double(CellIndex(xs[e - 1], invStretch)) - double(CellIndex(xs[b], invStretch)) + 2.0;
+    }
+    bool all = total <= 8.0 * members + 4096.0;
+    for (int c = 0; c < count; ++c) {
+        int b = columnStart[c], e = columnStart[c + 1];
+        stretchAt[c] = -1;
+        if (b == e)
+            continue;
+        int64_t first = CellIndex(xs[b], invStretch), last = CellIndex(xs[e - 1], invStretch);
+        if (!all && double(last) - double(first) > 4.0 * (e - b) + 16.0)
+            continue;
+        stretchLow[c] = first;
+        stretchAt[c] = int(stretchStart.size());
+        int k = b;
+        for (int64_t t = first; t <= last; ++t) {
+            stretchStart.push_back(k);
+            while (k < e && CellIndex(xs[k], invStretch) == t)
+                ++k;
+        }
+        stretchStart.push_back(e);
+    }
     pos.resize(members);
     vel.resize(members);
     speed.resize(members);
@@ -413,10 +469,14 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s) {
 }
 
 void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, int fromColumn, int toColumn, std::vector<Hit> &hits,
-                    PairScan &counts) const {
+                    std::vector<int> &scratch, PairScan &counts) const {
+    // A column around that holds members, by its offset (z, y) in 0 .. 4.
     struct Run {
-        int from, to;
+        int from, to, dz, dy, stretches;  // stretches: -1 when searched
+        int64_t low;                      // its first stretch
+        int last;                         // its last stretch, from low
     };
+    const double reach = std::sqrt(reach2), wideSlack = reach * (1.0 + kSlack);
     for (int c = fromColumn; c < toColumn; ++c) {
         int cb = columnStart[c], ce = columnStart[c + 1];
         if (cb == ce)
@@ -429,66 +489,90 @@ void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, int fromColumn,
             cy = columnCells[c].y;
             cz = columnCells[c].z;
         }
-        // The members of the 5 x 5 columns around, by offset (z, y).
-        Run runs[5][5];
-        for (int dz = -2; dz <= 2; ++dz)
-            for (int dy = -2; dy <= 2; ++dy) {
+        Run runs[kSpan * kSpan];
+        int nruns = 0;
+        size_t around = 0;
+        for (int dz = -kSide; dz <= kSide; ++dz)
+            for (int dy = -kSide; dy <= kSide; ++dy) {
                 int k = FindColumn(cy + dy, cz + dz);
-                runs[dz + 2][dy + 2] = k < 0 ? Run{0, 0} : Run{columnStart[k], columnStart[k + 1]};
+                if (k < 0 || columnStart[k] == columnStart[k + 1])
+                    continue;
+                Run &r = runs[nruns++];
+                r = Run{columnStart[k], columnStart[k + 1], dz + kSide, dy + kSide, stretchAt[k], stretchLow[k], 0};
+                if (r.stretches >= 0)
+                    r.last = int(CellIndex(xs[r.to - 1], invStretch) - r.low);
+                around += r.to - r.from;
             }
+        if (scratch.size() < around)
+            scratch.resize(around);
         for (int k = cb; k < ce; ++k) {
             const Point3 &p = pos[k];
             int me = order[k];
             // The squared gaps from p to the columns around, in y and in z:
             // the distance to the nearest bound, less the rounding.
-            double gap2[2][5];
+            double gap2[2][kSpan];
             const double at[2] = {double(p.y), double(p.z)};
             const int64_t own[2] = {cy, cz};
             for (int a = 0; a < 2; ++a) {
-                gap2[a][2] = 0.0;
-                for (int o = 1; o <= 2; ++o) {
+                gap2[a][kSide] = 0.0;
+                for (int o = 1; o <= kSide; ++o) {
                     double up = double(own[a] + o) * cell, down = double(own[a] - o + 1) * cell;
                     double g = up - at[a] - (std::fabs(at[a]) + std::fabs(up)) * kSlack;
-                    gap2[a][2 + o] = g > 0.0 ? g * g : 0.0;
+                    gap2[a][kSide + o] = g > 0.0 ? g * g : 0.0;
                     g = at[a] - down - (std::fabs(at[a]) + std::fabs(down)) * kSlack;
-                    gap2[a][2 - o] = g > 0.0 ? g * g : 0.0;
+                    gap2[a][kSide - o] = g > 0.0 ? g * g : 0.0;
                 }
             }
-            double px = p.x;
-            hits.clear();
-            for (int dz = 0; dz < 5; ++dz)
-                for (int dy = 0; dy < 5; ++dy) {
-                    Run r = runs[dz][dy];
-                    if (r.from == r.to)
-                        continue;
-                    double w2 = reach2 - gap2[0][dy] - gap2[1][dz];
-                    if (!(w2 >= 0.0))
-                        continue;
-                    double w = std::sqrt(w2);
-                    w += (w + std::fabs(px)) * kSlack;
-                    double lo = px - w, hi = px + w;
-                    // The first member at lo or beyond: most runs are short.
-                    int j = r.from;
-                    if (r.to - r.from > 8)
-                        j = int(std::lower_bound(xs.begin() + r.from, xs.begin() + r.to, lo,
-                                                 [](float x, double v) { return double(x) < v; }) -
-                                xs.begin());
-                    else
-                        while (j < r.to && double(xs[j]) < lo)
-                            ++j;
-                    for (; j < r.to && double(xs[j]) <= hi; ++j) {
-                        if (j == k)
-                            continue;
-                        ++counts.candidates;
-                        int other = order[j];
-                        Hit h;
-                        if (other < me ? Near(pos[j], p, s, h.d, h.d2) : Near(p, pos[j], s, h.d, h.d2)) {
-                            h.index = other;
-                            h.member = j;
-                            hits.push_back(h);
-                        }
-                    }
+            // Every window lies within the reach of px: the stretches it
+            // covers are the same for every column around. Within them, a
+            // member is tested when its distance in x is inside the window
+            // that the gaps leave in that column (squared, with room for the
+            // rounding).
+            double px = p.x, apx = std::fabs(px);
+            double wide = wideSlack + apx * kSlack;
+            double room = 4.0 * kSlack * (apx > 0.0 ? reach2 + reach * apx : reach2);  // an endless reach at 0 too
+            int64_t sa = BoundCell(px - wide, invStretch, false), sb = BoundCell(px + wide, invStretch, true);
+            // First the members in the windows, without a branch on each;
+            // then the distance tests of those.
+            int *cand = scratch.data();
+            int nc = 0;
+            for (int q = 0; q < nruns; ++q) {
+                const Run &r = runs[q];
+                double w2 = reach2 - gap2[0][r.dy] - gap2[1][r.dz] + room;
+                int j, to;
+                if (r.stretches >= 0) {
+                    int64_t a = std::min<int64_t>(std::max<int64_t>(sa - r.low, 0), r.last + 1);
+                    int64_t b = std::max<int64_t>(std::min<int64_t>(sb - r.low, r.last), a - 1);
+                    const int *at = &stretchStart[r.stretches];
+                    j = at[a];
+                    to = at[b + 1];
+                } else {
+                    double lo = px - wide, hi = px + wide;
+                    j = int(std::lower_bound(xs.begin() + r.from, xs.begin() + r.to, lo,
+                                             [](float x, double v) { return double(x) < v; }) -
+                            xs.begin());
+                    to = int(std::upper_bound(xs.begin() + j, xs.begin() + r.to, hi,
+                                              [](double v, float x) { return v < double(x); }) -
+                             xs.begin());
                 }
+                for (; j < to; ++j) {
+                    double dx = double(xs[j]) - px;
+                    cand[nc] = j;
+                    nc += (dx * dx <= w2) & (j != k);
+                }
+            }
+            counts.candidates += nc;
+            hits.clear();
+            for (int c2 = 0; c2 < nc; ++c2) {
+                int j = cand[c2];
+                int other = order[j];
+                Hit h;
+                if (other < me ? Near(pos[j], p, s, h.d, h.d2) : Near(p, pos[j], s, h.d, h.d2)) {
+                    h.index = other;
+                    h.member = j;
+                    hits.push_back(h);
+                }
+            }
             // In ascending index, as the direct loop adds them.
             for (size_t a = 1; a < hits.size(); ++a)
                 for (size_t b = a; b > 0 && hits[b].index < hits[b - 1].index; --b)
@@ -527,7 +611,8 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
             threads = 1;
         if (threads <= 1) {
             hitBuffers.resize(1);
-            Fill(s, acc, 0, count, hitBuffers[0], scan);
+            candidateBuffers.resize(1);
+            Fill(s, acc, 0, count, hitBuffers[0], candidateBuffers[0], scan);
             scan.threads = 1;
             return;
         }
@@ -546,6 +631,7 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
         int shares = int(chunks.size()) - 1;
         threads = std::min(threads, shares);
         hitBuffers.resize(threads);
+        candidateBuffers.resize(threads);
         std::vector<PairScan> counts(threads);
         if (!workers)
             workers = new (std::nothrow) PairWorkers;
@@ -554,7 +640,7 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
         std::function<void(int)> job = [&](int slot) {
             try {
                 for (int k; (k = next.fetch_add(1)) < shares;)
-                    Fill(s, acc, chunks[k], chunks[k + 1], hitBuffers[slot], counts[slot]);
+                    Fill(s, acc, chunks[k], chunks[k + 1], hitBuffers[slot], candidateBuffers[slot], counts[slot]);
             } catch (...) {  // out of memory for the hits: the direct loop takes over
                 failed = true;
                 next = shares;

@@ -12,10 +12,14 @@
 //  - AccumulatePairs, the direct loop: each participant i meets every later
 //    active j; what the pair gives to either entry is added at once.
 //  - PairGrid: the participants are sorted into columns along x, half a
-//    "Radius" wide in y and z, and by x within each column. A participant
-//    looks into the columns that come within "Radius" of it and, in each,
-//    only at the run of x that the sphere of "Radius" leaves open there, so
-//    it tests about twice as many participants as it finds. It meets the
+//    "Radius" wide in y and z, and by x within each column; each column is
+//    cut into stretches of half a "Radius" along x, so that a participant
+//    finds the members near its x by index, without a search. It looks into
+//    the columns that come within "Radius" of it and, in each, tests only
+//    the members inside the run of x that the sphere of "Radius" leaves open
+//    there, so it tests about twice as many participants as it finds. The
+//    members in the runs are gathered without a branch on each (a pass is
+//    bound by mispredicted branches, not by the tests). It meets the
 //    ones it finds in ascending index and adds its own side of each pair:
 //    every entry receives the same terms in the same order as in the direct
 //    loop (first its pairs with lower, then with higher indexes), so the sums
@@ -73,6 +77,18 @@ struct PairScan {
     int threads = 0;         // threads that filled the entries
 };
 
+// The participants of one pass and their entries, as a system gathers them
+// for each whole frame. A grid keeps one, so that a system stepped frame
+// after frame does not allocate and clear them again.
+struct PairFrame {
+    std::vector<Point3> pos, vel;
+    std::vector<uint8_t> active;
+    std::vector<PairAccumulator> acc;
+    // Sized for count participants; false when the memory cannot be had.
+    QUILLSTORMS_API bool Resize(int count);
+    PairInput Input() const { return {pos.data(), vel.data(), active.data(), int(pos.size())}; }
+};
+
 class PairWorkers;
 
 // The fast pass. Fills entries exactly as ZeroPairEntries and AccumulatePairs
@@ -92,6 +108,8 @@ public:
     // direct loop fills the entries instead.
     void Accumulate(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int threads = 1);
     const PairScan &LastScan() const { return scan; }
+    // The tables a system gathers its participants into.
+    PairFrame &Frame() { return frame; }
 
     // How many participants a thread takes at the least when threads is 0.
     static const int kPerThread = 1024;
@@ -105,7 +123,7 @@ private:
     // The column of cells (y, z), or -1 when it holds no member.
     int FindColumn(int64_t y, int64_t z) const;
     void Fill(const PairSettings &s, PairAccumulator *acc, int fromColumn, int toColumn, std::vector<Hit> &hits,
-              PairScan &counts) const;
+              std::vector<int> &scratch, PairScan &counts) const;
 
     // Kept between calls, so that a grid used frame after frame does not
     // allocate again.
@@ -117,15 +135,23 @@ private:
     std::vector<int> fillAt;
     std::vector<int> order;  // members in column order, by x within a column
     std::vector<float> xs;   // per member: x, for the search of the runs
+    // Each column cut along x into stretches of one reach: per column the
+    // first stretch that holds a member and where its stretches begin in
+    // stretchStart (-1: a column too sparse for them, searched instead).
+    std::vector<int64_t> stretchLow;
+    std::vector<int> stretchAt;
+    std::vector<int> stretchStart;  // per stretch its first member, each column's with an end entry
     std::vector<std::pair<float, int>> keys;
     std::vector<Point3> pos, vel;              // per member
     std::vector<float> speed;                  // per member: start speed
     std::vector<int> chunks;                   // first column of each share of work, with an end entry
-    std::vector<std::vector<Hit>> hitBuffers;  // per thread
+    std::vector<std::vector<Hit>> hitBuffers;        // per thread
+    std::vector<std::vector<int>> candidateBuffers;  // per thread: the members in the windows of one
     bool dense = false;                        // the columns are every column of the box (else the hashed ones)
     int64_t originY = 0, originZ = 0, dimY = 0, dimZ = 0;  // of the box
     uint32_t slotMask = 0;                                 // of the hash
-    double reach2 = 0.0, cell = 0.0, invCell = 0.0;
+    double reach2 = 0.0, cell = 0.0, invCell = 0.0, invStretch = 0.0;
     PairScan scan;
+    PairFrame frame;
     PairWorkers *workers = nullptr;  // started on the first pass with more than one thread
 };

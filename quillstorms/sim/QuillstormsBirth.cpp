@@ -13,6 +13,7 @@
 #include "quillstorms/sampling/QuillstormsGeometry.h"
 #include "quillstorms/object/QuillstormsParams.h"
 #include "quillstorms/sim/QuillstormsRandom.h"
+#include "quillstorms/sim/QuillstormsSpin.h"
 #include "vantor/core/Random.h"
 
 namespace {
@@ -194,35 +195,36 @@ void QuillstormsObject::AlignAtBirth(ParticleRecord &r, bool emitted, const Poin
     }
     Point3 target;
     switch (b.alignType) {
-        case 1:
+        case ALIGN_WORLD_X:
             target = Point3::XAxis;
             break;
-        case 2:
+        case ALIGN_WORLD_Y:
             target = Point3::YAxis;
             break;
-        case 3:
+        case ALIGN_WORLD_Z:
             target = Point3::ZAxis;
             break;
-        case 4:
+        case ALIGN_FACE_NORMAL:
             target = Normalize(normal);
             break;
-        case 5:
+        case ALIGN_EMIT_DIRECTION:
             target = Normalize(vel);
             break;
-        case 6:
+        case ALIGN_RANDOM:
             target = Normalize(RandVector());
             rand();
             break;
-        case 7:
+        case ALIGN_USER:
             target = b.alignVector;
             break;
-        default:  // none
+        case ALIGN_NONE:
+        default:
             Draw(4);
             return;
     }
-    if (b.alignType != 6)
+    if (b.alignType != ALIGN_RANDOM)
         target = Normalize(Vary(target, b.alignVariation));
-    int axis = std::clamp(b.alignAxis, 0, 2);
+    int axis = std::clamp(b.alignAxis, int(PARTICLE_AXIS_X), int(PARTICLE_AXIS_Z));
     Point3 p = r.tm.GetRow(axis);
     if (b.alignInvert)
         p = -p;
@@ -236,15 +238,15 @@ void QuillstormsObject::SpinAtBirth(ParticleRecord &r, const Point3 &vel, float 
     const BirthSettings &b = sim.birth;
     Point3 q = RandVector();
     switch (b.spinAxisType) {
-        case 1:  // direction of travel
-            r.spinAxis = r.tm.GetRow(2);
+        case SPIN_AXIS_TRAVEL:
+            r.spinAxis = r.tm.GetRow(PARTICLE_AXIS_Z);
             rand();
             break;
-        case 2:  // roll
+        case SPIN_AXIS_ROLL:
             r.spinAxis = sp != 0.0f ? Normalize(b.rotationVector ^ vel) : Normalize(q);
             rand();
             break;
-        case 3:  // user defined
+        case SPIN_AXIS_USER:
             if (b.vectorVariation > 0.0f) {
                 r.spinAxis = b.rotationVector * RotAngleAxisMatrix(Normalize(q), RandUnit() * b.vectorVariation);
             } else {
@@ -252,7 +254,8 @@ void QuillstormsObject::SpinAtBirth(ParticleRecord &r, const Point3 &vel, float 
                 rand();
             }
             break;
-        default:  // random
+        case SPIN_AXIS_RANDOM:
+        default:
             r.spinAxis = Normalize(q);
             rand();
             break;

@@ -34,15 +34,6 @@ bool QuillstormsObject::ApplyForceFields(int dt) {
     return true;
 }
 
-// The pair scratch of one frame: the participants' positions and velocities
-// as the pass found them, and one entry each.
-struct ParticipantScratch {
-    std::vector<Point3> pos, vel;
-    std::vector<uint8_t> active;
-    std::vector<PairAccumulator> acc;
-    PairInput Input() const { return {pos.data(), vel.data(), active.data(), int(pos.size())}; }
-};
-
 // The friction share is clamped to 0..1 so that friction never reverses or
 // speeds up a particle.
 bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
@@ -60,25 +51,24 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
     float sd = SpinDamping(b, fdt);
     int own = std::min(n, records.Count());
 
-    ParticipantScratch scratch;
+    // The participants' positions and velocities as the pass finds them, and
+    // one entry each, in tables the grid keeps from frame to frame. Without
+    // the memory for them the frame goes on without pair terms.
+    PairFrame &frame = pairGrid.Frame();
     PairSettings ps = MakePairSettings(fdt / float(tpf), repulsion, bounce, radius);
+    if (pairs && !frame.Resize(n))
+        pairs = false;
     if (pairs) {
-        scratch.pos.resize(n);
-        scratch.vel.resize(n);
-        scratch.active.resize(n);
-        scratch.acc.resize(n);
         for (int i = 0; i < n; ++i) {
-            scratch.active[i] = m.IsParticipantActive(i) ? 1 : 0;
-            if (scratch.active[i]) {
-                scratch.pos[i] = m.ParticipantPosition(i);
-                scratch.vel[i] = m.ParticipantVelocity(i);
-            }
+            frame.active[i] = m.IsParticipantActive(i) ? 1 : 0;
+            frame.pos[i] = frame.active[i] ? m.ParticipantPosition(i) : Point3(0.0f, 0.0f, 0.0f);
+            frame.vel[i] = frame.active[i] ? m.ParticipantVelocity(i) : Point3(0.0f, 0.0f, 0.0f);
         }
-        PairInput in = scratch.Input();
+        PairInput in = frame.Input();
         if (pairPass == PAIRS_DIRECT)
-            ZeroPairEntries(in, ps, scratch.acc.data());
+            ZeroPairEntries(in, ps, frame.acc.data());
         else
-            pairGrid.Accumulate(in, ps, scratch.acc.data(), pairThreads);
+            pairGrid.Accumulate(in, ps, frame.acc.data(), pairThreads);
     }
     for (int i = 0; i < n; ++i) {
         if (EscapePressed())
@@ -89,9 +79,9 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
         if (pairs) {
             if (pairPass == PAIRS_DIRECT)
                 for (int j = i + 1; j < n; ++j)
-                    if (scratch.active[j])
-                        AccumulatePair(scratch.Input(), ps, i, j, scratch.acc.data());
-            v = ApplyPairEntry(v, scratch.acc[i], ps);
+                    if (frame.active[j])
+                        AccumulatePair(frame.Input(), ps, i, j, frame.acc.data());
+            v = ApplyPairEntry(v, frame.acc[i], ps);
         }
         if (i < own)
             SpinDynamics(records[i], v, fdt, sd, sim.speedScale, b);

@@ -9,8 +9,9 @@ namespace {
 // The slowest spin (radians per tick) that laziness turns a particle with.
 const float kLazySpin = 0.000654498f;
 
+// A stored "Particle Axis" outside the three counts as the nearest of them.
 int AxisIndex(int axis) {
-    return std::clamp(axis, 0, 2);
+    return std::clamp(axis, int(PARTICLE_AXIS_X), int(PARTICLE_AXIS_Z));
 }
 
 // Turns r toward dir; answers the stretch weight q.
@@ -67,7 +68,7 @@ void SpinDynamics(ParticleRecord &r, const Point3 &v, float dt, float sd, float 
     }
     int axis = AxisIndex(b.spinParticleAxis);
     switch (b.spinAxisType) {
-        case 1:  // direction of travel
+        case SPIN_AXIS_TRAVEL:
             if (s > 0.0f) {
                 float q = AlignToTravel(r, v / s, dt, b);
                 r.spinAxis = r.tm.GetRow(axis);
@@ -76,11 +77,13 @@ void SpinDynamics(ParticleRecord &r, const Point3 &v, float dt, float sd, float 
                 r.spinAxis = r.tm.GetRow(axis);
             }
             break;
-        case 2:  // roll
+        case SPIN_AXIS_ROLL:
             if (s > 0.0f)
                 r.spinAxis = Normalize(b.rotationVector ^ (v / s));
             break;
-        default:  // random and user defined keep the axis of the birth
+        case SPIN_AXIS_RANDOM:
+        case SPIN_AXIS_USER:
+        default:  // these keep the axis of the birth
             break;
     }
 }

@@ -146,7 +146,10 @@ TEST(PairGrid, KeepsTheDirectLoopsBitsWhereFloatsRunOut) {
 TEST(PairGrid, HashedColumnsAndCrowdsKeepTheBits) {
     // A wide cloud with a far outlier (the columns are hashed), a crowd in
     // one column (sorted as a whole), inactive participants and positions
-    // that are not numbers among them.
+    // that are not numbers among them. One more column holds 40 pairs 0.5
+    // apart along x, each pair 1e5 from the next: 5e6 along x, far more
+    // stretches of half the reach than the grid cuts columns into, so that
+    // column is searched instead.
     std::mt19937 gen(7);
     std::uniform_real_distribution<float> u(-30.0f, 30.0f), w(-1.0f, 1.0f);
     Participants c;
@@ -160,6 +163,10 @@ TEST(PairGrid, HashedColumnsAndCrowdsKeepTheBits) {
             p.z = NAN;
         c.Add(p, Point3(w(gen), w(gen), w(gen)) * 0.01f, i % 13 != 6);
     }
+    const int firstFar = int(c.pos.size());
+    for (int k = 0; k < 40; ++k)
+        for (float dx : {0.0f, 0.5f})
+            c.Add(Point3(1e5f * float(k) + dx, 45.1f, 45.2f), Point3(w(gen), w(gen), w(gen)) * 0.01f);
     for (float repulsion : {0.0f, 50.0f})
         for (float bounce : {0.0f, 0.7f}) {
             if (repulsion == 0.0f && bounce == 0.0f)
@@ -168,6 +175,8 @@ TEST(PairGrid, HashedColumnsAndCrowdsKeepTheBits) {
                 ExpectDirectBits(c, MakePairSettings(1.0f, repulsion, bounce, 1.5f), "hashed and crowded");
             if (repulsion != 0.0f) {
                 EXPECT_GT(PairsOf(direct), 1000) << "the crowd pairs";
+                for (int i = firstFar; i < int(c.pos.size()); ++i)
+                    EXPECT_EQ(direct[i].neighbours, 1) << "far along x, " << i;
             }
         }
 }
