@@ -7,6 +7,7 @@
 #include "quillflare/shade/FlareShade.h"
 #include "quillflare/shade/FlareTumultNoise.h"
 #include "vantor/core/Gradient.h"
+#include "vantor/interface/NoiseExp.h"
 
 namespace {
 
@@ -26,7 +27,10 @@ Color Mix(float w, const Color &a, const Color &b) {
 void BlobLook(const BlobRecord &rec, const Point3 &e, const Point3 &o, const Point3 &d, float t0, float u,
               Color *colour, float *density) {
     const ClusterRecord *cl = rec.cluster;
-    Color c = GradColor(cl->particleGradient, u);
+    // With the noise on and its colour off, the noise alone picks the colour:
+    // the gradient's colour at u would go unused.
+    const bool noiseColour = cl->tumultOn && !cl->colorOn;
+    Color c = noiseColour ? Color(0.0f, 0.0f, 0.0f) : GradColor(cl->particleGradient, u);
     float dens = GradAlpha(cl->particleGradient, u);
     if (cl->tumultOn) {
         Point3 np = cl->positionStatic ? e * rec.toWorld : o + std::max(t0, 10.0f) * d - rec.noiseOffset;
@@ -40,7 +44,7 @@ void BlobLook(const BlobRecord &rec, const Point3 &e, const Point3 &o, const Poi
             dens = dens * v * cl->density;
         }
         if (cl->expBlend != 0.0f)
-            dens = dens * std::exp(-u * cl->expBlend);
+            dens = dens * NoiseExp::Exp(-u * cl->expBlend);
     }
     if (cl->ageEffects) {
         c = Mix(rec.lifeColorMix, rec.lifeColor, c);

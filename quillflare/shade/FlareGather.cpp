@@ -110,21 +110,6 @@ float LifeFade(TimeValue age, TimeValue life, float alpha) {
     return alpha;
 }
 
-int IntersectSphere(const Ray &ray, float *t0, float *t1, float radius) {
-    // b^2 - c is r^2 less the squared distance of the line from the centre;
-    // taken that way it stays exact for origins far away (a light a million
-    // units off), where o.o - r^2 loses the radius altogether.
-    float b = DotProd(ray.p, ray.dir);
-    Point3 q = ray.p - b * ray.dir;
-    float h = radius * radius - DotProd(q, q);
-    if (h < 0.0f)
-        return 0;
-    float s = std::sqrt(h);
-    *t0 = -b - s;
-    *t1 = -b + s;
-    return 1;
-}
-
 static float DepthOf(const BlobNode *node, const Matrix3 &tm) {
     return (node->record->pos * tm).z;
 }

@@ -4,6 +4,7 @@
 // depth from the farthest to the nearest blob.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "host/maths.h"
@@ -119,8 +120,22 @@ struct BlobNode {
 // then down to 0 along a smooth step. A life of 0 or less counts as the end.
 float LifeFade(TimeValue age, TimeValue life, float alpha);
 // Ray (origin relative to the centre, unit direction) against a sphere:
-// 1 and the two distances in ascending order, or 0 for a miss.
-int IntersectSphere(const Ray &ray, float *t0, float *t1, float radius);
+// 1 and the two distances in ascending order, or 0 for a miss. Inline: the
+// line shading takes it for every pixel a blob covers.
+inline int IntersectSphere(const Ray &ray, float *t0, float *t1, float radius) {
+    // b^2 - c is r^2 less the squared distance of the line from the centre;
+    // taken that way it stays exact for origins far away (a light a million
+    // units off), where o.o - r^2 loses the radius altogether.
+    float b = DotProd(ray.p, ray.dir);
+    Point3 q = ray.p - b * ray.dir;
+    float h = radius * radius - DotProd(q, q);
+    if (h < 0.0f)
+        return 0;
+    float s = std::sqrt(h);
+    *t0 = -b - s;
+    *t1 = -b + s;
+    return 1;
+}
 // Sorted insertion by the z of the record's position in tm's space: in front
 // of the first node that lies deeper; equal depths keep their order.
 void InsertByDepth(ListHeader *list, BlobNode *node, const Matrix3 &tm);

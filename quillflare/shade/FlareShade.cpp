@@ -82,7 +82,8 @@ namespace {
 
 // Where the blob-space ray (origin o, unit direction d) meets the blob: the
 // steps of EnterBlob after the ray's transform and apart from the light test.
-int EnterLocal(const BlobRecord &rec, const Point3 &o, const Point3 &d, float maxT, FlareFrameView::BlobEntry *hit) {
+[[gnu::always_inline]] inline int EnterLocal(const BlobRecord &rec, const Point3 &o, const Point3 &d, float maxT,
+                                             FlareFrameView::BlobEntry *hit) {
     float t0, t1;
     if (!IntersectSphere(Ray(o, d), &t0, &t1, rec.radius) || t0 > maxT || t1 < 0.0f)
         return 0;
@@ -219,15 +220,17 @@ struct LocalRay {
     }
 };
 
-// The per-pixel step of the line shading, with the pixel's camera ray made
-// by the caller and the blob-space origin kept in local.
-void ShadeCameraPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
-                      GBufReader *reader, const Ray &ray, LocalRay *local) {
-    const BlobRecord &rec = *node->record;
+// Where the pixel's camera ray enters the blob, with the blob-space origin
+// kept in local; 0 when it misses.
+inline int EnterCameraPixel(const BlobRecord &rec, const Ray &ray, LocalRay *local, FlareFrameView::BlobEntry *hit) {
     local->Origin(rec, ray.p);
-    FlareFrameView::BlobEntry hit;
-    if (!EnterLocal(rec, local->o, Normalize(rec.toLocal.VectorTransform(ray.dir)), FLARE_RAY_FAR, &hit))
-        return;
+    return EnterLocal(rec, local->o, Normalize(rec.toLocal.VectorTransform(ray.dir)), FLARE_RAY_FAR, hit);
+}
+
+// The per-pixel step of the line shading after the ray has entered the blob.
+void ShadeEnteredPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
+                       GBufReader *reader, const FlareFrameView::BlobEntry &hit) {
+    const BlobRecord &rec = *node->record;
     const float chord = hit.t1 - hit.t0;
     const size_t pix = size_t(line) * fr.width + x;
     RowSample &pixel = row[x];
@@ -291,6 +294,15 @@ void ShadeCameraPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode 
     pixel.density = pixel.density + inFront * blobDensity + edgeShare * (1.0f - coverageShare) * blobDensity;
     if (blobDensity == 0.0f && pixel.z < surfaceZ)
         pixel.z = surfaceZ;
+}
+
+// The per-pixel step of the line shading, with the pixel's camera ray made
+// by the caller and the blob-space origin kept in local.
+void ShadeCameraPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
+                      GBufReader *reader, const Ray &ray, LocalRay *local) {
+    FlareFrameView::BlobEntry hit;
+    if (EnterCameraPixel(*node->record, ray, local, &hit))
+        ShadeEnteredPixel(fr, sc, node, row, x, line, reader, hit);
 }
 
 }  // namespace
@@ -406,24 +418,35 @@ void FlareFrameView::ShadeRow(RowSample *row, int line, GBufReader *reader) cons
     // The line in stretches of pixels whose camera rays are made once, when
     // the first blob covers the pixel, for all the blobs that cover it. In a
     // stretch the blobs still composite far to near, as in the whole line:
-    // each pixel meets the blobs in list order.
+    // each pixel meets the blobs in list order. A blob's pixels of the
+    // stretch first find where their rays enter it, then the pixels that
+    // were entered are shaded in order: the entries of neighbouring pixels,
+    // which do not wait on each other, run side by side.
     constexpr int kStretch = 64;
     Ray rays[kStretch];
+    BlobEntry hits[kStretch];
     FlareShadeContext sc(renderInfo, field);
     for (int s0 = first; s0 <= last; s0 += kStretch) {
         const int s1 = std::min(s0 + kStretch - 1, last);
         unsigned long long made = 0;
         for (int k = k0; k < k1; ++k) {
             BlobNode *node = rowNodes[size_t(k)];
-            const int x0 = std::max(node->record->spanX0, s0), x1 = std::min(node->record->spanX1, s1);
+            const BlobRecord &rec = *node->record;
+            const int x0 = std::max(rec.spanX0, s0), x1 = std::min(rec.spanX1, s1);
             LocalRay local;
+            unsigned long long entered = 0;
             for (int x = x0; x <= x1; ++x) {
                 const unsigned long long bit = 1ull << (x - s0);
                 if (!(made & bit)) {
                     rays[x - s0] = PixelRay(renderInfo, field, x, line);
                     made |= bit;
                 }
-                ShadeCameraPixel(*this, sc, node, row, x, line, reader, rays[x - s0], &local);
+                if (EnterCameraPixel(rec, rays[x - s0], &local, &hits[x - s0]))
+                    entered |= bit;
+            }
+            for (; entered; entered &= entered - 1) {
+                const int i = __builtin_ctzll(entered);
+                ShadeEnteredPixel(*this, sc, node, row, s0 + i, line, reader, hits[i]);
             }
         }
     }

@@ -48,11 +48,25 @@ template <class Noise>
 
 // FireNoise3D's sum s. With one octave the sum is the schedule's first term
 // alone, worked out here so that the noise call has nothing else to keep alive
-// (the cost of the common single-octave fire is the noise's own).
+// (the cost of the common single-octave fire is the noise's own). Two, three
+// and four whole octaves are the schedule written out, term by term in the
+// same order, so their noise calls are made one after another without the
+// loop between them.
 template <class Noise>
 inline float FireSum(const Noise &noise, const Point3 &p, float time, float octaves) {
     if (octaves == 1.0f)
         return 0.0f + noise(p, time) * 1.0f;
+    if (octaves == 2.0f || octaves == 3.0f || octaves == 4.0f) {
+        const Point3 q1 = p * 2.0f, q2 = q1 * 2.0f;
+        float s = 0.0f + noise(p, time) * 1.0f;
+        s += noise(q1, time) * 0.5f;
+        if (octaves == 2.0f)
+            return s;
+        s += noise(q2, time) * 0.25f;
+        if (octaves == 3.0f)
+            return s;
+        return s + noise(q2 * 2.0f, time) * 0.125f;
+    }
     return FireOctaves(noise, p, time, octaves);
 }
 

@@ -6,17 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/support/double_ulps.h"
 #include "vantor/interface/NoiseTrig.h"
 
 namespace {
-
-// |a - ref| in units in the last place of ref (the spacing of doubles at |ref|).
-double Ulps(double a, double ref) {
-    if (a == ref)
-        return 0.0;
-    double m = std::fabs(ref);
-    return std::fabs(a - ref) / (std::nextafter(m, std::numeric_limits<double>::infinity()) - m);
-}
 
 struct Exact {
     double x, sin, cos;  // sin and cos correctly rounded

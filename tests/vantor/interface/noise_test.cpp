@@ -46,11 +46,14 @@ TEST(NoiseSchedule, FrequenciesAndWeights) {
         {1.0f, {1}, {1}},
         {2.0f, {1, 2}, {1, 0.5f}},
         {2.5f, {1, 2, 4}, {1, 0.5f, 0.125f}},
+        {3.0f, {1, 2, 4}, {1, 0.5f, 0.25f}},
+        {4.0f, {1, 2, 4, 8}, {1, 0.5f, 0.25f, 0.125f}},
+        {4.5f, {1, 2, 4, 8, 16}, {1, 0.5f, 0.25f, 0.125f, 0.03125f}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.octaves);
         RecordingNoise noise;
-        noise.answers = {0.75f, -0.5f, 0.25f};
+        noise.answers = {0.75f, -0.5f, 0.25f, 0.375f, -0.125f};
         float fire = NoiseSums::FireSum(noise, kP, kTime, c.octaves);
         ASSERT_EQ(noise.calls.size(), c.frequencies.size());
         float s = 0.0f, absolute = 0.0f, weights = 0.0f;
@@ -331,6 +334,22 @@ TEST(NoiseSums, OneOctaveFireIsTheScheduleOverTheHostNoise) {
         EXPECT_EQ(FireNoise3D(p, 0.4f, 1.0f, 0), s);
         EXPECT_EQ(FireNoise3D(p, 0.4f, 1.0f, 0), noise4(p, 0.4f));
         EXPECT_EQ(FireNoise3D(p, 0.4f, 1.0f, 1), 0.5f - s > 0.0f ? (0.5f - s) - 0.5f : -0.5f);
+    }
+}
+
+// Two, three and four whole octaves are written out; they answer what the
+// whole schedule does, to the bit.
+TEST(NoiseSums, WholeOctaveFireIsTheScheduleOverTheHostNoise) {
+    auto host = [](const Point3 &q, float t) { return noise4(q, t); };
+    const Point3 points[] = {Point3(0.3f, -1.2f, 0.7f), Point3(12.5f, 3.25f, -8.0f), Point3(-0.1f, 7.7f, 0.05f)};
+    for (float octaves : {2.0f, 3.0f, 4.0f}) {
+        for (const Point3 &p : points) {
+            SCOPED_TRACE(octaves);
+            const float s = NoiseSums::FireOctaves(host, p, -0.6f, octaves);
+            EXPECT_NE(s, 0.0f);
+            EXPECT_EQ(FireNoise3D(p, -0.6f, octaves, 0), s);
+            EXPECT_EQ(NoiseSums::FireSum(host, p, -0.6f, octaves), s);
+        }
     }
 }
 
