@@ -225,6 +225,9 @@ TEST_F(FlareRollupTest, ResetAsksAndRebindsThePagesToTheNewBlock) {
     EXPECT_EQ(look->GetInt(PID_SHADOW_COLOR_FILTER, 0), 0);
     other->GetLookBlock()->SetValue(PID_SHADOW_COLOR_FILTER, 0, 1);
     EXPECT_EQ(look->GetInt(PID_SHADOW_COLOR_FILTER, 0), 1);
+    // The value is the module's, not the scene's: later helpers of this
+    // process would start with it.
+    look->SetValue(PID_SHADOW_COLOR_FILTER, 0, 0);
 }
 
 TEST_F(FlareRollupTest, QuietModeGivesNoRollupsAndBeginEditUpdatesTheRenderers) {

@@ -100,6 +100,9 @@ TEST_F(FlareSettingsTest, ALookComesBackWholeAndThePagesShowTheLoadedBlock) {
     EXPECT_EQ(loaded->GetInt(PID_SHADOW_COLOR_FILTER, 0), 0);
     loaded->SetValue(PID_SHADOW_COLOR_FILTER, 0, 1);
     EXPECT_EQ(look->GetInt(PID_SHADOW_COLOR_FILTER, 0), 1);
+    // The value is the module's, not the scene's: later helpers of this
+    // process would start with it.
+    loaded->SetValue(PID_SHADOW_COLOR_FILTER, 0, 0);
 }
 
 uint32_t Word(const std::vector<BYTE> &b, size_t at) {
