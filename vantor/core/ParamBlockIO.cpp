@@ -191,8 +191,10 @@ IOResult ParameterBlock::Load(ILoad *iload) {
             return false;
         if (!in.I32(refNum) || !in.F32(lo) || !in.F32(hi) || !in.U32(nameLength))
             return false;
+        // The static word is a switch the save writes as 0 or 1: any other
+        // number is a damaged record, not a parameter shared by its class.
         if (row.pid < 0 || row.type < 0 || row.type > PARAM_FLAGS || refNum < -1 || refNum == 0x7FFFFFFF ||
-            nameLength > in.Left())
+            (isStatic != 0 && isStatic != 1) || nameLength > in.Left())
             return false;
         char *name = nullptr;
         if (nameLength) {
