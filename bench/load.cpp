@@ -5,7 +5,12 @@
 //   gradient  a gradient value of many colour and alpha keys, read from its
 //             chunks as a block's data holds them;
 //   settings  an object-graph (settings) file of a block whose gradient has
-//             many keys.
+//             many keys;
+//   old maps  a settings file of a block of an older format (37) with many
+//             texture-map parameters of one pid, which the load's repair
+//             gives their values;
+//   chain     a scene file whose node holds the first of a chain of records,
+//             each referencing the next.
 //
 // Each is timed at sizes from 1e2 to 1e5 (processor time per load, and the
 // best wall time) and the growth exponent, the least-squares slope of log
@@ -198,8 +203,17 @@ bool WriteSettings(const std::string &path, int n, bool clashes) {
     return ok;
 }
 
+void PutFile(const std::string &path, const Bytes &file) {
+    if (FILE *f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
+}
+
+// (Without the message an older format asks for: the bench reads such files.)
 ParameterBlock *ReadSettings(const std::string &path) {
     IObjLoad load;
+    load.SetFlags(0);
     unsigned long type = 0;
     if (load.Open(const_cast<char *>(path.c_str()), OBJFILE_UNTYPED, &type) != IO_OK)
         return nullptr;
@@ -208,6 +222,48 @@ ParameterBlock *ReadSettings(const std::string &path) {
     return root && root->ClassID() == PARAMETERBLOCK_CLASS_ID
                ? static_cast<ParameterBlock *>(static_cast<IParamBlock *>(root))
                : nullptr;
+}
+
+// A settings file of one block of format 37 with n texture-map parameters of
+// pid 1, none with a value (the load's repair gives each its own).
+Bytes OldMapsFile(int n) {
+    Bytes file, inner, header, block, record, body;
+    Put32(inner, 1), Put32(inner, OBJFILE_UNTYPED);
+    PutChunk(header, 0xAECF, inner);
+    PutChunk(file, 0xAECF, header);
+    body.clear();
+    Put32(body, 37), Put32(body, 1), Put32(body, 0), Put32(body, 0), Put32(body, 0), Put32(body, 0), Put32(body, 1);
+    PutChunk(block, 0x2001, body);
+    for (int i = 0; i < n; ++i) {
+        body.clear();
+        // pid, type, animatable, controlled, order, static, group, flags,
+        // reference number, min, max, name length, value length
+        Put32(body, 1), Put32(body, PARAM_TEXMAP), Put32(body, 1), Put32(body, 0), Put32(body, uint32_t(i));
+        Put32(body, 0), Put32(body, 0), Put32(body, 0), Put32(body, 0xFFFFFFFF), PutF(body, 0.0f), PutF(body, 0.0f);
+        Put32(body, 0), Put32(body, 0);
+        PutChunk(block, 0x2002, body);
+    }
+    body.clear();
+    Put32(body, 0), Put32(body, REF_TARGET_CLASS_ID), Put32(body, PARAMETERBLOCK_CLASS_ID.PartA()),
+        Put32(body, PARAMETERBLOCK_CLASS_ID.PartB());
+    PutChunk(record, 0xFFFD, body);
+    PutChunk(record, 0xFFFC, block);
+    body.clear();
+    Put32(body, 0);
+    PutChunk(record, 0xFFFB, body);
+    PutChunk(file, 0xFFFE, record);
+    return file;
+}
+
+// The block of OldMapsFile (n) after its load: n map parameters of pid 1,
+// each holding a texture-map value of its own.
+bool OldMapsAreWhole(ParameterBlock *b, int n) {
+    bool ok = b && b->NumParams() == n && b->GetNumberOfSamePids(1) == n && b->NumRefs() == n;
+    for (int i = 0; ok && i < n; i += (n + 9) / 10)
+        ok = b->GetParameterType(1, i) == PARAM_TEXMAP && b->GetParameter(1, i);
+    if (!ok)
+        std::printf("FAIL older block of %d maps did not come back whole\n", n);
+    return ok;
 }
 
 // ---- scene files
@@ -301,6 +357,65 @@ bool HeldSceneIsWhole(int n) {
     return true;
 }
 
+// A scene file whose node holds a holder that references the first of n
+// more holders, each referencing the next (the last references nothing).
+Bytes ChainScene(int n) {
+    Interface *ip = GetCOREInterface();
+    ip->ResetScene();
+    ip->CreateObjectNode(new Holder)->SetName("holder");
+    Bytes file;
+    ip->SaveToMemory(file, "bench");
+    ip->ResetScene();
+    int next = 0;
+    for (const Record &r : Records(file))
+        next = r.id >= next ? r.id + 1 : next;
+    // The node's holder references the chain's first record.
+    for (size_t at = 0; at + 6 <= file.size();) {
+        size_t len = lefields::Decode<uint32_t>(&file[at + 2]);
+        if (len < 6)
+            break;
+        if (file[at] == 0x10 && file[at + 1] == 0) {
+            bool holder = false;
+            for (size_t in = at + 6; in + 6 <= at + len;) {
+                size_t sub = lefields::Decode<uint32_t>(&file[in + 2]);
+                if (sub < 6)
+                    break;
+                if (file[in] == 0x11 && sub >= 22)
+                    holder = Class_ID(lefields::Decode<uint32_t>(&file[in + 14]),
+                                      lefields::Decode<uint32_t>(&file[in + 18])) == kHolderID;
+                if (file[in] == 0x13 && holder && sub == 14)
+                    lefields::Encode<uint32_t>(&file[in + 10], uint32_t(next));
+                in += sub;
+            }
+        }
+        at += len;
+    }
+    for (int i = 0; i < n; ++i)
+        PutRecord(file, next + i, GEOMOBJECT_CLASS_ID, kHolderID, {}, {i + 1 < n ? next + i + 1 : -1});
+    return file;
+}
+
+// The scene of ChainScene (n) after its load: the node's holder and n more
+// down the chain, each the one dependent of the next.
+bool ChainIsWhole(int n) {
+    INode *root = GetCOREInterface()->GetRootNode();
+    INode *node = root->NumberOfChildren() == 1 ? root->GetChildNode(0) : nullptr;
+    ReferenceTarget *at = node ? node->GetObjectRef() : nullptr;
+    int links = 0;
+    while (at && at->ClassID() == kHolderID) {
+        ReferenceTarget *down = static_cast<Holder *>(at)->block;
+        if (down && down->NumDependents() != 1)
+            break;
+        at = down;
+        ++links;
+    }
+    if (at || links != n + 1) {
+        std::printf("FAIL chain of %d records did not come back whole (%d links)\n", n, links);
+        return false;
+    }
+    return true;
+}
+
 // ---- timing
 
 // One size's figures: the best wall time of one load, and the processor time
@@ -330,6 +445,31 @@ Timing Measure(Prepare prepare, Load load) {
     }
     t.cpu = cpu / runs;
     return t;
+}
+
+// Times the loads of the settings file at path as write (n) makes it, size by
+// size; false when a loaded block is not as whole (block, n) expects.
+template <class Write, class Whole>
+bool TimeSettingsLoads(const std::string &path, const std::vector<int> &sizes, std::vector<Timing> &times, Write write,
+                       Whole whole) {
+    for (int n : sizes) {
+        write(n);
+        ParameterBlock *b = nullptr;
+        times.push_back(Measure(
+            [&] {
+                if (b)
+                    b->DeleteMe();
+                b = nullptr;
+            },
+            [&] { b = ReadSettings(path); }));
+        bool ok = whole(b, n);
+        if (b)
+            b->DeleteMe();
+        if (!ok)
+            return false;
+    }
+    std::remove(path.c_str());
+    return true;
 }
 
 // Least-squares slope of log t over log n.
@@ -403,24 +543,33 @@ int Timed() {
 
     times.clear();
     std::string path = TempPath("bench_load.qsa");
-    for (int n : sizes) {
-        WriteSettings(path, n, false);
-        ParameterBlock *b = nullptr;
-        times.push_back(Measure(
-            [&] {
-                if (b)
-                    b->DeleteMe();
-                b = nullptr;
-            },
-            [&] { b = ReadSettings(path); }));
-        bool whole = b && GradientIsAsWritten(b->GetAColorGradient(2), n, false, "settings file");
-        if (b)
-            b->DeleteMe();
-        if (!whole)
+    if (!TimeSettingsLoads(
+            path, sizes, times, [&](int n) { WriteSettings(path, n, false); },
+            [](ParameterBlock *b, int n) {
+                return b && GradientIsAsWritten(b->GetAColorGradient(2), n, false, "settings file");
+            }))
+        return 1;
+    ok = Series("settings file: a block whose gradient has n colour and n alpha keys", "keys", sizes, times) && ok;
+
+    times.clear();
+    path = TempPath("bench_load_old_maps.qsa");
+    if (!TimeSettingsLoads(path, sizes, times, [&](int n) { PutFile(path, OldMapsFile(n)); }, OldMapsAreWhole))
+        return 1;
+    ok = Series("settings file: a block of format 37 with n map parameters of one pid", "maps", sizes, times) && ok;
+
+    // Chains up to 1e4: a deeper chain overflows the stack when the scene is
+    // reset (deleting a holder deletes what only it holds, one call deeper
+    // for each link).
+    const std::vector<int> chainSizes = {100, 316, 1000, 3162, 10000};
+    times.clear();
+    for (int n : chainSizes) {
+        Bytes file = ChainScene(n);
+        times.push_back(Measure([&] { ip->ResetScene(); }, [&] { ip->LoadFromMemory(file, "bench"); }));
+        if (!ChainIsWhole(n))
             return 1;
     }
-    std::remove(path.c_str());
-    ok = Series("settings file: a block whose gradient has n colour and n alpha keys", "keys", sizes, times) && ok;
+    ip->ResetScene();
+    ok = Series("scene file: a chain of n records, each referencing the next", "records", chainSizes, times) && ok;
 
     bench::PrintObtained("whole run", all);
     return ok ? 0 : 1;
@@ -448,6 +597,16 @@ int Check() {
                 b->DeleteMe();
             std::remove(path.c_str());
         }
+    }
+    for (int n : {1, 40, 700}) {
+        std::string path = TempPath("bench_load_check_old_maps.qsa");
+        PutFile(path, OldMapsFile(n));
+        ParameterBlock *b = ReadSettings(path);
+        ok = OldMapsAreWhole(b, n) && ok;
+        if (b)
+            b->DeleteMe();
+        std::remove(path.c_str());
+        ok = ip->LoadFromMemory(ChainScene(n), "bench") && ChainIsWhole(n) && ok;
     }
     ip->ResetScene();
     std::printf(ok ? "bench_load --check: every file came back as written\n" : "bench_load --check: FAILED\n");

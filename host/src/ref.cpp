@@ -9,27 +9,49 @@
 namespace {
 
 // True when target reaches maker through references (target itself included).
-// Walked with a stack of its own: a chain of references read from a file can be
-// deeper than the thread's stack.
+// Two searches meet in the middle: one down from target through its
+// references, one up from maker through its dependents (the makers whose
+// references reach it), a step of each in turn, until either has seen all it
+// can reach. So the answer costs what the smaller side holds: a file's chain
+// of records, whose references are restored from its end, checks each link in
+// a few steps, not along the whole chain below it. Both walk with stacks of
+// their own: a chain read from a file can be deeper than the thread's stack.
 bool WouldLoop(ReferenceMaker *maker, ReferenceTarget *target) {
     if (!target)
         return false;
     if (target == maker)
         return true;
-    if (target->NumRefs() == 0)
-        return false;  // the common case of a leaf, without the walk's sets
-    std::unordered_set<ReferenceMaker *> seen{target};
-    std::vector<ReferenceMaker *> pending{target};
-    while (!pending.empty()) {
-        ReferenceMaker *at = pending.back();
-        pending.pop_back();
-        if (at == maker)
-            return true;
+    // The common cases without the walks' sets: a leaf, and a maker that no
+    // reference can reach.
+    if (target->NumRefs() == 0 || !maker->IsRefTarget())
+        return false;
+    ReferenceTarget *top = static_cast<ReferenceTarget *>(maker);
+    if (top->NumDependents() == 0)
+        return false;
+    std::unordered_set<ReferenceMaker *> down{target}, up{top};
+    std::vector<ReferenceMaker *> belowNext{target}, aboveNext{top};
+    while (!belowNext.empty() && !aboveNext.empty()) {
+        ReferenceMaker *at = belowNext.back();
+        belowNext.pop_back();
         int n = at->NumRefs();
         for (int i = 0; i < n; ++i) {
             ReferenceTarget *t = at->GetReference(i);
-            if (t && seen.insert(t).second)
-                pending.push_back(t);
+            if (!t || !down.insert(t).second)
+                continue;
+            if (up.count(t))
+                return true;
+            belowNext.push_back(t);
+        }
+        ReferenceMaker *from = aboveNext.back();
+        aboveNext.pop_back();
+        if (!from->IsRefTarget())
+            continue;
+        for (ReferenceMaker *m : static_cast<ReferenceTarget *>(from)->GetDependents()) {
+            if (!up.insert(m).second)
+                continue;
+            if (down.count(m))
+                return true;
+            aboveNext.push_back(m);
         }
     }
     return false;

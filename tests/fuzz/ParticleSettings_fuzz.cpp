@@ -1,7 +1,10 @@
 // ".qsa" settings files of a particle system: blocks of the current layout
 // with values, keys, maps and gradients, and one of an early layout, which the
 // load converts.
+#include "FuzzRun.h"
+#include "Mutator.h"
 #include "SettingsFuzz.h"
+#include "host/lefields.h"
 #include "host/classdesc.h"
 #include "host/control.h"
 #include "host/patternmaps.h"
@@ -83,3 +86,28 @@ std::vector<Bytes> ParticleSettingsSeeds() {
 
 FUZZ_READER(ParticleSettings, 300, ParticleSettingsSeeds,
             [](const Bytes &in) { return SettingsAttempt(kParticles, in); });
+
+// The static word of each parameter record of a saved file: 1 (a parameter
+// its class shares) loads and saves alike after a reload; any other number
+// but 0 is a damaged record, refused without a change to the object.
+TEST(ParticleSettingsFiles, StaticWordsLoadAsSwitchesOnly) {
+    const FuzzReader *reader = FindFuzzReader("ParticleSettings");
+    ASSERT_NE(reader, nullptr);
+    for (const Bytes &file : ParticleSettingsSeeds()) {
+        // The static word is the sixth of a parameter chunk's body.
+        std::vector<size_t> words;
+        for (const ChunkSpan &c : FindChunks(file))
+            if (!c.holder && lefields::Decode<uint16_t>(&file[c.at]) == 0x2002 && c.end - c.at >= 6 + 24)
+                words.push_back(c.at + 6 + 20);
+        ASSERT_GT(words.size(), 2u);
+        for (uint32_t value : {1u, 2u, 0xFFFFu})
+            for (size_t k = 0; k < words.size(); k += value == 1 ? 1 : 7) {
+                SCOPED_TRACE("static word " + std::to_string(value) + " in parameter record " + std::to_string(k));
+                Bytes damaged = file;
+                lefields::Encode<uint32_t>(&damaged[words[k]], value);
+                FuzzCheck check = CheckFuzzInput(*reader, damaged);
+                EXPECT_EQ(check.fault, "");
+                EXPECT_EQ(check.loaded, value == 1);
+            }
+    }
+}

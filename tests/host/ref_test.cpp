@@ -222,6 +222,65 @@ TEST_F(ReferenceGraph, LoopCheckWalksAChainDeeperThanTheStack) {
     heard.clear();
 }
 
+// The loop check searches down from the target and up from the maker at
+// once: a path between them is found however long it is and whatever else
+// hangs on either side, and no path is made up by long chains on both.
+TEST_F(ReferenceGraph, LoopCheckFindsAPathWhicheverSideIsLarger) {
+    struct Case {
+        const char *what;
+        int path;   // links from the target down to the maker (0: none)
+        int above;  // a chain of makers that holds the maker
+        int below;  // a chain below the target, beside the path
+        bool loop;
+    } cases[] = {
+        {"a direct link back", 1, 0, 0, true},
+        {"a long path", 60, 0, 0, true},
+        {"a long path, a long chain of makers above", 60, 500, 0, true},
+        {"a long path, a long chain below the target", 60, 0, 500, true},
+        {"no path, long chains on both sides", 0, 500, 500, false},
+        {"no path, a long chain above only", 0, 500, 0, false},
+        {"no path, a long chain below only", 0, 0, 500, false},
+    };
+    for (const Case &c : cases) {
+        std::vector<Node *> all;
+        auto make = [&all](const char *name) {
+            Node *n = new Node(name);
+            n->autoDelete = REF_FAIL;  // the case deletes them itself
+            all.push_back(n);
+            return n;
+        };
+        Node *maker = make("maker"), *target = make("target");
+        Node *at = target;
+        for (int i = 1; i < c.path; ++i) {
+            Node *n = make("path");
+            Link(at, 0, n);
+            at = n;
+        }
+        if (c.path)
+            Link(at, 0, maker);
+        at = maker;
+        for (int i = 0; i < c.above; ++i) {
+            Node *n = make("above");
+            Link(n, 0, at);
+            at = n;
+        }
+        at = target;
+        for (int i = 0; i < c.below; ++i) {
+            Node *n = make("below");
+            Link(at, at == target ? 1 : 0, n);
+            at = n;
+        }
+        EXPECT_EQ(maker->MakeRefByID(FOREVER, 1, target), c.loop ? REF_FAIL : REF_SUCCEED) << c.what;
+        EXPECT_EQ(maker->GetReference(1), c.loop ? nullptr : target) << c.what;
+        for (Node *n : all)
+            n->DeleteAllRefsFromMe();
+        for (Node *n : all)
+            delete n;
+    }
+    deleted.clear();
+    heard.clear();
+}
+
 // A dependent that lets go of the target while hearing its message: the
 // target goes once the message has been delivered to everyone.
 TEST_F(ReferenceGraph, TargetDroppedDuringItsOwnMessageGoesAfterIt) {

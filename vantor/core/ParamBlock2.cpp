@@ -331,10 +331,23 @@ ParameterBlock::ParameterBlock(int newPid, ParameterDesc *rows, int newVersion) 
 
 ParameterBlock::~ParameterBlock() {
     ReleaseFileOwnerClass(this);
+    RemoveAllNodes();
+}
+
+void ParameterBlock::RemoveAllNodes() {
+    removingAll = true;
     for (ListHeader &b : buckets)
         while (!IsListEmpty(&b))
             RemoveNode(reinterpret_cast<ParameterNode *>(b.tailPred), 1, 1);
+    removingAll = false;
     subAnims.ZeroCount();
+    pidCounts.clear();
+    pidCountsKept = true;
+    refNodes.clear();
+    refNodesKept = true;
+    refNodesFull = 0;
+    largestOrder = -1;
+    largestOrderKept = true;
 }
 
 ParameterBlock *CreateParameterBlock(int pid, ParameterDesc *rows, int version) {
@@ -353,16 +366,98 @@ int ParameterBlock::NextOrderKey(int order) {
         return order;
     // Any negative order (a file may hold any) means after every parameter:
     // 0 for the first, never below 0, and never past the largest key.
-    int largest = -1;
-    for (ListHeader &b : buckets)
-        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
-            if (n->order > largest)
-                largest = n->order;
-    return largest < INT_MAX ? largest + 1 : INT_MAX;
+    if (!largestOrderKept) {
+        largestOrder = -1;
+        for (ListHeader &b : buckets)
+            for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+                if (n->order > largestOrder)
+                    largestOrder = n->order;
+        largestOrderKept = true;
+    }
+    return largestOrder < INT_MAX ? largestOrder + 1 : INT_MAX;
 }
 
 void ParameterBlock::AppendNode(ParameterNode *node) {
     AddTail(&buckets[node->pid % 20], &node->link);
+    CountPid(node->pid, 1);
+    if (node->order > largestOrder)
+        largestOrder = node->order;
+}
+
+// ---- Indexes of the records
+
+int ParameterBlock::CountPid(int findPid, int change) {
+    if (findPid < 0)
+        return 0;
+    if (pidCountsKept && !change) {
+        auto found = pidCounts.find(findPid);
+        return found == pidCounts.end() ? 0 : found->second;
+    }
+    if (pidCountsKept) {
+        try {
+            int32_t &count = pidCounts[findPid];
+            count += change;
+            int now = count;
+            if (!now)
+                pidCounts.erase(findPid);
+            return now;
+        } catch (const std::bad_alloc &) {
+            pidCounts.clear();
+            pidCountsKept = false;
+        }
+    }
+    int count = 0;
+    for (ParameterNode *n = FirstNode(&buckets[findPid % 20]); n; n = NextNode(n))
+        if (n->pid == findPid)
+            ++count;
+    return count;
+}
+
+void ParameterBlock::IndexRef(ParameterNode *node) {
+    int r = node->refNum;
+    if (!refNodesKept || r < 0)
+        return;
+    if (r >= nextRefNum) {
+        // A number the block does not answer for: the walk finds it.
+        refNodes.clear();
+        refNodesKept = false;
+        return;
+    }
+    try {
+        if (size_t(r) >= refNodes.size())
+            refNodes.resize(size_t(r) + 1, nullptr);
+    } catch (const std::bad_alloc &) {
+        refNodes.clear();
+        refNodesKept = false;
+        return;
+    }
+    if (refNodes[size_t(r)] && refNodes[size_t(r)] != node) {
+        // Two records of one number (a damaged file, which its load refuses):
+        // the walk decides which one answers.
+        refNodes.clear();
+        refNodesKept = false;
+        return;
+    }
+    refNodes[size_t(r)] = node;
+}
+
+void ParameterBlock::UnindexRef(ParameterNode *node) {
+    int r = node->refNum;
+    if (!refNodesKept || r < 0 || size_t(r) >= refNodes.size() || refNodes[size_t(r)] != node)
+        return;
+    refNodes[size_t(r)] = nullptr;
+    if (r < refNodesFull)
+        refNodesFull = r;
+}
+
+void ParameterBlock::RebuildRefIndex() {
+    refNodes.clear();
+    refNodesKept = true;
+    refNodesFull = 0;
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n && refNodesKept; n = NextNode(n))
+            if (n->owner == this && n->refNum >= 0)
+                IndexRef(n);
 }
 
 ParameterNode *ParameterBlock::FindNode(int findPid, int index) {
@@ -372,6 +467,13 @@ ParameterNode *ParameterBlock::FindNode(int findPid, int index) {
         if (n->pid == findPid && n->index == index)
             return n;
     return nullptr;
+}
+
+void ParameterBlock::GetOwnParameterNodes(Tab<ParameterNode *> &out) {
+    for (ListHeader &b : buckets)
+        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+            if (n->type != PARAM_BLOCK && n->owner == this)
+                out.Append(1, &n);
 }
 
 ParameterNode *ParameterBlock::FindCopy(int findPid, ParameterNode *self) {
@@ -386,6 +488,10 @@ ParameterNode *ParameterBlock::FindCopy(int findPid, ParameterNode *self) {
 ParameterNode *ParameterBlock::FindByRef(int refNum) {
     if (refNum < 0)
         return nullptr;
+    if (!refNodesKept)
+        RebuildRefIndex();
+    if (refNodesKept)
+        return size_t(refNum) < refNodes.size() ? refNodes[size_t(refNum)] : nullptr;
     for (ListHeader &b : buckets)
         for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
             if (n->owner == this && n->refNum == refNum)
@@ -483,10 +589,17 @@ void ParameterBlock::LearnNode(ReferenceTarget *value, ParameterNode *node) {
 void ParameterBlock::InsertSub(ParameterNode *node) {
     if (node->subAnimIndex >= 0)
         return;
-    int n = subAnims.Count();
-    int at = 0;
-    while (at < n && subAnims[at]->order <= node->order)
-        ++at;
+    // The table is kept in order: the node goes after every one of an equal
+    // or lower order key.
+    int lo = 0, hi = subAnims.Count();
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (subAnims[mid]->order <= node->order)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    int at = lo;
     subAnims.Insert(at, 1, &node);
     for (int i = at; i < subAnims.Count(); ++i)
         subAnims[i]->subAnimIndex = i;
@@ -595,6 +708,7 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
             else
                 AsWrapper(cur)->SetNode(nullptr);
             DeleteReference(node->refNum);
+            UnindexRef(node);
             node->refNum = -1;
             RenumberReferences();
             AnnounceStructure();
@@ -627,8 +741,10 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
                     node->refNum = TakeRefNum();
             } else {
                 node->value = nullptr;
+                UnindexRef(node);
                 node->refNum = TakeRefNum();
             }
+            IndexRef(node);
             Reference(node, w, held);
             if (cur && deleteOld)
                 DeleteOwnedValue(cur);
@@ -688,6 +804,7 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
         attaching = node;
         DeleteReference(node->refNum);
         attaching = nullptr;
+        UnindexRef(node);
         node->refNum = -1;
         node->controlled = 0;
         RenumberReferences();
@@ -703,6 +820,17 @@ int ParameterBlock::TakeRefNum() {
     // The lowest number no parameter of the block holds: a loaded block may
     // leave gaps, and numbers past them would lie beyond what the block can
     // hold when it is loaded again.
+    if (!refNodesKept)
+        RebuildRefIndex();
+    if (refNodesKept) {
+        int r = refNodesFull;
+        while (r < nextRefNum && size_t(r) < refNodes.size() && refNodes[size_t(r)])
+            ++r;
+        refNodesFull = r;
+        if (nextRefNum < r + 1)
+            nextRefNum = r + 1;
+        return r;
+    }
     std::vector<bool> taken;
     for (ListHeader &b : buckets)
         for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
@@ -720,12 +848,15 @@ int ParameterBlock::TakeRefNum() {
 }
 
 void ParameterBlock::RenumberReferences() {
+    if (removingAll)
+        return;
     int count = 0;
     for (ListHeader &b : buckets)
         for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
             if (n->owner == this && n->refNum >= 0)
                 n->refNum = count++;
     nextRefNum = count;
+    RebuildRefIndex();
 }
 
 // ---- Nested copies
@@ -797,11 +928,19 @@ void ParameterBlock::RemoveNode(ParameterNode *node, int unlink, int cleanAncest
         }
         RemoveSub(node);
     }
-    if (unlink)
+    if (node->owner == this)
+        UnindexRef(node);
+    int left = -1;
+    if (unlink) {
         Remove(&node->link);
-    // Later parameters of the pid move down one index; a static one's group follows its new key.
+        left = CountPid(node->pid, -1);
+    }
+    if (node->order >= largestOrder)
+        largestOrderKept = false;
+    // Later parameters of the pid move down one index (none when the node had
+    // the last); a static one's group follows its new key.
     Tab<ParameterNode *> moved;
-    if (node->pid >= 0) {
+    if (node->pid >= 0 && node->index != left) {
         for (ParameterNode *n = FirstNode(&buckets[node->pid % 20]); n; n = NextNode(n))
             if (n != node && n->pid == node->pid && n->index > node->index) {
                 --n->index;
@@ -821,13 +960,7 @@ void ParameterBlock::RemoveNode(ParameterNode *node, int unlink, int cleanAncest
 // ---- Structure queries
 
 int ParameterBlock::GetNumberOfSamePids(int findPid) {
-    if (findPid < 0)
-        return 0;
-    int count = 0;
-    for (ParameterNode *n = FirstNode(&buckets[findPid % 20]); n; n = NextNode(n))
-        if (n->pid == findPid)
-            ++count;
-    return count;
+    return CountPid(findPid, 0);
 }
 
 ReferenceTarget *ParameterBlock::GetParameter(int findPid, int index) {

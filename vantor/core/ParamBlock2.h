@@ -28,6 +28,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 #include <string>
 
 #include "host/classdesc.h"
@@ -398,6 +400,8 @@ public:
     // through a reference.
     void SetParameter(ParameterNode *node, ReferenceTarget *value, int deleteOld, int shareStatic);
     ParameterNode *FindNode(int pid, int index);
+    // The block's own records of parameters (nested blocks aside), in bucket order.
+    void GetOwnParameterNodes(Tab<ParameterNode *> &out);
     // The node of this block's buckets that holds value (copies included); null when none.
     ParameterNode *FindNodeOfValue(ReferenceTarget *value);
     // Records pid as the last notified pid and announces its change.
@@ -429,6 +433,13 @@ private:
     int NextOrderKey(int order);
     int TakeRefNum();
     void RenumberReferences();
+    // The indexes of the records (below); each falls back to a walk of the
+    // buckets when it could not be kept (out of memory, a damaged file).
+    void IndexRef(ParameterNode *node);
+    void UnindexRef(ParameterNode *node);
+    void RebuildRefIndex();
+    int CountPid(int pid, int change);
+    void RemoveAllNodes();
     void RemoveNode(ParameterNode *node, int unlink, int cleanAncestors);
     void RemoveNodeCopies(ParameterNode *node);
     void RemoveCopiesOf(ParameterBlock *nested);
@@ -485,6 +496,22 @@ private:
     int32_t visible = 1;
     // While SetParameter itself makes or drops a reference, SetReference only stores.
     ParameterNode *attaching = nullptr;
+
+    // Indexes, so that a block of many records (a file may hold thousands of
+    // one pid) is loaded, repaired and deleted in time that grows with its
+    // size: the records of each pid (own and copied), the own record of each
+    // reference number (refNodes[r], null for a free number) with the lowest
+    // number below which all are taken, and the largest order key.
+    std::unordered_map<int32_t, int32_t> pidCounts;
+    bool pidCountsKept = true;
+    std::vector<ParameterNode *> refNodes;
+    bool refNodesKept = true;
+    int32_t refNodesFull = 0;
+    int32_t largestOrder = -1;
+    bool largestOrderKept = true;
+    // While every record goes (deletion, a load's start): the reference
+    // numbers of the records still there are left as they are.
+    bool removingAll = false;
 };
 
 // A block built from rows; null when memory runs out.

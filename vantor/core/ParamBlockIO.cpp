@@ -64,14 +64,7 @@ private:
     // Wraps what an old file left unwrapped; true when anything changed.
     bool Repair() {
         Tab<ParameterNode *> own;
-        int count = block->NumParams();
-        for (int i = 0; i < count; ++i) {
-            int index = 0;
-            int p = block->ParamNumToPID(i, &index);
-            ParameterNode *n = block->FindNode(p, index);
-            if (n && n->owner == block)
-                own.Append(1, &n);
-        }
+        block->GetOwnParameterNodes(own);
         bool changed = false;
         for (int i = 0; i < own.Count(); ++i) {
             ParameterNode *n = own[i];
@@ -169,10 +162,7 @@ IOResult ParameterBlock::Save(ISave *isave) {
 
 IOResult ParameterBlock::Load(ILoad *iload) {
     auto clear = [this] {
-        for (ListHeader &b : buckets)
-            while (!IsListEmpty(&b))
-                RemoveNode(reinterpret_cast<ParameterNode *>(b.tailPred), 1, 1);
-        subAnims.ZeroCount();
+        RemoveAllNodes();
         nextRefNum = 0;
     };
     clear();
@@ -201,8 +191,10 @@ IOResult ParameterBlock::Load(ILoad *iload) {
             return false;
         if (!in.I32(refNum) || !in.F32(lo) || !in.F32(hi) || !in.U32(nameLength))
             return false;
+        // The static word is a switch the save writes as 0 or 1: any other
+        // number is a damaged record, not a parameter shared by its class.
         if (row.pid < 0 || row.type < 0 || row.type > PARAM_FLAGS || refNum < -1 || refNum == 0x7FFFFFFF ||
-            nameLength > in.Left())
+            (isStatic != 0 && isStatic != 1) || nameLength > in.Left())
             return false;
         char *name = nullptr;
         if (nameLength) {
@@ -262,6 +254,7 @@ IOResult ParameterBlock::Load(ILoad *iload) {
                 ParameterNode *n = NewNode(nullptr, unshared, order);
                 if (n) {
                     n->refNum = refNum;
+                    refNodesKept = false;  // indexed once the numbers are checked
                     n->controlled = controlled;
                     if (row.isStatic)
                         HoldStatic(n, row.staticGroup, true);
@@ -335,6 +328,7 @@ IOResult ParameterBlock::Load(ILoad *iload) {
                     return IO_ERROR;
                 taken[size_t(n->refNum)] = true;
             }
+        RebuildRefIndex();
         // A file that names no owner class (before format 35) leaves it to
         // the makers that reference the block.
         if (format >= 35) {

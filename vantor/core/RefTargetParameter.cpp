@@ -64,6 +64,10 @@ void RefTargetParameter::RefAdded(RefMakerHandle maker) {
         // The owner's node whose value this wrapper is.
         ParameterBlock *block =
             static_cast<ParameterBlock *>(static_cast<IParamBlock *>(static_cast<ReferenceTarget *>(owner)));
+        // Most often the node the block made this wrapper for: found without
+        // a walk of the block's records (a block may hold thousands).
+        if (node && paramblock::IsLiveNode(node) && node->owner == block && node->value == this)
+            return;
         if (ParameterNode *n = block->FindNodeOfValue(this))
             node = n;
     }

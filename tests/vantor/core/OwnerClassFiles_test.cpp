@@ -116,15 +116,15 @@ TEST(OwnerClassFiles, ALoadedSettingsRootSavesAsItCameAndAgainTheSame) {
         EXPECT_EQ(SaveGraph(b, path), original);
     }
 
-    // Damaged words of the files' parameter records (the static switch, the
-    // order key): whatever loads saves a file that the next round saves alike.
+    // Changed words of the files' parameter records (the static switch on,
+    // damaged order keys; a static word other than 0 or 1 is refused, see
+    // ParamBlockIO): whatever loads saves a file that the next round saves alike.
     struct Case {
         const char *what;
         size_t offset;  // in the parameter chunk's body
         uint32_t value;
     } cases[] = {
-        {"static word 2", 20, 2},
-        {"static word 0x100", 20, 0x100},
+        {"static word 1", 20, 1},
         {"order key 0", 16, 0},
         {"order key -1", 16, 0xFFFFFFFF},
         {"order key past the others", 16, 0x7FFFFFFF},

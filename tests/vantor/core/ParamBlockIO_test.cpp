@@ -389,6 +389,16 @@ TEST(ParamBlockIO, BadChunksAreLoadErrors) {
         // A block has no more references than parameters, each under a number of its own.
         {"a reference number past the parameters", Cat({Header(38, 1, 0), MapChunk(5, 0, 999769945)})},
         {"one reference number twice", Cat({Header(38, 1, 0), MapChunk(5, 0, 0), MapChunk(6, 1, 0)})},
+        // The static word is a switch: 0 or 1 (a damaged one would share the parameter).
+        {"static word 2",
+         Cat({Header(38, 1, 0), Chunk(0x2002, Cat({Bytes(fixed.begin(), fixed.begin() + 20), I32(2),
+                                                   Bytes(fixed.begin() + 24, fixed.end()), U32(0), U32(0)}))})},
+        {"static word 0xFFFF",
+         Cat({Header(38, 1, 0), Chunk(0x2002, Cat({Bytes(fixed.begin(), fixed.begin() + 20), I32(0xFFFF),
+                                                   Bytes(fixed.begin() + 24, fixed.end()), U32(0), U32(0)}))})},
+        {"static word -1",
+         Cat({Header(38, 1, 0), Chunk(0x2002, Cat({Bytes(fixed.begin(), fixed.begin() + 20), I32(-1),
+                                                   Bytes(fixed.begin() + 24, fixed.end()), U32(0), U32(0)}))})},
         // One header, first: the parameters are read in its format and keyed to its owner.
         {"a second header", Cat({Header(38, 1, 0), Header(35, 1, 0)})},
         {"a header after a parameter", Cat({Header(34, 1, 0), MapChunk(5, 0, 0), Header(38, 1, 0)})},
