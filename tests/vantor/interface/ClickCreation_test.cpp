@@ -151,6 +151,9 @@ protected:
         ClearDebugRecords();
         editLog.clear();
         theDesc.refuse = false;
+        // From an empty scene: what an earlier test of the process left
+        // could lie over the crate.
+        ip->ResetScene();
         ASSERT_NE(CreateHostMainWindow(), nullptr);
         DefaultScene scene = BuildDefaultScene(ip);
         crate = scene.meshes[1];

@@ -154,6 +154,7 @@ protected:
         GetFilterParameterManager()->UnRegisterFilter(kGreenFilter);
         ip->AssignProductionRenderer(nullptr);
         DestroyHostMainWindow();
+        ip->ResetScene();
         CloseHandle(filterDone);
         CloseHandle(renderStarted);
     }
