@@ -1,7 +1,7 @@
 // The particle object in the viewports: display by "Viewport Display Type",
 // the icon ("QS" beside an X at the pivot), the emission points of a selected
-// system, picking, the pivot as snap point, and the bounds the host plans its
-// redraws with.
+// system, picking and the bounds the host plans its redraws with (the viewport
+// part's), the pivot as snap point and the local box (the object's).
 #include <new>
 
 #include "quillstorms/display/QuillstormsDisplay.h"
@@ -112,7 +112,7 @@ BOOL ParticleCustomDraw::DrawParticle(GraphicsWindow *gw, ParticleSys &parts, in
         } else if (owner->DrawsInstanceBoxes()) {
             // Every gathered piece of the particle's instance; without a key
             // or bounds the particle is drawn as nothing.
-            int k = owner->FindInstanceKey(i, owner->displayMeshTime);
+            int k = owner->FindInstanceKey(i, owner->viewport.DisplayMeshTime());
             if (k < 0 || k >= int(owner->instanceBounds.size()))
                 return 0;
             if (owner->sim.birth.normalizeSize)
@@ -131,15 +131,15 @@ BOOL QuillstormsObject::DrawsInstanceBoxes() {
     return block && block->GetInt(PID_PARTICLE_TYPES, tvalid) == PARTICLES_INSTANCED && instances.Count() > 0;
 }
 
-MarkerType QuillstormsObject::GetMarkerType() {
-    int type = block ? block->GetInt(PID_VIEWPORT_DISPLAY_TYPE, 0) : DISPLAY_TICKS;
+MarkerType QuillstormsViewport::GetMarkerType() {
+    int type = o.block ? o.block->GetInt(PID_VIEWPORT_DISPLAY_TYPE, 0) : DISPLAY_TICKS;
     if (type == DISPLAY_FLAKES || type == DISPLAY_BOUNDBOX) {
-        drawer.owner = this;
+        drawer.owner = &o;
         drawer.mode = type;
-        parts.SetCustomDraw(&drawer);
+        o.parts.SetCustomDraw(&drawer);
         return POINT_MRKR;
     }
-    parts.SetCustomDraw(nullptr);
+    o.parts.SetCustomDraw(nullptr);
     return type == DISPLAY_DOTS ? POINT_MRKR : PLUS_SIGN_MRKR;
 }
 
@@ -149,23 +149,23 @@ void QuillstormsObject::GetLocalBoundBox(TimeValue t, INode *node, ViewExp *vpt,
     box += Point3(kIconHalf, kIconHalf, kIconHalf);
 }
 
-Box3 QuillstormsObject::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
+Box3 QuillstormsViewport::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
     Box3 shown;
-    bool restShown = restMesh.getNumFaces() > 0 && !restBox.IsEmpty();
+    bool restShown = o.restMesh.getNumFaces() > 0 && !o.restBox.IsEmpty();
     switch (viewportDisplayType) {
         case DISPLAY_MESH: {
             delete displayMesh;
             displayMesh = nullptr;
             BOOL needDelete = FALSE;
             Mesh *m = nullptr;
-            int shape = block->GetInt(PID_STANDARD_PARTICLES, t);
-            if (block->GetInt(PID_PARTICLE_TYPES, t) == PARTICLES_STANDARD &&
+            int shape = o.block->GetInt(PID_STANDARD_PARTICLES, t);
+            if (o.block->GetInt(PID_PARTICLE_TYPES, t) == PARTICLES_STANDARD &&
                 (shape == SHAPE_FACING || shape == SHAPE_CONSTANT) && vpt) {
                 ViewportView view(vpt);
-                m = GetRenderMesh(t, node, view, needDelete);
+                m = o.GetRenderMesh(t, node, view, needDelete);
             } else {
                 NullView view;
-                m = GetRenderMesh(t, node, view, needDelete);
+                m = o.GetRenderMesh(t, node, view, needDelete);
             }
             // The object keeps what it is given: a mesh of its own is copied
             // (none when memory runs out).
@@ -174,26 +174,26 @@ Box3 QuillstormsObject::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
             displayMesh = m;
             if (displayMesh) {
                 displayMesh->InvalidateTopologyCache();
-                shown += renderBox;
+                shown += o.renderBox;
             }
             break;
         }
         case DISPLAY_BOUNDBOX:
-            if (DrawsInstanceBoxes()) {
-                shown = InstanceBoxes(t, node);
+            if (o.DrawsInstanceBoxes()) {
+                shown = o.InstanceBoxes(t, node);
                 break;
             }
             [[fallthrough]];  // boxes of the standard size
         case DISPLAY_FLAKES:
             if (restShown)
-                AddBox(shown, restBox.pmin, restBox.pmax, sampledEmitterTM);
-            for (int i = 0; i < parts.Count(); ++i) {
-                if (!parts.Alive(i))
+                AddBox(shown, o.restBox.pmin, o.restBox.pmax, o.sampledEmitterTM);
+            for (int i = 0; i < o.parts.Count(); ++i) {
+                if (!o.parts.Alive(i))
                     continue;
-                const ParticleRecord *rec = i < records.Count() ? &records[i] : nullptr;
+                const ParticleRecord *rec = i < o.records.Count() ? &o.records[i] : nullptr;
                 Matrix3 tm = rec ? rec->tm : Matrix3();
                 tm.SetTrans(Point3(0.0f, 0.0f, 0.0f));
-                Matrix3 m = Placed(tm, ParticleSize(t, i), parts.points[i]);
+                Matrix3 m = Placed(tm, o.ParticleSize(t, i), o.parts.points[i]);
                 if (rec && rec->fragmentMesh)
                     AddBox(shown, rec->fragmentBox.pmin, rec->fragmentBox.pmax, m);
                 else
@@ -202,9 +202,9 @@ Box3 QuillstormsObject::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
             break;
         case DISPLAY_DOTS:
         case DISPLAY_TICKS:
-            SimpleParticle::GetWorldBoundBox(t, node, vpt, shown);
+            o.SimpleParticle::GetWorldBoundBox(t, node, vpt, shown);
             if (restShown)
-                AddBox(shown, restBox.pmin, restBox.pmax, sampledEmitterTM);
+                AddBox(shown, o.restBox.pmin, o.restBox.pmax, o.sampledEmitterTM);
             break;
     }
     return shown;
@@ -247,14 +247,18 @@ void QuillstormsObject::GetWorldBoundBox(TimeValue t, INode *node, ViewExp *vpt,
     box = local;
     if (node)
         box += node->GetObjectTM(t).GetTrans();
-    if (!block)
+    viewport.AddWorldBounds(t, node, vpt, box);
+}
+
+void QuillstormsViewport::AddWorldBounds(TimeValue t, INode *node, ViewExp *vpt, Box3 &box) {
+    if (!o.block)
         return;
-    viewportDisplayType = block->GetInt(PID_VIEWPORT_DISPLAY_TYPE, t);
+    viewportDisplayType = o.block->GetInt(PID_VIEWPORT_DISPLAY_TYPE, t);
     if (viewportDisplayType != DISPLAY_NONE) {
-        Update(t, node);
+        o.Update(t, node);
         bool rebuild = false;
-        if (viewportDisplayType == DISPLAY_MESH && block->GetInt(PID_PARTICLE_TYPES, t) == PARTICLES_STANDARD) {
-            int shape = block->GetInt(PID_STANDARD_PARTICLES, t);
+        if (viewportDisplayType == DISPLAY_MESH && o.block->GetInt(PID_PARTICLE_TYPES, t) == PARTICLES_STANDARD) {
+            int shape = o.block->GetInt(PID_STANDARD_PARTICLES, t);
             rebuild = shape == SHAPE_FACING || shape == SHAPE_CONSTANT;  // "Facing" and "Constant" follow the view
         }
         if (t != displayMeshTime || rebuild) {
@@ -265,25 +269,27 @@ void QuillstormsObject::GetWorldBoundBox(TimeValue t, INode *node, ViewExp *vpt,
             box += displayBox;
     }
     // The emission points of a selected system or emitter.
-    if (emitterNode && (emitterNode->Selected() || (node && node->Selected())) && block->GetInt(PID_SHOW_EMITTER, t)) {
-        UpdateEmitter(t, node);
-        for (int s = 0; s < samples.Count(); ++s)
-            if (EvaluateSample(s))
-                box += samples[s].position * sampledEmitterTM;
+    INode *emitterNode = o.emitterNode;
+    if (emitterNode && (emitterNode->Selected() || (node && node->Selected())) &&
+        o.block->GetInt(PID_SHOW_EMITTER, t)) {
+        o.UpdateEmitter(t, node);
+        for (int s = 0; s < o.samples.Count(); ++s)
+            if (o.EvaluateSample(s))
+                box += o.samples[s].position * o.sampledEmitterTM;
     }
     RefreshMaskPreview(t, node, vpt, box);
 }
 
-int QuillstormsObject::Display(TimeValue t, INode *node, ViewExp *vpt, int flags) {
+int QuillstormsViewport::Display(TimeValue t, INode *node, ViewExp *vpt, int flags) {
     GraphicsWindow *gw = vpt ? vpt->getGW() : nullptr;
     if (!gw || !node)
         return 0;
     Matrix3 tm = node->GetObjectTM(t);
-    if (alignToEmitter && emitterNode) {
-        node->SetNodeTM(t, emitterNode->GetNodeTM(t));
+    if (o.alignToEmitter && o.emitterNode) {
+        node->SetNodeTM(t, o.emitterNode->GetNodeTM(t));
         tm = node->GetObjectTM(t);
     }
-    alignToEmitter = 0;
+    o.alignToEmitter = 0;
     if (viewportDisplayType == DISPLAY_MESH && displayMesh && displayMeshTime == t) {
         // In the node's materials, every sub-material of a multi-material
         // for the faces of its id, within the damaged part when asked.
@@ -293,9 +299,9 @@ int QuillstormsObject::Display(TimeValue t, INode *node, ViewExp *vpt, int flags
         displayMesh->render(gw, mtls.empty() ? nullptr : mtls.data(), (flags & USE_DAMAGE_RECT) ? &damage : nullptr,
                             COMP_ALL, int(mtls.size()));
     } else if (viewportDisplayType != DISPLAY_NONE && !(viewportDisplayType == DISPLAY_MESH && !displayMesh)) {
-        SimpleParticle::Display(t, node, vpt, flags);
-        if (restMesh.getNumFaces() > 0)
-            DrawBox(gw, restBox.pmin, restBox.pmax, sampledEmitterTM);
+        o.SimpleParticle::Display(t, node, vpt, flags);
+        if (o.restMesh.getNumFaces() > 0)
+            DrawBox(gw, o.restBox.pmin, o.restBox.pmax, o.sampledEmitterTM);
     }
     // The icon.
     gw->setTransform(tm);
@@ -305,24 +311,25 @@ int QuillstormsObject::Display(TimeValue t, INode *node, ViewExp *vpt, int flags
     gw->marker(&origin, X_MRKR);
     gw->text(&origin, "QS");
     // The emitter: its mask preview and its emission points.
-    if (emitterNode && (emitterNode->Selected() || node->Selected())) {
-        BOOL showEmitter = block ? block->GetInt(PID_SHOW_EMITTER, t) : FALSE;
+    if (o.emitterNode && (o.emitterNode->Selected() || node->Selected())) {
+        BOOL showEmitter = o.block ? o.block->GetInt(PID_SHOW_EMITTER, t) : FALSE;
         if (node->Selected() && previewShown && Textured(gw))
             DrawMaskPreview(vpt, flags);
         if (showEmitter) {
-            gw->setTransform(sampledEmitterTM);
+            gw->setTransform(o.sampledEmitterTM);
             gw->setColor(LINE_COLOR, 1.0f, 0.0f, 0.0f);
-            for (int s = 0; s < samples.Count(); ++s)
-                if (samples[s].state == 0)
-                    gw->marker(&samples[s].position, POINT_MRKR);
+            for (int s = 0; s < o.samples.Count(); ++s)
+                if (o.samples[s].state == 0)
+                    gw->marker(&o.samples[s].position, POINT_MRKR);
         }
     }
     return 0;
 }
 
-int QuillstormsObject::HitTest(TimeValue t, INode *node, int type, int crossing, int flags, IPoint2 *p, ViewExp *vpt) {
+int QuillstormsViewport::HitTest(TimeValue t, INode *node, int type, int crossing, int flags, IPoint2 *p,
+                                 ViewExp *vpt) {
     GraphicsWindow *gw = vpt ? vpt->getGW() : nullptr;
-    if (!complete || !gw || !node || !p)
+    if (!o.complete || !gw || !node || !p)
         return 0;
     HitRegion hr;
     MakeHitRegion(hr, type, crossing, kPickSize, p);
@@ -333,7 +340,7 @@ int QuillstormsObject::HitTest(TimeValue t, INode *node, int type, int crossing,
     // The rest box's hit code stands until the icon's answer is read.
     bool restBoxDrawn = false;
     if (viewportDisplayType != DISPLAY_NONE) {
-        Update(t, node);
+        o.Update(t, node);
         if (viewportDisplayType == DISPLAY_MESH) {
             if (displayMesh) {
                 gw->setTransform(node->GetObjectTM(t));
@@ -342,12 +349,12 @@ int QuillstormsObject::HitTest(TimeValue t, INode *node, int type, int crossing,
             }
         } else {
             gw->setTransform(Matrix3());
-            if (parts.HitTest(gw, &hr, (flags & HIT_ABORTONHIT) != 0, GetMarkerType()))
+            if (o.parts.HitTest(gw, &hr, (flags & HIT_ABORTONHIT) != 0, GetMarkerType()))
                 return 1;
-            if (restMesh.getNumFaces() > 0) {
+            if (o.restMesh.getNumFaces() > 0) {
                 gw->setRndLimits(picking);
                 gw->clearHitCode();
-                DrawBox(gw, restBox.pmin, restBox.pmax, sampledEmitterTM);
+                DrawBox(gw, o.restBox.pmin, o.restBox.pmax, o.sampledEmitterTM);
                 restBoxDrawn = true;
                 if (windowRegion) {
                     gw->setRndLimits(saved);

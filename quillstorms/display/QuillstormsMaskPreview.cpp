@@ -412,7 +412,7 @@ void MaskPreviewCache::Free(ViewExp *view) {
     numIDs = 0;
 }
 
-// ---- The object's side: when to bake, and drawing the preview.
+// ---- The viewport part's side: when to bake, and drawing the preview.
 
 #include "host/inode.h"
 #include "quillstorms/object/Quillstorms.h"
@@ -428,49 +428,49 @@ bool DrawsTextured(ViewExp *vpt) {
 
 }  // namespace
 
-void QuillstormsObject::RefreshMaskPreview(TimeValue t, INode *node, ViewExp *vpt, Box3 &box) {
-    if (!node || !node->Selected() || !block)
+void QuillstormsViewport::RefreshMaskPreview(TimeValue t, INode *node, ViewExp *vpt, Box3 &box) {
+    if (!node || !node->Selected() || !o.block)
         return;
     if (!previewValid.InInterval(t)) {
         previewValid.SetInfinite();
         previewShown = FALSE;
-        if (!block->GetInt(PID_SHOW_MASKS, t)) {
+        if (!o.block->GetInt(PID_SHOW_MASKS, t)) {
             maskPreview.Free(vpt);
         } else {
-            previewMask = block->GetInt(PID_WITCH, t);
-            maskPreview.width = uint16_t(block->GetInt(PID_PREVIEW_WIDTH, t));
-            maskPreview.height = uint16_t(block->GetInt(PID_PREVIEW_HEIGHT, t));
-            previewSelfIllum = block->GetFloat(PID_SELFILLUMINATION, t) * 0.01f;
+            previewMask = o.block->GetInt(PID_WITCH, t);
+            maskPreview.width = uint16_t(o.block->GetInt(PID_PREVIEW_WIDTH, t));
+            maskPreview.height = uint16_t(o.block->GetInt(PID_PREVIEW_HEIGHT, t));
+            previewSelfIllum = o.block->GetFloat(PID_SELFILLUMINATION, t) * 0.01f;
             maskPreview.SetSelfIllum(previewSelfIllum);
-            maskPreview.uvwSource = block->GetInt(PID_UVW_SOURCE, t);
-            UpdateEmitter(t, node);
+            maskPreview.uvwSource = o.block->GetInt(PID_UVW_SOURCE, t);
+            o.UpdateEmitter(t, node);
             Texmap *map = nullptr;
             Mtl *mtl = nullptr;
             int stage = STAGE_MATERIAL;
             if (previewMask >= PREVIEW_LIFE && previewMask <= PREVIEW_FRAGMENT) {
-                if (emitter.maskPresent[previewMask])
-                    map = emitter.maskMap[previewMask];
+                if (o.emitter.maskPresent[previewMask])
+                    map = o.emitter.maskMap[previewMask];
                 stage = STAGE_LIFE_MASK + previewMask;
             } else if (previewMask == PREVIEW_MATERIAL) {
-                mtl = emitter.material;
-                map = mtl ? nullptr : emitter.emitterMap;
+                mtl = o.emitter.material;
+                map = mtl ? nullptr : o.emitter.emitterMap;
             } else if (previewMask == PREVIEW_DIRECTION) {
-                map = emitter.directionMap;
+                map = o.emitter.directionMap;
                 stage = STAGE_DIRECTION;
                 if (map)
                     map->Update(t, previewValid);
             }
-            if ((map || mtl) && emitter.mesh) {
-                previewValid &= stageValid[stage];
+            if ((map || mtl) && o.emitter.mesh) {
+                previewValid &= o.stageValid[stage];
                 // Faces the filters kept; none kept leaves nothing to preview
                 // (a null list would stand for every face).
-                if (emitter.faces.Count() == 0) {
+                if (o.emitter.faces.Count() == 0) {
                     maskPreview.Free(vpt);
                 } else {
-                    int *faces = emitter.faces.Addr(0);
-                    int count = emitter.faces.Count();
-                    previewShown = mtl ? maskPreview.BakeMaterial(emitter.mesh, faces, count, mtl, vpt)
-                                       : maskPreview.BakeMap(emitter.mesh, faces, count, map, vpt);
+                    int *faces = o.emitter.faces.Addr(0);
+                    int count = o.emitter.faces.Count();
+                    previewShown = mtl ? maskPreview.BakeMaterial(o.emitter.mesh, faces, count, mtl, vpt)
+                                       : maskPreview.BakeMap(o.emitter.mesh, faces, count, map, vpt);
                 }
             }
         }
@@ -478,11 +478,11 @@ void QuillstormsObject::RefreshMaskPreview(TimeValue t, INode *node, ViewExp *vp
     if (previewShown && DrawsTextured(vpt)) {
         Box3 meshBox = maskPreview.GetMeshBox();
         if (!meshBox.IsEmpty())
-            box += meshBox * sampledEmitterTM;
+            box += meshBox * o.sampledEmitterTM;
     }
 }
 
-void QuillstormsObject::DrawMaskPreview(ViewExp *vpt, int flags) {
-    if (previewShown && emitter.mesh)
-        maskPreview.Draw(vpt, emitter.mesh, sampledEmitterTM, flags);
+void QuillstormsViewport::DrawMaskPreview(ViewExp *vpt, int flags) {
+    if (previewShown && o.emitter.mesh)
+        maskPreview.Draw(vpt, o.emitter.mesh, o.sampledEmitterTM, flags);
 }

@@ -38,8 +38,7 @@ QuillstormsObject::~QuillstormsObject() {
     FreeParticles();
     FreeFrameSnapshot();
     FreeInstanceMeshes();
-    delete displayMesh;
-    displayMesh = nullptr;
+    viewport.DropMesh();
     ReleaseEmitterMesh();
     ReleaseDefaultMaterial();
 }
@@ -70,7 +69,7 @@ void QuillstormsObject::SetReference(int i, RefTargetHandle target) {
 void QuillstormsObject::ReadCachedSwitches() {
     if (!block)
         return;
-    viewportDisplayType = block->GetInt(PID_VIEWPORT_DISPLAY_TYPE, 0);
+    viewport.ReadDisplayType(block);
     perEmitter = block->GetInt(PID_PER_EMITTER, 0);
     manualUpdate = block->GetInt(PID_MANUAL_UPDATE, 0) ? TRUE : FALSE;
 }

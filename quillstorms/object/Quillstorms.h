@@ -27,8 +27,7 @@
 #include "quillstorms/sim/PairPass.h"
 #include "quillstorms/sampling/EmitterCache.h"
 #include "quillstorms/sampling/EmitterSample.h"
-#include "quillstorms/display/QuillstormsDisplay.h"
-#include "quillstorms/display/QuillstormsMaskPreview.h"
+#include "quillstorms/display/QuillstormsViewport.h"
 #include "quillstorms/sim/QuillstormsSim.h"
 #include "quillstorms/links/ReferenceHolders.h"
 #include "quillstorms/QuillstormsExport.h"
@@ -348,29 +347,27 @@ public:
     // The "UPDATE" button: in manual mode, drops every cache at the current time.
     void ManualUpdate();
 
-    // ---- The viewports (QuillstormsDisplay.cpp): display by "Viewport
-    // Display Type", the icon, the emission points, picking, snapping, bounds.
-    int Display(TimeValue t, INode *node, ViewExp *vpt, int flags) override;
-    int HitTest(TimeValue t, INode *node, int type, int crossing, int flags, IPoint2 *p, ViewExp *vpt) override;
+    // ---- The viewports (QuillstormsDisplay.cpp): display, picking and
+    // bounds are the viewport part's (viewport); snapping goes to the pivot,
+    // the local box is the host's with the icon.
+    int Display(TimeValue t, INode *node, ViewExp *vpt, int flags) override {
+        return viewport.Display(t, node, vpt, flags);
+    }
+    int HitTest(TimeValue t, INode *node, int type, int crossing, int flags, IPoint2 *p, ViewExp *vpt) override {
+        return viewport.HitTest(t, node, type, crossing, flags, p, vpt);
+    }
     void Snap(TimeValue t, INode *node, SnapInfo *snap, IPoint2 *p, ViewExp *vpt) override;
     void GetWorldBoundBox(TimeValue t, INode *node, ViewExp *vpt, Box3 &box) override;
     void GetLocalBoundBox(TimeValue t, INode *node, ViewExp *vpt, Box3 &box) override;
-    // Installs the custom drawer for "Flakes" and "Boundbox".
-    MarkerType GetMarkerType() override;
+    MarkerType GetMarkerType() override { return viewport.GetMarkerType(); }
     BOOL EmitterVisible() override { return FALSE; }
     // The open rollups' controls show the block's values again.
     void InvalidateUI();
     // Instanced particles are drawn as the boxes of their instances.
     BOOL DrawsInstanceBoxes();
-    // The bounds of what the display type shows, the display mesh rebuilt.
-    Box3 ParticleBox(TimeValue t, INode *node, ViewExp *vpt);
     // "Boundbox" of instanced particles: the instance bounds rebuilt at t,
     // every piece's box placed at its particle, and the rest mesh's box.
     Box3 InstanceBoxes(TimeValue t, INode *node);
-    // The mask preview (QuillstormsMaskPreview.cpp): baked by the bounds
-    // request when stale, drawn by the display.
-    void RefreshMaskPreview(TimeValue t, INode *node, ViewExp *vpt, Box3 &box);
-    void DrawMaskPreview(ViewExp *vpt, int flags);
 
     // ---- Creation (cmdMode.cpp, QuillstormsCreate.cpp)
     // The host's generic creation asks for this; it places the node and picks the emitter.
@@ -459,17 +456,9 @@ public:
     Interval activeValid;       // the samples that may emit
     BOOL manualUpdate = FALSE;  // "Manuel Update On" as last read
     TimeValue manualUpdateTime = 0;
-    Interval previewValid;  // the viewport mask preview
-    int previewMask = 0;    // "Witch" as the preview read it
-    BOOL previewShown = FALSE;
-    float previewSelfIllum = 1.0f;  // "Selfillumination" × 0.01, for the preview
-    MaskPreviewCache maskPreview;
-    Mesh *displayMesh = nullptr;
-    Box3 displayBox;  // world space: what the display type shows
-    ParticleCustomDraw drawer;
-    TimeValue displayMeshTime = TIME_NegInfinity;
-    int viewportDisplayType = 3;  // "Viewport Display Type" as last seen
-    BOOL perEmitter = FALSE;      // "Per Emitter" as last seen
+    // What the viewports show: the display mesh, the drawer, the mask preview.
+    QuillstormsViewport viewport{*this};
+    BOOL perEmitter = FALSE;  // "Per Emitter" as last seen
     int renderGuard = 0;
     Box3 renderBox;  // world space, of the last render mesh
     FrameSnapshot snapshot;

@@ -83,7 +83,7 @@ int QuillstormsObject::Install(ParameterBlock *current) {
     // Everything derived from the old block goes, whatever manual mode says:
     // its caches do not describe the new settings.
     InvalidateAllCaches(FALSE);
-    previewValid.SetEmpty();
+    viewport.DropPreview();
     InvalidateDisplayMesh(FALSE);
     NotifyParticleChange();
     return 1;

@@ -17,8 +17,7 @@ int QuillstormsObject::Gated(int notify, std::initializer_list<int> stages, int 
     for (int stage : stages)
         stageValid[stage].SetEmpty();
     valid = FALSE;
-    if (previewIndex == PREVIEW_ALWAYS || previewMask == previewIndex)
-        previewValid.SetEmpty();
+    viewport.DropPreviewShowing(previewIndex);
     if (notify)
         NotifyParticleChange();
     return 0;
@@ -62,9 +61,7 @@ int QuillstormsObject::InvalidateSimulation(int notify) {
 }
 
 void QuillstormsObject::InvalidateDisplayMesh(int notify) {
-    displayMeshTime = TIME_NegInfinity;
-    delete displayMesh;
-    displayMesh = nullptr;
+    viewport.DropMesh();
     if (notify)
         NotifyParticleChange();
 }
@@ -90,7 +87,7 @@ void QuillstormsObject::ManualUpdate() {
     manualUpdateTime = ip->GetTime();
     for (Interval &stage : stageValid)
         stage.SetEmpty();
-    previewValid.SetEmpty();
+    viewport.DropPreview();
     activeValid.SetEmpty();
     valid = FALSE;
     NotifyParticleChange();

@@ -235,18 +235,18 @@ void QuillstormsObject::DispatchChange(int pid) {
                 FollowSizeWithCoarseness();
                 break;
             case DISPLAY_TYPE:
-                viewportDisplayType = block->GetInt(PID_VIEWPORT_DISPLAY_TYPE, 0);
+                viewport.ReadDisplayType(block);
                 InvalidateDisplayMesh(1);
                 break;
             case PER_EMITTER:
                 ReadPerEmitter();
                 break;
             case DISPLAY_IF_MESH_OR_BOX:
-                redraw =
-                    DropDisplayMeshIf(viewportDisplayType == DISPLAY_MESH || viewportDisplayType == DISPLAY_BOUNDBOX);
+                redraw = DropDisplayMeshIf(viewport.DisplayType() == DISPLAY_MESH ||
+                                           viewport.DisplayType() == DISPLAY_BOUNDBOX);
                 break;
             case DISPLAY_IF_MESH:
-                redraw = DropDisplayMeshIf(viewportDisplayType == DISPLAY_MESH);
+                redraw = DropDisplayMeshIf(viewport.DisplayType() == DISPLAY_MESH);
                 break;
             case NOTHING:
                 redraw = false;
@@ -288,7 +288,7 @@ void QuillstormsObject::DispatchChange(int pid) {
                 InvalidateDisplayMesh(1);
                 break;
             case PREVIEW:
-                previewValid.SetEmpty();
+                viewport.DropPreview();
                 NotifyParticleChange();
                 break;
             case SELF_ILLUMINATION:
@@ -349,7 +349,6 @@ void QuillstormsObject::ReadManualMode() {
 }
 
 void QuillstormsObject::ReadSelfIllumination() {
-    previewSelfIllum = block->GetFloat(PID_SELFILLUMINATION, 0) * 0.01f;
-    maskPreview.SetSelfIllum(previewSelfIllum);
+    viewport.SetSelfIllumination(block->GetFloat(PID_SELFILLUMINATION, 0) * 0.01f);
     NotifyParticleChange();
 }

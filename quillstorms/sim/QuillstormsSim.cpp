@@ -144,7 +144,7 @@ void QuillstormsObject::Restart(TimeValue t, int tpf) {
     ResetParticles(tvalid);
     dynamicMaster.ResetAdopted();
     ResetFragmentation();
-    displayMeshTime = TIME_NegInfinity;
+    viewport.MarkMeshStale();
 }
 
 float QuillstormsObject::FreezeKeep() {

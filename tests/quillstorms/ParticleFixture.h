@@ -13,6 +13,20 @@
 #include "quillstorms/object/QuillstormsParams.h"
 #include "quillstorms/ui/QuillstormsRollups.h"
 
+// Sets what the object's viewport part holds, as a case's starting point.
+struct QuillstormsViewportSetup {
+    static void DisplayType(QuillstormsObject *o, int type) { o->viewport.viewportDisplayType = type; }
+    static void PreviewMask(QuillstormsObject *o, int mask) { o->viewport.previewMask = mask; }
+    static void PreviewValid(QuillstormsObject *o, const Interval &valid) { o->viewport.previewValid = valid; }
+    static void MeshTime(QuillstormsObject *o, TimeValue t) { o->viewport.displayMeshTime = t; }
+    // A display mesh (an empty one when there is none) standing for t.
+    static void MeshAt(QuillstormsObject *o, TimeValue t) {
+        if (!o->viewport.displayMesh)
+            o->viewport.displayMesh = new Mesh;
+        o->viewport.displayMeshTime = t;
+    }
+};
+
 // Holds the object and counts what it announces of itself.
 class Listener : public ReferenceMaker {
 public:
@@ -88,12 +102,10 @@ protected:
         for (int s = 0; s < STAGE_COUNT; ++s)
             obj->stageValid[s] = FOREVER;
         obj->valid = TRUE;
-        obj->previewValid = FOREVER;
+        QuillstormsViewportSetup::PreviewValid(obj, FOREVER);
         obj->restValid = FOREVER;
         obj->activeValid = FOREVER;
-        if (!obj->displayMesh)
-            obj->displayMesh = new Mesh;
-        obj->displayMeshTime = 0;
+        QuillstormsViewportSetup::MeshAt(obj, 0);
         listener->changes = 0;
     }
     // The stages that are empty, one bit per stage.

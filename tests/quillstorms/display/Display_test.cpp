@@ -68,8 +68,8 @@ TEST_F(DisplayTest, TheDisplayTypeChoosesTheMarkerAndTheDrawer) {
         EXPECT_EQ(obj->GetMarkerType(), c.marker) << c.type;
         EXPECT_EQ(obj->parts.custDraw != nullptr, c.drawer) << c.type;
         if (c.drawer) {
-            EXPECT_EQ(obj->drawer.mode, c.type);
-            EXPECT_EQ(obj->drawer.owner, obj);
+            EXPECT_EQ(obj->viewport.Drawer().mode, c.type);
+            EXPECT_EQ(obj->viewport.Drawer().owner, obj);
         }
     }
     EXPECT_FALSE(obj->EmitterVisible());
@@ -80,7 +80,7 @@ TEST_F(DisplayTest, FlakesOfSizeTwoAreThreeAxisLinesAndFourShortDiagonals) {
     DisplayType(DISPLAY_FLAKES);
     obj->GetMarkerType();
     view.gw.records.clear();
-    EXPECT_EQ(obj->drawer.DrawParticle(&view.gw, obj->parts, 0), 0);
+    EXPECT_EQ(obj->viewport.Drawer().DrawParticle(&view.gw, obj->parts, 0), 0);
     std::vector<GWRecord> lines = Drawn(GWRecord::POLYLINE);
     ASSERT_EQ(lines.size(), 7u);
     for (int i = 0; i < 7; ++i) {
@@ -99,7 +99,7 @@ TEST_F(DisplayTest, ABoundboxIsACubeOfTheSizeWhileItsBoundsAreTwiceThat) {
     DisplayType(DISPLAY_BOUNDBOX);
     obj->GetMarkerType();
     view.gw.records.clear();
-    obj->drawer.DrawParticle(&view.gw, obj->parts, 0);
+    obj->viewport.Drawer().DrawParticle(&view.gw, obj->parts, 0);
     std::vector<GWRecord> lines = Drawn(GWRecord::POLYLINE);
     ASSERT_EQ(lines.size(), 6u) << "two closed outlines and four edges";
     EXPECT_EQ(lines[0].points.size(), 4u);
@@ -266,11 +266,11 @@ protected:
     }
     // The display mesh's largest x, in the node's space (the pivot at x = 5).
     float MeshRight() {
-        EXPECT_NE(obj->displayMesh, nullptr);
-        if (!obj->displayMesh)
+        EXPECT_NE(obj->viewport.DisplayMesh(), nullptr);
+        if (!obj->viewport.DisplayMesh())
             return 0.0f;
         Box3 b;
-        for (const Point3 &v : obj->displayMesh->verts)
+        for (const Point3 &v : obj->viewport.DisplayMesh()->verts)
             b += v;
         return b.pmax.x;
     }
@@ -284,9 +284,9 @@ protected:
 TEST_F(DisplayMeshTest, TheMeshIsKeptForItsTimeAndBuiltAgainForAnother) {
     Box3 box;
     obj->GetWorldBoundBox(0, node, &view, box);
-    ASSERT_NE(obj->displayMesh, nullptr);
-    EXPECT_EQ(obj->displayMeshTime, 0);
-    EXPECT_EQ(obj->displayMesh->getNumFaces(), 2) << "a triangle a particle";
+    ASSERT_NE(obj->viewport.DisplayMesh(), nullptr);
+    EXPECT_EQ(obj->viewport.DisplayMeshTime(), 0);
+    EXPECT_EQ(obj->viewport.DisplayMesh()->getNumFaces(), 2) << "a triangle a particle";
     EXPECT_NEAR(MeshRight(), -45.0f, 3.0f) << "the second particle, 20 along x from the first";
     EXPECT_TRUE(box.Contains(obj->parts.points[1])) << "the bounds hold the mesh";
 
@@ -294,7 +294,7 @@ TEST_F(DisplayMeshTest, TheMeshIsKeptForItsTimeAndBuiltAgainForAnother) {
     obj->GetWorldBoundBox(0, node, &view, box);
     EXPECT_NEAR(MeshRight(), -45.0f, 3.0f) << "the same time: the kept mesh";
     obj->GetWorldBoundBox(160, node, &view, box);
-    EXPECT_EQ(obj->displayMeshTime, 160);
+    EXPECT_EQ(obj->viewport.DisplayMeshTime(), 160);
     EXPECT_NEAR(MeshRight(), 55.0f, 3.0f) << "another time: built again";
 
     // "Facing" follows the view: built again on every request.
@@ -316,8 +316,8 @@ TEST_F(DisplayMeshTest, TheMeshIsDrawnInTheNodesSubMaterialsWithinTheDamagedPart
     node->SetMtl(multi);
     Box3 box;
     obj->GetWorldBoundBox(0, node, &view, box);
-    ASSERT_NE(obj->displayMesh, nullptr);
-    ASSERT_EQ(obj->displayMesh->faces[1].getMatID(), 1) << "born a frame later, the second sub-material";
+    ASSERT_NE(obj->viewport.DisplayMesh(), nullptr);
+    ASSERT_EQ(obj->viewport.DisplayMesh()->faces[1].getMatID(), 1) << "born a frame later, the second sub-material";
 
     view.gw.records.clear();
     obj->Display(0, node, &view, 0);
@@ -348,14 +348,14 @@ TEST_F(DisplayMeshTest, TheMeshIsDrawnInTheNodesSubMaterialsWithinTheDamagedPart
 TEST_F(DisplayMeshTest, APickHitsTheMeshOrTheIcon) {
     Box3 box;
     obj->GetWorldBoundBox(0, node, &view, box);
-    ASSERT_NE(obj->displayMesh, nullptr);
+    ASSERT_NE(obj->viewport.DisplayMesh(), nullptr);
     IPoint2 onParticle = ScreenOf(obj->parts.points[0]), between = ScreenOf(Point3(-50.0f, 30.0f, 40.0f));
     IPoint2 onIcon = ScreenOf(Point3(5.0f, 0.0f, 0.0f));
     EXPECT_TRUE(obj->HitTest(0, node, HITTYPE_POINT, 0, 0, &onParticle, &view));
     EXPECT_FALSE(obj->HitTest(0, node, HITTYPE_POINT, 0, 0, &between, &view));
     EXPECT_TRUE(obj->HitTest(0, node, HITTYPE_POINT, 0, 0, &onIcon, &view));
     // A mesh of another time is still the one picked.
-    obj->displayMeshTime = 4800;
+    QuillstormsViewportSetup::MeshTime(obj, 4800);
     EXPECT_TRUE(obj->HitTest(0, node, HITTYPE_POINT, 0, 0, &onParticle, &view));
 }
 

@@ -85,8 +85,8 @@ TEST_F(ViewportPictures, AMaskPreviewOnTheEmitter) {
     Box3 box;
     obj->GetWorldBoundBox(0, node, view, box);
     GetCOREInterface()->ReleaseViewport(view);
-    EXPECT_TRUE(obj->previewShown);
-    EXPECT_GT(obj->maskPreview.texelCount, 0);
+    EXPECT_TRUE(obj->viewport.PreviewShown());
+    EXPECT_GT(obj->viewport.MaskPreview().texelCount, 0);
     EXPECT_TRUE(Picture("mask_preview"));
 }
 
@@ -106,16 +106,16 @@ TEST_F(ViewportPictures, NoPreviewWhenTheFiltersKeepNoFace) {
     ViewExp *view = GetCOREInterface()->GetViewport(viewport);
     Box3 box;
     obj->GetWorldBoundBox(0, node, view, box);
-    EXPECT_TRUE(obj->previewShown) << "every face kept: a preview";
+    EXPECT_TRUE(obj->viewport.PreviewShown()) << "every face kept: a preview";
     // Only faces of material id 99, which the sphere has none of.
     block()->SetValue(PID_USE_MATERIAL_ID, 0, 1);
     block()->SetValue(PID_MATERIAL_ID, 0, 99);
-    obj->previewValid.SetEmpty();  // the preview is built again
+    obj->viewport.DropPreview();  // the preview is built again
     obj->GetWorldBoundBox(0, node, view, box);
     GetCOREInterface()->ReleaseViewport(view);
     EXPECT_EQ(obj->emitter.faces.Count(), 0);
-    EXPECT_FALSE(obj->previewShown);
-    EXPECT_EQ(obj->maskPreview.texelCount, 0);
+    EXPECT_FALSE(obj->viewport.PreviewShown());
+    EXPECT_EQ(obj->viewport.MaskPreview().texelCount, 0);
 }
 
 }  // namespace

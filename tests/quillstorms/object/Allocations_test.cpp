@@ -139,7 +139,7 @@ TEST_F(AllocationMeshes, NoRenderOrDisplayMeshWhenMemoryRunsOut) {
         block()->SetValue(PID_VIEWPORT_DISPLAY_TYPE, 0, DISPLAY_MESH);
         Box3 box;
         EXPECT_NO_THROW(obj->GetWorldBoundBox(0, node, nullptr, box));
-        EXPECT_EQ(obj->displayMesh, nullptr);
+        EXPECT_EQ(obj->viewport.DisplayMesh(), nullptr);
         EXPECT_GE(out.Failures(), 3);
     }
     m = obj->GetRenderMesh(0, node, view, del);

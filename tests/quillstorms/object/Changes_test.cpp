@@ -103,8 +103,8 @@ const std::vector<int> kTypePids = {60, 118, 123, 125, 126, 127, 128, 129, 130, 
 class Changes : public ParticleTest {
 protected:
     Reaction React(int pid, const Before &s) {
-        obj->viewportDisplayType = s.displayType;
-        obj->previewMask = s.previewMask;
+        QuillstormsViewportSetup::DisplayType(obj, s.displayType);
+        QuillstormsViewportSetup::PreviewMask(obj, s.previewMask);
         obj->lifeMaskPresent = obj->speedMaskPresent = obj->sizeMaskPresent = obj->distanceMaskPresent =
             obj->instanceMaskPresent = s.masksPresent;
         obj->sampledEmitDirection = s.emitDirection;
@@ -112,8 +112,13 @@ protected:
         int redraws = Redraws();
         // What the block tells its owner when a value, a map or a controller of pid changed.
         block()->NotifyDependents(FOREVER, PartID(pid), REFMSG_CHANGE);
-        return {EmptyStages(),          !obj->valid,       obj->displayMesh == nullptr, obj->previewValid.Empty(),
-                obj->restValid.Empty(), listener->changes, Redraws() > redraws};
+        return {EmptyStages(),
+                !obj->valid,
+                obj->viewport.DisplayMesh() == nullptr,
+                obj->viewport.PreviewValidity().Empty(),
+                obj->restValid.Empty(),
+                listener->changes,
+                Redraws() > redraws};
     }
 };
 
@@ -235,14 +240,14 @@ TEST_F(Changes, ManualModeHoldsTheCachesUntilUpdate) {
         block()->NotifyDependents(FOREVER, PartID(pid), REFMSG_CHANGE);
     EXPECT_EQ(EmptyStages(), 0);
     EXPECT_TRUE(obj->valid);
-    EXPECT_FALSE(obj->previewValid.Empty());
+    EXPECT_FALSE(obj->viewport.PreviewValidity().Empty());
     EXPECT_EQ(listener->changes, 0);
     EXPECT_EQ(Redraws(), redraws + 4) << "the views redraw in either mode";
 
     GetCOREInterface()->SetTime(960, FALSE);
     obj->ManualUpdate();
     EXPECT_EQ(EmptyStages(), (1 << STAGE_COUNT) - 1);
-    EXPECT_TRUE(obj->previewValid.Empty());
+    EXPECT_TRUE(obj->viewport.PreviewValidity().Empty());
     EXPECT_TRUE(obj->activeValid.Empty());
     EXPECT_FALSE(obj->valid);
     EXPECT_EQ(obj->manualUpdateTime, 960);
@@ -265,7 +270,7 @@ TEST_F(Changes, RenderBeginAndEndDropEverythingInManualModeToo) {
     EXPECT_TRUE(obj->IsRendering());
     EXPECT_EQ(EmptyStages(), (1 << STAGE_COUNT) - 1);
     EXPECT_FALSE(obj->valid);
-    EXPECT_FALSE(obj->previewValid.Empty()) << "the preview is left alone";
+    EXPECT_FALSE(obj->viewport.PreviewValidity().Empty()) << "the preview is left alone";
     FillCaches();
     obj->RenderEnd(0);
     EXPECT_FALSE(obj->IsRendering());
@@ -288,7 +293,7 @@ TEST_F(Changes, TheCachedSwitchesFollowABlockReplacement) {
     other->SetValue(PID_VIEWPORT_DISPLAY_TYPE, 0, 4);
     other->SetValue(PID_MANUAL_UPDATE, 0, 1);
     obj->ReplaceReference(0, other);
-    EXPECT_EQ(obj->viewportDisplayType, 4);
+    EXPECT_EQ(obj->viewport.DisplayType(), 4);
     EXPECT_TRUE(obj->IsManualMode());
 }
 

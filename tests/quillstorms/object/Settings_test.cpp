@@ -162,7 +162,7 @@ TEST_F(SettingsTest, AFileBringsBackTheBlockIntoTheOpenPagesBeforeTheOldBlockGoe
     EXPECT_EQ(QuillstormsRollups::maps[ROLLUP_MAIN]->getIPBlock(), static_cast<IParamArray *>(loaded));
     // The switches the object keeps are those of the loaded block; every cache went.
     EXPECT_TRUE(other->IsManualMode());
-    EXPECT_EQ(other->viewportDisplayType, 5);
+    EXPECT_EQ(other->viewport.DisplayType(), 5);
     EXPECT_FALSE(other->valid);
     for (int s = 0; s < STAGE_COUNT; ++s)
         EXPECT_TRUE(other->stageValid[s].Empty()) << s;
@@ -309,7 +309,7 @@ TEST_F(SettingsTest, DefaultAsksAndYesPutsAFreshBlockOfDefaultsInPlace) {
     EXPECT_FLOAT_EQ(fresh->GetFloat(PID_SIZE), defaults->GetFloat(PID_SIZE));
     defaults->DeleteThis();
     EXPECT_FALSE(obj->IsManualMode());
-    EXPECT_EQ(obj->viewportDisplayType, fresh->GetInt(PID_VIEWPORT_DISPLAY_TYPE));
+    EXPECT_EQ(obj->viewport.DisplayType(), fresh->GetInt(PID_VIEWPORT_DISPLAY_TYPE));
     ASSERT_EQ(watcher->shown.size(), 1u);
     EXPECT_EQ(watcher->shown[0], static_cast<IParamArray *>(fresh));
     EXPECT_EQ(watcher->held[0], before);

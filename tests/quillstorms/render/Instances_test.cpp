@@ -270,7 +270,7 @@ TEST_F(InstanceTest, BoundboxDisplayPlacesTheInstancePieces) {
     obj->instances.AddObject(head);
     Seed(1, 3.0f);
     Set(PID_USE_SUBTREE, 1);
-    obj->viewportDisplayType = 5;
+    QuillstormsViewportSetup::DisplayType(obj, 5);
     Box3 shown = obj->InstanceBoxes(0, nullptr);
     ASSERT_EQ(obj->instanceBounds.size(), 1u);
     EXPECT_EQ(obj->instanceBounds[0].parts.size(), 2u);

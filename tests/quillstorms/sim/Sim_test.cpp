@@ -67,7 +67,7 @@ TEST_F(SimTest, RestartTimeTable) {
     obj->Restart(800, 160);
     EXPECT_EQ(obj->tvalid, 800);
     EXPECT_TRUE(obj->valid);
-    EXPECT_EQ(obj->displayMeshTime, TIME_NegInfinity);
+    EXPECT_EQ(obj->viewport.DisplayMeshTime(), TIME_NegInfinity);
 }
 
 TEST_F(SimTest, ViewportCallsTargetWholeFramesRenderCallsTheExactTime) {

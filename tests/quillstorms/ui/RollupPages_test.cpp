@@ -69,8 +69,7 @@ TEST_F(RollupPages, UpdateMaterialGivesTheNodeItsGeneratedMaterial) {
     ASSERT_TRUE(Enabled(page, IDC_UPDATE_MATERIAL));
     EXPECT_EQ(Text(page, IDC_UPDATE_MATERIAL), "Update Material");
 
-    o->displayMesh = new Mesh;
-    o->displayMeshTime = 0;
+    QuillstormsViewportSetup::MeshAt(o, 0);
     int redraws = ip->RedrawViewsCalls();
     Press(page, IDC_UPDATE_MATERIAL);
     Mtl *m = stormNode->GetMtl();
@@ -81,8 +80,8 @@ TEST_F(RollupPages, UpdateMaterialGivesTheNodeItsGeneratedMaterial) {
     EXPECT_EQ(m->GetSubMtl(1), boxMaterial->GetSubMtl(1));
     EXPECT_EQ(m->GetSubMtl(2), columnMaterial);
     EXPECT_EQ(m->GetSubMtl(3), own) << "the node's own material after the generated slots";
-    EXPECT_EQ(o->displayMesh, nullptr) << "the display mesh is built again";
-    EXPECT_EQ(o->displayMeshTime, TIME_NegInfinity);
+    EXPECT_EQ(o->viewport.DisplayMesh(), nullptr) << "the display mesh is built again";
+    EXPECT_EQ(o->viewport.DisplayMeshTime(), TIME_NegInfinity);
     EXPECT_GT(ip->RedrawViewsCalls(), redraws) << "the answer 2 redraws the viewports";
 
     StdMat *newer = NewDefaultStdMat();
