@@ -89,7 +89,7 @@ protected:
             obj->stageValid[s] = FOREVER;
         obj->valid = TRUE;
         obj->previewValid = FOREVER;
-        obj->restValid = FOREVER;
+        obj->renderBuilder.SetRestMesh(obj->renderBuilder.RestMesh(), obj->renderBuilder.RestBox(), FOREVER);
         obj->activeValid = FOREVER;
         if (!obj->displayMesh)
             obj->displayMesh = new Mesh;

@@ -112,8 +112,13 @@ protected:
         int redraws = Redraws();
         // What the block tells its owner when a value, a map or a controller of pid changed.
         block()->NotifyDependents(FOREVER, PartID(pid), REFMSG_CHANGE);
-        return {EmptyStages(),          !obj->valid,       obj->displayMesh == nullptr, obj->previewValid.Empty(),
-                obj->restValid.Empty(), listener->changes, Redraws() > redraws};
+        return {EmptyStages(),
+                !obj->valid,
+                obj->displayMesh == nullptr,
+                obj->previewValid.Empty(),
+                obj->renderBuilder.RestValidity().Empty(),
+                listener->changes,
+                Redraws() > redraws};
     }
 };
 
