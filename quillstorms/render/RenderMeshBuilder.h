@@ -4,9 +4,10 @@
 // the guard against a nested build and the world box of the last mesh.
 //
 // The particles, their records, the samples and the simulation stay the
-// object's: the builder reads them from its owner. It writes nothing of the
-// owner's but the emitter transform the rest mesh is placed by (through the
-// emitter update) and the material layout of the generated multi-material.
+// object's: the builder reads them from its owner. It changes the owner only
+// through the owner's emitter update (which the rest mesh needs), the emitter
+// transform it places the rest mesh by, and the material layout it records
+// for the generated multi-material.
 #pragma once
 
 #include <vector>
