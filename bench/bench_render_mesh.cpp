@@ -103,12 +103,12 @@ int main(int argc, char **argv) {
             for (int r = 0; r < rounds; ++r) {
                 BOOL del = FALSE;
                 bench::Stopwatch span;
-                std::unique_ptr<Mesh> m(o->BuildRenderMesh(0, own, view, del));
+                std::unique_ptr<Mesh> m(o->renderBuilder.BuildRenderMesh(0, own, view, del));
                 double s = span.Wall();
                 if (s < best)
                     best = s;
-                int expect =
-                    k.type == 0 ? ShapeFaceCount(k.shape) * counts[c] : counts[c] * o->instanceMeshes[0].getNumFaces();
+                int expect = k.type == 0 ? ShapeFaceCount(k.shape) * counts[c]
+                                         : counts[c] * o->renderBuilder.InstanceMeshes()[0].getNumFaces();
                 if (!m || !Whole(*m) || m->getNumFaces() != expect) {
                     std::printf("%s: %d particles gave a broken mesh (%d faces, %d expected)\n", k.name.c_str(),
                                 counts[c], m ? m->getNumFaces() : -1, expect);

@@ -112,13 +112,13 @@ BOOL ParticleCustomDraw::DrawParticle(GraphicsWindow *gw, ParticleSys &parts, in
         } else if (owner->DrawsInstanceBoxes()) {
             // Every gathered piece of the particle's instance; without a key
             // or bounds the particle is drawn as nothing.
-            int k = owner->FindInstanceKey(i, owner->viewport.DisplayMeshTime());
-            if (k < 0 || k >= int(owner->instanceBounds.size()))
+            int k = owner->renderBuilder.FindInstanceKey(i, owner->viewport.DisplayMeshTime());
+            if (k < 0 || k >= int(owner->renderBuilder.InstanceBoundTable().size()))
                 return 0;
             if (owner->sim.birth.normalizeSize)
-                s *= owner->instanceBounds[k].invSize;
+                s *= owner->renderBuilder.InstanceBoundTable()[k].invSize;
             Matrix3 m = Placed(tm, s, p);
-            for (const Box3 &part : owner->instanceBounds[k].parts)
+            for (const Box3 &part : owner->renderBuilder.InstanceBoundTable()[k].parts)
                 DrawBox(gw, part.pmin, part.pmax, m);
         } else {
             DrawBox(gw, Point3(-1.0f, -1.0f, -1.0f), Point3(1.0f, 1.0f, 1.0f), Placed(tm, s * 0.5f, p));
@@ -151,7 +151,7 @@ void QuillstormsObject::GetLocalBoundBox(TimeValue t, INode *node, ViewExp *vpt,
 
 Box3 QuillstormsViewport::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
     Box3 shown;
-    bool restShown = o.restMesh.getNumFaces() > 0 && !o.restBox.IsEmpty();
+    bool restShown = o.renderBuilder.RestMesh().getNumFaces() > 0 && !o.renderBuilder.RestBox().IsEmpty();
     switch (viewportDisplayType) {
         case DISPLAY_MESH: {
             delete displayMesh;
@@ -174,7 +174,7 @@ Box3 QuillstormsViewport::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
             displayMesh = m;
             if (displayMesh) {
                 displayMesh->InvalidateTopologyCache();
-                shown += o.renderBox;
+                shown += o.renderBuilder.RenderBox();
             }
             break;
         }
@@ -186,7 +186,7 @@ Box3 QuillstormsViewport::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
             [[fallthrough]];  // boxes of the standard size
         case DISPLAY_FLAKES:
             if (restShown)
-                AddBox(shown, o.restBox.pmin, o.restBox.pmax, o.sampledEmitterTM);
+                AddBox(shown, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampledEmitterTM);
             for (int i = 0; i < o.parts.Count(); ++i) {
                 if (!o.parts.Alive(i))
                     continue;
@@ -204,7 +204,7 @@ Box3 QuillstormsViewport::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
         case DISPLAY_TICKS:
             o.SimpleParticle::GetWorldBoundBox(t, node, vpt, shown);
             if (restShown)
-                AddBox(shown, o.restBox.pmin, o.restBox.pmax, o.sampledEmitterTM);
+                AddBox(shown, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampledEmitterTM);
             break;
     }
     return shown;
@@ -213,10 +213,10 @@ Box3 QuillstormsViewport::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
 Box3 QuillstormsObject::InstanceBoxes(TimeValue t, INode *node) {
     Box3 shown;
     NullView view;
-    BuildInstanceKeys(t);
-    BuildInstanceCache(t, block->GetInt(PID_USE_SUBTREE, t), 0, view, 1);
-    if (BuildRestMesh(t, node) && !restBox.IsEmpty())
-        AddBox(shown, restBox.pmin, restBox.pmax, sampledEmitterTM);
+    renderBuilder.BuildInstanceKeys(t);
+    renderBuilder.BuildInstanceCache(t, block->GetInt(PID_USE_SUBTREE, t), 0, view, 1);
+    if (renderBuilder.BuildRestMesh(t, node) && !renderBuilder.RestBox().IsEmpty())
+        AddBox(shown, renderBuilder.RestBox().pmin, renderBuilder.RestBox().pmax, sampledEmitterTM);
     for (int i = 0; i < parts.Count() && i < records.Count(); ++i) {
         if (!parts.Alive(i))
             continue;
@@ -228,13 +228,13 @@ Box3 QuillstormsObject::InstanceBoxes(TimeValue t, INode *node) {
             AddBox(shown, rec.fragmentBox.pmin, rec.fragmentBox.pmax, Placed(tm, s, parts.points[i]));
             continue;
         }
-        int k = FindInstanceKey(i, t);
-        if (k < 0 || k >= int(instanceBounds.size()))
+        int k = renderBuilder.FindInstanceKey(i, t);
+        if (k < 0 || k >= int(renderBuilder.InstanceBoundTable().size()))
             continue;  // no key or no bounds: bounded by nothing
         if (sim.birth.normalizeSize)
-            s *= instanceBounds[k].invSize;
+            s *= renderBuilder.InstanceBoundTable()[k].invSize;
         Matrix3 m = Placed(tm, s, parts.points[i]);
-        for (const Box3 &part : instanceBounds[k].parts)
+        for (const Box3 &part : renderBuilder.InstanceBoundTable()[k].parts)
             AddBox(shown, part.pmin, part.pmax, m);
     }
     return shown;
@@ -300,8 +300,8 @@ int QuillstormsViewport::Display(TimeValue t, INode *node, ViewExp *vpt, int fla
                             COMP_ALL, int(mtls.size()));
     } else if (viewportDisplayType != DISPLAY_NONE && !(viewportDisplayType == DISPLAY_MESH && !displayMesh)) {
         o.SimpleParticle::Display(t, node, vpt, flags);
-        if (o.restMesh.getNumFaces() > 0)
-            DrawBox(gw, o.restBox.pmin, o.restBox.pmax, o.sampledEmitterTM);
+        if (o.renderBuilder.RestMesh().getNumFaces() > 0)
+            DrawBox(gw, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampledEmitterTM);
     }
     // The icon.
     gw->setTransform(tm);
@@ -351,10 +351,10 @@ int QuillstormsViewport::HitTest(TimeValue t, INode *node, int type, int crossin
             gw->setTransform(Matrix3());
             if (o.parts.HitTest(gw, &hr, (flags & HIT_ABORTONHIT) != 0, GetMarkerType()))
                 return 1;
-            if (o.restMesh.getNumFaces() > 0) {
+            if (o.renderBuilder.RestMesh().getNumFaces() > 0) {
                 gw->setRndLimits(picking);
                 gw->clearHitCode();
-                DrawBox(gw, o.restBox.pmin, o.restBox.pmax, o.sampledEmitterTM);
+                DrawBox(gw, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampledEmitterTM);
                 restBoxDrawn = true;
                 if (windowRegion) {
                     gw->setRndLimits(saved);

@@ -37,7 +37,7 @@ QuillstormsObject::~QuillstormsObject() {
     dynamicMaster.DeleteAllRefsFromMe();
     FreeParticles();
     FreeFrameSnapshot();
-    FreeInstanceMeshes();
+    renderBuilder.FreeInstanceMeshes();
     viewport.DropMesh();
     ReleaseEmitterMesh();
     ReleaseDefaultMaterial();
@@ -183,7 +183,7 @@ void QuillstormsObject::LoadMaterialMapFiles(TimeValue t, Mtl *material) {
 
 // The generated multi-material of the particle node (QuillstormsMultiMaterial.cpp).
 void QuillstormsObject::RebuildParticleMaterial() {
-    BuildMultiMaterial();
+    renderBuilder.BuildMultiMaterial();
 }
 
 BOOL QuillstormsObject::IsEditedHere() {

@@ -29,6 +29,7 @@
 #include "quillstorms/sampling/EmitterSample.h"
 #include "quillstorms/display/QuillstormsViewport.h"
 #include "quillstorms/sim/QuillstormsSim.h"
+#include "quillstorms/render/RenderMeshBuilder.h"
 #include "quillstorms/links/ReferenceHolders.h"
 #include "quillstorms/QuillstormsExport.h"
 #include "vantor/core/ParamBlock2.h"
@@ -85,54 +86,7 @@ struct FrameSnapshot {
     BitArray usedSamples;
 };
 
-// What the counting pass of the render mesh finds.
-struct RenderPieceCounts {
-    int type = PARTICLES_STANDARD, shape = 0;
-    int verts = 0, faces = 0;
-    int mapped = 0;     // standard or instanced pieces that take a particle texture vertex
-    int fragments = 0;  // fragment pieces
-    bool aborted = false;
-};
-
-// One instance object at one point of its animation.
-struct InstanceFrameKey {
-    TimeValue time = 0;
-    int objectIndex = 0;  // in the instance list
-};
-
-// The boxes of one instance mesh: every gathered piece, their union, and
-// 1 over the union's largest extent (1 while that extent is 0).
-struct InstanceBounds {
-    std::vector<Box3> parts;
-    Box3 box;
-    float invSize = 1.0f;
-};
-
-// What one walk over an instance object's hierarchy fills.
-struct InstanceGatherContext {
-    INode *root = nullptr;
-    int pass = 0;  // 0 meshes, 1 bounds only, 2 collect materials, 3 count material slots
-    int useSubtree = 0, materialSource = 0;
-    TimeValue time = 0;
-    Point3 origin;
-    View *view = nullptr;
-    Mesh *mesh = nullptr;
-    std::vector<Box3> *parts = nullptr;
-    Box3 *box = nullptr;
-    int hasTexture = 0, hasColors = 0;
-    int partCount = 0, vertCount = 0, faceCount = 0, texVertCount = 0, colorCount = 0;
-    int materialBase = 0;
-    int texOffset = 0, colorOffset = 0;  // positions in the run shared by every key
-    // Pass 2: the materials found, in order, and which of them the walk made
-    // itself (defaults for nodes without one), with their slot count.
-    std::vector<Mtl *> *materials = nullptr;
-    std::vector<bool> *madeHere = nullptr;
-    int materialCount = 0;
-};
-
-// One build of the render mesh (QuillstormsRenderMesh.cpp) and the fragment
-// births of one frame (QuillstormsFragments.cpp).
-struct RenderMeshBuild;
+// The fragment births of one frame (QuillstormsFragments.cpp).
 struct FragmentBirth;
 
 // The object as a mesh object: itself, a converted temporary (the caller
@@ -208,31 +162,13 @@ public:
     int RenderEnd(TimeValue t) override;
     BOOL IsRendering() { return TestAFlag(QUILLSTORMS_RENDER_FLAG); }
 
-    // ---- Render mesh (QuillstormsRenderMesh.cpp, QuillstormsSnapshot.cpp).
-    // During a render every sub-frame sample starts from the stored state of
-    // the whole frame below it.
+    // ---- Render mesh (QuillstormsRenderMesh.cpp, QuillstormsSnapshot.cpp):
+    // the update to t, then renderBuilder's build. During a render every
+    // sub-frame sample starts from the stored state of the whole frame below it.
     Mesh *GetRenderMesh(TimeValue t, INode *node, View &view, BOOL &needDelete) override;
-    Mesh *BuildRenderMesh(TimeValue t, INode *node, View &view, BOOL &needDelete);
-    void CountRenderPieces(TimeValue t, RenderPieceCounts &counts);
     // 0 stores the live state, 1 restores it.
     void CopyFrameSnapshot(int restore);
     void FreeFrameSnapshot();
-    // The rest mesh at t; TRUE when it has faces (QuillstormsRestMesh.cpp).
-    BOOL BuildRestMesh(TimeValue t, INode *node);
-    // The meta-particle mesh, a new mesh in the node's object space (QuillstormsMetas.cpp).
-    Mesh *BuildMetaMesh(TimeValue t, INode *node, View &view);
-    // Instanced geometry (QuillstormsInstances.cpp).
-    int BuildInstanceKeys(TimeValue t);
-    void BuildInstanceCache(TimeValue t, BOOL subtree, int materialSource, View &view, int pass);
-    int FindInstanceKey(int i, TimeValue t);
-    TimeValue InstanceKeyTime(int i, TimeValue t);
-    void GatherHierarchy(INode *node, InstanceGatherContext &c);
-    void AppendInstancePiece(Mesh &piece, const Matrix3 &tm, const Point3 &offset, Mtl *mtl, InstanceGatherContext &c);
-    void FreeInstanceMeshes();
-    // The generated multi/sub-object material of the particle node: the
-    // emitter's and the instance objects' materials, then the user's own
-    // slots (QuillstormsMultiMaterial.cpp).
-    void BuildMultiMaterial();
 
     // ---- Simulation hooks (the step, the emitter icon and the validity)
     void UpdateParticles(TimeValue t, INode *node) override;
@@ -459,17 +395,9 @@ public:
     // What the viewports show: the display mesh, the drawer, the mask preview.
     QuillstormsViewport viewport{*this};
     BOOL perEmitter = FALSE;  // "Per Emitter" as last seen
-    int renderGuard = 0;
-    Box3 renderBox;  // world space, of the last render mesh
     FrameSnapshot snapshot;
-    Tab<InstanceFrameKey> instanceKeys;
-    int instanceKeying = 0;            // "Animation Offset Keying" of the last keys
-    std::vector<Mesh> instanceMeshes;  // one per instance key
-    std::vector<InstanceBounds> instanceBounds;
-    std::vector<int> materialBaseTable;  // first sub-material of each instance object
-    Mesh restMesh;                       // what fragmentation leaves of the emitter
-    Box3 restBox;
-    Interval restValid;
+    // The render mesh, its instance and rest-mesh caches.
+    RenderMeshBuilder renderBuilder{*this};
     // Sub-materials the emitter and the instance objects hold at the head of
     // the generated material; -1 makes its next build only record them.
     int emitterMaterialCount = 0, instanceMaterialCount = 0;
@@ -523,30 +451,6 @@ private:
     void ReadCoordinateSource();
     void ReadManualMode();
     void ReadSelfIllumination();
-    // The steps of BuildRenderMesh. The meta mesh alone, or the build's own
-    // empty mesh, when that is the whole answer; null to go on.
-    Mesh *PrepareRenderSources(RenderMeshBuild &b, TimeValue t, INode *node, View &view);
-    // Counts the pieces and sizes the output; false when there is nothing to
-    // append (the output emptied when Escape stopped the count).
-    bool SizeRenderMesh(RenderMeshBuild &b, TimeValue t);
-    void CountSharedVertices(RenderMeshBuild &b, const View &view);
-    void SizeVertexChannels(RenderMeshBuild &b);
-    void CopySharedVertices(RenderMeshBuild &b);
-    void ReadParticleMapping(RenderMeshBuild &b, TimeValue t, INode *node);
-    void BindAppendState(RenderMeshBuild &b);
-    // Every living particle's piece; false when Escape stopped it.
-    bool AppendParticles(RenderMeshBuild &b, TimeValue t);
-    // One particle's piece each (an instanced particle without a mesh has
-    // none: false).
-    void AppendFragmentPiece(RenderMeshBuild &b, const ParticleRecord &rec, const Point3 &pos, float size,
-                             int particleId);
-    bool AppendInstancedParticle(RenderMeshBuild &b, TimeValue t, int i, const Point3 &pos, float size, int particleId);
-    void AppendStandardShape(RenderMeshBuild &b, const ParticleRecord &rec, const Point3 &pos, float size,
-                             int particleId);
-    // The particle's mapping coordinate on the faces of its piece.
-    void MapParticle(RenderMeshBuild &b, int i, const ParticleRecord &rec, const Point3 &pos);
-    // The rest mesh, then the meta mesh (deleted).
-    void AppendWholeMeshes(RenderMeshBuild &b);
     // The steps of BirthFragments: the emitter face of broken sample j (-1
     // when there is none), the next slot with a new mesh of its own after the
     // last one (null when none), the birth of a built fragment, and the two

@@ -284,7 +284,7 @@ void QuillstormsObject::DispatchChange(int pid) {
                     InvalidateDirection(1);
                 break;
             case REST_MESH:
-                restValid.SetEmpty();
+                renderBuilder.InvalidateRestMesh();
                 InvalidateDisplayMesh(1);
                 break;
             case PREVIEW:

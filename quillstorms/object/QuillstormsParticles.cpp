@@ -12,7 +12,7 @@ Point3 BoxCentre(const Box3 &box) {
 
 int QuillstormsObject::ParticleCount() {
     int n = parts.points.Count();
-    return restMesh.getNumFaces() > 0 ? n + 1 : n;
+    return renderBuilder.RestMesh().getNumFaces() > 0 ? n + 1 : n;
 }
 
 Point3 QuillstormsObject::ParticlePosition(TimeValue t, int i) {
@@ -20,7 +20,7 @@ Point3 QuillstormsObject::ParticlePosition(TimeValue t, int i) {
     if (i >= 0 && i < n)
         return parts.points[i];
     if (i == n)
-        return BoxCentre(restBox) * emitterTM;
+        return BoxCentre(renderBuilder.RestBox()) * emitterTM;
     return Point3(0.0f, 0.0f, 0.0f);
 }
 
@@ -35,7 +35,7 @@ float QuillstormsObject::ParticleSize(TimeValue t, int i) {
     if (i >= 0 && i < n)
         return i < parts.radius.Count() ? parts.radius[i] : parts.size;
     if (i == n)
-        return Length(restBox.pmax - restBox.pmin);
+        return Length(renderBuilder.RestBox().pmax - renderBuilder.RestBox().pmin);
     return 0.0f;
 }
 

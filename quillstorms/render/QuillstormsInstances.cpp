@@ -56,25 +56,25 @@ int CanGiveMesh(Object *obj) {
                : 0;
 }
 
-TimeValue QuillstormsObject::InstanceKeyTime(int i, TimeValue t) {
-    int offset = i < records.Count() ? records[i].frameOffset : 0;
+TimeValue RenderMeshBuilder::InstanceKeyTime(int i, TimeValue t) const {
+    int offset = i < owner->records.Count() ? owner->records[i].frameOffset : 0;
     if (instanceKeying == 1)
-        return (i < parts.ages.Count() ? parts.ages[i] : 0) + offset;
+        return (i < owner->parts.ages.Count() ? owner->parts.ages[i] : 0) + offset;
     return t + offset;
 }
 
-int QuillstormsObject::BuildInstanceKeys(TimeValue t) {
+int RenderMeshBuilder::BuildInstanceKeys(TimeValue t) {
     instanceKeys.SetCount(0);
-    instanceKeying = block->GetInt(PID_ANIM_OFFSET_KEYING, t);
-    int n = instances.Count();
+    instanceKeying = owner->block->GetInt(PID_ANIM_OFFSET_KEYING, t);
+    int n = owner->instances.Count();
     if (n < 1)
         return 0;
-    for (int i = 0; i < parts.Count(); ++i) {
-        if (!parts.Alive(i) || i >= records.Count() || records[i].dynamicNode)
+    for (int i = 0; i < owner->parts.Count(); ++i) {
+        if (!owner->parts.Alive(i) || i >= owner->records.Count() || owner->records[i].dynamicNode)
             continue;
         InstanceFrameKey key;
         key.time = InstanceKeyTime(i, t);
-        key.objectIndex = std::min(std::max(records[i].instanceIndex, 0), n - 1);
+        key.objectIndex = std::min(std::max(owner->records[i].instanceIndex, 0), n - 1);
         bool found = false;
         for (int k = 0; k < instanceKeys.Count() && !found; ++k)
             found = instanceKeys[k].objectIndex == key.objectIndex && instanceKeys[k].time == key.time;
@@ -84,24 +84,24 @@ int QuillstormsObject::BuildInstanceKeys(TimeValue t) {
     return instanceKeys.Count();
 }
 
-int QuillstormsObject::FindInstanceKey(int i, TimeValue t) {
-    if (instanceKeys.Count() == 0 || i < 0 || i >= records.Count())
+int RenderMeshBuilder::FindInstanceKey(int i, TimeValue t) const {
+    if (instanceKeys.Count() == 0 || i < 0 || i >= owner->records.Count())
         return -1;
     TimeValue time = InstanceKeyTime(i, t);
     for (int k = 0; k < instanceKeys.Count(); ++k)
-        if (instanceKeys[k].objectIndex == records[i].instanceIndex && instanceKeys[k].time == time)
+        if (instanceKeys[k].objectIndex == owner->records[i].instanceIndex && instanceKeys[k].time == time)
             return k;
     return -1;
 }
 
-void QuillstormsObject::FreeInstanceMeshes() {
+void RenderMeshBuilder::FreeInstanceMeshes() {
     instanceMeshes.clear();
     instanceBounds.clear();
     materialBaseTable.clear();
 }
 
 // Appends piece P, turned by tm and moved by offset, to the context's mesh.
-void QuillstormsObject::AppendInstancePiece(Mesh &P, const Matrix3 &tm, const Point3 &offset, Mtl *mtl,
+void RenderMeshBuilder::AppendInstancePiece(Mesh &P, const Matrix3 &tm, const Point3 &offset, Mtl *mtl,
                                             InstanceGatherContext &c) {
     Mesh &D = *c.mesh;
     int nsub = SubMaterials(mtl) > 0 ? SubMaterials(mtl) : -1;
@@ -165,13 +165,13 @@ void QuillstormsObject::AppendInstancePiece(Mesh &P, const Matrix3 &tm, const Po
     c.materialBase += nsub > 0 ? nsub : 1;
 }
 
-void QuillstormsObject::GatherHierarchy(INode *node, InstanceGatherContext &c) {
+void RenderMeshBuilder::GatherHierarchy(INode *node, InstanceGatherContext &c) {
     for (int k = 0; k < node->NumberOfChildren(); ++k) {
         INode *child = node->GetChildNode(k);
         if (child && child != c.root && (c.useSubtree || child->IsGroupMember()))
             GatherHierarchy(child, c);
     }
-    if (node == ownNode || node->IsGroupHead())
+    if (node == owner->ownNode || node->IsGroupHead())
         return;
     ObjectState os = node->EvalWorldState(c.time, TRUE);
     if (!os.obj)
@@ -214,7 +214,7 @@ void QuillstormsObject::GatherHierarchy(INode *node, InstanceGatherContext &c) {
         tri->DeleteThis();
 }
 
-void QuillstormsObject::BuildInstanceCache(TimeValue t, BOOL subtree, int materialSource, View &view, int pass) {
+void RenderMeshBuilder::BuildInstanceCache(TimeValue t, BOOL subtree, int materialSource, View &view, int pass) {
     FreeInstanceMeshes();
     int keys = instanceKeys.Count();
     if (keys == 0)
@@ -228,19 +228,19 @@ void QuillstormsObject::BuildInstanceCache(TimeValue t, BOOL subtree, int materi
     if (pass == 0) {
         int base = 0;
         if (materialSource == MATERIAL_FRAGMENT_INSTANCED) {
-            Mesh *em = emitter.mesh;
+            Mesh *em = owner->emitter.mesh;
             c.texOffset = em ? em->getNumTVerts() : 0;
             c.colorOffset = em ? em->getNumVertCol() : 0;
-            base = SubMaterials(emitterMaterial) > 0 ? SubMaterials(emitterMaterial) : 1;
+            base = SubMaterials(owner->emitterMaterial) > 0 ? SubMaterials(owner->emitterMaterial) : 1;
         }
-        int n = instances.Count();
+        int n = owner->instances.Count();
         materialBaseTable.assign(std::max(n, 1), base);
         InstanceGatherContext count = c;
         count.pass = 3;
         count.time = t;
         count.materialBase = base;
         for (int k = 0; k + 1 < n; ++k) {
-            if (INode *node = instances.GetNode(k)) {
+            if (INode *node = owner->instances.GetNode(k)) {
                 count.root = node;
                 GatherHierarchy(node, count);
             }
@@ -250,7 +250,7 @@ void QuillstormsObject::BuildInstanceCache(TimeValue t, BOOL subtree, int materi
     c.pass = pass;
     for (int q = 0; q < keys; ++q) {
         int object = instanceKeys[q].objectIndex;
-        INode *node = instances.GetNode(object);
+        INode *node = owner->instances.GetNode(object);
         if (!node)
             continue;
         c.root = node;

@@ -16,13 +16,13 @@ const float kMetaThreshold = 0.6f;
 
 }  // namespace
 
-Mesh *QuillstormsObject::BuildMetaMesh(TimeValue t, INode *node, View &view) {
+Mesh *RenderMeshBuilder::BuildMetaMesh(TimeValue t, INode *node, View &view) {
     Mesh *mesh = new (std::nothrow) Mesh;
     if (!mesh)
         return nullptr;
     Matrix3 tm = node ? node->GetObjTMAfterWSM(t) : Matrix3();
     Matrix3 invTM = Inverse(tm);
-    int n = liveCount - fragmentCount;
+    int n = owner->liveCount - owner->fragmentCount;
     if (n <= 0)
         return mesh;
 
@@ -31,16 +31,16 @@ Mesh *QuillstormsObject::BuildMetaMesh(TimeValue t, INode *node, View &view) {
     // sized for, and is cut to what it found.
     ParticleSys blend;
     blend.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS | PARTICLE_TENSION);
-    blend.size = parts.size;
+    blend.size = owner->parts.size;
     int found = 0;
-    for (int i = 0; i < parts.Count() && found < n; ++i) {
-        if (!parts.Alive(i) || (i < records.Count() && records[i].fragmentMesh))
+    for (int i = 0; i < owner->parts.Count() && found < n; ++i) {
+        if (!owner->parts.Alive(i) || (i < owner->records.Count() && owner->records[i].fragmentMesh))
             continue;
-        blend.points[found] = parts.points[i];
-        blend.vels[found] = i < parts.vels.Count() ? parts.vels[i] : Point3::Origin;
-        blend.ages[found] = parts.ages[i];
-        blend.radius[found] = i < parts.radius.Count() ? parts.radius[i] : parts.size;
-        blend.tension[found] = i < parts.tension.Count() ? parts.tension[i] : 0.0f;
+        blend.points[found] = owner->parts.points[i];
+        blend.vels[found] = i < owner->parts.vels.Count() ? owner->parts.vels[i] : Point3::Origin;
+        blend.ages[found] = owner->parts.ages[i];
+        blend.radius[found] = i < owner->parts.radius.Count() ? owner->parts.radius[i] : owner->parts.size;
+        blend.tension[found] = i < owner->parts.tension.Count() ? owner->parts.tension[i] : 0.0f;
         ++found;
     }
     if (found < n)
@@ -48,9 +48,9 @@ Mesh *QuillstormsObject::BuildMetaMesh(TimeValue t, INode *node, View &view) {
     if (found == 0)
         return mesh;
 
-    float strength = block->GetFloat(PID_TENSION, t);
-    float resolution = block->GetFloat(IsRendering() ? PID_COARSENESS_RENDER : PID_COARSENESS_VIEW, 0);
-    metaMesher.CreateMetas(blend, mesh, kMetaThreshold, resolution, strength, 1);
+    float strength = owner->block->GetFloat(PID_TENSION, t);
+    float resolution = owner->block->GetFloat(owner->IsRendering() ? PID_COARSENESS_RENDER : PID_COARSENESS_VIEW, 0);
+    owner->metaMesher.CreateMetas(blend, mesh, kMetaThreshold, resolution, strength, 1);
 
     for (Point3 &v : mesh->verts) {
         renderBox += v;

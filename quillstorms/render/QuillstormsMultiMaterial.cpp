@@ -49,11 +49,11 @@ struct Collection {
 
 }  // namespace
 
-void QuillstormsObject::BuildMultiMaterial() {
-    if (!block)
+void RenderMeshBuilder::BuildMultiMaterial() {
+    if (!owner->block)
         return;
-    int source = block->GetInt(PID_MATERIAL_SOURCE, 0);
-    INode *node = ownNode ? ownNode : FindOwnNode();
+    int source = owner->block->GetInt(PID_MATERIAL_SOURCE, 0);
+    INode *node = owner->ownNode ? owner->ownNode : owner->FindOwnNode();
     Collection found;
     InstanceGatherContext c;
     c.pass = 2;
@@ -63,11 +63,11 @@ void QuillstormsObject::BuildMultiMaterial() {
     c.madeHere = &found.madeHere;
 
     int emitterCount = 0;
-    if (emitterNode && (source == MATERIAL_FRAGMENT_PARTICLES || source == MATERIAL_FRAGMENT_INSTANCED)) {
-        if (emitterMaterial) {
-            found.Add(emitterMaterial, false);
-            emitterCount = SlotsOf(emitterMaterial);
-        } else if (StdMat *own = DefaultMaterial(node ? node->GetName() : "", emitterNode->GetWireColor())) {
+    if (owner->emitterNode && (source == MATERIAL_FRAGMENT_PARTICLES || source == MATERIAL_FRAGMENT_INSTANCED)) {
+        if (owner->emitterMaterial) {
+            found.Add(owner->emitterMaterial, false);
+            emitterCount = SlotsOf(owner->emitterMaterial);
+        } else if (StdMat *own = DefaultMaterial(node ? node->GetName() : "", owner->emitterNode->GetWireColor())) {
             found.Add(own, true);
             emitterCount = 1;
         }
@@ -75,19 +75,19 @@ void QuillstormsObject::BuildMultiMaterial() {
     }
     int instanceCount = 0;
     if (source == MATERIAL_INSTANCED || source == MATERIAL_FRAGMENT_INSTANCED) {
-        c.useSubtree = block->GetInt(PID_USE_SUBTREE, 0);
+        c.useSubtree = owner->block->GetInt(PID_USE_SUBTREE, 0);
         NullView view;
         c.view = &view;
-        for (int k = 0; k < instances.Count(); ++k)
-            if (INode *root = instances.GetNode(k)) {
+        for (int k = 0; k < owner->instances.Count(); ++k)
+            if (INode *root = owner->instances.GetNode(k)) {
                 c.root = root;
                 GatherHierarchy(root, c);
             }
         instanceCount = c.materialCount - emitterCount;
     }
 
-    if (emitterMaterialCount < 0 || instanceMaterialCount < 0) {
-        emitterMaterialCount = emitterCount, instanceMaterialCount = instanceCount;
+    if (owner->emitterMaterialCount < 0 || owner->instanceMaterialCount < 0) {
+        owner->emitterMaterialCount = emitterCount, owner->instanceMaterialCount = instanceCount;
         found.ReleaseUnplaced();
         return;
     }
@@ -112,10 +112,10 @@ void QuillstormsObject::BuildMultiMaterial() {
     }
     MultiMtl *target = static_cast<MultiMtl *>(X);
 
-    int keep = target->NumSubMtls() - emitterMaterialCount - instanceMaterialCount;
+    int keep = target->NumSubMtls() - owner->emitterMaterialCount - owner->instanceMaterialCount;
     if (keep < 0)
         keep = 0;
-    emitterMaterialCount = emitterCount, instanceMaterialCount = instanceCount;
+    owner->emitterMaterialCount = emitterCount, owner->instanceMaterialCount = instanceCount;
 
     // Every slot of the result, held by a temporary material while the
     // target is resized, so that no kept or collected material goes.

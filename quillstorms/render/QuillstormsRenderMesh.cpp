@@ -48,12 +48,10 @@ Matrix3 PieceTransform(const Matrix3 &tm, float size, const Point3 &pos, const M
 }  // namespace
 
 Mesh *QuillstormsObject::GetRenderMesh(TimeValue t, INode *node, View &view, BOOL &needDelete) {
-    if (renderGuard) {
+    if (!renderBuilder.BeginRenderMesh()) {
         needDelete = FALSE;
         return nullptr;
     }
-    renderGuard = 1;
-    renderBox.Init();
     int f = GetTicksPerFrame();
     if (IsRendering() && f > 0) {
         TimeValue t0 = FrameBelow(t, f);
@@ -65,27 +63,35 @@ Mesh *QuillstormsObject::GetRenderMesh(TimeValue t, INode *node, View &view, BOO
         CopyFrameSnapshot(1);
     }
     Update(t, node);
-    Mesh *mesh = BuildRenderMesh(t, node, view, needDelete);
+    Mesh *mesh = renderBuilder.BuildRenderMesh(t, node, view, needDelete);
     needDelete = TRUE;
-    renderGuard = 0;
+    renderBuilder.EndRenderMesh();
     return mesh;
 }
 
-void QuillstormsObject::CountRenderPieces(TimeValue t, RenderPieceCounts &c) {
-    int n = parts.Count();
+bool RenderMeshBuilder::BeginRenderMesh() {
+    if (building)
+        return false;
+    building = 1;
+    renderBox.Init();
+    return true;
+}
+
+void RenderMeshBuilder::CountRenderPieces(TimeValue t, RenderPieceCounts &c) {
+    int n = owner->parts.Count();
     for (int i = 0; i < n; ++i) {
         if (EscapePressed()) {
             c.aborted = true;
             return;
         }
-        if (!parts.Alive(i) || i >= records.Count() || records[i].dynamicNode)
+        if (!owner->parts.Alive(i) || i >= owner->records.Count() || owner->records[i].dynamicNode)
             continue;
-        if (Mesh *frag = records[i].fragmentMesh) {
+        if (Mesh *frag = owner->records[i].fragmentMesh) {
             c.verts += frag->getNumVerts(), c.faces += frag->getNumFaces();
             ++c.fragments;
             continue;
         }
-        if (!(sim.birth.size > 0.0f))
+        if (!(owner->sim.birth.size > 0.0f))
             continue;
         if (c.type == PARTICLES_STANDARD) {
             c.verts += ShapeVertexCount(c.shape), c.faces += ShapeFaceCount(c.shape);
@@ -143,20 +149,20 @@ struct RenderMeshBuild {
     bool InstanceVertices() const { return source == MATERIAL_INSTANCED || source == MATERIAL_FRAGMENT_INSTANCED; }
 };
 
-Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, BOOL &needDelete) {
+Mesh *RenderMeshBuilder::BuildRenderMesh(TimeValue t, INode *node, View &view, BOOL &needDelete) {
     Mesh *out = new (std::nothrow) Mesh;
     needDelete = TRUE;
     if (!out)
         return nullptr;
     RenderMeshBuild b;
     b.out = out;
-    b.c.type = block->GetInt(PID_PARTICLE_TYPES, t);
-    b.c.shape = block->GetInt(PID_STANDARD_PARTICLES, t);
-    b.source = block->GetInt(PID_MATERIAL_SOURCE, t);
-    b.sized = sim.birth.size > 0.0f;
+    b.c.type = owner->block->GetInt(PID_PARTICLE_TYPES, t);
+    b.c.shape = owner->block->GetInt(PID_STANDARD_PARTICLES, t);
+    b.source = owner->block->GetInt(PID_MATERIAL_SOURCE, t);
+    b.sized = owner->sim.birth.size > 0.0f;
 
     b.rest = BuildRestMesh(t, node);
-    if (!b.rest && liveCount <= 0)
+    if (!b.rest && owner->liveCount <= 0)
         return out;
     if (Mesh *done = PrepareRenderSources(b, t, node, view)) {
         if (done != out)
@@ -188,23 +194,23 @@ Mesh *QuillstormsObject::BuildRenderMesh(TimeValue t, INode *node, View &view, B
     return out;
 }
 
-Mesh *QuillstormsObject::PrepareRenderSources(RenderMeshBuild &b, TimeValue t, INode *node, View &view) {
+Mesh *RenderMeshBuilder::PrepareRenderSources(RenderMeshBuild &b, TimeValue t, INode *node, View &view) {
     if (b.c.type == PARTICLES_META && b.sized) {
         b.meta = BuildMetaMesh(t, node, view);
-        if (b.meta && !b.rest && fragmentCount == 0)
+        if (b.meta && !b.rest && owner->fragmentCount == 0)
             return b.meta;
     }
     if (b.c.type == PARTICLES_INSTANCED) {
-        BOOL subtree = block->GetInt(PID_USE_SUBTREE, t);
+        BOOL subtree = owner->block->GetInt(PID_USE_SUBTREE, t);
         int keys = BuildInstanceKeys(t);
-        if (keys == 0 && fragmentCount == 0 && !b.rest)
+        if (keys == 0 && owner->fragmentCount == 0 && !b.rest)
             return b.out;
         BuildInstanceCache(t, subtree, b.source, view, 0);
     }
     return nullptr;
 }
 
-bool QuillstormsObject::SizeRenderMesh(RenderMeshBuild &b, TimeValue t) {
+bool RenderMeshBuilder::SizeRenderMesh(RenderMeshBuild &b, TimeValue t) {
     RenderPieceCounts &c = b.c;
     CountRenderPieces(t, c);
     if (c.aborted) {
@@ -222,9 +228,9 @@ bool QuillstormsObject::SizeRenderMesh(RenderMeshBuild &b, TimeValue t) {
     return true;
 }
 
-void QuillstormsObject::CountSharedVertices(RenderMeshBuild &b, const View &view) {
+void RenderMeshBuilder::CountSharedVertices(RenderMeshBuild &b, const View &view) {
     const RenderPieceCounts &c = b.c;
-    Mesh *em = emitter.mesh;
+    Mesh *em = owner->emitter.mesh;
     b.emitterTex = em ? em->getNumTVerts() : 0, b.emitterCol = em ? em->getNumVertCol() : 0;
     if (b.EmitterVertices()) {
         b.texCount += b.emitterTex, b.colCount += b.emitterCol;
@@ -233,7 +239,7 @@ void QuillstormsObject::CountSharedVertices(RenderMeshBuild &b, const View &view
     } else if (b.source == MATERIAL_INSTANCED) {
         b.allTextured = b.allColoured = 0;
     } else {
-        b.texCount += std::max(fragmentCount, c.fragments);
+        b.texCount += std::max(owner->fragmentCount, c.fragments);
         b.allTextured = b.allColoured = 0;
     }
     if (c.type == PARTICLES_STANDARD && b.sized) {
@@ -242,7 +248,7 @@ void QuillstormsObject::CountSharedVertices(RenderMeshBuild &b, const View &view
             b.tetraBase = b.texCount;
             b.texCount += 2;
         } else {
-            b.texCount += std::max(liveCount - fragmentCount, c.mapped);
+            b.texCount += std::max(owner->liveCount - owner->fragmentCount, c.mapped);
         }
         Matrix3 camTM = Inverse(view.worldToView);
         b.shape.cameraPos = camTM.GetTrans();
@@ -272,12 +278,12 @@ void QuillstormsObject::CountSharedVertices(RenderMeshBuild &b, const View &view
                 b.texCount += mt, b.colCount += mc;
             }
         } else {
-            b.texCount += std::max(liveCount, c.mapped + c.fragments);
+            b.texCount += std::max(owner->liveCount, c.mapped + c.fragments);
         }
     }
 }
 
-void QuillstormsObject::SizeVertexChannels(RenderMeshBuild &b) {
+void RenderMeshBuilder::SizeVertexChannels(RenderMeshBuild &b) {
     // A channel some piece cannot fill gets one constant vertex at its end.
     if (!b.allTextured) {
         b.constTex = TVFace(b.texCount, b.texCount, b.texCount);
@@ -299,9 +305,9 @@ void QuillstormsObject::SizeVertexChannels(RenderMeshBuild &b) {
         out->vertCol[b.constCol.t[0]] = VertColor(0.5f, 0.5f, 0.0f);
 }
 
-void QuillstormsObject::CopySharedVertices(RenderMeshBuild &b) {
+void RenderMeshBuilder::CopySharedVertices(RenderMeshBuild &b) {
     // The shared run: the emitter's, the instances', the meta mesh's, the tetra's.
-    Mesh *out = b.out, *em = emitter.mesh, *meta = b.meta;
+    Mesh *out = b.out, *em = owner->emitter.mesh, *meta = b.meta;
     int texPos = 0, colPos = 0;
     if (b.EmitterVertices() && em) {
         for (int k = 0; k < b.emitterTex; ++k)
@@ -334,8 +340,8 @@ void QuillstormsObject::CopySharedVertices(RenderMeshBuild &b) {
     }
 }
 
-void QuillstormsObject::ReadParticleMapping(RenderMeshBuild &b, TimeValue t, INode *node) {
-    b.emitterIds = std::max(emitterMaterialCount, 0);
+void RenderMeshBuilder::ReadParticleMapping(RenderMeshBuild &b, TimeValue t, INode *node) {
+    b.emitterIds = std::max(owner->emitterMaterialCount, 0);
     b.nodePos = b.nodeTM.GetTrans();
     if (b.source != MATERIAL_PARTICLES && b.source != MATERIAL_FRAGMENT_PARTICLES && b.c.type != PARTICLES_STANDARD)
         return;
@@ -343,17 +349,17 @@ void QuillstormsObject::ReadParticleMapping(RenderMeshBuild &b, TimeValue t, INo
     b.subCount = mtl ? mtl->NumSubMtls() : 0;
     if (b.source == MATERIAL_FRAGMENT_PARTICLES && b.subCount > b.emitterIds)
         b.subCount -= b.emitterIds;
-    b.mapType = block->GetInt(PID_MAP_TYPE, t);
+    b.mapType = owner->block->GetInt(PID_MAP_TYPE, t);
     if (b.mapType == MAP_TIME) {
-        float time = block->GetFloat(PID_MAP_TIME, t);
+        float time = owner->block->GetFloat(PID_MAP_TIME, t);
         b.mapScale = time != 0.0f ? 1.0f / (time * TIME_TICKSPERSEC) : 0.0f;
     } else if (b.mapType == MAP_DISTANCE) {
-        float dist = block->GetFloat(PID_MAP_DISTANCE, t);
+        float dist = owner->block->GetFloat(PID_MAP_DISTANCE, t);
         b.mapScale = dist != 0.0f ? 1.0f / dist : 0.0f;
     }
 }
 
-void QuillstormsObject::BindAppendState(RenderMeshBuild &b) {
+void RenderMeshBuilder::BindAppendState(RenderMeshBuild &b) {
     MeshAppendState &state = b.state;
     state.out = b.out;
     state.copyTextureFaces = &b.copyTex, state.copyColorFaces = &b.copyCol;
@@ -364,16 +370,16 @@ void QuillstormsObject::BindAppendState(RenderMeshBuild &b) {
     state.transform = &b.pieceTM, state.firstFace = &b.facePos, state.nextVertex = &b.vertPos;
 }
 
-bool QuillstormsObject::AppendParticles(RenderMeshBuild &b, TimeValue t) {
-    int n = parts.Count();
+bool RenderMeshBuilder::AppendParticles(RenderMeshBuild &b, TimeValue t) {
+    int n = owner->parts.Count();
     for (int i = 0; i < n; ++i) {
         if (EscapePressed())
             return false;
-        if (!parts.Alive(i) || i >= records.Count() || records[i].dynamicNode)
+        if (!owner->parts.Alive(i) || i >= owner->records.Count() || owner->records[i].dynamicNode)
             continue;
-        const ParticleRecord &rec = records[i];
-        float size = ParticleSize(t, i);
-        Point3 pos = ParticlePosition(t, i);
+        const ParticleRecord &rec = owner->records[i];
+        float size = owner->ParticleSize(t, i);
+        Point3 pos = owner->ParticlePosition(t, i);
         int particleId = b.subCount ? rec.birthFrame % b.subCount : i;
         if (b.source == MATERIAL_FRAGMENT_PARTICLES)
             particleId += b.emitterIds;
@@ -397,7 +403,7 @@ bool QuillstormsObject::AppendParticles(RenderMeshBuild &b, TimeValue t) {
     return true;
 }
 
-void QuillstormsObject::AppendFragmentPiece(RenderMeshBuild &b, const ParticleRecord &rec, const Point3 &pos,
+void RenderMeshBuilder::AppendFragmentPiece(RenderMeshBuild &b, const ParticleRecord &rec, const Point3 &pos,
                                             float size, int particleId) {
     b.state.source = rec.fragmentMesh;
     b.pieceTM = PieceTransform(rec.tm, size, pos, b.invTM);
@@ -412,16 +418,16 @@ void QuillstormsObject::AppendFragmentPiece(RenderMeshBuild &b, const ParticleRe
     AppendInstanceMesh(&b.state);
 }
 
-bool QuillstormsObject::AppendInstancedParticle(RenderMeshBuild &b, TimeValue t, int i, const Point3 &pos, float size,
+bool RenderMeshBuilder::AppendInstancedParticle(RenderMeshBuild &b, TimeValue t, int i, const Point3 &pos, float size,
                                                 int particleId) {
     int k = FindInstanceKey(i, t);
     if (k < 0 || k >= int(instanceMeshes.size()))
         return false;
     Mesh *m = &instanceMeshes[k];
-    if (sim.birth.normalizeSize)
+    if (owner->sim.birth.normalizeSize)
         size *= instanceBounds[k].invSize;
     b.state.source = m;
-    b.pieceTM = PieceTransform(records[i].tm, size, pos, b.invTM);
+    b.pieceTM = PieceTransform(owner->records[i].tm, size, pos, b.invTM);
     b.copyTex = m->getNumTVerts() != 0, b.copyCol = m->getNumVertCol() != 0;
     if (b.source == MATERIAL_PARTICLES || b.source == MATERIAL_FRAGMENT_PARTICLES) {
         b.mapping = 1;
@@ -433,7 +439,7 @@ bool QuillstormsObject::AppendInstancedParticle(RenderMeshBuild &b, TimeValue t,
     return true;
 }
 
-void QuillstormsObject::AppendStandardShape(RenderMeshBuild &b, const ParticleRecord &rec, const Point3 &pos,
+void RenderMeshBuilder::AppendStandardShape(RenderMeshBuild &b, const ParticleRecord &rec, const Point3 &pos,
                                             float size, int particleId) {
     ShapeContext &shape = b.shape;
     shape.tm = rec.tm;
@@ -452,9 +458,9 @@ void QuillstormsObject::AppendStandardShape(RenderMeshBuild &b, const ParticleRe
     b.mapping = b.c.shape != SHAPE_TETRA;
 }
 
-void QuillstormsObject::MapParticle(RenderMeshBuild &b, int i, const ParticleRecord &rec, const Point3 &pos) {
+void RenderMeshBuilder::MapParticle(RenderMeshBuild &b, int i, const ParticleRecord &rec, const Point3 &pos) {
     float u = 0.0f;
-    TimeValue age = parts.ages[i];
+    TimeValue age = owner->parts.ages[i];
     if (b.mapType == MAP_TIME)
         u = float(age) * b.mapScale;
     else if (b.mapType == MAP_DISTANCE)
@@ -474,10 +480,10 @@ void QuillstormsObject::MapParticle(RenderMeshBuild &b, int i, const ParticleRec
     ++b.particleTex;
 }
 
-void QuillstormsObject::AppendWholeMeshes(RenderMeshBuild &b) {
+void RenderMeshBuilder::AppendWholeMeshes(RenderMeshBuild &b) {
     if (b.rest) {
         b.state.source = &restMesh;
-        b.pieceTM = sampledEmitterTM * b.invTM;
+        b.pieceTM = owner->sampledEmitterTM * b.invTM;
         b.mapping = 0;
         if (b.source == MATERIAL_PARTICLES || b.source == MATERIAL_INSTANCED) {
             b.materialId = 0xFFFE, b.copyTex = b.copyCol = 0;

@@ -158,26 +158,26 @@ void BuildSolidRest(const Mesh &em, const std::vector<bool> &broken, int brokenN
 
 }  // namespace
 
-BOOL QuillstormsObject::BuildRestMesh(TimeValue t, INode *node) {
-    if (emitterNode && restValid.InInterval(t)) {
+BOOL RenderMeshBuilder::BuildRestMesh(TimeValue t, INode *node) {
+    if (owner->emitterNode && restValid.InInterval(t)) {
         if (restMesh.getNumFaces() == 0)
             return FALSE;
-        sampledEmitterTM = emitterNode->GetObjectTM(t);
-        sampledEmitterInvTM = Inverse(sampledEmitterTM);
+        owner->sampledEmitterTM = owner->emitterNode->GetObjectTM(t);
+        owner->sampledEmitterInvTM = Inverse(owner->sampledEmitterTM);
         return TRUE;
     }
     Interval valid = FOREVER;
     int type = REST_MESH_NONE;
-    if (block)
-        block->GetValue(PID_REST_MESH_TYPE, t, type, valid);
-    if (type == REST_MESH_NONE || !emitterNode) {
+    if (owner->block)
+        owner->block->GetValue(PID_REST_MESH_TYPE, t, type, valid);
+    if (type == REST_MESH_NONE || !owner->emitterNode) {
         restMesh.FreeAll();
         restValid = FOREVER;
         return FALSE;
     }
     restBox.Init();
-    UpdateEmitter(t, node);
-    Mesh *em = emitter.mesh;
+    owner->UpdateEmitter(t, node);
+    Mesh *em = owner->emitter.mesh;
     if (!em) {
         restMesh.FreeAll();
         restValid = FOREVER;
@@ -185,21 +185,21 @@ BOOL QuillstormsObject::BuildRestMesh(TimeValue t, INode *node) {
     }
     // The face selection's validity, and the geometry's, so that the rest
     // mesh follows an emitter that deforms without changing its faces.
-    valid &= stageValid[STAGE_SAMPLES];
-    valid &= stageValid[STAGE_GEOMETRY];
+    valid &= owner->stageValid[STAGE_SAMPLES];
+    valid &= owner->stageValid[STAGE_GEOMETRY];
     float thickness = 0.0f;
     int outside = 0, edge = 0, back = 0;
-    block->GetValue(PID_REST_THICKNESS, t, thickness, valid);
-    block->GetValue(PID_REST_OUTSIDE_MAT_ID, t, outside, valid);
-    block->GetValue(PID_REST_EDGE_MAT_ID, t, edge, valid);
-    block->GetValue(PID_REST_BACKSIDE_MAT_ID, t, back, valid);
+    owner->block->GetValue(PID_REST_THICKNESS, t, thickness, valid);
+    owner->block->GetValue(PID_REST_OUTSIDE_MAT_ID, t, outside, valid);
+    owner->block->GetValue(PID_REST_EDGE_MAT_ID, t, edge, valid);
+    owner->block->GetValue(PID_REST_BACKSIDE_MAT_ID, t, back, valid);
     restValid = valid;
     ShellIds ids;
     ids.outside = outside - 1, ids.edge = edge - 1, ids.back = back - 1;
-    ids.matCount = emitterMaterialCount > 0 ? emitterMaterialCount : 1;
+    ids.matCount = owner->emitterMaterialCount > 0 ? owner->emitterMaterialCount : 1;
 
     int brokenNow = 0;
-    std::vector<bool> broken = BrokenFaces(fragmentedFaces, em->getNumFaces(), brokenNow);
+    std::vector<bool> broken = BrokenFaces(owner->fragmentedFaces, em->getNumFaces(), brokenNow);
     if (type == REST_MESH_HOLLOW)
         return BuildHollowRest(*em, broken, brokenNow, thickness, ids, restMesh, restBox) ? TRUE : FALSE;
     BuildSolidRest(*em, broken, brokenNow, thickness, ids, restMesh);
@@ -207,4 +207,10 @@ BOOL QuillstormsObject::BuildRestMesh(TimeValue t, INode *node) {
     for (const Point3 &p : restMesh.verts)
         restBox += p;
     return TRUE;
+}
+
+void RenderMeshBuilder::SetRestMesh(const Mesh &mesh, const Box3 &box, const Interval &valid) {
+    restMesh = mesh;
+    restBox = box;
+    restValid = valid;
 }

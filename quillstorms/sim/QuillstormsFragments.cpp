@@ -244,7 +244,7 @@ void BuildGroupShell(const FragmentBirth &fb, const std::vector<int> &faces, con
 void QuillstormsObject::ResetFragmentation() {
     fragmentCount = 0;
     brokenFaceCount = 0;
-    restValid = NEVER;
+    renderBuilder.InvalidateRestMesh();
     fragmentedFaces.ClearAll();
 }
 
@@ -262,7 +262,7 @@ int QuillstormsObject::SelectBreakingFaces(TimeValue t, INode *node) {
     if (!lastFragmentationOn) {
         fragmentedFaces.ClearAll();
         brokenFaceCount = 0;
-        restValid = NEVER;
+        renderBuilder.InvalidateRestMesh();
     }
     lastFragmentationOn = 1;
     UpdateEmitter(t, node);
@@ -306,7 +306,7 @@ int QuillstormsObject::SelectBreakingFaces(TimeValue t, INode *node) {
     if (newBrokenSamples.Count() == 0)
         return 0;
     brokenFaceCount += newBrokenSamples.Count();
-    restValid = NEVER;
+    renderBuilder.InvalidateRestMesh();
     return 1;
 }
 

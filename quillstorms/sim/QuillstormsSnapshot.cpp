@@ -61,11 +61,11 @@ void QuillstormsObject::CopyFrameSnapshot(int restore) {
         s.emittingSamples = activeSamples;
         s.sampleOrder = sampleOrder;
         s.usedSamples = usedSamples;
-        s.restMesh = restMesh;
-        s.restBox = restBox;
+        s.restMesh = renderBuilder.RestMesh();
+        s.restBox = renderBuilder.RestBox();
         for (int k = 0; k < STAGE_COUNT; ++k)
             s.validities[k] = stageValid[k];
-        s.restValidity = restValid;
+        s.restValidity = renderBuilder.RestValidity();
         s.emittingValidity = activeValid;
         s.sim = sim;
         int lost = CopySlots(parts, records, s.particles, s.records);
@@ -84,11 +84,9 @@ void QuillstormsObject::CopyFrameSnapshot(int restore) {
     activeSamples = s.emittingSamples;
     sampleOrder = s.sampleOrder;
     usedSamples = s.usedSamples;
-    restMesh = s.restMesh;
-    restBox = s.restBox;
+    renderBuilder.SetRestMesh(s.restMesh, s.restBox, s.restValidity);
     for (int k = 0; k < STAGE_COUNT; ++k)
         stageValid[k] = s.validities[k];
-    restValid = s.restValidity;
     activeValid = s.emittingValidity;
     sim = s.sim;
     DeleteFragmentMeshes(records);

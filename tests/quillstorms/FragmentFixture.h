@@ -170,6 +170,6 @@ protected:
         for (int f : faces)
             obj->fragmentedFaces.Set(f);
         obj->brokenFaceCount = int(faces.size());
-        obj->restValid = NEVER;
+        obj->renderBuilder.InvalidateRestMesh();
     }
 };

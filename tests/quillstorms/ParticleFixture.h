@@ -103,7 +103,7 @@ protected:
             obj->stageValid[s] = FOREVER;
         obj->valid = TRUE;
         QuillstormsViewportSetup::PreviewValid(obj, FOREVER);
-        obj->restValid = FOREVER;
+        obj->renderBuilder.SetRestMesh(obj->renderBuilder.RestMesh(), obj->renderBuilder.RestBox(), FOREVER);
         obj->activeValid = FOREVER;
         QuillstormsViewportSetup::MeshAt(obj, 0);
         listener->changes = 0;

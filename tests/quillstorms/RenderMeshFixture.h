@@ -91,7 +91,7 @@ protected:
     void Set(int pid, float v) { block()->SetValue(pid, 0, v); }
     Mesh *Build(INode *node = nullptr) {
         BOOL del = FALSE;
-        Mesh *m = obj->BuildRenderMesh(0, node, view, del);
+        Mesh *m = obj->renderBuilder.BuildRenderMesh(0, node, view, del);
         EXPECT_TRUE(del);
         return m;
     }

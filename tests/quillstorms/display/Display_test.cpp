@@ -225,9 +225,11 @@ TEST_F(DisplayTest, APointOnTheRestBoxEdgePicksTheObject) {
     DisplayType(DISPLAY_TICKS);
     Box3 box;
     obj->GetWorldBoundBox(0, node, &view, box);
-    obj->restMesh.setNumVerts(3);
-    obj->restMesh.setNumFaces(1);
-    obj->restBox = Box3(Point3(-10.0f, -10.0f, -10.0f), Point3(10.0f, 10.0f, 10.0f));
+    Mesh rest;
+    rest.setNumVerts(3);
+    rest.setNumFaces(1);
+    obj->renderBuilder.SetRestMesh(rest, Box3(Point3(-10.0f, -10.0f, -10.0f), Point3(10.0f, 10.0f, 10.0f)),
+                                   obj->renderBuilder.RestValidity());
     obj->sampledEmitterTM = TransMatrix(Point3(-100.0f, 0.0f, 0.0f));
     // The middle of the box's edge at x = -90, y = -10, on the screen.
     Point3 edge(-90.0f, -10.0f, 0.0f), inside(-100.0f, -10.0f, 0.0f), s, c;

@@ -133,7 +133,7 @@ TEST_F(AllocationMeshes, NoRenderOrDisplayMeshWhenMemoryRunsOut) {
         EXPECT_NO_THROW(m = obj->GetRenderMesh(0, node, view, del));
         EXPECT_EQ(m, nullptr);
         Set(PID_PARTICLE_TYPES, 1);
-        EXPECT_NO_THROW(m = obj->BuildMetaMesh(0, node, view));
+        EXPECT_NO_THROW(m = obj->renderBuilder.BuildMetaMesh(0, node, view));
         EXPECT_EQ(m, nullptr);
         Set(PID_PARTICLE_TYPES, 0);
         block()->SetValue(PID_VIEWPORT_DISPLAY_TYPE, 0, DISPLAY_MESH);

@@ -116,7 +116,7 @@ protected:
                 !obj->valid,
                 obj->viewport.DisplayMesh() == nullptr,
                 obj->viewport.PreviewValidity().Empty(),
-                obj->restValid.Empty(),
+                obj->renderBuilder.RestValidity().Empty(),
                 listener->changes,
                 Redraws() > redraws};
     }

@@ -24,9 +24,11 @@ protected:
     }
     // A rest mesh of one face in a box from (0, 0, 0) to (2, 4, 4).
     void RestMesh() {
-        obj->restMesh.setNumVerts(3);
-        obj->restMesh.setNumFaces(1);
-        obj->restBox = Box3(Point3(0.0f, 0.0f, 0.0f), Point3(2.0f, 4.0f, 4.0f));
+        Mesh rest;
+        rest.setNumVerts(3);
+        rest.setNumFaces(1);
+        obj->renderBuilder.SetRestMesh(rest, Box3(Point3(0.0f, 0.0f, 0.0f), Point3(2.0f, 4.0f, 4.0f)),
+                                       obj->renderBuilder.RestValidity());
     }
 };
 

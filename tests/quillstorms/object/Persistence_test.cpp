@@ -339,7 +339,7 @@ TEST_F(Persistence, TheMaterialCountsStartAtZeroAfterALoadAndAClone) {
     obj->emitterHolder.SetEmitter(emitter);
     obj->RefreshOwnNode();
     block()->SetValue(PID_MATERIAL_SOURCE, 0, 2);  // "Fragment & Particles": the emitter's slots first
-    obj->BuildMultiMaterial();
+    obj->renderBuilder.BuildMultiMaterial();
     ASSERT_EQ(obj->emitterMaterialCount, 2);
     ASSERT_EQ(obj->instanceMaterialCount, 0);
     ASSERT_TRUE(own->GetMtl() && own->GetMtl()->IsMultiMtl());
@@ -374,7 +374,7 @@ TEST_F(Persistence, TheMaterialCountsStartAtZeroAfterALoadAndAClone) {
     EXPECT_EQ(loaded->emitterMaterialCount, 0);
     EXPECT_EQ(loaded->instanceMaterialCount, 0);
     // The next press keeps all three slots as the user's, after the two generated ones.
-    loaded->BuildMultiMaterial();
+    loaded->renderBuilder.BuildMultiMaterial();
     ASSERT_TRUE(loadedOwn->GetMtl() && loadedOwn->GetMtl()->IsMultiMtl());
     EXPECT_EQ(loadedOwn->GetMtl()->NumSubMtls(), 5);
     EXPECT_EQ(loaded->emitterMaterialCount, 2);

@@ -37,8 +37,8 @@ protected:
     }
     // Keys and meshes at 0, as the render mesh builds them.
     int Cache(BOOL subtree, int source, int pass = 0) {
-        int keys = obj->BuildInstanceKeys(0);
-        obj->BuildInstanceCache(0, subtree, source, view, pass);
+        int keys = obj->renderBuilder.BuildInstanceKeys(0);
+        obj->renderBuilder.BuildInstanceCache(0, subtree, source, view, pass);
         return keys;
     }
 };
@@ -51,22 +51,23 @@ TEST_F(InstanceTest, KeysByObjectAndAnimationTime) {
     obj->records[2].instanceIndex = 1;
     obj->records[3].instanceIndex = 7;  // the list shrank after its birth
     Set(PID_ANIM_OFFSET_KEYING, 0);
-    ASSERT_EQ(obj->BuildInstanceKeys(0), 2) << "one key per object at None";
-    EXPECT_EQ(obj->FindInstanceKey(0, 0), 0);
-    EXPECT_EQ(obj->FindInstanceKey(1, 0), 0);
-    EXPECT_EQ(obj->FindInstanceKey(2, 0), 1);
-    EXPECT_EQ(obj->FindInstanceKey(3, 0), -1) << "beyond the list: keyed for the last object, never shown";
+    ASSERT_EQ(obj->renderBuilder.BuildInstanceKeys(0), 2) << "one key per object at None";
+    EXPECT_EQ(obj->renderBuilder.FindInstanceKey(0, 0), 0);
+    EXPECT_EQ(obj->renderBuilder.FindInstanceKey(1, 0), 0);
+    EXPECT_EQ(obj->renderBuilder.FindInstanceKey(2, 0), 1);
+    EXPECT_EQ(obj->renderBuilder.FindInstanceKey(3, 0), -1)
+        << "beyond the list: keyed for the last object, never shown";
     obj->records[1].frameOffset = 160;
-    EXPECT_EQ(obj->BuildInstanceKeys(0), 3) << "another frame offset, another key";
+    EXPECT_EQ(obj->renderBuilder.BuildInstanceKeys(0), 3) << "another frame offset, another key";
     obj->records[1].frameOffset = 0;
     Set(PID_ANIM_OFFSET_KEYING, 1);
-    ASSERT_EQ(obj->BuildInstanceKeys(0), 3) << "at Birth the ages 10 and 20 differ";
-    EXPECT_EQ(obj->instanceKeys[0].time, 10);
-    EXPECT_EQ(obj->instanceKeys[1].time, 20);
-    EXPECT_EQ(obj->instanceKeys[2].objectIndex, 1);
+    ASSERT_EQ(obj->renderBuilder.BuildInstanceKeys(0), 3) << "at Birth the ages 10 and 20 differ";
+    EXPECT_EQ(obj->renderBuilder.InstanceKeys()[0].time, 10);
+    EXPECT_EQ(obj->renderBuilder.InstanceKeys()[1].time, 20);
+    EXPECT_EQ(obj->renderBuilder.InstanceKeys()[2].objectIndex, 1);
     obj->instances.RemoveObject(1);
     obj->instances.RemoveObject(0);
-    EXPECT_EQ(obj->BuildInstanceKeys(0), 0);
+    EXPECT_EQ(obj->renderBuilder.BuildInstanceKeys(0), 0);
 }
 
 // Children come along with "Use Subtree Also" or as group members; a group
@@ -86,21 +87,23 @@ TEST_F(InstanceTest, HierarchiesAndGroups) {
     sphereFaces = sphere.getNumFaces();
 
     Cache(FALSE, 0);
-    EXPECT_EQ(obj->instanceMeshes[0].getNumFaces(), boxFaces) << "a plain child is left out";
+    EXPECT_EQ(obj->renderBuilder.InstanceMeshes()[0].getNumFaces(), boxFaces) << "a plain child is left out";
     Cache(TRUE, 0);
-    ASSERT_EQ(obj->instanceMeshes[0].getNumFaces(), boxFaces + sphereFaces) << "the subtree, without the own node";
+    ASSERT_EQ(obj->renderBuilder.InstanceMeshes()[0].getNumFaces(), boxFaces + sphereFaces)
+        << "the subtree, without the own node";
     // Children first, placed relative to the root's position.
-    EXPECT_EQ(obj->instanceMeshes[0].verts[0], sphere.verts[0] + Point3(5.0f, 0.0f, 0.0f));
-    EXPECT_TRUE(MeshIsWhole(obj->instanceMeshes[0]));
+    EXPECT_EQ(obj->renderBuilder.InstanceMeshes()[0].verts[0], sphere.verts[0] + Point3(5.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(MeshIsWhole(obj->renderBuilder.InstanceMeshes()[0]));
 
     head->SetGroupHead(TRUE);
     child->SetGroupMember(TRUE);
     Cache(FALSE, 0);
-    EXPECT_EQ(obj->instanceMeshes[0].getNumFaces(), sphereFaces) << "the member without the head's own geometry";
+    EXPECT_EQ(obj->renderBuilder.InstanceMeshes()[0].getNumFaces(), sphereFaces)
+        << "the member without the head's own geometry";
     Cache(FALSE, 0, 1);
-    ASSERT_EQ(obj->instanceBounds[0].parts.size(), 1u);
-    EXPECT_NEAR(obj->instanceBounds[0].box.pmin.x, 4.0f, 1e-4f);
-    EXPECT_NEAR(obj->instanceBounds[0].invSize, 0.5f, 1e-4f);
+    ASSERT_EQ(obj->renderBuilder.InstanceBoundTable()[0].parts.size(), 1u);
+    EXPECT_NEAR(obj->renderBuilder.InstanceBoundTable()[0].box.pmin.x, 4.0f, 1e-4f);
+    EXPECT_NEAR(obj->renderBuilder.InstanceBoundTable()[0].invSize, 0.5f, 1e-4f);
 }
 
 // The run of texture vertices: an unmapped piece before a mapped one points
@@ -118,7 +121,7 @@ TEST_F(InstanceTest, UnmappedPiecesPointAtADefaultVertex) {
     Seed(2);
     obj->records[1].instanceIndex = 1;
     Cache(TRUE, 1);
-    const Mesh &first = obj->instanceMeshes[0];
+    const Mesh &first = obj->renderBuilder.InstanceMeshes()[0];
     ASSERT_TRUE(MeshIsWhole(first));
     ASSERT_EQ(first.getNumFaces(), 24);
     int mappedVerts = static_cast<TriObject *>(mapped->GetObjectRef())->mesh.getNumTVerts();
@@ -129,7 +132,7 @@ TEST_F(InstanceTest, UnmappedPiecesPointAtADefaultVertex) {
     EXPECT_EQ(first.tVerts[mappedVerts], UVVert(0.5f, 0.5f, 0.0f));
     // The second key's run continues after the first's; its unmapped child
     // (gathered first) got the default vertex at the head of its run.
-    const Mesh &second = obj->instanceMeshes[1];
+    const Mesh &second = obj->renderBuilder.InstanceMeshes()[1];
     ASSERT_EQ(second.getNumFaces(), 24);
     EXPECT_EQ(second.tvFace[0].t[0], DWORD(mappedVerts + 1));
     EXPECT_EQ(second.tVerts[0], UVVert(0.5f, 0.5f, 0.0f));
@@ -221,7 +224,7 @@ TEST_F(InstanceTest, UpdateMaterialGathersTheInstanceMaterials) {
     own->SetMtl(user);
     Set(PID_MATERIAL_SOURCE, 1);
 
-    obj->BuildMultiMaterial();
+    obj->renderBuilder.BuildMultiMaterial();
     Mtl *m = own->GetMtl();
     ASSERT_TRUE(m && m->IsMultiMtl());
     EXPECT_EQ(m->GetName(), "MULTI_Particles_");
@@ -236,18 +239,18 @@ TEST_F(InstanceTest, UpdateMaterialGathersTheInstanceMaterials) {
     EXPECT_EQ(obj->emitterMaterialCount, 0);
 
     // Pressed again: the generated slots are replaced in place.
-    obj->BuildMultiMaterial();
+    obj->renderBuilder.BuildMultiMaterial();
     ASSERT_EQ(own->GetMtl(), m);
     ASSERT_EQ(m->NumSubMtls(), 7);
     EXPECT_EQ(m->GetSubMtl(6), user);
     // After a load the counts are 0: every slot counts as the user's.
     obj->emitterMaterialCount = obj->instanceMaterialCount = 0;
-    obj->BuildMultiMaterial();
+    obj->renderBuilder.BuildMultiMaterial();
     ASSERT_EQ(m->NumSubMtls(), 13);
     EXPECT_EQ(m->GetSubMtl(12), user);
     // Cleared counts only record the layout.
     obj->ClearMaterialLayout();
-    obj->BuildMultiMaterial();
+    obj->renderBuilder.BuildMultiMaterial();
     EXPECT_EQ(m->NumSubMtls(), 13);
     EXPECT_EQ(obj->instanceMaterialCount, 6);
 
@@ -272,8 +275,8 @@ TEST_F(InstanceTest, BoundboxDisplayPlacesTheInstancePieces) {
     Set(PID_USE_SUBTREE, 1);
     QuillstormsViewportSetup::DisplayType(obj, 5);
     Box3 shown = obj->InstanceBoxes(0, nullptr);
-    ASSERT_EQ(obj->instanceBounds.size(), 1u);
-    EXPECT_EQ(obj->instanceBounds[0].parts.size(), 2u);
+    ASSERT_EQ(obj->renderBuilder.InstanceBoundTable().size(), 1u);
+    EXPECT_EQ(obj->renderBuilder.InstanceBoundTable()[0].parts.size(), 2u);
     // Pieces from x -1 to 11, scaled by the size 3, at the particle (0, 0, -100).
     EXPECT_NEAR(shown.pmin.x, -3.0f, 1e-3f);
     EXPECT_NEAR(shown.pmax.x, 33.0f, 1e-3f);

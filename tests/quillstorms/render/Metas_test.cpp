@@ -18,7 +18,7 @@ protected:
         Set(PID_COARSENESS_RENDER, 0.5f);
     }
     Mesh *Metas(INode *node = nullptr, TimeValue t = 0) {
-        Mesh *m = obj->BuildMetaMesh(t, node, view);
+        Mesh *m = obj->renderBuilder.BuildMetaMesh(t, node, view);
         EXPECT_NE(m, nullptr);
         return m;
     }
@@ -52,8 +52,9 @@ TEST_P(MetasOnNodes, ClosedOutwardInObjectSpace) {
     Seed(3);  // radius 4, 10 apart: they flow into one
     INode *node = GetCOREInterface()->CreateObjectNode(obj);
     node->SetNodeTM(0, GetParam().tm);
-    obj->renderBox.Init();
+    ASSERT_TRUE(obj->renderBuilder.BeginRenderMesh());  // the render box emptied
     Mesh *m = Metas(node);
+    obj->renderBuilder.EndRenderMesh();
     ASSERT_GT(m->getNumFaces(), 0);
     MeshShells s = AnalyseShells(*m);
     EXPECT_TRUE(s.finite);
@@ -62,7 +63,7 @@ TEST_P(MetasOnNodes, ClosedOutwardInObjectSpace) {
     EXPECT_GT(s.volume, 0.0);
     EXPECT_EQ(s.shells, 1);
     Matrix3 tm = node->GetObjTMAfterWSM(0);
-    Box3 box = obj->renderBox;
+    Box3 box = obj->renderBuilder.RenderBox();
     box.EnlargeBy(1e-3f);
     for (const Point3 &v : m->verts) {
         Point3 world = v * tm;
@@ -153,11 +154,12 @@ TEST_F(MetasTest, TooFineACoarsenessGivesAnEmptyMesh) {
     Seed(3, 4.0f);
     Set(PID_COARSENESS_VIEW, 1e-4f);
     ClearDebugRecords();
-    obj->renderBox.Init();
+    ASSERT_TRUE(obj->renderBuilder.BeginRenderMesh());  // the render box emptied
     Mesh *m = Metas();
+    obj->renderBuilder.EndRenderMesh();
     EXPECT_EQ(m->getNumFaces(), 0);
     EXPECT_EQ(m->getNumVerts(), 0);
-    EXPECT_TRUE(obj->renderBox.IsEmpty());
+    EXPECT_TRUE(obj->renderBuilder.RenderBox().IsEmpty());
     EXPECT_NE(RecordedDebugText().find("CreateMetas"), std::string::npos);
     delete m;
 }

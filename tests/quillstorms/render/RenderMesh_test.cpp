@@ -224,11 +224,12 @@ TEST_F(RenderMeshTest, FragmentsAndRestMeshAreAppended) {
     obj->records[1].fragmentMesh = piece;
     obj->fragmentCount = 1;
     // A rest mesh the cache holds, drawn where its emitter stands.
-    MakeBoxMesh(obj->restMesh, 2.0f, 2.0f, 2.0f);
+    Mesh rest;
+    MakeBoxMesh(rest, 2.0f, 2.0f, 2.0f);
     INode *emitter = NewNode("Emitter");
     emitter->SetNodeTM(0, TransMatrix(Point3(0.0f, 50.0f, 0.0f)));
     obj->emitterNode = emitter;
-    obj->restValid = FOREVER;
+    obj->renderBuilder.SetRestMesh(rest, obj->renderBuilder.RestBox(), FOREVER);
     obj->sim.birth.size = 0.0f;
     Set(PID_PARTICLE_TYPES, 3);
     for (int source = 0; source < 4; ++source) {
@@ -240,12 +241,13 @@ TEST_F(RenderMeshTest, FragmentsAndRestMeshAreAppended) {
         for (int f = 0; f < 12; ++f)
             EXPECT_EQ(m->faces[f].getMatID(), source == 0 ? 1 : piece->faces[f].getMatID());
         for (int f = 12; f < 24; ++f)
-            EXPECT_EQ(m->faces[f].getMatID(), source < 2 ? 0xFFFE : obj->restMesh.faces[f - 12].getMatID());
-        EXPECT_EQ(m->verts[8], obj->restMesh.verts[0] + Point3(0.0f, 50.0f, 0.0f));
+            EXPECT_EQ(m->faces[f].getMatID(),
+                      source < 2 ? 0xFFFE : obj->renderBuilder.RestMesh().faces[f - 12].getMatID());
+        EXPECT_EQ(m->verts[8], obj->renderBuilder.RestMesh().verts[0] + Point3(0.0f, 50.0f, 0.0f));
         EXPECT_TRUE(FacesOutward(*m, 0, 12));
         EXPECT_TRUE(FacesOutward(*m, 12, 12));
     }
-    obj->restMesh.FreeAll();
+    obj->renderBuilder.SetRestMesh(Mesh(), obj->renderBuilder.RestBox(), obj->renderBuilder.RestValidity());
     obj->emitterNode = nullptr;
 }
 
@@ -276,14 +278,14 @@ TEST_F(RenderMeshTest, RenderBoxAndNestedRequests) {
     // needs all eight corners of the object-space box).
     Matrix3 nodeTM = node->GetObjTMBeforeWSM(0);
     ASSERT_EQ(m->getNumVerts(), 16);
-    Box3 grown = obj->renderBox;
+    Box3 grown = obj->renderBuilder.RenderBox();
     grown.EnlargeBy(1e-3f);
     for (const Point3 &p : m->verts)
         EXPECT_TRUE(grown.Contains(p * nodeTM));
-    obj->renderGuard = 1;
+    ASSERT_TRUE(obj->renderBuilder.BeginRenderMesh()) << "no build under way";
     EXPECT_EQ(obj->GetRenderMesh(0, node, view, del), nullptr);
     EXPECT_FALSE(del);
-    obj->renderGuard = 0;
+    obj->renderBuilder.EndRenderMesh();
 }
 
 // Motion blur: every sub-frame sample starts from the stored whole frame below.

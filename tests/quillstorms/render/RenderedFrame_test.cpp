@@ -159,7 +159,7 @@ TEST_F(RenderedFrame, InstancesInTheirOwnMaterials) {
     system->GetBlock()->SetValue(PID_PARTICLE_TYPES, 0, 2);
     system->GetBlock()->SetValue(PID_MATERIAL_SOURCE, 0, 1);
     system->RefreshOwnNode();
-    system->BuildMultiMaterial();
+    system->renderBuilder.BuildMultiMaterial();
     ASSERT_EQ(node->GetMtl()->NumSubMtls(), 3 + 1 + 3) << "the box's, the ball's, then the node's own three";
     ASSERT_EQ(RenderFrame(), 1);
     for (int i = 1; i < 40; i += 2) {
@@ -213,7 +213,7 @@ TEST_F(RenderedFrame, FragmentsAndTheRestMesh) {
         }
     }
     system->brokenFaceCount = system->newBrokenSamples.Count();
-    system->restValid = NEVER;
+    system->renderBuilder.InvalidateRestMesh();
     system->BirthFragments(0, node);
     ASSERT_EQ(system->fragmentCount, 24);
     // Off towards the camera and up, each turned a little towards the light.

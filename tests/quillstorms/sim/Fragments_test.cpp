@@ -189,8 +189,8 @@ TEST_F(FragmentTest, RestMeshKinds) {
         Update();
         if (c.broken)
             MarkBroken({0, 1, 4, 5});  // the cells along x = 0..1
-        ASSERT_TRUE(obj->BuildRestMesh(0, nullptr));
-        const Mesh &m = obj->restMesh;
+        ASSERT_TRUE(obj->renderBuilder.BuildRestMesh(0, nullptr));
+        const Mesh &m = obj->renderBuilder.RestMesh();
         ASSERT_EQ(m.getNumFaces(), c.faces);
         EXPECT_EQ(m.getNumVerts(), c.verts);
         EXPECT_TRUE(WholeOnEmitter(m, *obj->emitter.mesh));
@@ -222,7 +222,7 @@ TEST_F(FragmentTest, RestMeshKinds) {
                 for (int f : {0, 1, 4, 5})
                     for (DWORD v : m.faces[f].v)
                         EXPECT_FLOAT_EQ(m.verts[v].z, -0.5f) << "pressed in";
-                EXPECT_FLOAT_EQ(obj->restBox.pmin.z, -0.5f);
+                EXPECT_FLOAT_EQ(obj->renderBuilder.RestBox().pmin.z, -0.5f);
             }
         }
     }
@@ -235,16 +235,18 @@ TEST_F(FragmentTest, RestMeshIsCachedWithinItsValidity) {
     Set(PID_REST_MESH_TYPE, 1);
     Update();
     MarkBroken({0, 1});
-    ASSERT_TRUE(obj->BuildRestMesh(0, nullptr));
-    obj->restMesh.verts[0].z = 7.0f;  // a mark a rebuild would not keep
+    ASSERT_TRUE(obj->renderBuilder.BuildRestMesh(0, nullptr));
+    Mesh marked = obj->renderBuilder.RestMesh();
+    marked.verts[0].z = 7.0f;  // a mark a rebuild would not keep
+    obj->renderBuilder.SetRestMesh(marked, obj->renderBuilder.RestBox(), obj->renderBuilder.RestValidity());
     e->SetNodeTM(0, TransMatrix(Point3(3.0f, 0.0f, 0.0f)));
-    ASSERT_TRUE(obj->BuildRestMesh(0, nullptr));
-    EXPECT_EQ(obj->restMesh.verts[0].z, 7.0f);
+    ASSERT_TRUE(obj->renderBuilder.BuildRestMesh(0, nullptr));
+    EXPECT_EQ(obj->renderBuilder.RestMesh().verts[0].z, 7.0f);
     EXPECT_EQ(obj->sampledEmitterTM.GetTrans(), Point3(3.0f, 0.0f, 0.0f));
-    obj->restValid = NEVER;
-    ASSERT_TRUE(obj->BuildRestMesh(0, nullptr));
-    EXPECT_EQ(obj->restMesh.verts[0].z, 0.0f);
-    EXPECT_EQ(obj->restMesh.getNumFaces(), 6);
+    obj->renderBuilder.InvalidateRestMesh();
+    ASSERT_TRUE(obj->renderBuilder.BuildRestMesh(0, nullptr));
+    EXPECT_EQ(obj->renderBuilder.RestMesh().verts[0].z, 0.0f);
+    EXPECT_EQ(obj->renderBuilder.RestMesh().getNumFaces(), 6);
 }
 
 // Mended: "Hollow" is sized by the faces that really are broken, whatever
@@ -255,9 +257,9 @@ TEST_F(FragmentTest, HollowCountsTheBrokenFacesItself) {
     Update();
     MarkBroken({0, 1});
     obj->brokenFaceCount = 1000;  // more than the emitter has
-    ASSERT_TRUE(obj->BuildRestMesh(0, nullptr));
-    EXPECT_EQ(obj->restMesh.getNumFaces(), 6);
-    EXPECT_TRUE(WholeOnEmitter(obj->restMesh, *obj->emitter.mesh));
+    ASSERT_TRUE(obj->renderBuilder.BuildRestMesh(0, nullptr));
+    EXPECT_EQ(obj->renderBuilder.RestMesh().getNumFaces(), 6);
+    EXPECT_TRUE(WholeOnEmitter(obj->renderBuilder.RestMesh(), *obj->emitter.mesh));
 }
 
 TEST_F(FragmentTest, RestMeshFollowsADeformingEmitter) {
@@ -265,10 +267,10 @@ TEST_F(FragmentTest, RestMeshFollowsADeformingEmitter) {
     MeshTemplate(1, 1);
     Set(PID_FRAGMENTATION_ON, 1);
     Set(PID_REST_MESH_TYPE, 2);
-    ASSERT_TRUE(obj->BuildRestMesh(0, nullptr));
-    float before = obj->restBox.pmax.x;
-    ASSERT_TRUE(obj->BuildRestMesh(160, nullptr));
-    EXPECT_FLOAT_EQ(obj->restBox.pmax.x, 2.0f * before) << "rebuilt from the emitter at 160";
+    ASSERT_TRUE(obj->renderBuilder.BuildRestMesh(0, nullptr));
+    float before = obj->renderBuilder.RestBox().pmax.x;
+    ASSERT_TRUE(obj->renderBuilder.BuildRestMesh(160, nullptr));
+    EXPECT_FLOAT_EQ(obj->renderBuilder.RestBox().pmax.x, 2.0f * before) << "rebuilt from the emitter at 160";
 }
 
 // The simulation: the faces break at the first whole frame, become
@@ -284,7 +286,7 @@ TEST_F(FragmentTest, TheSimulationBreaksTheEmitter) {
     for (int i = 0; i < obj->parts.Count(); ++i)
         fragments += obj->ParticleIsFragment(i) == 1 && obj->parts.ages[i] >= 0;
     EXPECT_EQ(fragments, 12);
-    EXPECT_FALSE(obj->BuildRestMesh(160, nullptr)) << "nothing is left";
+    EXPECT_FALSE(obj->renderBuilder.BuildRestMesh(160, nullptr)) << "nothing is left";
     obj->UpdateParticles(320, nullptr);
     EXPECT_EQ(obj->fragmentCount, 12) << "a face breaks once";
     obj->UpdateParticles(0, nullptr);  // back in time: a restart
@@ -329,7 +331,7 @@ TEST_F(FragmentTest, RenderMeshIntegrityWithFragmentsAndRest) {
                     node->SetNodeTM(0, mirrored ? ScaleMatrix(Point3(-1.0f, 1.0f, 1.0f)) : Matrix3());
                     BreakFaces({0, 1, 4, 5});
                     BOOL del = FALSE;
-                    std::unique_ptr<Mesh> m(obj->BuildRenderMesh(0, node, view, del));
+                    std::unique_ptr<Mesh> m(obj->renderBuilder.BuildRenderMesh(0, node, view, del));
                     ASSERT_TRUE(m);
                     int fragmentFaces = k.faces, total = fragmentFaces + restFaces[k.thickness > 0.0f][rest];
                     ASSERT_EQ(m->getNumFaces(), total);
