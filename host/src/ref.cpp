@@ -1,6 +1,7 @@
 #include "host/ref.h"
 
 #include <cstddef>
+#include <new>
 #include <unordered_set>
 #include <vector>
 
@@ -66,6 +67,32 @@ void Release(ReferenceMaker *maker, ReferenceTarget *old, BOOL delOld) {
     old->RefDeleted();
     if (delOld)
         old->MaybeAutoDelete();
+}
+
+// Deletions nest: a deleted object drops its references, a target that
+// loses its last one deletes itself, and so on down a chain. Below
+// kNestedDeletions deep that happens at once, as the object's own references
+// go; deeper, a target whose last reference went waits in deferredDeletes
+// until the outermost deletion has returned, so a long chain of objects that
+// only hold each other (a scene file may hold one) goes one after another
+// instead of one call deeper per link.
+const int kNestedDeletions = 64;
+int deletionDepth = 0;
+bool drainingDeletions = false;
+std::vector<ReferenceTarget *> deferredDeletes;
+// The waiting ones; a target destroyed by other means meanwhile leaves it.
+std::unordered_set<ReferenceTarget *> deferredSet;
+
+// Takes t into the waiting deletions; false when there is no memory for it.
+bool DeferDeletion(ReferenceTarget *t) {
+    try {
+        if (deferredSet.insert(t).second)
+            deferredDeletes.push_back(t);
+        return true;
+    } catch (const std::bad_alloc &) {
+        deferredSet.erase(t);
+        return false;
+    }
 }
 
 }  // namespace
@@ -191,14 +218,29 @@ void ReferenceMaker::DeleteMe() {
         if (self->beingDeleted)
             return;
         self->beingDeleted = true;
+        ++deletionDepth;
         self->NotifyDependents(FOREVER, PART_ALL, REFMSG_TARGET_DELETED, NOTIFY_ALL, FALSE);
         self->DeleteAllRefsToMe();
+    } else {
+        ++deletionDepth;
     }
     DeleteAllRefsFromMe();
     DeleteThis();
+    if (--deletionDepth > 0 || drainingDeletions)
+        return;
+    drainingDeletions = true;
+    while (!deferredDeletes.empty()) {
+        ReferenceTarget *t = deferredDeletes.back();
+        deferredDeletes.pop_back();
+        if (deferredSet.erase(t))
+            t->MaybeAutoDelete();  // what it drops waits in turn
+    }
+    drainingDeletions = false;
 }
 
 ReferenceTarget::~ReferenceTarget() {
+    if (!deferredSet.empty())
+        deferredSet.erase(this);
     // Whoever still points here must not keep a dangling pointer.
     while (ReferenceMaker *maker = dependents.First()) {
         int n = maker->NumRefs();
@@ -241,6 +283,8 @@ RefResult ReferenceTarget::MaybeAutoDelete() {
         deletePending = true;
         return REF_SUCCEED;
     }
+    if (deletionDepth >= kNestedDeletions && DeferDeletion(this))
+        return REF_SUCCEED;
     DeleteMe();
     return REF_SUCCEED;
 }

@@ -192,6 +192,25 @@ TEST_F(ReferenceGraph, DeletedTargetTellsItsDependentsAndLeavesNoPointer) {
     EXPECT_EQ(deleted, (std::vector<std::string>{"below", "t"}));  // its own references went first
 }
 
+// A chain of targets that only hold each other goes with its head, however
+// long (a scene file can make one): one after another, not one call deeper per
+// link, so the stack does not run out. A short one goes link by link, each
+// link's own references first, as above.
+TEST_F(ReferenceGraph, AChainOfAnyLengthGoesWithItsHead) {
+    for (int n : {5, 100000}) {
+        deleted.clear();
+        std::vector<Node *> chain;
+        for (int i = 0; i < n; ++i)
+            chain.push_back(new Node(std::to_string(i), 1));
+        for (int i = 0; i + 1 < n; ++i)
+            Link(chain[size_t(i)], 0, chain[size_t(i) + 1]);
+        chain[0]->DeleteMe();
+        ASSERT_EQ(deleted.size(), size_t(n)) << n;
+        if (n == 5)
+            EXPECT_EQ(deleted, (std::vector<std::string>{"4", "3", "2", "1", "0"}));
+    }
+}
+
 TEST_F(ReferenceGraph, ReferencesThatCloseALoopAreRefused) {
     Node *a = new Node("a"), *b = new Node("b"), *c = new Node("c");
     Link(a, 0, b);
