@@ -557,10 +557,7 @@ int Timed() {
         return 1;
     ok = Series("settings file: a block of format 37 with n map parameters of one pid", "maps", sizes, times) && ok;
 
-    // Chains up to 1e4: a deeper chain overflows the stack when the scene is
-    // reset (deleting a holder deletes what only it holds, one call deeper
-    // for each link).
-    const std::vector<int> chainSizes = {100, 316, 1000, 3162, 10000};
+    const std::vector<int> chainSizes = sizes;
     times.clear();
     for (int n : chainSizes) {
         Bytes file = ChainScene(n);
