@@ -112,7 +112,7 @@ public:
     PairFrame &Frame() { return frame; }
 
     // How many participants a thread takes at the least when threads is 0.
-    static const int kPerThread = 1024;
+    static const int kPerThread = 4096;
 
 private:
     struct Cell {
