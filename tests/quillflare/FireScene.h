@@ -29,9 +29,7 @@ protected:
         helper->GetLookBlock()->SetValue(PID_RENDER_MODE, 0, FLARE_MODE_EFFECT);
     }
     void TearDown() override {
-        GetCOREInterface()->SetRenderProcessors(0);
-        FreeGBufferSnapshot();
-        ClearGBufferCaptureRequest();
+        RestoreRenderSettings();
         FlareScene::TearDown();
     }
 

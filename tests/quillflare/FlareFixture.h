@@ -14,6 +14,7 @@
 #include "host/interface.h"
 #include "host/renderfx.h"
 #include "quillflare/render/FlareEffect.h"
+#include "quillflare/render/GBufferCapture.h"
 #include "quillflare/FlareEntry.h"
 #include "quillflare/FlareIds.h"
 #include "quillflare/helper/FlareObject.h"
@@ -42,6 +43,15 @@ protected:
         GetCOREInterface()->ResetScene();
     }
     void TearDown() override { GetCOREInterface()->ResetScene(); }
+    // What a render test may have changed of the interface's render settings
+    // and the G-buffer capture, back as every test starts with it.
+    static void RestoreRenderSettings() {
+        GetCOREInterface()->SetRenderProcessors(0);
+        GetCOREInterface()->SetRendFieldRender(FALSE);
+        GetCOREInterface()->SetRendFieldOrder(0);
+        FreeGBufferSnapshot();
+        ClearGBufferCaptureRequest();
+    }
 
     // A helper made through its descriptor, in a node below parent (the root when null).
     static FlareObject *AddHelper(INode **nodeOut = nullptr, INode *parent = nullptr) {

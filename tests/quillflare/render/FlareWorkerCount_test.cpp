@@ -98,11 +98,7 @@ protected:
         helper->GetLookBlock()->SetValue(PID_RENDER_MODE, 0, FLARE_MODE_EFFECT);
     }
     void TearDown() override {
-        GetCOREInterface()->SetRenderProcessors(0);
-        GetCOREInterface()->SetRendFieldRender(FALSE);
-        GetCOREInterface()->SetRendFieldOrder(0);
-        FreeGBufferSnapshot();
-        ClearGBufferCaptureRequest();
+        RestoreRenderSettings();
         FlareScene::TearDown();
     }
     Frame RenderWith(int workers, const char *png = nullptr) {
