@@ -84,7 +84,7 @@ int LoadFlareSettings(FlareObject *helper, const char *path) {
         return 0;
     }
     // Keyed to the class the file names, as the load read them.
-    hold.Share();
+    hold.Share(block);
     if (block->GetVersion() < FLARE_BLOCK_VERSION) {
         LookUpdater updater(block);
         ParameterBlock *current = updater.Update();

@@ -370,6 +370,7 @@ FuzzRunOptions FuzzOptionsFromEnvironment(uint64_t budget) {
         if (std::sscanf(shard, "%llu/%llu", &k, &n) == 2 && n > 0 && k < n)
             o.shard = k, o.shards = n;
     }
+    o.from = EnvNumber("QUILL_FUZZ_FROM", 0);
     if (const char *out = std::getenv("QUILL_FUZZ_OUT"))
         o.outDir = out;
     if (const char *file = std::getenv("QUILL_FUZZ_FILE"))
@@ -408,7 +409,10 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
     uint64_t salt = Salt(reader.name);
     uint64_t count = options.replay.empty() ? options.count : 1;
     LoadTimes times;
-    for (uint64_t i = options.replay.empty() ? options.shard : 0; i < count; i += options.shards) {
+    uint64_t first = options.shard;
+    if (options.from > first)
+        first += (options.from - first + options.shards - 1) / options.shards * options.shards;
+    for (uint64_t i = options.replay.empty() ? first : 0; i < count; i += options.shards) {
         Bytes input = options.replay.empty() ? MutatedInput(seeds, donors, salt, i) : ReadFileBytes(options.replay);
         current.index = i;
         current.input = &input;

@@ -19,6 +19,8 @@
 // environment changes it (scripts/fuzz runs the long one):
 //   QUILL_FUZZ_INPUTS   inputs per reader
 //   QUILL_FUZZ_SHARD    "k/n": only the inputs whose number is k modulo n
+//   QUILL_FUZZ_FROM     the first input number (0 unless set): a fault that
+//                       needs the inputs before it is narrowed down with it
 //   QUILL_FUZZ_HANG_MS  how long one input may keep the processor busy before
 //                       it counts as a hang (or ten times as long in all)
 //   QUILL_FUZZ_OUT      the folder for faulty inputs (made when missing)
@@ -39,6 +41,7 @@
 struct FuzzRunOptions {
     uint64_t count = 0;              // inputs numbered 0 .. count-1 ...
     uint64_t shard = 0, shards = 1;  // ... of which those equal to shard modulo shards
+    uint64_t from = 0;               // ... and from this number on
     unsigned long hangMs = 20000;
     std::string outDir = "fuzz-faults";
     std::string replay;  // a file to load instead of the run

@@ -938,9 +938,10 @@ void ParameterBlock::RemoveNode(ParameterNode *node, int unlink, int cleanAncest
     if (node->order >= largestOrder)
         largestOrderKept = false;
     // Later parameters of the pid move down one index (none when the node had
-    // the last); a static one's group follows its new key.
+    // the last, or when every node goes); a static one's group follows its
+    // new key.
     Tab<ParameterNode *> moved;
-    if (node->pid >= 0 && node->index != left) {
+    if (node->pid >= 0 && node->index != left && !removingAll) {
         for (ParameterNode *n = FirstNode(&buckets[node->pid % 20]); n; n = NextNode(n))
             if (n != node && n->pid == node->pid && n->index > node->index) {
                 --n->index;

@@ -1,6 +1,7 @@
 #include "vantor/core/StaticGroups.h"
 
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "host/tab.h"
@@ -331,12 +332,42 @@ LoadedStaticsHold::LoadedStaticsHold() {
 }
 
 LoadedStaticsHold::~LoadedStaticsHold() {
-    if (--TheTable().holds == 0)
-        Share();
+    Table &table = TheTable();
+    if (--table.holds > 0)
+        return;
+    std::vector<HeldNode> &held = table.held;
+    for (size_t i = 0; i < held.size();)
+        if (held[i].scoped) {
+            if (IsLiveNode(held[i].node))
+                held[i].node->isStatic = 0;
+            held.erase(held.begin() + long(i));
+        } else {
+            ++i;
+        }
 }
 
-void LoadedStaticsHold::Share() {
-    ReleaseWhere([](const HeldNode &h) { return h.scoped; });
+void LoadedStaticsHold::Share(ReferenceTarget *taken) {
+    // The objects the taken one holds, through references of any depth.
+    std::unordered_set<ReferenceTarget *> reached;
+    std::vector<ReferenceTarget *> todo;
+    if (taken)
+        todo.push_back(taken);
+    while (!todo.empty()) {
+        ReferenceTarget *t = todo.back();
+        todo.pop_back();
+        if (!reached.insert(t).second)
+            continue;
+        for (int i = 0, n = t->NumRefs(); i < n; ++i)
+            if (ReferenceTarget *r = t->GetReference(i))
+                todo.push_back(r);
+    }
+    ReleaseWhere([&reached](const HeldNode &h) {
+        return h.scoped && IsLiveNode(h.node) && reached.count(static_cast<ReferenceTarget *>(h.node->owner)) > 0;
+    });
+}
+
+bool LoadedStaticsHold::Outermost() const {
+    return TheTable().holds == 1;
 }
 
 // ---- The block's static parameters

@@ -98,14 +98,19 @@ public:
 
 // Keeps the static parameters of the blocks loaded while it lives held back
 // after their loads' callbacks, for a caller that checks what loaded before
-// taking it. Share releases them (the accepted blocks); the blocks a caller
-// refuses are deleted with their held parameters, which changes nothing of
-// their groups. What is still held when the last hold ends is released then.
+// taking it. Share releases those of the block it takes and of the blocks
+// that block holds; the blocks a caller refuses are deleted with their held
+// parameters, which changes nothing of their groups. What is still held when
+// the last hold ends belongs to no file that was taken (an object a refused
+// file made that outlived it, or one that nothing of a taken file holds): it
+// never joins a group, and its parameters keep their values as their own.
 class VANTOR_API LoadedStaticsHold {
 public:
     LoadedStaticsHold();
     ~LoadedStaticsHold();
     LoadedStaticsHold(const LoadedStaticsHold &) = delete;
     LoadedStaticsHold &operator=(const LoadedStaticsHold &) = delete;
-    void Share();
+    void Share(ReferenceTarget *taken);
+    // Whether no other hold is alive (the one that lets go of what is held).
+    bool Outermost() const;
 };

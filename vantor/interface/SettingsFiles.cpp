@@ -287,6 +287,9 @@ SettingsLoad LoadSettingsBlock(const char *path, unsigned long fileType, const S
         SettingsFileError("File couldn't be loaded !");
         return SETTINGS_FAILED;
     }
+    // A caller with a hold of its own shares them once it takes the block.
+    if (statics.Outermost())
+        statics.Share(loaded);
     *block = loaded;
     return SETTINGS_LOADED;
 }

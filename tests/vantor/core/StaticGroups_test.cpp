@@ -206,12 +206,14 @@ TEST(ParamBlockStatic, AFilesStaticJoinsItsGroupOnlyWhenTheLoadIsAccepted) {
         bool loads, accepted, underHold;
         int shared;  // the class's value at the end
         int loaded;  // the loaded block's value (when kept)
+        bool outlives = false;  // refused, yet kept past the hold (something of the file holds it)
     } cases[] = {
         {"a good load", image, true, true, false, 9, 9},
         {"a bad chunk after the static", Cat({image, Chunk(0x2002, I32(-4))}), false, false, false, 5, 0},
         {"a load its loader refuses (a bad record after the block)", image, true, false, false, 5, 0},
         {"a load held and shared", image, true, true, true, 9, 9},
         {"a load held and refused", image, true, false, true, 5, 0},
+        {"a load held and refused that outlives the hold", image, true, false, true, 5, 9, true},
         {"no value in the file", noValue, true, true, false, 5, 5},
     };
     for (const Case &c : cases) {
@@ -235,14 +237,22 @@ TEST(ParamBlockStatic, AFilesStaticJoinsItsGroupOnlyWhenTheLoadIsAccepted) {
             if (c.underHold) {
                 EXPECT_EQ(b->GetInt(2), 5) << "held past the callbacks";
                 if (c.accepted)
-                    hold->Share();
+                    hold->Share(loaded);
             }
-            if (!c.accepted) {
+            if (!c.accepted && !c.outlives) {
                 loaded->DeleteThis();
                 loaded = nullptr;
             }
         }
         EXPECT_EQ(b->GetInt(2), c.shared);
+        if (c.outlives) {
+            EXPECT_EQ(loaded->IsStatic(2), 0) << "it keeps the file's value as its own";
+            EXPECT_EQ(loaded->GetInt(2), c.loaded);
+            EXPECT_NE(loaded->GetParameter(2), b->GetParameter(2));
+            loaded->DeleteThis();
+            EXPECT_EQ(StaticGroupTable::NumMembers(StaticGroupTable::FindGroupOf(b->FindNode(2, 0))), 1);
+            continue;
+        }
         EXPECT_EQ(StaticGroupTable::NumMembers(StaticGroupTable::FindGroupOf(b->FindNode(2, 0))), loaded ? 2 : 1);
         if (!loaded) {
             EXPECT_EQ(StaticGroupTable::FindGroupOf(b->FindNode(2, 0))->shared, before) << "the same value object";
