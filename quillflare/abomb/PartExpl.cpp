@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "quillflare/BlockReference.h"
+#include "vantor/core/BlockReference.h"
 #include "quillflare/abomb/PartExplEmission.h"
 #include "quillflare/abomb/PartExplParams.h"
 #include "vantor/core/ParamBlockConvert.h"

@@ -5,7 +5,7 @@
 #include "host/chunkfields.h"
 #include "host/debug.h"
 #include "host/interface.h"
-#include "quillflare/BlockReference.h"
+#include "vantor/core/BlockReference.h"
 #include "quillflare/render/FlareAtmos.h"
 #include "quillflare/FlareClassDesc.h"
 #include "quillflare/helper/cmdMode.h"

@@ -22,7 +22,7 @@
 #include "host/stdmat.h"
 #include "host/stdmaps.h"
 #include "vantor/core/BOOLControl.h"
-#include "vantor/core/ChunkBytes.h"
+#include "support/chunk_bytes.h"
 #include "vantor/core/LegacyParamBlock.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "FuzzReader.h"
 #include "host/ref.h"
-#include "vantor/core/ChunkBytes.h"
+#include "support/chunk_bytes.h"
 
 // A times row that reads every stretch of an animation: each key's time, the
 // times around it, and the ends of time.

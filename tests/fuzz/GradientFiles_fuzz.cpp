@@ -1,7 +1,7 @@
 // Gradient files, read by a gradient control: ".grd" files and ".IG" colour
 // lists.
 #include "FuzzScene.h"
-#include "vantor/core/ChunkBytes.h"
+#include "support/chunk_bytes.h"
 #include "vantor/core/Gradient.h"
 #include "vantor/interface/GradientControl.h"
 

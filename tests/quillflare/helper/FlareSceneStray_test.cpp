@@ -6,7 +6,7 @@
 // defaults (as a helper whose reference is empty does), so the second save
 // holds a look block that the first does not.
 #include "tests/quillflare/FlareFixture.h"
-#include "vantor/core/ChunkBytes.h"
+#include "support/chunk_bytes.h"
 #include "vantor/core/LegacyParamBlock.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "host/multimtl.h"
 #include "host/stdmat.h"
 #include "host/placeholder.h"
-#include "vantor/core/ChunkBytes.h"
+#include "support/chunk_bytes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "ChunkBytes.h"
+#include "support/chunk_bytes.h"
 #include "vantor/core/Gradient.h"
 #include "vantor/core/GradientKeyList.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ChunkBytes.h"
+#include "support/chunk_bytes.h"
 #include "TrackCanvas.h"
 #include "vantor/core/Gradient.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "ChunkBytes.h"
+#include "support/chunk_bytes.h"
 #include "ParamBlockFixture.h"
 #include "Watcher.h"
 #include "host/control.h"

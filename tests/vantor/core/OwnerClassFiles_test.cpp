@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ChunkBytes.h"
+#include "support/chunk_bytes.h"
 #include "ParamBlockFixture.h"
 #include "support/whole_file.h"
 #include "host/lefields.h"

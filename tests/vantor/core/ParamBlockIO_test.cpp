@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "ChunkBytes.h"
+#include "support/chunk_bytes.h"
 #include "ParamBlockFixture.h"
 #include "host/control.h"
 #include "vantor/core/Bits.h"

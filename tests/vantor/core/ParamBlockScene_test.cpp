@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ChunkBytes.h"
+#include "support/chunk_bytes.h"
 #include "ParamBlockFixture.h"
 #include "host/classdesc.h"
 #include "host/control.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ChunkBytes.h"
+#include "support/chunk_bytes.h"
 #include "vantor/core/ParamMapValues.h"
 #include "vantor/core/ParamValues.h"
 

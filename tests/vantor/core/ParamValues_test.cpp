@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "ChunkBytes.h"
+#include "support/chunk_bytes.h"
 #include "TrackCanvas.h"
 #include "vantor/core/Bits.h"
 #include "vantor/core/BOOLControl.h"

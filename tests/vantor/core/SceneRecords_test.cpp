@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ChunkBytes.h"
+#include "support/chunk_bytes.h"
 #include "ParamBlockFixture.h"
 #include "host/classdesc.h"
 #include "host/inode.h"

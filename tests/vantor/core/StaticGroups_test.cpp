@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ChunkBytes.h"
+#include "support/chunk_bytes.h"
 #include "ParamBlockFixture.h"
 #include "vantor/core/ParamBlock2.h"
 
