@@ -1,6 +1,8 @@
 #include "host/filestream.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "chunkio.h"
 #include "host/debug.h"
@@ -136,16 +138,44 @@ void FileLoad::RecordAddr(int id, void *addr) {
     pending.erase(range.first, range.second);
 }
 
-void FileLoad::RunPostLoadCallbacks() {
-    while (!callbacks.empty()) {
-        size_t next = 0;
-        for (size_t i = 1; i < callbacks.size(); ++i)
-            if (callbacks[i]->Priority() < callbacks[next]->Priority())
-                next = i;
-        PostLoadCallback *cb = callbacks[next];
-        callbacks.erase(callbacks.begin() + next);
-        cb->proc(this);
+void RunPostLoadPass(std::vector<PostLoadCallback *> &pending, ILoad *iload) {
+    auto earlier = [](PostLoadCallback *a, PostLoadCallback *b) { return a->Priority() < b->Priority(); };
+    // queue[next..] waits in the order it runs. Everything in it was
+    // registered before what pending holds, so it goes first among equals.
+    std::vector<PostLoadCallback *> queue;
+    size_t next = 0;
+    for (;;) {
+        if (!pending.empty()) {
+            try {
+                queue.erase(queue.begin(), queue.begin() + long(next));
+                next = 0;
+                size_t old = queue.size();
+                queue.insert(queue.end(), pending.begin(), pending.end());
+                pending.clear();
+                std::stable_sort(queue.begin() + long(old), queue.end(), earlier);
+                std::inplace_merge(queue.begin(), queue.begin() + long(old), queue.end(), earlier);
+            } catch (const std::bad_alloc &) {
+                // Without the memory for the merge: the lowest of both, one at a time.
+                size_t low = 0;
+                for (size_t i = 1; i < pending.size(); ++i)
+                    if (earlier(pending[i], pending[low]))
+                        low = i;
+                if (next == queue.size() || earlier(pending[low], queue[next])) {
+                    PostLoadCallback *cb = pending[low];
+                    pending.erase(pending.begin() + long(low));
+                    cb->proc(iload);
+                    continue;
+                }
+            }
+        }
+        if (next == queue.size())
+            break;
+        queue[next++]->proc(iload);
     }
+}
+
+void FileLoad::RunPostLoadCallbacks() {
+    RunPostLoadPass(callbacks, this);
 }
 
 void *FileLoad::GetAddr(int id) {
@@ -164,8 +194,12 @@ void FileLoad::RecordBackpatch(int id, void **patch) {
 }
 
 void FileLoad::RegisterPostLoadCallback(PostLoadCallback *cb) {
-    if (cb)
+    if (!cb)
+        return;
+    try {
         callbacks.push_back(cb);
+    } catch (const std::bad_alloc &) {
+    }
 }
 
 const char *FileLoad::GetDir(int which) {

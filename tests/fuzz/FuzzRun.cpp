@@ -419,7 +419,7 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
         // What the readers print and report would pile up over a long run.
         ClearDebugRecords();
         InterlockedIncrement64(&current.sequence);
-        FuzzCheck check = CheckFuzzInput(reader, input, !options.replay.empty());
+        FuzzCheck check = CheckFuzzInput(reader, input, !options.replay.empty() && !std::getenv("QUILL_FUZZ_QUIET"));
         if (check.fault.empty()) {
             // A slow load is timed once more before it counts: the first time
             // may have met a page-in or a busy memory bus.

@@ -28,6 +28,8 @@
 //                       temporary folder when unset)
 //   QUILL_FUZZ_FILE     replay this one file instead of the run, printing it
 //                       and what was saved of it
+//   QUILL_FUZZ_QUIET    with QUILL_FUZZ_FILE: print nothing of it (a replay
+//                       under a profiler, which the printing would swamp)
 //   QUILL_FUZZ_STRUCTURAL  0: byte mutations only (no structural ones)
 //   QUILL_FUZZ_SLOW_FACTOR, QUILL_FUZZ_SLOW_MS  the time watch (above)
 #pragma once

@@ -230,14 +230,62 @@ TEST(Streams, FileStreamsRoundTripWithBackpatchesAndCallbacks) {
         Callback *more;
     };
     std::string log;
-    Callback late7(&log, 'z', 7), first5(&log, 'a', 5, &late7), second5(&log, 'b', 5), early0(&log, 'e', 0);
+    // A late one of a lower priority runs before the ones still waiting.
+    Callback late7(&log, 'z', 7), late3(&log, 'm', 3), first5(&log, 'a', 5, &late7), second5(&log, 'b', 5, &late3),
+        early0(&log, 'e', 0);
     load.RegisterPostLoadCallback(&first5);
     load.RegisterPostLoadCallback(&second5);
     load.RegisterPostLoadCallback(nullptr);
     load.RegisterPostLoadCallback(&early0);
     load.RunPostLoadCallbacks();
-    EXPECT_EQ(log, "eabz");  // by priority, in registration order, late ones too
+    EXPECT_EQ(log, "eabmz");  // by priority, in registration order, late ones too
     DeleteFileA(path.c_str());
+}
+
+// Many callbacks of mixed priorities, some registering more as they run.
+TEST(Streams, PostLoadPassKeepsItsOrderOverManyCallbacks) {
+    struct Numbered : PostLoadCallback {
+        std::vector<int> *log = nullptr;
+        int number = 0, priority = 0;
+        Numbered *more = nullptr;
+        void proc(ILoad *iload) override {
+            log->push_back(number);
+            if (more)
+                iload->RegisterPostLoadCallback(more);
+        }
+        int Priority() override { return priority; }
+    };
+    const int kCount = 600, kLate = 100;
+    std::vector<Numbered> all(kCount + kLate);
+    std::vector<int> log;
+    FileLoad load;
+    for (int i = 0; i < kCount + kLate; ++i) {
+        all[i].log = &log;
+        all[i].number = i;
+        all[i].priority = (i * 7) % 5;
+        if (i < kLate)
+            all[i].more = &all[kCount + i];  // registered when i runs
+    }
+    for (int i = 0; i < kCount; ++i)
+        load.RegisterPostLoadCallback(&all[i]);
+    load.RunPostLoadCallbacks();
+    // What the one-at-a-time selection gives: the lowest priority among those
+    // waiting, the first registered among equals.
+    std::vector<int> expected, waiting;
+    for (int i = 0; i < kCount; ++i)
+        waiting.push_back(i);
+    while (!waiting.empty()) {
+        size_t low = 0;
+        for (size_t k = 1; k < waiting.size(); ++k)
+            if (all[waiting[k]].priority < all[waiting[low]].priority)
+                low = k;
+        int n = waiting[low];
+        waiting.erase(waiting.begin() + long(low));
+        expected.push_back(n);
+        if (all[n].more)
+            waiting.push_back(all[n].more->number);
+    }
+    EXPECT_EQ(log, expected);
 }
 
 TEST(Streams, FileLoadOfAMissingFileFails) {

@@ -175,7 +175,6 @@ private:
     struct AddrRecord;
     struct ChunkRecord;
     struct BackpatchRecord;
-    struct CallbackRecord;
     struct RecordState;
 
     void ClearRecords();
@@ -192,7 +191,7 @@ private:
     int64_t End();  // where the open chunk (or the file) ends
     ChunkRecord *Current();
 
-    ListHeader callbacks;                                  // CallbackRecord, in registration order
+    std::vector<PostLoadCallback *> callbacks;             // in registration order
     ListHeader addrs;                                      // AddrRecord, in the order recorded
     ListHeader chunks;                                     // ChunkRecord, the innermost open chunk first
     ListHeader backpatches;                                // BackpatchRecord still waiting for their id

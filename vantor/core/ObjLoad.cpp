@@ -27,11 +27,6 @@ struct IObjLoad::BackpatchRecord {
     void **patch;
 };
 
-struct IObjLoad::CallbackRecord {
-    ListNode node;
-    PostLoadCallback *cb;
-};
-
 // What one record has told so far.
 struct IObjLoad::RecordState {
     bool haveClass = false;
@@ -61,7 +56,6 @@ T *Entry(ListNode *n) {
 }  // namespace
 
 IObjLoad::IObjLoad() {
-    NewList(&callbacks);
     NewList(&addrs);
     NewList(&chunks);
     NewList(&backpatches);
@@ -74,8 +68,7 @@ IObjLoad::~IObjLoad() {
 }
 
 void IObjLoad::ClearRecords() {
-    while (ListNode *n = RemHead(&callbacks))
-        delete Entry<CallbackRecord>(n);
+    callbacks.clear();
     while (ListNode *n = RemHead(&addrs))
         delete Entry<AddrRecord>(n);
     while (ListNode *n = RemHead(&chunks))
@@ -204,10 +197,10 @@ void IObjLoad::RecordBackpatch(int id, void **patch) {
 void IObjLoad::RegisterPostLoadCallback(PostLoadCallback *cb) {
     if (!cb)
         return;
-    CallbackRecord *rec = new (std::nothrow) CallbackRecord{{nullptr, nullptr}, cb};
-    if (!rec)
-        return;
-    AddTail(&callbacks, &rec->node);
+    try {
+        callbacks.push_back(cb);
+    } catch (const std::bad_alloc &) {
+    }
 }
 
 const char *IObjLoad::GetDir(int which) {
@@ -412,16 +405,7 @@ ReferenceTarget *IObjLoad::Load(char *path) {
     // In registration order within one priority, lower priorities first: the
     // repair of old chunk formats (priority 0) runs before the conversions that
     // read what it repaired.
-    while (callbacks.head->succ) {
-        ListNode *first = callbacks.head;
-        for (ListNode *n = first->succ; n->succ; n = n->succ)
-            if (Entry<CallbackRecord>(n)->cb->Priority() < Entry<CallbackRecord>(first)->cb->Priority())
-                first = n;
-        Remove(first);
-        PostLoadCallback *cb = Entry<CallbackRecord>(first)->cb;
-        delete Entry<CallbackRecord>(first);
-        cb->proc(this);
-    }
+    RunPostLoadPass(callbacks, this);
     if (obsolete && (flags & 1))
         MessageBoxA(nullptr, "Obsolete data format found : Please re-save file", "File Load", MB_OK | MB_ICONWARNING);
     return lastObject;
@@ -583,8 +567,7 @@ void IObjLoad::ReleaseMade() {
         delete Entry<AddrRecord>(n);
     while (ListNode *n = RemHead(&backpatches))
         delete Entry<BackpatchRecord>(n);
-    while (ListNode *n = RemHead(&callbacks))
-        delete Entry<CallbackRecord>(n);
+    callbacks.clear();
     addrIndex.clear();
     patchIndex.clear();
     lastObject = nullptr;

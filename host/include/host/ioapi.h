@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "host/api.h"
 
 class INode;
@@ -45,6 +47,13 @@ public:
     virtual void proc(class ILoad *iload) = 0;
     virtual int Priority() { return 5; }
 };
+
+// A loader's post-load pass over the callbacks registered in pending, in the
+// order above; those a callback registers meanwhile (appended to pending)
+// join the pass. pending is empty afterwards. Each callback's priority is
+// asked a bounded number of times, so a pass over many callbacks takes time
+// in proportion to their number (times its logarithm).
+HOST_API void RunPostLoadPass(std::vector<PostLoadCallback *> &pending, class ILoad *iload);
 
 class ISave {
 public:
