@@ -67,7 +67,7 @@ void EmitterNodeHolder::SetEmitter(INode *node, bool rename) {
     } else {
         DeleteReference(1);
         DeleteReference(2);
-        owner->ClearMaterialLayout();
+        owner->renderBuilder.ClearMaterialLayout();
         owner->RebuildParticleMaterial();
     }
     if (owner->ownNode && rename)

@@ -334,7 +334,6 @@ public:
     // instances' materials; a cleared layout record (negative counts) only
     // records the layout.
     void RebuildParticleMaterial();
-    void ClearMaterialLayout() { emitterMaterialCount = instanceMaterialCount = -1; }
 
     // Map files of a map tree and of a material tree, loaded for t.
     static void LoadTexmapFiles(TimeValue t, Texmap *map);
@@ -398,9 +397,6 @@ public:
     FrameSnapshot snapshot;
     // The render mesh, its instance and rest-mesh caches.
     RenderMeshBuilder renderBuilder{*this};
-    // Sub-materials the emitter and the instance objects hold at the head of
-    // the generated material; -1 makes its next build only record them.
-    int emitterMaterialCount = 0, instanceMaterialCount = 0;
 
     // The emission points and what births keep of them: the shuffled order
     // (positions to sample indices), one used mark per position, the active

@@ -86,8 +86,8 @@ void RenderMeshBuilder::BuildMultiMaterial() {
         instanceCount = c.materialCount - emitterCount;
     }
 
-    if (owner->emitterMaterialCount < 0 || owner->instanceMaterialCount < 0) {
-        owner->emitterMaterialCount = emitterCount, owner->instanceMaterialCount = instanceCount;
+    if (emitterMaterials < 0 || instanceMaterials < 0) {
+        SetMaterialLayout(emitterCount, instanceCount);
         found.ReleaseUnplaced();
         return;
     }
@@ -112,10 +112,10 @@ void RenderMeshBuilder::BuildMultiMaterial() {
     }
     MultiMtl *target = static_cast<MultiMtl *>(X);
 
-    int keep = target->NumSubMtls() - owner->emitterMaterialCount - owner->instanceMaterialCount;
+    int keep = target->NumSubMtls() - emitterMaterials - instanceMaterials;
     if (keep < 0)
         keep = 0;
-    owner->emitterMaterialCount = emitterCount, owner->instanceMaterialCount = instanceCount;
+    SetMaterialLayout(emitterCount, instanceCount);
 
     // Every slot of the result, held by a temporary material while the
     // target is resized, so that no kept or collected material goes.

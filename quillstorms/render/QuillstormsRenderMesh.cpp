@@ -341,7 +341,7 @@ void RenderMeshBuilder::CopySharedVertices(RenderMeshBuild &b) {
 }
 
 void RenderMeshBuilder::ReadParticleMapping(RenderMeshBuild &b, TimeValue t, INode *node) {
-    b.emitterIds = std::max(owner->emitterMaterialCount, 0);
+    b.emitterIds = std::max(emitterMaterials, 0);
     b.nodePos = b.nodeTM.GetTrans();
     if (b.source != MATERIAL_PARTICLES && b.source != MATERIAL_FRAGMENT_PARTICLES && b.c.type != PARTICLES_STANDARD)
         return;

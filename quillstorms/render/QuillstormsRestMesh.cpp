@@ -196,7 +196,7 @@ BOOL RenderMeshBuilder::BuildRestMesh(TimeValue t, INode *node) {
     restValid = valid;
     ShellIds ids;
     ids.outside = outside - 1, ids.edge = edge - 1, ids.back = back - 1;
-    ids.matCount = owner->emitterMaterialCount > 0 ? owner->emitterMaterialCount : 1;
+    ids.matCount = emitterMaterials > 0 ? emitterMaterials : 1;
 
     int brokenNow = 0;
     std::vector<bool> broken = BrokenFaces(owner->fragmentedFaces, em->getNumFaces(), brokenNow);

@@ -6,8 +6,7 @@
 // The particles, their records, the samples and the simulation stay the
 // object's: the builder reads them from its owner. It changes the owner only
 // through the owner's emitter update (which the rest mesh needs), the emitter
-// transform it places the rest mesh by, and the material layout it records
-// for the generated multi-material.
+// transform it places the rest mesh by.
 #pragma once
 
 #include <vector>
@@ -109,8 +108,17 @@ public:
 
     // ---- The generated multi/sub-object material of the particle node: the
     // emitter's and the instance objects' materials, then the user's own
-    // slots (QuillstormsMultiMaterial.cpp). Records the layout in the owner.
+    // slots (QuillstormsMultiMaterial.cpp). Records the layout it made.
     void BuildMultiMaterial();
+    // The layout: how many sub-materials of the emitter and of the instance
+    // objects head the generated material. A new, loaded or cloned system
+    // has 0 and 0 (every slot is the user's); a cleared layout (-1) makes the
+    // next build only record it.
+    int EmitterMaterialCount() const { return emitterMaterials; }
+    int InstanceMaterialCount() const { return instanceMaterials; }
+    void ClearMaterialLayout() { emitterMaterials = instanceMaterials = -1; }
+    // Puts back a layout recorded elsewhere.
+    void SetMaterialLayout(int emitter, int instances) { emitterMaterials = emitter, instanceMaterials = instances; }
 
     // ---- The rest mesh: what fragmentation leaves of the emitter, in the
     // emitter's object space (QuillstormsRestMesh.cpp). Build brings it to t
@@ -166,6 +174,7 @@ private:
     std::vector<Mesh> instanceMeshes;  // one per instance key
     std::vector<InstanceBounds> instanceBounds;
     std::vector<int> materialBaseTable;  // first sub-material of each instance object
+    int emitterMaterials = 0, instanceMaterials = 0;
     Mesh restMesh;
     Box3 restBox;
     Interval restValid;

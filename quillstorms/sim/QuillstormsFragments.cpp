@@ -322,7 +322,7 @@ void QuillstormsObject::BirthFragments(TimeValue t, INode *node) {
     fb.ids.outside = block->GetInt(PID_OUTSIDE_MAT_ID, t) - 1;
     fb.ids.edge = block->GetInt(PID_EDGE_MAT_ID, t) - 1;
     fb.ids.back = block->GetInt(PID_BACKSIDE_MAT_ID, t) - 1;
-    fb.ids.matCount = emitterMaterialCount > 0 ? emitterMaterialCount : 1;
+    fb.ids.matCount = renderBuilder.EmitterMaterialCount() > 0 ? renderBuilder.EmitterMaterialCount() : 1;
     fb.em = em;
     fb.thick = fb.thickness > 0.0f;
     fb.tex = em->HasTVerts(), fb.col = em->HasVertColors();

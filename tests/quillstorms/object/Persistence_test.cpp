@@ -340,8 +340,8 @@ TEST_F(Persistence, TheMaterialCountsStartAtZeroAfterALoadAndAClone) {
     obj->RefreshOwnNode();
     block()->SetValue(PID_MATERIAL_SOURCE, 0, 2);  // "Fragment & Particles": the emitter's slots first
     obj->renderBuilder.BuildMultiMaterial();
-    ASSERT_EQ(obj->emitterMaterialCount, 2);
-    ASSERT_EQ(obj->instanceMaterialCount, 0);
+    ASSERT_EQ(obj->renderBuilder.EmitterMaterialCount(), 2);
+    ASSERT_EQ(obj->renderBuilder.InstanceMaterialCount(), 0);
     ASSERT_TRUE(own->GetMtl() && own->GetMtl()->IsMultiMtl());
     ASSERT_EQ(own->GetMtl()->NumSubMtls(), 3) << "the emitter's two, then the node's own material";
     std::string ownName = own->GetName();
@@ -353,8 +353,8 @@ TEST_F(Persistence, TheMaterialCountsStartAtZeroAfterALoadAndAClone) {
         Listener keep;
         keep.MakeRefByID(FOREVER, 0, copy);
         EXPECT_EQ(copy->emitterNode, emitter);
-        EXPECT_EQ(copy->emitterMaterialCount, 0);
-        EXPECT_EQ(copy->instanceMaterialCount, 0);
+        EXPECT_EQ(copy->renderBuilder.EmitterMaterialCount(), 0);
+        EXPECT_EQ(copy->renderBuilder.InstanceMaterialCount(), 0);
     }
 
     path = ProcessTempPath("quillstorms_counts.scn");
@@ -371,11 +371,11 @@ TEST_F(Persistence, TheMaterialCountsStartAtZeroAfterALoadAndAClone) {
     listener = new Listener();
     listener->MakeRefByID(FOREVER, 0, loaded);
     ASSERT_NE(loaded->emitterNode, nullptr);
-    EXPECT_EQ(loaded->emitterMaterialCount, 0);
-    EXPECT_EQ(loaded->instanceMaterialCount, 0);
+    EXPECT_EQ(loaded->renderBuilder.EmitterMaterialCount(), 0);
+    EXPECT_EQ(loaded->renderBuilder.InstanceMaterialCount(), 0);
     // The next press keeps all three slots as the user's, after the two generated ones.
     loaded->renderBuilder.BuildMultiMaterial();
     ASSERT_TRUE(loadedOwn->GetMtl() && loadedOwn->GetMtl()->IsMultiMtl());
     EXPECT_EQ(loadedOwn->GetMtl()->NumSubMtls(), 5);
-    EXPECT_EQ(loaded->emitterMaterialCount, 2);
+    EXPECT_EQ(loaded->renderBuilder.EmitterMaterialCount(), 2);
 }

@@ -235,8 +235,8 @@ TEST_F(InstanceTest, UpdateMaterialGathersTheInstanceMaterials) {
     EXPECT_EQ(m->GetSubMtl(5)->GetName(), "Plain");
     EXPECT_EQ(m->GetSubMtl(5)->GetDiffuse(), Color(1.0f, 0.0f, 0.0f)) << "in the node's wire colour";
     EXPECT_EQ(m->GetSubMtl(6), user);
-    EXPECT_EQ(obj->instanceMaterialCount, 6);
-    EXPECT_EQ(obj->emitterMaterialCount, 0);
+    EXPECT_EQ(obj->renderBuilder.InstanceMaterialCount(), 6);
+    EXPECT_EQ(obj->renderBuilder.EmitterMaterialCount(), 0);
 
     // Pressed again: the generated slots are replaced in place.
     obj->renderBuilder.BuildMultiMaterial();
@@ -244,15 +244,15 @@ TEST_F(InstanceTest, UpdateMaterialGathersTheInstanceMaterials) {
     ASSERT_EQ(m->NumSubMtls(), 7);
     EXPECT_EQ(m->GetSubMtl(6), user);
     // After a load the counts are 0: every slot counts as the user's.
-    obj->emitterMaterialCount = obj->instanceMaterialCount = 0;
+    obj->renderBuilder.SetMaterialLayout(0, 0);
     obj->renderBuilder.BuildMultiMaterial();
     ASSERT_EQ(m->NumSubMtls(), 13);
     EXPECT_EQ(m->GetSubMtl(12), user);
     // Cleared counts only record the layout.
-    obj->ClearMaterialLayout();
+    obj->renderBuilder.ClearMaterialLayout();
     obj->renderBuilder.BuildMultiMaterial();
     EXPECT_EQ(m->NumSubMtls(), 13);
-    EXPECT_EQ(obj->instanceMaterialCount, 6);
+    EXPECT_EQ(obj->renderBuilder.InstanceMaterialCount(), 6);
 
     // The ids the cache hands out address those slots.
     Seed(3);

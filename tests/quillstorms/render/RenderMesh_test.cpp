@@ -128,7 +128,7 @@ TEST_F(RenderMeshTest, MaterialIdsFollowTheBirthFrame) {
     EXPECT_EQ(m->faces[1].getMatID(), 0);
     EXPECT_EQ(m->faces[2].getMatID(), 3);
     // Source 2 puts the particles after the emitter's sub-materials.
-    obj->emitterMaterialCount = 1;
+    obj->renderBuilder.SetMaterialLayout(1, obj->renderBuilder.InstanceMaterialCount());
     Set(PID_MATERIAL_SOURCE, 2);
     m.reset(Build(node));
     EXPECT_EQ(m->faces[0].getMatID(), 6 % 3 + 1);
