@@ -206,8 +206,9 @@ TEST_F(ReferenceGraph, AChainOfAnyLengthGoesWithItsHead) {
             Link(chain[size_t(i)], 0, chain[size_t(i) + 1]);
         chain[0]->DeleteMe();
         ASSERT_EQ(deleted.size(), size_t(n)) << n;
-        if (n == 5)
+        if (n == 5) {
             EXPECT_EQ(deleted, (std::vector<std::string>{"4", "3", "2", "1", "0"}));
+        }
     }
 }
 

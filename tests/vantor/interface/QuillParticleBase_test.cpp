@@ -49,8 +49,9 @@ TEST(QuillParticleBase, AsQuillParticleBaseAnswersOnlyTheParticleClass) {
         Object *asObject = &p;
         QuillParticleBase *base = AsQuillParticleBase(asObject);
         EXPECT_EQ(base, c.answered ? static_cast<QuillParticleBase *>(&p) : nullptr) << c.id.PartA();
-        if (base)
+        if (base) {
             EXPECT_EQ(base->ParticleCount(), 3);
+        }
     }
     EXPECT_EQ(AsQuillParticleBase(nullptr), nullptr);
 }
