@@ -349,17 +349,26 @@ LoadedStaticsHold::~LoadedStaticsHold() {
 void LoadedStaticsHold::Share(ReferenceTarget *taken) {
     // The objects the taken one holds, through references of any depth.
     std::unordered_set<ReferenceTarget *> reached;
-    std::vector<ReferenceTarget *> todo;
-    if (taken)
-        todo.push_back(taken);
-    while (!todo.empty()) {
-        ReferenceTarget *t = todo.back();
-        todo.pop_back();
-        if (!reached.insert(t).second)
-            continue;
-        for (int i = 0, n = t->NumRefs(); i < n; ++i)
-            if (ReferenceTarget *r = t->GetReference(i))
-                todo.push_back(r);
+    try {
+        std::vector<ReferenceTarget *> todo;
+        if (taken)
+            todo.push_back(taken);
+        while (!todo.empty()) {
+            ReferenceTarget *t = todo.back();
+            todo.pop_back();
+            if (!reached.insert(t).second)
+                continue;
+            for (int i = 0, n = t->NumRefs(); i < n; ++i)
+                if (ReferenceTarget *r = t->GetReference(i))
+                    todo.push_back(r);
+        }
+    } catch (const std::bad_alloc &) {
+        // Without the memory for the walk only the taken block's own
+        // parameters join; those of the blocks it holds keep their values.
+        ReleaseWhere([taken](const HeldNode &h) {
+            return h.scoped && IsLiveNode(h.node) && static_cast<ReferenceTarget *>(h.node->owner) == taken;
+        });
+        return;
     }
     ReleaseWhere([&reached](const HeldNode &h) {
         return h.scoped && IsLiveNode(h.node) && reached.count(static_cast<ReferenceTarget *>(h.node->owner)) > 0;
