@@ -340,6 +340,7 @@ void ParameterBlock::RemoveAllNodes() {
         while (!IsListEmpty(&b))
             RemoveNode(reinterpret_cast<ParameterNode *>(b.tailPred), 1, 1);
     removingAll = false;
+    nodeCount = 0;
     subAnims.ZeroCount();
     pidCounts.clear();
     pidCountsKept = true;
@@ -379,6 +380,7 @@ int ParameterBlock::NextOrderKey(int order) {
 
 void ParameterBlock::AppendNode(ParameterNode *node) {
     AddTail(&buckets[node->pid % 20], &node->link);
+    ++nodeCount;
     CountPid(node->pid, 1);
     if (node->order > largestOrder)
         largestOrder = node->order;
@@ -417,8 +419,10 @@ void ParameterBlock::IndexRef(ParameterNode *node) {
     int r = node->refNum;
     if (!refNodesKept || r < 0)
         return;
-    if (r >= nextRefNum) {
-        // A number the block does not answer for: the walk finds it.
+    if (r >= nextRefNum || r >= nodeCount) {
+        // A number the block does not answer for, or one past every record
+        // it has (a damaged file, which its load refuses, may name any
+        // number, and the index would be as long): the walk finds it.
         refNodes.clear();
         refNodesKept = false;
         return;
@@ -834,7 +838,9 @@ int ParameterBlock::TakeRefNum() {
     std::vector<bool> taken;
     for (ListHeader &b : buckets)
         for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
-            if (n->owner == this && n->refNum >= 0 && n->refNum < nextRefNum) {
+            // The lowest free number is at most the count of records: a
+            // number past it frees or takes nothing below it.
+            if (n->owner == this && n->refNum >= 0 && n->refNum < nextRefNum && n->refNum < nodeCount) {
                 if (taken.size() <= size_t(n->refNum))
                     taken.resize(size_t(n->refNum) + 1, false);
                 taken[size_t(n->refNum)] = true;
@@ -933,6 +939,7 @@ void ParameterBlock::RemoveNode(ParameterNode *node, int unlink, int cleanAncest
     int left = -1;
     if (unlink) {
         Remove(&node->link);
+        --nodeCount;
         left = CountPid(node->pid, -1);
     }
     if (node->order >= largestOrder)

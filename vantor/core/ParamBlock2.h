@@ -509,6 +509,9 @@ private:
     int32_t refNodesFull = 0;
     int32_t largestOrder = -1;
     bool largestOrderKept = true;
+    // The records in the buckets, own and copied: no reference number a
+    // block keeps reaches it.
+    int32_t nodeCount = 0;
     // While every record goes (deletion, a load's start): the reference
     // numbers of the records still there are left as they are.
     bool removingAll = false;
