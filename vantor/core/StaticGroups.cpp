@@ -348,7 +348,10 @@ LoadedStaticsHold::~LoadedStaticsHold() {
 
 void LoadedStaticsHold::Share(ReferenceTarget *taken) {
     // The objects the taken one holds, through references of any depth.
+    // Without the memory for the walk only the taken block's own parameters
+    // join; those of the blocks it holds keep their values.
     std::unordered_set<ReferenceTarget *> reached;
+    bool walked = true;
     try {
         std::vector<ReferenceTarget *> todo;
         if (taken)
@@ -363,15 +366,13 @@ void LoadedStaticsHold::Share(ReferenceTarget *taken) {
                     todo.push_back(r);
         }
     } catch (const std::bad_alloc &) {
-        // Without the memory for the walk only the taken block's own
-        // parameters join; those of the blocks it holds keep their values.
-        ReleaseWhere([taken](const HeldNode &h) {
-            return h.scoped && IsLiveNode(h.node) && static_cast<ReferenceTarget *>(h.node->owner) == taken;
-        });
-        return;
+        walked = false;
     }
-    ReleaseWhere([&reached](const HeldNode &h) {
-        return h.scoped && IsLiveNode(h.node) && reached.count(static_cast<ReferenceTarget *>(h.node->owner)) > 0;
+    ReleaseWhere([&](const HeldNode &h) {
+        if (!h.scoped || !IsLiveNode(h.node))
+            return false;
+        ReferenceTarget *owner = static_cast<ReferenceTarget *>(h.node->owner);
+        return walked ? reached.count(owner) > 0 : owner == taken;
     });
 }
 
