@@ -141,7 +141,12 @@ struct SceneLoader {
             if (closed != IO_OK)
                 return closed;
         }
-        return res == IO_END ? IO_OK : res;
+        if (res != IO_END)
+            return res;
+        // Every object the host writes has its data chunk. One without is
+        // loaded as one whose data is empty, here at the end of its record,
+        // so that it still takes its steps after the load.
+        return obj && !dataRead ? LoadObject(obj) : IO_OK;
     }
 
     IOResult MakeObject(const std::vector<BYTE> &body, ReferenceTarget **obj) {

@@ -7,6 +7,7 @@
 // holds a look block that the first does not.
 #include "tests/quillflare/FlareFixture.h"
 #include "support/chunk_bytes.h"
+#include "support/scene_records.h"
 #include "vantor/core/LegacyParamBlock.h"
 
 namespace {
@@ -79,6 +80,37 @@ TEST_F(FlareSceneStray, AHelperComesOutOfALoadWithItsLook) {
         ASSERT_TRUE(ip->SaveToMemory(saved, "loaded.qsc"));
         EXPECT_TRUE(saved == fresh) << "the loaded helper saves as a new one";
     }
+}
+
+// A helper whose record has no data chunk still converts the older block it
+// holds into its look, as one with its data does, so that what it loads as
+// saves, loads and saves again to the same bytes.
+TEST_F(FlareSceneStray, AHelperWithoutItsDataTakesItsLookAsWithIt) {
+    Interface *ip = GetCOREInterface();
+    FlareObject *helper = AddHelper();
+    ParameterDesc older[] = {ParameterDesc(PARAM_FLOAT, PID_DENSITY, 1, "Density", ftoi(0.0f), ftoi(1.0f)),
+                             ParameterDesc(-1, 0, 0, nullptr, 0, 0)};
+    ParameterBlock *given = CreateParameterBlock(0, older, 2);
+    given->SetValue(PID_DENSITY, 0, 0.75f);
+    helper->ReplaceReference(0, given);
+    Bytes file;
+    ASSERT_TRUE(ip->SaveToMemory(file, "given.qsc"));
+    int damaged = 0;
+    file = DamageDataOf(file, FLAREOBJECT_CLASS_ID, RECORD_DATA_DROPPED, damaged);
+    ASSERT_EQ(damaged, 1);
+    ASSERT_TRUE(ip->LoadFromMemory(file, "given.qsc"));
+    INode *root = ip->GetRootNode();
+    ASSERT_EQ(root->NumberOfChildren(), 1);
+    auto *loaded = static_cast<FlareObject *>(root->GetChildNode(0)->GetObjectRef());
+    ParameterBlock *look = loaded->GetLookBlock();
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->GetVersion(), DWORD(FLARE_BLOCK_VERSION));
+    EXPECT_FLOAT_EQ(look->GetFloat(PID_DENSITY), 0.75f);
+    Bytes saved, again;
+    ASSERT_TRUE(ip->SaveToMemory(saved, "first.qsc"));
+    ASSERT_TRUE(ip->LoadFromMemory(saved, "first.qsc"));
+    ASSERT_TRUE(ip->SaveToMemory(again, "second.qsc"));
+    EXPECT_TRUE(saved == again) << "the second save differs from the first";
 }
 
 }  // namespace

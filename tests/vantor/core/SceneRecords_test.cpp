@@ -1,7 +1,8 @@
 // A scene file loads whole or not at all: each object answers for its own
 // data, and only the end of the file ends the scene. A "KTZ Bool" whose data
 // holds no chunk is a controller with nothing to take; an object that meets
-// an end inside its data fails the load, which keeps the scene there was.
+// an end inside its data fails the load, which keeps the scene there was. A
+// record without a data chunk loads its object as one with an empty one.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "support/chunk_bytes.h"
+#include "support/scene_records.h"
 #include "ParamBlockFixture.h"
 #include "host/classdesc.h"
 #include "host/inode.h"
@@ -75,52 +77,6 @@ public:
 
 ParameterDesc rows[] = {FloatRow(1, 1, "Size", 0.0f, 100.0f), Row(PARAM_BOOL, 2, 1, "Fire", 0, 1), EndRow()};
 
-// The top-level chunks of a scene file.
-struct Span {
-    size_t at, end;
-};
-std::vector<Span> Chunks(const Bytes &b, size_t from, size_t to) {
-    std::vector<Span> out;
-    while (from + 6 <= to) {
-        size_t n = lefields::Decode<uint32_t>(&b[from + 2]);
-        out.push_back({from, from + n});
-        from += n;
-    }
-    return out;
-}
-USHORT Id(const Bytes &b, const Span &s) {
-    return USHORT(lefields::Decode<uint16_t>(&b[s.at]));
-}
-
-// The scene with the data chunk of every record of class cid emptied: the
-// record's class and references stay, its data chunk holds nothing.
-Bytes EmptyTheDataOf(const Bytes &scene, Class_ID cid, int &emptied) {
-    Bytes out;
-    emptied = 0;
-    for (const Span &top : Chunks(scene, 0, scene.size())) {
-        Bytes chunk(scene.begin() + long(top.at), scene.begin() + long(top.end));
-        if (Id(scene, top) == 0x0010) {
-            std::vector<Span> parts = Chunks(scene, top.at + 6, top.end);
-            bool match = false;
-            for (const Span &p : parts)
-                if (Id(scene, p) == 0x0011)
-                    match = Class_ID(lefields::Decode<uint32_t>(&scene[p.at + 14]),
-                                     lefields::Decode<uint32_t>(&scene[p.at + 18])) == cid;
-            if (match) {
-                Bytes body;
-                for (const Span &p : parts) {
-                    Bytes part(scene.begin() + long(p.at), scene.begin() + long(p.end));
-                    body = Cat({body, Id(scene, p) == 0x0012 ? Chunk(0x0012, {}) : part});
-                }
-                chunk = Chunk(0x0010, body);
-                ++emptied;
-            }
-        }
-        out = Cat({out, chunk});
-    }
-    return out;
-}
-
 class SceneRecords : public testing::Test {
 protected:
     void SetUp() override {
@@ -164,29 +120,50 @@ protected:
 
 }  // namespace
 
+// A record whose data chunk is empty or missing loads its object from no
+// data: the controller is a new one, and the records after it all come.
 TEST_F(SceneRecords, AControllerWithoutDataLoadsAsANewOneAndTheRecordsAfterItComeToo) {
-    int emptied = 0;
-    Bytes scene = EmptyTheDataOf(TwoNodeScene(), kBoolClass, emptied);
-    ASSERT_EQ(emptied, 2);
-    Interface *ip = GetCOREInterface();
-    ip->ResetScene();
-    ASSERT_TRUE(ip->LoadFromMemory(scene, "records.qsc"));
-    EXPECT_EQ(ip->GetRootNode()->NumberOfChildren(), 2);
-    const char *names[] = {"First", "Second"};
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(names[i]);
-        Carrier *c = CarrierOf(names[i]);
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->word, uint32_t(i == 0 ? 1 : 2));
-        ParameterBlock *b = c->Block();
-        ASSERT_NE(b, nullptr);
-        EXPECT_FLOAT_EQ(b->GetFloat(1), 10.0f + float(i));
-        Control *fire = b->GetController(2, 0);
-        ASSERT_NE(fire, nullptr);
-        ASSERT_EQ(fire->ClassID(), kBoolClass);
-        // A new controller: no keys, off at every time.
-        EXPECT_EQ(fire->NumKeys(), 0);
-        EXPECT_EQ(b->GetInt(2, 0, 150), 0);
+    for (RecordDataDamage damage : {RECORD_DATA_EMPTIED, RECORD_DATA_DROPPED}) {
+        SCOPED_TRACE(damage == RECORD_DATA_EMPTIED ? "data chunk emptied" : "data chunk dropped");
+        int emptied = 0;
+        Bytes scene = DamageDataOf(TwoNodeScene(), kBoolClass, damage, emptied);
+        ASSERT_EQ(emptied, 2);
+        Interface *ip = GetCOREInterface();
+        ip->ResetScene();
+        ASSERT_TRUE(ip->LoadFromMemory(scene, "records.qsc"));
+        EXPECT_EQ(ip->GetRootNode()->NumberOfChildren(), 2);
+        const char *names[] = {"First", "Second"};
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(names[i]);
+            Carrier *c = CarrierOf(names[i]);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->word, uint32_t(i == 0 ? 1 : 2));
+            ParameterBlock *b = c->Block();
+            ASSERT_NE(b, nullptr);
+            EXPECT_FLOAT_EQ(b->GetFloat(1), 10.0f + float(i));
+            Control *fire = b->GetController(2, 0);
+            ASSERT_NE(fire, nullptr);
+            ASSERT_EQ(fire->ClassID(), kBoolClass);
+            // A new controller: no keys, off at every time.
+            EXPECT_EQ(fire->NumKeys(), 0);
+            EXPECT_EQ(b->GetInt(2, 0, 150), 0);
+        }
+    }
+}
+
+// An object is loaded whether its record has a data chunk or not: a carrier,
+// which wants its word, fails the scene without one as with an empty one.
+TEST_F(SceneRecords, AnObjectWithoutItsDataIsLoadedFromNone) {
+    for (RecordDataDamage damage : {RECORD_DATA_EMPTIED, RECORD_DATA_DROPPED}) {
+        SCOPED_TRACE(damage == RECORD_DATA_EMPTIED ? "data chunk emptied" : "data chunk dropped");
+        int damaged = 0;
+        Bytes scene = DamageDataOf(TwoNodeScene(), kCarrierClass, damage, damaged);
+        ASSERT_EQ(damaged, 2);
+        Interface *ip = GetCOREInterface();
+        ip->ResetScene();
+        ip->CreateObjectNode(new Carrier)->SetName("Before");
+        EXPECT_FALSE(ip->LoadFromMemory(scene, "records.qsc"));
+        EXPECT_NE(ip->GetINodeByName("Before"), nullptr) << "the scene there was stays";
     }
 }
 
