@@ -261,6 +261,57 @@ std::string SlowLoad(const FuzzRunOptions &o, const LoadTimes &times, unsigned l
     return text;
 }
 
+// The best of tries passed times of the input's load (100 ns); false when
+// it did not load cleanly every time.
+bool BestLoadWall(const FuzzReader &reader, const Bytes &input, int tries, double &best) {
+    best = 0.0;
+    for (int i = 0; i < tries; ++i) {
+        ClearDebugRecords();
+        FuzzAttempt a = Attempt(reader, input);
+        if (!a.loaded || !a.fault.empty())
+            return false;
+        if (i == 0 || double(a.loadWall) < best)
+            best = double(a.loadWall);
+    }
+    return true;
+}
+
+// Whether a load that the watch found slow grows faster than its input:
+// empty when it does not, else what was measured. The input is made again
+// with a half and a quarter of its largest group of like chunks (what a
+// mutation repeated or copied; at least kLeast of them) and the three loads
+// are timed, the best of three each. For a time a + b n^k of n such chunks,
+// the differences of the three times give the growth k whatever the fixed
+// part a. A load grows faster than its input when k is above kGrowthLimit,
+// and also when its largest group is not what takes its time (the group
+// halved saves less than a fifth of it), it no longer loads without half of
+// them, or it has no such group: nothing then shows that it grows only as
+// its input does.
+std::string Growth(const FuzzReader &reader, const Bytes &input) {
+    const size_t kLeast = 16;
+    const double kGrowthLimit = 1.5;
+    size_t members = 0;
+    Bytes half = ThinnedInput(input, 2, kLeast, &members), quarter = ThinnedInput(input, 4, kLeast, nullptr);
+    if (half.empty())
+        return "it has no group of " + std::to_string(kLeast) + " like chunks to scale it by";
+    double t1, t2, t4;
+    if (!BestLoadWall(reader, input, 3, t1) || !BestLoadWall(reader, half, 3, t2) ||
+        !BestLoadWall(reader, quarter, 3, t4))
+        return "it does not load with fewer of its " + std::to_string(members) + " like chunks";
+    char text[200];
+    if (t1 - t2 < 0.2 * t1) {
+        std::snprintf(text, sizeof(text), "its %u like chunks are not what takes its time (%.0f ms, halved %.0f ms)",
+                      unsigned(members), t1 / 1e4, t2 / 1e4);
+        return text;
+    }
+    double k = std::log2((t1 - t2) / std::max(t2 - t4, 1e-3 * t1));
+    if (k <= kGrowthLimit)
+        return std::string();
+    std::snprintf(text, sizeof(text), "growth exponent %.2f over its %u like chunks (%.0f, %.0f and %.0f ms)", k,
+                  unsigned(members), t1 / 1e4, t2 / 1e4, t4 / 1e4);
+    return text;
+}
+
 std::string FirstDifference(const Bytes &a, const Bytes &b) {
     size_t i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i])
@@ -309,6 +360,10 @@ FuzzLoadClock::~FuzzLoadClock() {
     attempt.timed = true;
     attempt.loadCpu += ThreadCpu() - cpu;
     attempt.loadWall += WallNow() - wall;
+}
+
+std::string GrowthOfSlowLoad(const FuzzReader &reader, const Bytes &input) {
+    return Growth(reader, input);
 }
 
 const char *const kFuzzFaultNames[FUZZ_FAULT_KINDS] = {"reader", "reload", "round-trip", "slow"};
@@ -428,9 +483,11 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
                 ClearDebugRecords();
                 FuzzAttempt again = Attempt(reader, input);
                 std::string still = SlowLoad(options, times, again.loadCpu, input.size());
-                if (!still.empty())
+                std::string growth = still.empty() ? std::string() : Growth(reader, input);
+                if (!growth.empty())
                     check.kind = FUZZ_FAULT_SLOW,
-                    check.fault = "the load's time grows faster than its input: " + slow + "; again " + still;
+                    check.fault = "the load's time grows faster than its input: " + slow + "; again " + still + "; " +
+                                  growth;
             }
         }
         if (check.loaded)

@@ -13,7 +13,11 @@
 // on the processor) is timed once more, and is a fault when it is again. Loads
 // below QUILL_FUZZ_SLOW_MS (100) on the processor are not judged (the system
 // counts processor time in ticks of 10 ms), nor any before 32 loads made the
-// median; a factor of 0 turns the watch off.
+// median; a factor of 0 turns the watch off. A load found slow twice is then
+// made again with a half and a quarter of its largest group of like chunks:
+// it is a fault unless its time grows as its input does (a costly record
+// repeated many times is no fault; a record that makes every earlier one
+// costlier is).
 //
 // The test case of a reader runs the reader's own short budget; the
 // environment changes it (scripts/fuzz runs the long one):
@@ -82,6 +86,9 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
 // The checks of one input but the time watch, which needs the run's median;
 // show prints the input and what was saved of it (a replay does).
 FuzzCheck CheckFuzzInput(const FuzzReader &reader, const Bytes &input, bool show = false);
+// The verdict on a load the watch found slow twice: empty when its time grows
+// as its input does, else why it counts as growing faster (see above).
+std::string GrowthOfSlowLoad(const FuzzReader &reader, const Bytes &input);
 // The files of every reader, by the readers' names: the donors of the
 // structural splices (made once a process).
 const std::vector<Bytes> &FuzzDonors();

@@ -832,7 +832,70 @@ void Outline(const std::vector<Node> &row, int depth, std::string &out, int &lin
     }
 }
 
+// What makes chunks alike for ThinnedInput: the id, and for a record (a
+// container whose first chunk holds id, super class and Class_ID) its class.
+struct Likeness {
+    USHORT id;
+    uint32_t super, classA, classB;
+    bool operator==(const Likeness &o) const {
+        return id == o.id && super == o.super && classA == o.classA && classB == o.classB;
+    }
+};
+
+Likeness LikenessOf(const Node &n) {
+    Likeness k{n.id, 0, 0, 0};
+    if (n.holder && !n.kids.empty() && !n.kids[0].holder && n.kids[0].data.size() == 16)
+        k.super = Get32(n.kids[0].data, 4), k.classA = Get32(n.kids[0].data, 8), k.classB = Get32(n.kids[0].data, 12);
+    return k;
+}
+
+// The row and likeness with the most members anywhere in the tree.
+struct LargestGroup {
+    std::vector<Node> *row = nullptr;
+    Likeness like{0, 0, 0, 0};
+    size_t members = 0;
+
+    void Search(std::vector<Node> &r) {
+        std::vector<std::pair<Likeness, size_t>> counts;
+        for (const Node &n : r) {
+            Likeness k = LikenessOf(n);
+            auto it = std::find_if(counts.begin(), counts.end(), [&](const auto &c) { return c.first == k; });
+            if (it == counts.end())
+                counts.push_back({k, 1});
+            else
+                ++it->second;
+        }
+        for (const auto &c : counts)
+            if (c.second > members)
+                row = &r, like = c.first, members = c.second;
+        for (Node &n : r)
+            if (n.holder)
+                Search(n.kids);
+    }
+};
+
 }  // namespace
+
+Bytes ThinnedInput(const Bytes &bytes, size_t keep, size_t least, size_t *members) {
+    std::vector<Node> top;
+    LargestGroup g;
+    if (ParseRow(bytes, 0, bytes.size(), top, 0))
+        g.Search(top);
+    if (members)
+        *members = g.members;
+    if (!g.row || g.members < least || keep < 1)
+        return Bytes();
+    std::vector<Node> thinned;
+    size_t seen = 0;
+    for (Node &n : *g.row)
+        if (!(LikenessOf(n) == g.like) || seen++ % keep == 0)
+            thinned.push_back(std::move(n));
+    *g.row = std::move(thinned);
+    Bytes out;
+    for (const Node &n : top)
+        WriteNode(n, out);
+    return out;
+}
 
 std::vector<ChunkSpan> FindChunks(const Bytes &bytes) {
     std::vector<ChunkSpan> out;

@@ -56,6 +56,13 @@ private:
 Bytes MutatedInput(const std::vector<Bytes> &seeds, const std::vector<Bytes> *donors, uint64_t salt,
                    uint64_t index);
 
+// The bytes with only one in keep of their largest group of like chunks left
+// (siblings of one id, records also of one class; the first of them stays),
+// every length worked out anew: the same file at a fraction of what it
+// repeats. Empty when no group has at least least members; members: the
+// group's size.
+Bytes ThinnedInput(const Bytes &bytes, size_t keep, size_t least, size_t *members);
+
 // The chunk tree of bytes as text, one chunk a line (id, length, and the first
 // words of a data chunk); empty when the bytes are no row of chunks.
 std::string ChunkOutline(const Bytes &bytes);
