@@ -276,6 +276,24 @@ RefResult ReferenceTarget::NotifyDependents(Interval changeInt, PartID partID, R
     return REF_SUCCEED;
 }
 
+bool TargetPins::Pin(ReferenceTarget *t) {
+    if (!t)
+        return true;
+    try {
+        pinned.push_back(t);
+    } catch (...) {
+        return false;
+    }
+    ++t->pins;
+    return true;
+}
+
+void TargetPins::UnpinAll() {
+    for (ReferenceTarget *t : pinned)
+        --t->pins;
+    pinned.clear();
+}
+
 RefResult ReferenceTarget::MaybeAutoDelete() {
     if (!dependents.Empty() || beingDeleted || pins || AutoDelete() != REF_SUCCEED)
         return REF_FAIL;

@@ -467,7 +467,18 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
     uint64_t first = options.shard;
     if (options.from > first)
         first += (options.from - first + options.shards - 1) / options.shards * options.shards;
+    // A long run says how far it is, and what its last inputs cost.
+    const uint64_t kProgressEvery = 5000;
+    unsigned long long progressCpu = ThreadCpu();
     for (uint64_t i = options.replay.empty() ? first : 0; i < count; i += options.shards) {
+        if (result.inputs && result.inputs % kProgressEvery == 0 && options.count > 4 * kProgressEvery) {
+            unsigned long long now = ThreadCpu();
+            std::printf("%s: %llu inputs, %.2f ms on the processor an input for the last %llu\n", reader.name.c_str(),
+                        (unsigned long long)result.inputs, double(now - progressCpu) / 1e4 / double(kProgressEvery),
+                        (unsigned long long)kProgressEvery);
+            std::fflush(stdout);
+            progressCpu = now;
+        }
         Bytes input = options.replay.empty() ? MutatedInput(seeds, donors, salt, i) : ReadFileBytes(options.replay);
         current.index = i;
         current.input = &input;

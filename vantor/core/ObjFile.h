@@ -138,7 +138,8 @@ public:
     // Reads the graph (opening path untyped when no file is open) and answers
     // its root, the last object of the file; null, after the message "Load
     // Failed !", for a malformed file, with every object it made released.
-    // The file stays open.
+    // After a good load the objects of the file that nothing holds (but the
+    // root) are released. The file stays open.
     ReferenceTarget *Load(char *path);
 
     // Shows the obsolete-format warning, owned by owner, when the data was old.
@@ -187,6 +188,8 @@ private:
     IOResult ReadData(RecordState &rec);
     IOResult ReadRefs(RecordState &rec);
     void ReleaseMade();
+    // After a good load: what of loaded nothing holds goes, the root aside.
+    void ReleaseUnheld(const std::vector<ReferenceTarget *> &loaded);
     bool Seek(int64_t to);
     int64_t End();  // where the open chunk (or the file) ends
     ChunkRecord *Current();

@@ -400,12 +400,22 @@ ReferenceTarget *IObjLoad::Load(char *path) {
         MessageBoxA(nullptr, "Load Failed !", "File Load", MB_OK | MB_ICONERROR);
         return nullptr;
     }
-    made.clear();
+    // What the post-load steps let go of (a block they replace by its
+    // converted copy) stays until they are all done.
+    TargetPins pins;
+    std::vector<ReferenceTarget *> loaded;
+    loaded.swap(made);
     madeSet.clear();
+    bool pinned = true;
+    for (ReferenceTarget *obj : loaded)
+        pinned = pins.Pin(obj) && pinned;
     // In registration order within one priority, lower priorities first: the
     // repair of old chunk formats (priority 0) runs before the conversions that
     // read what it repaired.
     RunPostLoadPass(callbacks, this);
+    pins.UnpinAll();
+    if (pinned)
+        ReleaseUnheld(loaded);
     if (obsolete && (flags & 1))
         MessageBoxA(nullptr, "Obsolete data format found : Please re-save file", "File Load", MB_OK | MB_ICONWARNING);
     return lastObject;
@@ -536,6 +546,20 @@ IOResult IObjLoad::ReadRefs(RecordState &rec) {
         rec.obj->ReplaceReference(i, target, old && madeSet.count(old) ? FALSE : TRUE);
     }
     return IO_OK;
+}
+
+void IObjLoad::ReleaseUnheld(const std::vector<ReferenceTarget *> &loaded) {
+    // An object of the file that nothing holds, the root aside (a damaged
+    // file's record that nothing references, a block replaced by its
+    // converted copy), goes, also one whose class keeps it when its last
+    // holder lets go (a block's value); what it alone held goes with it.
+    std::vector<ReferenceTarget *> unheld;
+    for (ReferenceTarget *obj : loaded)
+        if (obj != lastObject && obj->GetDependents().empty())
+            unheld.push_back(obj);
+    for (ReferenceTarget *obj : unheld)
+        if (obj->MaybeAutoDelete() != REF_SUCCEED && obj->GetDependents().empty())
+            obj->DeleteMe();
 }
 
 void IObjLoad::ReleaseMade() {

@@ -137,6 +137,7 @@ public:
 private:
     friend class ReferenceMaker;
     friend struct SceneLoader;  // keeps what it made alive until the scene is complete
+    friend class TargetPins;
     bool EnumDependents(DependentEnumProc *dep, std::unordered_set<ReferenceMaker *> &seen);
 
     DependentList dependents;  // one entry per reference, oldest first
@@ -144,6 +145,24 @@ private:
     int pins = 0;
     bool deletePending = false;
     bool beingDeleted = false;
+};
+
+// Keeps targets alive while it holds them, without being one of their
+// dependents: a pinned target whose last dependent lets go stays until it is
+// unpinned (a loader's objects while its post-load steps run). Unpinning
+// deletes nothing.
+class HOST_API TargetPins {
+public:
+    TargetPins() = default;
+    TargetPins(const TargetPins &) = delete;
+    TargetPins &operator=(const TargetPins &) = delete;
+    ~TargetPins() { UnpinAll(); }
+    // False when the memory to remember it is missing (it is then not pinned).
+    bool Pin(ReferenceTarget *t);
+    void UnpinAll();
+
+private:
+    std::vector<ReferenceTarget *> pinned;
 };
 
 // Keeps the mapping from originals to clones while a group of targets is

@@ -565,6 +565,41 @@ TEST_F(ObjFileTest, LoadRelinksSharedObjectsAndRunsCallbacksInOrder) {
     EXPECT_EQ(live, 0);
 }
 
+// Objects of a file that nothing holds (records a damaged file left without
+// a holder) go once the load is complete, with what they alone hold; their
+// post-load steps run first. The root and what it holds stay.
+TEST_F(ObjFileTest, ObjectsThatNothingHoldsGoAfterTheLoad) {
+    Leaf *shared = NewLeaf(3);
+    Node *orphan = NewNode("orphan", NewLeaf(1), shared);
+    Node *root = NewNode("root", NewLeaf(2), shared);
+    char *path = Path();
+    {
+        IObjSave save;
+        ASSERT_EQ(save.Open(path, 0x9010), IO_OK);
+        ASSERT_EQ(save.Save(orphan, nullptr), IO_OK);
+        ASSERT_EQ(save.Save(root, nullptr), IO_OK);
+        save.Close();
+    }
+    orphan->DeleteMe();
+    root->DeleteMe();
+    ASSERT_EQ(live, 0);
+
+    IObjLoad load;
+    ASSERT_EQ(load.Open(path, 0x9010, nullptr), IO_OK);
+    ReferenceTarget *got = load.Load(nullptr);
+    load.Close();
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"orphan linked", "root linked"}));
+    EXPECT_EQ(live, 3) << "the root, its own leaf and the shared one";
+    Node *r = dynamic_cast<Node *>(got);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(dynamic_cast<Leaf *>(r->refs[1]), nullptr);
+    EXPECT_EQ(static_cast<Leaf *>(r->refs[1])->value, 3);
+    EXPECT_EQ(r->refs[1]->GetDependents().size(), 1u);
+    r->DeleteMe();
+    EXPECT_EQ(live, 0);
+}
+
 // Callbacks run by priority, registration order within one: the root's repair
 // (registered last) runs before the callbacks registered before it.
 TEST_F(ObjFileTest, CallbacksOfLowerPriorityRunFirst) {
