@@ -186,7 +186,7 @@ Box3 QuillstormsViewport::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
             [[fallthrough]];  // boxes of the standard size
         case DISPLAY_FLAKES:
             if (restShown)
-                AddBox(shown, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampledEmitterTM);
+                AddBox(shown, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampler.EmitterTM());
             for (int i = 0; i < o.parts.Count(); ++i) {
                 if (!o.parts.Alive(i))
                     continue;
@@ -204,7 +204,7 @@ Box3 QuillstormsViewport::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
         case DISPLAY_TICKS:
             o.SimpleParticle::GetWorldBoundBox(t, node, vpt, shown);
             if (restShown)
-                AddBox(shown, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampledEmitterTM);
+                AddBox(shown, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampler.EmitterTM());
             break;
     }
     return shown;
@@ -216,7 +216,7 @@ Box3 QuillstormsObject::InstanceBoxes(TimeValue t, INode *node) {
     renderBuilder.BuildInstanceKeys(t);
     renderBuilder.BuildInstanceCache(t, block->GetInt(PID_USE_SUBTREE, t), 0, view, 1);
     if (renderBuilder.BuildRestMesh(t, node) && !renderBuilder.RestBox().IsEmpty())
-        AddBox(shown, renderBuilder.RestBox().pmin, renderBuilder.RestBox().pmax, sampledEmitterTM);
+        AddBox(shown, renderBuilder.RestBox().pmin, renderBuilder.RestBox().pmax, sampler.EmitterTM());
     for (int i = 0; i < parts.Count() && i < records.Count(); ++i) {
         if (!parts.Alive(i))
             continue;
@@ -272,10 +272,11 @@ void QuillstormsViewport::AddWorldBounds(TimeValue t, INode *node, ViewExp *vpt,
     INode *emitterNode = o.emitterNode;
     if (emitterNode && (emitterNode->Selected() || (node && node->Selected())) &&
         o.block->GetInt(PID_SHOW_EMITTER, t)) {
-        o.UpdateEmitter(t, node);
-        for (int s = 0; s < o.samples.Count(); ++s)
-            if (o.EvaluateSample(s))
-                box += o.samples[s].position * o.sampledEmitterTM;
+        o.sampler.UpdateEmitter(t, node);
+        const Tab<EmitterSample> &samples = o.sampler.Samples();
+        for (int s = 0; s < samples.Count(); ++s)
+            if (o.sampler.EvaluateSample(s))
+                box += samples[s].position * o.sampler.EmitterTM();
     }
     RefreshMaskPreview(t, node, vpt, box);
 }
@@ -301,7 +302,7 @@ int QuillstormsViewport::Display(TimeValue t, INode *node, ViewExp *vpt, int fla
     } else if (viewportDisplayType != DISPLAY_NONE && !(viewportDisplayType == DISPLAY_MESH && !displayMesh)) {
         o.SimpleParticle::Display(t, node, vpt, flags);
         if (o.renderBuilder.RestMesh().getNumFaces() > 0)
-            DrawBox(gw, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampledEmitterTM);
+            DrawBox(gw, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampler.EmitterTM());
     }
     // The icon.
     gw->setTransform(tm);
@@ -316,11 +317,14 @@ int QuillstormsViewport::Display(TimeValue t, INode *node, ViewExp *vpt, int fla
         if (node->Selected() && previewShown && Textured(gw))
             DrawMaskPreview(vpt, flags);
         if (showEmitter) {
-            gw->setTransform(o.sampledEmitterTM);
+            gw->setTransform(o.sampler.EmitterTM());
             gw->setColor(LINE_COLOR, 1.0f, 0.0f, 0.0f);
-            for (int s = 0; s < o.samples.Count(); ++s)
-                if (o.samples[s].state == 0)
-                    gw->marker(&o.samples[s].position, POINT_MRKR);
+            const Tab<EmitterSample> &samples = o.sampler.Samples();
+            for (int s = 0; s < samples.Count(); ++s)
+                if (samples[s].state == 0) {
+                    Point3 p = samples[s].position;
+                    gw->marker(&p, POINT_MRKR);
+                }
         }
     }
     return 0;
@@ -354,7 +358,7 @@ int QuillstormsViewport::HitTest(TimeValue t, INode *node, int type, int crossin
             if (o.renderBuilder.RestMesh().getNumFaces() > 0) {
                 gw->setRndLimits(picking);
                 gw->clearHitCode();
-                DrawBox(gw, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampledEmitterTM);
+                DrawBox(gw, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampler.EmitterTM());
                 restBoxDrawn = true;
                 if (windowRegion) {
                     gw->setRndLimits(saved);

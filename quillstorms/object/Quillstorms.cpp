@@ -39,8 +39,8 @@ QuillstormsObject::~QuillstormsObject() {
     FreeFrameSnapshot();
     renderBuilder.FreeInstanceMeshes();
     viewport.DropMesh();
-    ReleaseEmitterMesh();
-    ReleaseDefaultMaterial();
+    sampler.ReleaseEmitterMesh();
+    sampler.ReleaseDefaultMaterial();
 }
 
 void QuillstormsObject::FreeParticles() {

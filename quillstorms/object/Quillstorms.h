@@ -6,7 +6,9 @@
 // links to scene nodes live in the embedded reference holders. What the
 // object derives from the scene (emitter samples, masks, meshes) is cached
 // behind validity intervals that the change dispatch empties per parameter;
-// "Manuel Update On" holds them until the user asks for an update.
+// "Manuel Update On" holds them until the user asks for an update. Its parts
+// keep their own state: the emitter samples (sampler), the viewports
+// (viewport) and the render mesh (renderBuilder).
 //
 // The fire effect reads the particles through the particle interface (by
 // index; the time arguments are not looked at: every answer is the state of
@@ -25,8 +27,7 @@
 #include "host/tab.h"
 #include "quillstorms/sim/DynamicMaster.h"
 #include "quillstorms/sim/PairPass.h"
-#include "quillstorms/sampling/EmitterCache.h"
-#include "quillstorms/sampling/EmitterSample.h"
+#include "quillstorms/sampling/EmitterSampler.h"
 #include "quillstorms/display/QuillstormsViewport.h"
 #include "quillstorms/sim/QuillstormsSim.h"
 #include "quillstorms/render/RenderMeshBuilder.h"
@@ -67,23 +68,16 @@ struct FrameSnapshot {
     int fragmentCount = 0;
     int brokenFaceCount = 0;
     int lastFragmentationOn = 0;
-    BitArray brokenFaces;
     ParticleSys particles;
     Tab<ParticleRecord> records;  // fragment meshes are the snapshot's own copies
-    Tab<EmitterSample> samples;
-    Tab<int> emittingSamples;
+    SamplerState sampling;        // the samples, their order and used marks, the broken faces
     Mesh restMesh;
     Box3 restBox;
-    Interval validities[13];
     Interval restValidity;
-    Interval emittingValidity;
     // The rest of the run that the next steps continue from: the emission
-    // counters and the frames since the fire start, the sample order and
-    // the used marks.
+    // counters and the frames since the fire start.
     SimState sim;
     BOOL simValid = FALSE;
-    Tab<int> sampleOrder;
-    BitArray usedSamples;
 };
 
 // The fragment births of one frame (QuillstormsFragments.cpp).
@@ -94,24 +88,6 @@ struct FragmentBirth;
 QUILLSTORMS_API Object *GetTriObject(Object *obj, TimeValue t);
 // 1 when the object is or converts to a mesh object or is a particle system.
 QUILLSTORMS_API int CanGiveMesh(Object *obj);
-
-// The cache stages, each valid at the times its interval holds.
-enum CacheStage {
-    STAGE_EMITTER,   // the instant of the last emitter update
-    STAGE_SAMPLES,   // the emitter sample table
-    STAGE_GEOMETRY,  // the emitter's render mesh
-    STAGE_MATERIAL,  // colour, lights and colour test of the samples
-    STAGE_LIGHTS,
-    STAGE_DIRECTION,
-    STAGE_COLOR_TEST,
-    STAGE_LIFE_MASK,
-    STAGE_SPEED_MASK,
-    STAGE_SIZE_MASK,
-    STAGE_DISTANCE_MASK,
-    STAGE_INSTANCE_MASK,
-    STAGE_FRAGMENT_MASK,
-    STAGE_COUNT
-};
 
 // The masks the viewport preview can show ("Witch").
 enum PreviewMask {
@@ -204,7 +180,6 @@ public:
     // Before the births of a frame: the used marks cleared, the active
     // emitter list current, and n multiplied per emitter.
     int PrepareBirths(int n);
-    void BuildActiveEmitters();
     // Parts of a birth, each with its fixed draws.
     void AlignAtBirth(ParticleRecord &r, bool emitted, const Point3 &normal, const Point3 &vel);
     void SpinAtBirth(ParticleRecord &r, const Point3 &vel, float sp);
@@ -220,9 +195,9 @@ public:
     // 1 when a face broke off at t (its samples are in newBrokenSamples).
     int SelectBreakingFaces(TimeValue t, INode *node);
     void BirthFragments(TimeValue t, INode *node);
-    int brokenFaceCount = 0;     // faces broken off since the last reset
-    Tab<int> newBrokenSamples;   // samples of the last selection, in order
-    int lastFragmentationOn = 0; // "Fragmentation ON" at the last selection
+    int brokenFaceCount = 0;      // faces broken off since the last reset
+    Tab<int> newBrokenSamples;    // samples of the last selection, in order
+    int lastFragmentationOn = 0;  // "Fragmentation ON" at the last selection
     int FindFreeSlot(int start);
     void MapKeys(TimeMap *map, DWORD flags) override;
 
@@ -232,20 +207,6 @@ public:
     PairPassKind pairPass = PAIRS_GRID;
     int pairThreads = 0;  // threads of the grid (0: every processor)
     PairGrid pairGrid;    // kept from frame to frame for its tables' memory
-
-    // ---- Emitter sampling (QuillstormsSampling.cpp) and the evaluation of
-    // single samples (QuillstormsEmitterShade.cpp). UpdateEmitter comes first
-    // at a time; the mesh it keeps serves every EvaluateSample until the next
-    // update. EvaluateSample takes a sample index (an entry of sampleOrder)
-    // and answers TRUE when that sample may emit.
-    void UpdateEmitter(TimeValue t, INode *node);
-    void MarkSamples(uint16_t stages);
-    BOOL EvaluateSample(int32_t sample);
-    // Forgets the render mesh of the last update (its object may be going);
-    // stale samples are then vetoed until the next update.
-    void DropEmitterMesh() { ReleaseEmitterMesh(); }
-    // The copy of the "Instance Mask Gradient" the births use without a mask map.
-    AColorGradient *InstanceMaskGradient() { return &emitter.maskGradient[MASK_INSTANCE]; }
 
     // ---- Particle interface
     Point3 ParticlePosition(TimeValue t, int i) override;
@@ -357,7 +318,6 @@ public:
     INode *GetOwnNode() { return ownNode; }
     INode *GetEmitterNode() { return emitterNode; }
     BOOL IsManualMode() const { return manualUpdate; }
-    const Interval &StageValidity(int stage) const { return stageValid[stage]; }
     BOOL IsEditedHere();
 
     // ---- Members
@@ -380,15 +340,6 @@ public:
     int fragmentCount = 0;
     Matrix3 emitterTM;  // the emitter's object transform at the current birth
 
-    // What the last emitter sampling saw.
-    int sampledCoordinateSource = 0;
-    int sampledEmitDirection = 0;
-    BOOL lifeMaskPresent = FALSE, speedMaskPresent = FALSE, sizeMaskPresent = FALSE;
-    BOOL distanceMaskPresent = FALSE, instanceMaskPresent = FALSE;
-    BOOL usesEmitterMaterial = FALSE;  // the surface shading uses a material
-
-    Interval stageValid[STAGE_COUNT];
-    Interval activeValid;       // the samples that may emit
     BOOL manualUpdate = FALSE;  // "Manuel Update On" as last read
     TimeValue manualUpdateTime = 0;
     // What the viewports show: the display mesh, the drawer, the mask preview.
@@ -398,17 +349,9 @@ public:
     // The render mesh, its instance and rest-mesh caches.
     RenderMeshBuilder renderBuilder{*this};
 
-    // The emission points and what births keep of them: the shuffled order
-    // (positions to sample indices), one used mark per position, the active
-    // positions; every rebuild of the samples replaces them all.
-    Tab<EmitterSample> samples;
-    Tab<int> sampleOrder;
-    BitArray usedSamples;
-    Tab<int> activeSamples;
-    Matrix3 sampledEmitterTM, sampledEmitterInvTM;  // the emitter's object transform at the last update
-    BitArray fragmentedFaces;                       // one bit per emitter face
-    BOOL fragmentMaskPresent = FALSE;
-    EmitterCache emitter;
+    // The emitter cache, the emission points and what births keep of them,
+    // the stage validities.
+    EmitterSampler sampler{*this};
 
     SimState sim;
     // The fire and freeze gradients as the last restart read them; the run
@@ -459,21 +402,6 @@ private:
     void PassRenderToHiddenEmitter(TimeValue t, ULONG flags, bool begin);
     void SetKeepRenderMesh(BOOL on);
     void FreeParticles();
-    // Emitter sampling steps; the stage steps OR what they mark into marks.
-    void ReleaseEmitterMesh();
-    void ReleaseDefaultMaterial();
-    GeomObject *FetchEmitterMesh(TimeValue t);
-    // False when the update must stop here (no samples this time).
-    bool SelectFaces(TimeValue te, GeomObject *geom, uint16_t &marks);
-    bool LaySamples();
-    bool LayGridSamples(uint16_t dirty);
-    void ClearSamples();
-    void ShuffleSamples();
-    void MaterialStage(TimeValue te, uint16_t &marks);
-    void LightStage(TimeValue te, uint16_t &marks);
-    void DirectionStage(TimeValue t, TimeValue te, uint16_t &marks);
-    void ColorStage(TimeValue te, uint16_t &marks);
-    void MaskStages(TimeValue te, uint16_t &marks);
 };
 
 // The module-wide flag that marks a value the change dispatch itself writes,

@@ -228,7 +228,7 @@ void RenderMeshBuilder::BuildInstanceCache(TimeValue t, BOOL subtree, int materi
     if (pass == 0) {
         int base = 0;
         if (materialSource == MATERIAL_FRAGMENT_INSTANCED) {
-            Mesh *em = owner->emitter.mesh;
+            Mesh *em = owner->sampler.EmitterMesh();
             c.texOffset = em ? em->getNumTVerts() : 0;
             c.colorOffset = em ? em->getNumVertCol() : 0;
             base = SubMaterials(owner->emitterMaterial) > 0 ? SubMaterials(owner->emitterMaterial) : 1;

@@ -230,7 +230,7 @@ bool RenderMeshBuilder::SizeRenderMesh(RenderMeshBuild &b, TimeValue t) {
 
 void RenderMeshBuilder::CountSharedVertices(RenderMeshBuild &b, const View &view) {
     const RenderPieceCounts &c = b.c;
-    Mesh *em = owner->emitter.mesh;
+    Mesh *em = owner->sampler.EmitterMesh();
     b.emitterTex = em ? em->getNumTVerts() : 0, b.emitterCol = em ? em->getNumVertCol() : 0;
     if (b.EmitterVertices()) {
         b.texCount += b.emitterTex, b.colCount += b.emitterCol;
@@ -307,7 +307,7 @@ void RenderMeshBuilder::SizeVertexChannels(RenderMeshBuild &b) {
 
 void RenderMeshBuilder::CopySharedVertices(RenderMeshBuild &b) {
     // The shared run: the emitter's, the instances', the meta mesh's, the tetra's.
-    Mesh *out = b.out, *em = owner->emitter.mesh, *meta = b.meta;
+    Mesh *out = b.out, *em = owner->sampler.EmitterMesh(), *meta = b.meta;
     int texPos = 0, colPos = 0;
     if (b.EmitterVertices() && em) {
         for (int k = 0; k < b.emitterTex; ++k)
@@ -483,7 +483,7 @@ void RenderMeshBuilder::MapParticle(RenderMeshBuild &b, int i, const ParticleRec
 void RenderMeshBuilder::AppendWholeMeshes(RenderMeshBuild &b) {
     if (b.rest) {
         b.state.source = &restMesh;
-        b.pieceTM = owner->sampledEmitterTM * b.invTM;
+        b.pieceTM = owner->sampler.EmitterTM() * b.invTM;
         b.mapping = 0;
         if (b.source == MATERIAL_PARTICLES || b.source == MATERIAL_INSTANCED) {
             b.materialId = 0xFFFE, b.copyTex = b.copyCol = 0;

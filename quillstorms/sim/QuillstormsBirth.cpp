@@ -65,35 +65,6 @@ int Truncate(float v) {
 
 }  // namespace
 
-// Which position of the emission order the birth uses, or false.
-static bool ChooseSample(QuillstormsObject &o, int &position) {
-    const BirthSettings &b = o.sim.birth;
-    int positions = std::min(o.sampleOrder.Count(), o.samples.Count());
-    if (positions == 0)
-        return false;
-    if (b.allEmitters) {
-        int j = int(o.sim.birthCounter % uint32_t(positions));
-        ++o.sim.birthCounter;
-        int s = o.sampleOrder[j];
-        if (!o.EvaluateSample(s))
-            return false;
-        if (b.fragedSpacesOnly && !o.fragmentedFaces[o.samples[s].face])
-            return false;
-        position = j;
-        return true;
-    }
-    int active = o.activeSamples.Count();
-    if (active == 0)
-        return false;
-    int j = o.activeSamples[int(o.sim.birthCounter % uint32_t(active))];
-    ++o.sim.birthCounter;
-    if (j < 0 || j >= positions)
-        return false;
-    o.EvaluateSample(o.sampleOrder[j]);  // for its mask factors
-    position = j;
-    return true;
-}
-
 BOOL QuillstormsObject::BirthParticle(int slot, int sampleIndex) {
     if (slot < 0 || slot >= std::min(parts.Count(), records.Count()) || parts.vels.Count() <= slot)
         return FALSE;
@@ -104,20 +75,19 @@ BOOL QuillstormsObject::BirthParticle(int slot, int sampleIndex) {
     Point3 pos, vel, normal;
     if (emitted) {
         int j = 0;
-        if (!ChooseSample(*this, j))
+        if (!sampler.ChooseSample(b.allEmitters, b.fragedSpacesOnly, sim.birthCounter, j))
             return FALSE;
-        usedSamples.Set(j);
-        sample = &samples[sampleOrder[j]];
+        sample = &sampler.UseSample(j);
         pos = sample->position * emitterTM;
         vel = VectorTransform(emitterTM, sample->direction);
         normal = VectorTransform(emitterTM, sample->normal);
         parts.vels[slot] = vel;
     } else {
-        if (sampleIndex >= 0 && sampleIndex < samples.Count())
-            sample = &samples[sampleIndex];
+        if (sampleIndex >= 0 && sampleIndex < sampler.Samples().Count())
+            sample = &sampler.Samples()[sampleIndex];
         pos = parts.points[slot];
         normal = vel = parts.vels[slot];
-        if (sample && sim.useEmitDirection && sampledEmitDirection != DIRECTION_FACE_NORMAL)
+        if (sample && sim.useEmitDirection && sampler.EmitDirection() != DIRECTION_FACE_NORMAL)
             vel = VectorTransform(emitterTM, sample->direction);
     }
 
@@ -127,7 +97,7 @@ BOOL QuillstormsObject::BirthParticle(int slot, int sampleIndex) {
     // Distance from the emitter (1 draw); the velocity is still a direction.
     if (b.distance != 0.0f && (emitted || sim.useEmitterDistance)) {
         float d = b.distance;
-        if (distanceMaskPresent && sample)
+        if (sampler.MaskPresent(MASK_DISTANCE) && sample)
             d *= sample->distanceMask;
         d = LessShare(d, b.distanceVariation);
         pos += (b.distanceDirection == 0 ? normal : vel) * d;
@@ -139,7 +109,7 @@ BOOL QuillstormsObject::BirthParticle(int slot, int sampleIndex) {
     // Size (1 draw); a fragment keeps its own.
     if (emitted) {
         float size = b.size;
-        if (sizeMaskPresent && sample)
+        if (sampler.MaskPresent(MASK_SIZE) && sample)
             size *= sample->sizeMask;
         r.size = LessShare(size, b.sizeVariation);
     } else {
@@ -148,7 +118,7 @@ BOOL QuillstormsObject::BirthParticle(int slot, int sampleIndex) {
 
     // Speed (1 draw).
     float sp = b.speed;
-    if (speedMaskPresent && sample)
+    if (sampler.MaskPresent(MASK_SPEED) && sample)
         sp *= sample->speedMask;
     sp = LessShare(sp, b.speedVariation);
     float c = b.sizeDependence;
@@ -157,7 +127,7 @@ BOOL QuillstormsObject::BirthParticle(int slot, int sampleIndex) {
 
     // Life (1 draw).
     float lt = float(sim.lifeTicks);
-    if (lifeMaskPresent && sample)
+    if (sampler.MaskPresent(MASK_LIFE) && sample)
         lt *= sample->lifeMask;
     r.life = Truncate(LessShare(lt, b.lifeVariation));
 
@@ -289,7 +259,7 @@ int QuillstormsObject::ChooseInstance(const EmitterSample *sample) {
         return 0;
     const BirthSettings &b = sim.birth;
     float index;
-    if (instanceMaskPresent && sample) {
+    if (sampler.MaskPresent(MASK_INSTANCE) && sample) {
         float v = sample->instanceMask;
         if (b.instanceVariation != 0.0f)
             v += RandSigned() * b.instanceVariation;
@@ -298,45 +268,19 @@ int QuillstormsObject::ChooseInstance(const EmitterSample *sample) {
         index = float(m - 1) * std::clamp(v, 0.0f, 1.0f) + 0.5f;
     } else {
         float u = Share();
-        AColorGradient *g = InstanceMaskGradient();
-        index = (g ? g->GetAlpha(u) : u) * float(m - 1) + 0.5f;
+        index = sampler.MaskGradient(MASK_INSTANCE).GetAlpha(u) * float(m - 1) + 0.5f;
     }
     return std::clamp(Truncate(index), 0, m - 1);
-}
-
-// The active emitter list: the positions of the emission order whose samples
-// may emit, rebuilt when its validity no longer holds the frame time.
-void QuillstormsObject::BuildActiveEmitters() {
-    if (sim.birth.allEmitters) {
-        activeSamples.SetCount(0);
-        return;
-    }
-    if (activeValid.InInterval(tvalid))
-        return;
-    activeSamples.SetCount(0);
-    activeValid = FOREVER;
-    for (int stage : {STAGE_SAMPLES, STAGE_GEOMETRY, STAGE_MATERIAL, STAGE_LIGHTS, STAGE_DIRECTION, STAGE_COLOR_TEST})
-        activeValid &= stageValid[stage];
-    int positions = std::min(sampleOrder.Count(), samples.Count());
-    for (int j = 0; j < positions; ++j) {
-        int s = sampleOrder[j];
-        if (!EvaluateSample(s))
-            continue;
-        if (sim.birth.fragedSpacesOnly && !fragmentedFaces[samples[s].face])
-            continue;
-        activeSamples.Append(1, &j, 100);
-    }
-    activeSamples.Shrink();
 }
 
 // The emitter samples of a frame with n births: the used marks cleared, the
 // active list brought up to date, and n multiplied per emitter.
 int QuillstormsObject::PrepareBirths(int n) {
-    usedSamples.ClearAll();
-    BuildActiveEmitters();
+    sampler.ClearUsedMarks();
+    sampler.BuildActiveList(tvalid, sim.birth.allEmitters, sim.birth.fragedSpacesOnly);
     if (!perEmitter)
         return n;
-    int64_t emitters = sim.birth.allEmitters ? samples.Count() : activeSamples.Count();
+    int64_t emitters = sim.birth.allEmitters ? sampler.Samples().Count() : sampler.ActiveSamples().Count();
     return int(std::min<int64_t>(int64_t(n) * emitters, 0x7FFFFFFF));
 }
 

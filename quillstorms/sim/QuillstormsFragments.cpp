@@ -245,7 +245,7 @@ void QuillstormsObject::ResetFragmentation() {
     fragmentCount = 0;
     brokenFaceCount = 0;
     renderBuilder.InvalidateRestMesh();
-    fragmentedFaces.ClearAll();
+    sampler.MendFaces();
 }
 
 int QuillstormsObject::SelectBreakingFaces(TimeValue t, INode *node) {
@@ -260,14 +260,17 @@ int QuillstormsObject::SelectBreakingFaces(TimeValue t, INode *node) {
         return 0;
     }
     if (!lastFragmentationOn) {
-        fragmentedFaces.ClearAll();
+        sampler.MendFaces();
         brokenFaceCount = 0;
         renderBuilder.InvalidateRestMesh();
     }
     lastFragmentationOn = 1;
-    UpdateEmitter(t, node);
+    sampler.UpdateEmitter(t, node);
+    const Tab<EmitterSample> &samples = sampler.Samples();
+    const Tab<int> &sampleOrder = sampler.SampleOrder();
+    const BitArray &fragmentedFaces = sampler.FragmentedFaces();
     int count = samples.Count();
-    if (!emitter.mesh || count == 0)
+    if (!sampler.EmitterMesh() || count == 0)
         return 0;
     float threshold = block->GetFloat(PID_FRAGMENT_THRESHOLD, t);
     float variation = block->GetFloat(PID_FRAGMENT_VARIATION, t) * 0.0099999998f;
@@ -281,7 +284,7 @@ int QuillstormsObject::SelectBreakingFaces(TimeValue t, INode *node) {
         int face = samples[s].face;
         if (face < 0 || face >= faces || fragmentedFaces[face])
             continue;
-        EvaluateSample(s);
+        sampler.EvaluateSample(s);
         const EmitterSample &sample = samples[s];
         if (useDirection && (sample.state & VETO_DIRECTION))
             continue;
@@ -290,16 +293,16 @@ int QuillstormsObject::SelectBreakingFaces(TimeValue t, INode *node) {
             v *= sample.lightLevel;
         if (variation != 0.0f) {
             float x = float(s) / float(count);
-            if (fragmentMaskPresent) {
+            if (sampler.MaskPresent(MASK_FRAGMENT)) {
                 v *= (x - 1.0f) * variation + 1.0f;
             } else {
-                float a = emitter.maskGradient[MASK_FRAGMENT].GetAlpha(x);
+                float a = sampler.MaskGradient(MASK_FRAGMENT).GetAlpha(x);
                 v = ((a - 1.0f) * variation + 1.0f) * v;
             }
         }
         if (v >= threshold) {
             newBrokenSamples.Append(1, &s, 100);
-            fragmentedFaces.Set(face);
+            sampler.BreakFace(face);
         }
     }
     newBrokenSamples.Shrink();
@@ -311,7 +314,7 @@ int QuillstormsObject::SelectBreakingFaces(TimeValue t, INode *node) {
 }
 
 void QuillstormsObject::BirthFragments(TimeValue t, INode *node) {
-    Mesh *em = emitter.mesh;
+    Mesh *em = sampler.EmitterMesh();
     if (newBrokenSamples.Count() == 0 || !em || !block)
         return;
     FragmentBirth fb;
@@ -326,8 +329,8 @@ void QuillstormsObject::BirthFragments(TimeValue t, INode *node) {
     fb.em = em;
     fb.thick = fb.thickness > 0.0f;
     fb.tex = em->HasTVerts(), fb.col = em->HasVertColors();
-    fb.tm = &sampledEmitterTM;
-    emitterTM = sampledEmitterTM;  // the births turn sample directions by the emitter's transform at t
+    fb.tm = &sampler.EmitterTM();
+    emitterTM = sampler.EmitterTM();  // the births turn sample directions by the emitter's transform at t
     fb.nv = em->getNumVerts(), fb.nf = em->getNumFaces();
     if (type == FRAGMENT_SINGLE_FACES)
         BirthSingleFaceFragments(fb);
@@ -337,7 +340,7 @@ void QuillstormsObject::BirthFragments(TimeValue t, INode *node) {
 
 int QuillstormsObject::BrokenFace(int j) {
     int s = newBrokenSamples[j];
-    return s >= 0 && s < samples.Count() ? samples[s].face : -1;
+    return s >= 0 && s < sampler.Samples().Count() ? sampler.Samples()[s].face : -1;
 }
 
 Mesh *QuillstormsObject::NewFragment(FragmentBirth &fb) {

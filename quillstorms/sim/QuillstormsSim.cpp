@@ -137,7 +137,7 @@ TimeValue QuillstormsObject::RestartTime(TimeValue t, int tpf) {
 
 void QuillstormsObject::Restart(TimeValue t, int tpf) {
     valid = TRUE;
-    activeValid = NEVER;
+    sampler.DropActiveList();
     if (block)
         ReadRestartCache();
     tvalid = RestartTime(t, tpf);
@@ -249,10 +249,10 @@ bool QuillstormsObject::Step(TimeValue target, int tpf) {
         bool broken = SelectBreakingFaces(tvalid, ownNode) != 0;
         if (n > 0 || broken || adopted) {
             ReadBirthSettings();
-            UpdateEmitter(tvalid, ownNode);
+            sampler.UpdateEmitter(tvalid, ownNode);
             srand(FrameSeed(tvalid, sim.randomSeed));
             if (broken && sim.birth.fragedSpacesOnly)
-                activeValid = NEVER;
+                sampler.DropActiveList();
             if (n > 0)
                 n = PrepareBirths(n);
         }

@@ -55,18 +55,11 @@ void QuillstormsObject::CopyFrameSnapshot(int restore) {
         s.time = tvalid;
         s.simValid = valid;
         s.liveCount = liveCount, s.fragmentCount = fragmentCount, s.brokenFaceCount = brokenFaceCount;
-        s.brokenFaces = fragmentedFaces;
         s.lastFragmentationOn = lastFragmentationOn;
-        s.samples = samples;
-        s.emittingSamples = activeSamples;
-        s.sampleOrder = sampleOrder;
-        s.usedSamples = usedSamples;
+        sampler.Store(s.sampling);
         s.restMesh = renderBuilder.RestMesh();
         s.restBox = renderBuilder.RestBox();
-        for (int k = 0; k < STAGE_COUNT; ++k)
-            s.validities[k] = stageValid[k];
         s.restValidity = renderBuilder.RestValidity();
-        s.emittingValidity = activeValid;
         s.sim = sim;
         int lost = CopySlots(parts, records, s.particles, s.records);
         s.liveCount -= lost, s.fragmentCount -= lost;
@@ -78,16 +71,9 @@ void QuillstormsObject::CopyFrameSnapshot(int restore) {
     tvalid = s.time;
     valid = s.simValid;
     liveCount = s.liveCount, fragmentCount = s.fragmentCount, brokenFaceCount = s.brokenFaceCount;
-    fragmentedFaces = s.brokenFaces;
     lastFragmentationOn = s.lastFragmentationOn;
-    samples = s.samples;
-    activeSamples = s.emittingSamples;
-    sampleOrder = s.sampleOrder;
-    usedSamples = s.usedSamples;
+    sampler.Restore(s.sampling);
     renderBuilder.SetRestMesh(s.restMesh, s.restBox, s.restValidity);
-    for (int k = 0; k < STAGE_COUNT; ++k)
-        stageValid[k] = s.validities[k];
-    activeValid = s.emittingValidity;
     sim = s.sim;
     DeleteFragmentMeshes(records);
     int lost = CopySlots(s.particles, s.records, parts, records);

@@ -114,7 +114,7 @@ protected:
         Defaults();
     }
     void TearDown() override {
-        obj->emitter.mesh = nullptr;
+        EmitterSamplerSetup::EmitterMesh(obj, nullptr);
         SamplingTest::TearDown();
     }
     // Every sampled face breaks at once; particles fly along their direction.
@@ -131,7 +131,7 @@ protected:
         MeshTemplate(1, 1);
     }
     void Fresh() {
-        obj->emitter.mesh = nullptr;
+        EmitterSamplerSetup::EmitterMesh(obj, nullptr);
         NewObject();
         Defaults();
     }
@@ -155,11 +155,11 @@ protected:
     void BreakFaces(std::initializer_list<int> faces) {
         obj->UpdateParticles(0, nullptr);
         obj->ReadBirthSettings();
-        obj->UpdateEmitter(0, nullptr);
+        obj->sampler.UpdateEmitter(0, nullptr);
         obj->newBrokenSamples.SetCount(0);
         for (int f : faces)
-            for (int s = 0; s < obj->samples.Count(); ++s)
-                if (obj->samples[s].face == f) {
+            for (int s = 0; s < obj->sampler.Samples().Count(); ++s)
+                if (obj->sampler.Samples()[s].face == f) {
                     obj->newBrokenSamples.Append(1, &s);
                     break;
                 }
@@ -168,7 +168,7 @@ protected:
     }
     void MarkBroken(std::initializer_list<int> faces) {
         for (int f : faces)
-            obj->fragmentedFaces.Set(f);
+            obj->sampler.BreakFace(f);
         obj->brokenFaceCount = int(faces.size());
         obj->renderBuilder.InvalidateRestMesh();
     }

@@ -67,7 +67,7 @@ inline bool FacesOutward(const Mesh &m, int first, int count) {
 class RenderMeshTest : public ParticleTest {
 protected:
     void TearDown() override {
-        obj->emitter.mesh = nullptr;
+        EmitterSamplerSetup::EmitterMesh(obj, nullptr);
         ParticleTest::TearDown();
     }
     // n live particles of the given size on a line along X, 10 apart, age

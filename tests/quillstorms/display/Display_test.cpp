@@ -230,7 +230,7 @@ TEST_F(DisplayTest, APointOnTheRestBoxEdgePicksTheObject) {
     rest.setNumFaces(1);
     obj->renderBuilder.SetRestMesh(rest, Box3(Point3(-10.0f, -10.0f, -10.0f), Point3(10.0f, 10.0f, 10.0f)),
                                    obj->renderBuilder.RestValidity());
-    obj->sampledEmitterTM = TransMatrix(Point3(-100.0f, 0.0f, 0.0f));
+    EmitterSamplerSetup::EmitterTM(obj, TransMatrix(Point3(-100.0f, 0.0f, 0.0f)));
     // The middle of the box's edge at x = -90, y = -10, on the screen.
     Point3 edge(-90.0f, -10.0f, 0.0f), inside(-100.0f, -10.0f, 0.0f), s, c;
     view.gw.wTransPoint(&edge, &s);

@@ -113,7 +113,7 @@ TEST_F(ViewportPictures, NoPreviewWhenTheFiltersKeepNoFace) {
     obj->viewport.DropPreview();  // the preview is built again
     obj->GetWorldBoundBox(0, node, view, box);
     GetCOREInterface()->ReleaseViewport(view);
-    EXPECT_EQ(obj->emitter.faces.Count(), 0);
+    EXPECT_EQ(obj->sampler.SampledFaces().Count(), 0);
     EXPECT_FALSE(obj->viewport.PreviewShown());
     EXPECT_EQ(obj->viewport.MaskPreview().texelCount, 0);
 }

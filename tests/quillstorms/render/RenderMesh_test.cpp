@@ -25,7 +25,7 @@ TEST_F(RenderMeshTest, StandardShapesAcrossMaterialSourcesAndMirroredNodes) {
     Mesh emitterMesh;  // what material sources 2 and 3 take from the emitter
     emitterMesh.setNumTVerts(5);
     emitterMesh.setNumVertCol(2);
-    obj->emitter.mesh = &emitterMesh;
+    EmitterSamplerSetup::EmitterMesh(obj, &emitterMesh);
     INode *node = GetCOREInterface()->CreateObjectNode(obj);
     const int n = 3;
     for (int mirrored = 0; mirrored < 2; ++mirrored)

@@ -203,13 +203,13 @@ TEST_F(RenderedFrame, FragmentsAndTheRestMesh) {
     b->SetValue(PID_REST_BACKSIDE_MAT_ID, 0, 1);
     system->ReadRestartCache();
     system->ReadBirthSettings();
-    system->UpdateEmitter(0, node);
+    system->sampler.UpdateEmitter(0, node);
     // The left half (cells x 0 to 2) breaks.
-    for (int s = 0; s < system->samples.Count(); ++s) {
-        int f = system->samples[s].face;
+    for (int s = 0; s < system->sampler.Samples().Count(); ++s) {
+        int f = system->sampler.Samples()[s].face;
         if ((f / 2) % 6 < 3) {
             system->newBrokenSamples.Append(1, &s);
-            system->fragmentedFaces.Set(f);
+            system->sampler.BreakFace(f);
         }
     }
     system->brokenFaceCount = system->newBrokenSamples.Count();

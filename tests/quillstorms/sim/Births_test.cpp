@@ -240,8 +240,8 @@ TEST_F(BirthTest, EscapeDuringBirthsKeepsThePartialStateValid) {
     obj->valid = FALSE;
     obj->UpdateParticles(0, nullptr);  // the restart, one frame before the key
     ASSERT_EQ(obj->tvalid, 0);
-    obj->UpdateEmitter(160, nullptr);  // sampled already: the frame polls only for its births
-    EscapeAt esc{4};                   // the first frame has no slot to age: births 1 to 3, then stop
+    obj->sampler.UpdateEmitter(160, nullptr);  // sampled already: the frame polls only for its births
+    EscapeAt esc{4};                           // the first frame has no slot to age: births 1 to 3, then stop
     SetEscapeFeed(&EscapeAt::Feed, &esc);
     obj->UpdateParticles(160, nullptr);
     SetEscapeFeed(nullptr, nullptr);
@@ -257,8 +257,8 @@ TEST_F(BirthTest, PerEmitterMultipliesTheBirthsByTheEmitters) {
     KeyFireOn(0);
     obj->valid = FALSE;
     obj->UpdateParticles(160, nullptr);
-    ASSERT_GT(obj->samples.Count(), 1);
-    EXPECT_EQ(obj->liveCount, obj->samples.Count());
+    ASSERT_GT(obj->sampler.Samples().Count(), 1);
+    EXPECT_EQ(obj->liveCount, obj->sampler.Samples().Count());
 }
 
 TEST_F(BirthTest, AlignmentLeavesAnAlignedParticleAndInvertTurnsItRound) {

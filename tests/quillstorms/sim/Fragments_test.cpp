@@ -39,7 +39,7 @@ TEST_F(FragmentTest, FacesBreakByValueAndSwitch) {
         }
         EXPECT_EQ(obj->SelectBreakingFaces(c.t, nullptr), c.broken > 0 ? 1 : 0);
         EXPECT_EQ(obj->newBrokenSamples.Count(), c.broken);
-        EXPECT_EQ(obj->fragmentedFaces.NumberSet(), c.broken);
+        EXPECT_EQ(obj->sampler.FragmentedFaces().NumberSet(), c.broken);
         EXPECT_EQ(obj->brokenFaceCount, c.broken);
     }
 }
@@ -54,7 +54,7 @@ TEST_F(FragmentTest, AFaceBreaksOnce) {
     EXPECT_EQ(obj->newBrokenSamples.Count(), 12);
     std::vector<bool> seen(12, false);
     for (int k = 0; k < obj->newBrokenSamples.Count(); ++k) {
-        int face = obj->samples[obj->newBrokenSamples[k]].face;
+        int face = obj->sampler.Samples()[obj->newBrokenSamples[k]].face;
         EXPECT_FALSE(seen[face]) << "face " << face << " chosen twice";
         seen[face] = true;
     }
@@ -84,7 +84,7 @@ TEST_F(FragmentTest, SingleFacesThinAndThick) {
         Set(PID_BACKSIDE_MAT_ID, 0);  // keeps the emitter face's id
         ASSERT_EQ(BreakAll(), 2);
         ASSERT_EQ(obj->fragmentCount, 2);
-        const Mesh &em = *obj->emitter.mesh;
+        const Mesh &em = *obj->sampler.EmitterMesh();
         for (int i = 0; i < 2; ++i) {
             const ParticleRecord &r = obj->records[i];
             ASSERT_TRUE(r.fragmentMesh);
@@ -94,7 +94,7 @@ TEST_F(FragmentTest, SingleFacesThinAndThick) {
             EXPECT_FLOAT_EQ(r.size, 1.0f) << "the unit triangle's largest extent";
             Point3 w = r.fragmentBox.Width();
             EXPECT_FLOAT_EQ(std::max(w.x, std::max(w.y, w.z)), 1.0f);
-            int f = obj->samples[obj->newBrokenSamples[i]].face;
+            int f = obj->sampler.Samples()[obj->newBrokenSamples[i]].face;
             Point3 pos = obj->parts.points[i];
             for (int c = 0; c < 3; ++c)
                 EXPECT_TRUE(Near(m.verts[c] * r.size + pos, em.verts[em.faces[f].v[c]] + Point3(0, 0, 10)))
@@ -193,12 +193,12 @@ TEST_F(FragmentTest, RestMeshKinds) {
         const Mesh &m = obj->renderBuilder.RestMesh();
         ASSERT_EQ(m.getNumFaces(), c.faces);
         EXPECT_EQ(m.getNumVerts(), c.verts);
-        EXPECT_TRUE(WholeOnEmitter(m, *obj->emitter.mesh));
+        EXPECT_TRUE(WholeOnEmitter(m, *obj->sampler.EmitterMesh()));
         std::map<int, int> ids;
         for (const Face &f : m.faces)
             ++ids[f.getMatID()];
         if (c.type == 1) {
-            EXPECT_EQ(m.verts[0], obj->emitter.mesh->verts[1]) << "object space, numbered by first use";
+            EXPECT_EQ(m.verts[0], obj->sampler.EmitterMesh()->verts[1]) << "object space, numbered by first use";
             EXPECT_EQ(ids[1], 4);
             if (c.thickness > 0.0f) {
                 EXPECT_TRUE(IsClosedShell(m, 0, c.faces));
@@ -242,7 +242,7 @@ TEST_F(FragmentTest, RestMeshIsCachedWithinItsValidity) {
     e->SetNodeTM(0, TransMatrix(Point3(3.0f, 0.0f, 0.0f)));
     ASSERT_TRUE(obj->renderBuilder.BuildRestMesh(0, nullptr));
     EXPECT_EQ(obj->renderBuilder.RestMesh().verts[0].z, 7.0f);
-    EXPECT_EQ(obj->sampledEmitterTM.GetTrans(), Point3(3.0f, 0.0f, 0.0f));
+    EXPECT_EQ(obj->sampler.EmitterTM().GetTrans(), Point3(3.0f, 0.0f, 0.0f));
     obj->renderBuilder.InvalidateRestMesh();
     ASSERT_TRUE(obj->renderBuilder.BuildRestMesh(0, nullptr));
     EXPECT_EQ(obj->renderBuilder.RestMesh().verts[0].z, 0.0f);
@@ -259,7 +259,7 @@ TEST_F(FragmentTest, HollowCountsTheBrokenFacesItself) {
     obj->brokenFaceCount = 1000;  // more than the emitter has
     ASSERT_TRUE(obj->renderBuilder.BuildRestMesh(0, nullptr));
     EXPECT_EQ(obj->renderBuilder.RestMesh().getNumFaces(), 6);
-    EXPECT_TRUE(WholeOnEmitter(obj->renderBuilder.RestMesh(), *obj->emitter.mesh));
+    EXPECT_TRUE(WholeOnEmitter(obj->renderBuilder.RestMesh(), *obj->sampler.EmitterMesh()));
 }
 
 TEST_F(FragmentTest, RestMeshFollowsADeformingEmitter) {
@@ -292,7 +292,7 @@ TEST_F(FragmentTest, TheSimulationBreaksTheEmitter) {
     obj->UpdateParticles(0, nullptr);  // back in time: a restart
     EXPECT_EQ(obj->fragmentCount, 0);
     EXPECT_EQ(obj->brokenFaceCount, 0);
-    EXPECT_EQ(obj->fragmentedFaces.NumberSet(), 0);
+    EXPECT_EQ(obj->sampler.FragmentedFaces().NumberSet(), 0);
 }
 
 // The render mesh with fragments and the rest mesh, across fragment kinds,
@@ -350,7 +350,7 @@ TEST_F(FragmentTest, RenderMeshIntegrityWithFragmentsAndRest) {
                         }
                     }
                     if (source >= 2) {
-                        EXPECT_EQ(m->getNumTVerts(), obj->emitter.mesh->getNumTVerts())
+                        EXPECT_EQ(m->getNumTVerts(), obj->sampler.EmitterMesh()->getNumTVerts())
                             << "the emitter's mapping, shared";
                     }
                 }
