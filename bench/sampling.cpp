@@ -20,6 +20,7 @@
 #include "quillstorms/sampling/EmitterSampling.h"
 #include "quillstorms/object/Quillstorms.h"
 #include "quillstorms/object/QuillstormsParams.h"
+#include "tests/quillstorms/ParticleStepSetup.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ Run Measure(int segments, int rounds) {
     b->SetValue(PID_U_EMITTER, 0, kTemplate);
     b->SetValue(PID_V_EMITTER, 0, kTemplate);
     b->SetValue(PID_RANDOM_DISTRIBUTION, 0, 1);
-    o->sim.randomSeed = kSeed;
+    ParticleStepSetup::Sim(o).randomSeed = kSeed;
     o->emitterHolder.SetEmitter(node);
 
     Run run;

@@ -90,7 +90,7 @@ BOOL ParticleCustomDraw::DrawParticle(GraphicsWindow *gw, ParticleSys &parts, in
         return 0;
     Point3 p = parts.points[i];
     float s = i < parts.radius.Count() ? parts.radius[i] : parts.size;
-    Matrix3 tm = i < owner->records.Count() ? owner->records[i].tm : Matrix3();
+    Matrix3 tm = i < owner->step.Records().Count() ? owner->step.Records()[i].tm : Matrix3();
     tm.SetTrans(Point3(0.0f, 0.0f, 0.0f));
     if (mode == DISPLAY_FLAKES) {
         float h = s * 0.5f;
@@ -106,7 +106,7 @@ BOOL ParticleCustomDraw::DrawParticle(GraphicsWindow *gw, ParticleSys &parts, in
         for (auto &d : diagonals)
             gw->polyline(2, d, nullptr, 0, nullptr);
     } else {
-        const ParticleRecord *rec = i < owner->records.Count() ? &owner->records[i] : nullptr;
+        const ParticleRecord *rec = i < owner->step.Records().Count() ? &owner->step.Records()[i] : nullptr;
         if (rec && rec->fragmentMesh) {
             DrawBox(gw, rec->fragmentBox.pmin, rec->fragmentBox.pmax, Placed(tm, s, p));
         } else if (owner->DrawsInstanceBoxes()) {
@@ -115,7 +115,7 @@ BOOL ParticleCustomDraw::DrawParticle(GraphicsWindow *gw, ParticleSys &parts, in
             int k = owner->renderBuilder.FindInstanceKey(i, owner->viewport.DisplayMeshTime());
             if (k < 0 || k >= int(owner->renderBuilder.InstanceBoundTable().size()))
                 return 0;
-            if (owner->sim.birth.normalizeSize)
+            if (owner->step.Sim().birth.normalizeSize)
                 s *= owner->renderBuilder.InstanceBoundTable()[k].invSize;
             Matrix3 m = Placed(tm, s, p);
             for (const Box3 &part : owner->renderBuilder.InstanceBoundTable()[k].parts)
@@ -190,7 +190,7 @@ Box3 QuillstormsViewport::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
             for (int i = 0; i < o.parts.Count(); ++i) {
                 if (!o.parts.Alive(i))
                     continue;
-                const ParticleRecord *rec = i < o.records.Count() ? &o.records[i] : nullptr;
+                const ParticleRecord *rec = i < o.step.Records().Count() ? &o.step.Records()[i] : nullptr;
                 Matrix3 tm = rec ? rec->tm : Matrix3();
                 tm.SetTrans(Point3(0.0f, 0.0f, 0.0f));
                 Matrix3 m = Placed(tm, o.ParticleSize(t, i), o.parts.points[i]);
@@ -217,6 +217,7 @@ Box3 QuillstormsObject::InstanceBoxes(TimeValue t, INode *node) {
     renderBuilder.BuildInstanceCache(t, block->GetInt(PID_USE_SUBTREE, t), 0, view, 1);
     if (renderBuilder.BuildRestMesh(t, node) && !renderBuilder.RestBox().IsEmpty())
         AddBox(shown, renderBuilder.RestBox().pmin, renderBuilder.RestBox().pmax, sampler.EmitterTM());
+    const Tab<ParticleRecord> &records = step.Records();
     for (int i = 0; i < parts.Count() && i < records.Count(); ++i) {
         if (!parts.Alive(i))
             continue;
@@ -231,7 +232,7 @@ Box3 QuillstormsObject::InstanceBoxes(TimeValue t, INode *node) {
         int k = renderBuilder.FindInstanceKey(i, t);
         if (k < 0 || k >= int(renderBuilder.InstanceBoundTable().size()))
             continue;  // no key or no bounds: bounded by nothing
-        if (sim.birth.normalizeSize)
+        if (step.Sim().birth.normalizeSize)
             s *= renderBuilder.InstanceBoundTable()[k].invSize;
         Matrix3 m = Placed(tm, s, parts.points[i]);
         for (const Box3 &part : renderBuilder.InstanceBoundTable()[k].parts)

@@ -7,8 +7,9 @@
 // object derives from the scene (emitter samples, masks, meshes) is cached
 // behind validity intervals that the change dispatch empties per parameter;
 // "Manuel Update On" holds them until the user asks for an update. Its parts
-// keep their own state: the emitter samples (sampler), the viewports
-// (viewport) and the render mesh (renderBuilder).
+// keep their own state: the emitter samples (sampler), the simulation step
+// and its particle records (step), the viewports (viewport) and the render
+// mesh (renderBuilder).
 //
 // The fire effect reads the particles through the particle interface (by
 // index; the time arguments are not looked at: every answer is the state of
@@ -29,6 +30,7 @@
 #include "quillstorms/sim/PairPass.h"
 #include "quillstorms/sampling/EmitterSampler.h"
 #include "quillstorms/display/QuillstormsViewport.h"
+#include "quillstorms/sim/ParticleStep.h"
 #include "quillstorms/sim/QuillstormsSim.h"
 #include "quillstorms/render/RenderMeshBuilder.h"
 #include "quillstorms/links/ReferenceHolders.h"
@@ -41,47 +43,6 @@
 
 // All parts of a change the object announces of itself.
 #define QUILLSTORMS_ALL_PARTS PartID(0x800017FF)
-
-// One record per particle slot, parallel to the host's particle tables.
-struct ParticleRecord {
-    int life = 0;       // ticks
-    float size = 0.0f;  // for a fragment its largest extent
-    Matrix3 tm;         // rotation and scale; the position is added where it is drawn
-    float spinRate = 0.0f;
-    float birthSpinRate = 0.0f;
-    Point3 spinAxis;
-    int reserved[3] = {0, 0, 0};
-    int birthFrame = 0;   // whole frames from the start of emission, 16 bits
-    int frameOffset = 0;  // ticks, a whole number of frames
-    int instanceIndex = 0;
-    Mesh *fragmentMesh = nullptr;  // owned by the record
-    Box3 fragmentBox;
-    INode *dynamicNode = nullptr;  // a scene object taking part in the dynamics
-};
-
-// The whole-frame copy of the simulation that the sub-frame samples of a
-// motion-blurred render start from.
-struct FrameSnapshot {
-    int valid = 0;
-    TimeValue time = 0;
-    int liveCount = 0;
-    int fragmentCount = 0;
-    int brokenFaceCount = 0;
-    int lastFragmentationOn = 0;
-    ParticleSys particles;
-    Tab<ParticleRecord> records;  // fragment meshes are the snapshot's own copies
-    SamplerState sampling;        // the samples, their order and used marks, the broken faces
-    Mesh restMesh;
-    Box3 restBox;
-    Interval restValidity;
-    // The rest of the run that the next steps continue from: the emission
-    // counters and the frames since the fire start.
-    SimState sim;
-    BOOL simValid = FALSE;
-};
-
-// The fragment births of one frame (QuillstormsFragments.cpp).
-struct FragmentBirth;
 
 // The object as a mesh object: itself, a converted temporary (the caller
 // deletes it) or null.
@@ -138,67 +99,18 @@ public:
     int RenderEnd(TimeValue t) override;
     BOOL IsRendering() { return TestAFlag(QUILLSTORMS_RENDER_FLAG); }
 
-    // ---- Render mesh (QuillstormsRenderMesh.cpp, QuillstormsSnapshot.cpp):
-    // the update to t, then renderBuilder's build. During a render every
-    // sub-frame sample starts from the stored state of the whole frame below it.
+    // ---- Render mesh (QuillstormsRenderMesh.cpp): the update to t, then
+    // renderBuilder's build. During a render every sub-frame sample starts
+    // from the step's stored state of the whole frame below it.
     Mesh *GetRenderMesh(TimeValue t, INode *node, View &view, BOOL &needDelete) override;
-    // 0 stores the live state, 1 restores it.
-    void CopyFrameSnapshot(int restore);
-    void FreeFrameSnapshot();
 
     // ---- Simulation hooks (the step, the emitter icon and the validity)
-    void UpdateParticles(TimeValue t, INode *node) override;
+    void UpdateParticles(TimeValue t, INode *node) override { step.UpdateParticles(t, node); }
     void BuildEmitter(TimeValue t, Mesh &amesh) override;
     Interval GetValidity(TimeValue t) override;
-    // Empties the simulation and caches the emission amount of the run.
-    void ResetParticles(TimeValue t);
-    // The earliest time anything can happen: TIME_NegInfinity when Fire is on
-    // at time 0 without keys, TIME_PosInfinity when nothing ever starts.
-    TimeValue EarliestStartTime(TimeValue t);
-    // The particles the whole frame ending at tvalid emits (dt0: the step).
-    int EmissionCount(int dt0);
-    // The step driver's phases (QuillstormsSim.cpp); false when Escape abandoned the call.
-    void ReadRestartCache();
-    void Restart(TimeValue t, int tpf);
-    // The whole-frame time a restart for t starts from.
-    TimeValue RestartTime(TimeValue t, int tpf);
-    float FreezeKeep();
-    bool Step(TimeValue target, int tpf);
-    bool AgeParticles(int dt);
-    bool BirthParticles(int n, int dt);
-    bool FinalPass(int dt);
-    // The final pass of an adopted scene object's slot.
-    bool MoveAdopted(int i, int dt);
-    bool ApplyForceFields(int dt);
-    // Pair interaction, spin and friction of every participant (whole frames).
+    // Pair interaction, spin and friction of every participant (whole frames;
+    // QuillstormsDynamics.cpp).
     bool ParticipantPass(int dt, int tpf);
-    // The birth and rotation settings at tvalid.
-    void ReadBirthSettings();
-    // One birth into slot; sample: the emitter sample of a fragment, -1 for
-    // an emitted particle. False when no particle is born.
-    BOOL BirthParticle(int slot, int sample);
-    // Before the births of a frame: the used marks cleared, the active
-    // emitter list current, and n multiplied per emitter.
-    int PrepareBirths(int n);
-    // Parts of a birth, each with its fixed draws.
-    void AlignAtBirth(ParticleRecord &r, bool emitted, const Point3 &normal, const Point3 &vel);
-    void SpinAtBirth(ParticleRecord &r, const Point3 &vel, float sp);
-    int ChooseInstance(const EmitterSample *sample);
-    // The first free slot at or after from; the tables grow by 5 slots when
-    // none is free (answering max(from, slot count)).
-    int AllocateParticleSlot(int from);
-    // ---- Fragmentation (QuillstormsFragments.cpp): faces of the emitter
-    // break off at whole frames and become particles carrying their own
-    // meshes. Selection comes before the frame's births, the fragment births
-    // after them.
-    void ResetFragmentation();
-    // 1 when a face broke off at t (its samples are in newBrokenSamples).
-    int SelectBreakingFaces(TimeValue t, INode *node);
-    void BirthFragments(TimeValue t, INode *node);
-    int brokenFaceCount = 0;      // faces broken off since the last reset
-    Tab<int> newBrokenSamples;    // samples of the last selection, in order
-    int lastFragmentationOn = 0;  // "Fragmentation ON" at the last selection
-    int FindFreeSlot(int start);
     void MapKeys(TimeMap *map, DWORD flags) override;
 
     // How the participant pass finds its pairs: the grid (the same result in
@@ -333,19 +245,12 @@ public:
     Object *emitterObject = nullptr;
     Mtl *emitterMaterial = nullptr;
     BOOL notifying = FALSE;  // the re-entry guard of the object's own notifications
-    int ticksPerFrame = 0;
-
-    Tab<ParticleRecord> records;  // one per slot of parts
-    int liveCount = 0;
-    int fragmentCount = 0;
-    Matrix3 emitterTM;  // the emitter's object transform at the current birth
 
     BOOL manualUpdate = FALSE;  // "Manuel Update On" as last read
     TimeValue manualUpdateTime = 0;
     // What the viewports show: the display mesh, the drawer, the mask preview.
     QuillstormsViewport viewport{*this};
     BOOL perEmitter = FALSE;  // "Per Emitter" as last seen
-    FrameSnapshot snapshot;
     // The render mesh, its instance and rest-mesh caches.
     RenderMeshBuilder renderBuilder{*this};
 
@@ -353,16 +258,9 @@ public:
     // the stage validities.
     EmitterSampler sampler{*this};
 
-    SimState sim;
-    // The fire and freeze gradients as the last restart read them; the run
-    // uses these copies (sim points at them), not the block's own.
-    AColorGradient restartFireGradient, restartFreezeGradient;
-
-    // ---- Guards of the dynamics run against re-entry through a loop of
-    // masters (A lists B, B lists C, C lists A): an update or a start-time
-    // query that reaches an object already inside one returns at once.
-    int updating = 0;
-    int askingStart = 0;
+    // The particle records, the run's state, the fragmentation's bookkeeping
+    // and the frame snapshot.
+    ParticleStep step{*this};
 
     DynamicMaster dynamicMaster;
     EmitterNodeHolder emitterHolder;
@@ -390,18 +288,8 @@ private:
     void ReadCoordinateSource();
     void ReadManualMode();
     void ReadSelfIllumination();
-    // The steps of BirthFragments: the emitter face of broken sample j (-1
-    // when there is none), the next slot with a new mesh of its own after the
-    // last one (null when none), the birth of a built fragment, and the two
-    // fragment types.
-    int BrokenFace(int j);
-    Mesh *NewFragment(FragmentBirth &fb);
-    void BornFragment(int slot, const Point3 &centre, const Point3 &normal, int sample);
-    void BirthSingleFaceFragments(FragmentBirth &fb);
-    void BirthGroupedFragments(FragmentBirth &fb);
     void PassRenderToHiddenEmitter(TimeValue t, ULONG flags, bool begin);
     void SetKeepRenderMesh(BOOL on);
-    void FreeParticles();
 };
 
 // The module-wide flag that marks a value the change dispatch itself writes,

@@ -351,8 +351,8 @@ bool EmitterSampler::LaySamples() {
     if ((long long)ec.uEmitter * ec.vEmitter > 2LL * kMaxSamples)
         return true;
     if (ec.coordinateSource == SOURCE_MESH) {
-        bool done =
-            BuildBaryTemplate(ec.uEmitter, ec.vEmitter, ec.randomDistribution, o.sim.randomSeed, ec.baryTemplate);
+        bool done = BuildBaryTemplate(ec.uEmitter, ec.vEmitter, ec.randomDistribution, o.step.Sim().randomSeed,
+                                      ec.baryTemplate);
         long long perFace = ec.baryTemplate.Count();
         long long total = perFace * ec.faces.Count();
         if (!done || total > kMaxSamples) {
@@ -426,7 +426,7 @@ bool EmitterSampler::LayGridSamples(uint16_t dirty) {
                     return false;
                 float du = hu, dv = hv;
                 if (ec.randomDistribution) {
-                    std::srand(FrameSeed(TimeValue(cell), o.sim.randomSeed));
+                    std::srand(FrameSeed(TimeValue(cell), o.step.Sim().randomSeed));
                     int r1 = std::rand();
                     int r2 = std::rand();
                     du = float(r1) * kRandScale * hu;
@@ -455,7 +455,7 @@ void EmitterSampler::ShuffleSamples() {
     for (int i = 0; i < n; ++i)
         sampleOrder[i] = i;
     if (n > 0) {
-        std::srand(FrameSeed(TimeValue(n), o.sim.randomSeed));
+        std::srand(FrameSeed(TimeValue(n), o.step.Sim().randomSeed));
         for (int i = 0; i < n; ++i) {
             int j = RandomIndex(n - 1);
             int keep = sampleOrder[i];

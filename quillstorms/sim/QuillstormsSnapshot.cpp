@@ -45,42 +45,42 @@ int CopySlots(const ParticleSys &from, const Tab<ParticleRecord> &fromRecords, P
 
 }  // namespace
 
-void QuillstormsObject::CopyFrameSnapshot(int restore) {
+void ParticleStep::CopyFrameSnapshot(int restore) {
     FrameSnapshot &s = snapshot;
     if (!restore) {
-        if (s.valid && s.time == tvalid)
+        if (s.valid && s.time == o.tvalid)
             return;
         if (s.valid)
             FreeFrameSnapshot();
-        s.time = tvalid;
-        s.simValid = valid;
+        s.time = o.tvalid;
+        s.simValid = o.valid;
         s.liveCount = liveCount, s.fragmentCount = fragmentCount, s.brokenFaceCount = brokenFaceCount;
         s.lastFragmentationOn = lastFragmentationOn;
-        sampler.Store(s.sampling);
-        s.restMesh = renderBuilder.RestMesh();
-        s.restBox = renderBuilder.RestBox();
-        s.restValidity = renderBuilder.RestValidity();
+        o.sampler.Store(s.sampling);
+        s.restMesh = o.renderBuilder.RestMesh();
+        s.restBox = o.renderBuilder.RestBox();
+        s.restValidity = o.renderBuilder.RestValidity();
         s.sim = sim;
-        int lost = CopySlots(parts, records, s.particles, s.records);
+        int lost = CopySlots(o.parts, records, s.particles, s.records);
         s.liveCount -= lost, s.fragmentCount -= lost;
         s.valid = 1;
         return;
     }
-    if (!s.valid || s.time == tvalid)
+    if (!s.valid || s.time == o.tvalid)
         return;
-    tvalid = s.time;
-    valid = s.simValid;
+    o.tvalid = s.time;
+    o.valid = s.simValid;
     liveCount = s.liveCount, fragmentCount = s.fragmentCount, brokenFaceCount = s.brokenFaceCount;
     lastFragmentationOn = s.lastFragmentationOn;
-    sampler.Restore(s.sampling);
-    renderBuilder.SetRestMesh(s.restMesh, s.restBox, s.restValidity);
+    o.sampler.Restore(s.sampling);
+    o.renderBuilder.SetRestMesh(s.restMesh, s.restBox, s.restValidity);
     sim = s.sim;
     DeleteFragmentMeshes(records);
-    int lost = CopySlots(s.particles, s.records, parts, records);
+    int lost = CopySlots(s.particles, s.records, o.parts, records);
     liveCount -= lost, fragmentCount -= lost;
 }
 
-void QuillstormsObject::FreeFrameSnapshot() {
+void ParticleStep::FreeFrameSnapshot() {
     FrameSnapshot &s = snapshot;
     if (!s.valid)
         return;

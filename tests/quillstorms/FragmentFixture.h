@@ -145,31 +145,31 @@ protected:
     // Selects and gives birth at 0, as a step would; the faces chosen.
     int BreakAll() {
         obj->UpdateParticles(0, nullptr);
-        obj->ReadBirthSettings();
-        if (!obj->SelectBreakingFaces(0, nullptr))
+        obj->step.ReadBirthSettings();
+        if (!obj->step.SelectBreakingFaces(0, nullptr))
             return 0;
-        obj->BirthFragments(0, nullptr);
-        return obj->newBrokenSamples.Count();
+        obj->step.BirthFragments(0, nullptr);
+        return obj->step.NewBrokenSamples().Count();
     }
     // These faces break at 0 (by their first samples) and become fragments.
     void BreakFaces(std::initializer_list<int> faces) {
         obj->UpdateParticles(0, nullptr);
-        obj->ReadBirthSettings();
+        obj->step.ReadBirthSettings();
         obj->sampler.UpdateEmitter(0, nullptr);
-        obj->newBrokenSamples.SetCount(0);
+        ParticleStepSetup::NewBrokenSamples(obj).SetCount(0);
         for (int f : faces)
             for (int s = 0; s < obj->sampler.Samples().Count(); ++s)
                 if (obj->sampler.Samples()[s].face == f) {
-                    obj->newBrokenSamples.Append(1, &s);
+                    ParticleStepSetup::NewBrokenSamples(obj).Append(1, &s);
                     break;
                 }
         MarkBroken(faces);
-        obj->BirthFragments(0, nullptr);
+        obj->step.BirthFragments(0, nullptr);
     }
     void MarkBroken(std::initializer_list<int> faces) {
         for (int f : faces)
             obj->sampler.BreakFace(f);
-        obj->brokenFaceCount = int(faces.size());
+        ParticleStepSetup::BrokenFaceCount(obj, int(faces.size()));
         obj->renderBuilder.InvalidateRestMesh();
     }
 };

@@ -12,6 +12,7 @@
 #include "quillstorms/object/Quillstorms.h"
 #include "quillstorms/object/QuillstormsParams.h"
 #include "quillstorms/ui/QuillstormsRollups.h"
+#include "ParticleStepSetup.h"
 
 // Sets what the object's viewport part holds, as a case's starting point.
 struct QuillstormsViewportSetup {

@@ -203,7 +203,7 @@ TEST_F(SamplingTest, GridPointsLieInTheirCellsAndOnlyEdgePointsCountTwice) {
     Set(PID_V_EMITTER, 8);
     for (int jitter = 0; jitter < 2; ++jitter) {
         Set(PID_RANDOM_DISTRIBUTION, jitter);
-        obj->sim.randomSeed = 4242;
+        ParticleStepSetup::Sim(obj).randomSeed = 4242;
         obj->InvalidateSamples(0);
         int n = Update();
         EvaluateAll();
@@ -262,7 +262,7 @@ TEST_F(SamplingTest, TheEmissionOrderOfSmallCountsFollowsTheHashAndTheExchanges)
         Emit(tri);
         MeshTemplate(1, 1);
         Set(PID_FACE_REDUCE, 2);
-        obj->sim.randomSeed = 12345;
+        ParticleStepSetup::Sim(obj).randomSeed = 12345;
         ASSERT_EQ(Update(), n);
         EXPECT_EQ(Order(), expected[n - 1]) << n << " samples";
     }
@@ -273,7 +273,7 @@ TEST_F(SamplingTest, EmissionOrderFollowsSampleCountAndSeedOnly) {
     MakeBoxMesh(tri->mesh, 10, 10, 10);
     Emit(tri);
     MeshTemplate(10, 10);
-    obj->sim.randomSeed = 12345;
+    ParticleStepSetup::Sim(obj).randomSeed = 12345;
     int n = Update();
     ASSERT_EQ(n, 600);
     std::vector<int> first = Order();
@@ -288,12 +288,12 @@ TEST_F(SamplingTest, EmissionOrderFollowsSampleCountAndSeedOnly) {
     Update();
     EXPECT_EQ(Order(), first);
 
-    obj->sim.randomSeed = 12346;
+    ParticleStepSetup::Sim(obj).randomSeed = 12346;
     obj->InvalidateSamples(0);
     Update();
     EXPECT_NE(Order(), first) << "another seed";
 
-    obj->sim.randomSeed = 12345;
+    ParticleStepSetup::Sim(obj).randomSeed = 12345;
     Set(PID_FACE_REDUCE, 2);
     ASSERT_EQ(Update(), 300);
     std::vector<int> half = Order();
