@@ -20,25 +20,26 @@
 #include "quillstorms/object/Quillstorms.h"
 #include "quillstorms/object/QuillstormsParams.h"
 #include "quillstorms/render/QuillstormsRenderMesh.h"
+#include "tests/quillstorms/ParticleStepSetup.h"
 
 namespace {
 
 // n live particles on a grid, each turned its own way.
 void Seed(QuillstormsObject *o, int n) {
     o->parts.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS);
-    o->records.SetCount(n);
+    ParticleStepSetup::Records(o).SetCount(n);
     for (int i = 0; i < n; ++i) {
         ParticleRecord r;
         r.life = 1000;
         r.birthFrame = i;
         r.tm = RotateXMatrix(0.001f * float(i)) * RotateYMatrix(0.002f * float(i));
-        o->records[i] = r;
+        ParticleStepSetup::Records(o)[i] = r;
         o->parts.points[i] = Point3(float(i % 100), float((i / 100) % 100), -100.0f - float(i / 10000));
         o->parts.ages[i] = 10 + i % 500;
         o->parts.radius[i] = 2.0f;
     }
-    o->liveCount = n;
-    o->sim.birth.size = 2.0f;
+    ParticleStepSetup::LiveCount(o, n);
+    ParticleStepSetup::Sim(o).birth.size = 2.0f;
 }
 
 // Whole: every index in range, no NaN.

@@ -104,10 +104,10 @@ bool SameTables(QuillstormsObject *a, QuillstormsObject *b) {
     };
     if (!same(a->parts.points, b->parts.points) || !same(a->parts.vels, b->parts.vels) ||
         !same(a->parts.ages, b->parts.ages) || !same(a->parts.radius, b->parts.radius) ||
-        !same(a->parts.tension, b->parts.tension) || a->records.Count() != b->records.Count())
+        !same(a->parts.tension, b->parts.tension) || a->step.Records().Count() != b->step.Records().Count())
         return false;
-    for (int i = 0; i < a->records.Count(); ++i) {
-        const ParticleRecord &r = a->records[i], &s = b->records[i];
+    for (int i = 0; i < a->step.Records().Count(); ++i) {
+        const ParticleRecord &r = a->step.Records()[i], &s = b->step.Records()[i];
         if (std::memcmp(&r.tm, &s.tm, sizeof r.tm) || r.spinRate != s.spinRate || r.spinAxis != s.spinAxis ||
             r.life != s.life || r.size != s.size)
             return false;
@@ -190,7 +190,7 @@ int main(int argc, char **argv) {
                 for (int f = 1; f <= frames; ++f)
                     o->UpdateParticles(t + f * tpf, nullptr);
                 double s = span.Wall() / frames;
-                Figure fig{s * 1e3, s * 1e9 / std::max(o->liveCount, 1), span.Processors(), o->liveCount};
+                Figure fig{s * 1e3, s * 1e9 / std::max(o->step.LiveCount(), 1), span.Processors(), o->step.LiveCount()};
                 if (&p == &kPasses[0])
                     grid1 = s;
                 if (p.kind == QuillstormsObject::PAIRS_GRID)
@@ -208,7 +208,7 @@ int main(int argc, char **argv) {
                     row.alone[p.threads == 0] = a;
                     std::printf(
                         "%-8s %-6s %-16s %10.3f %12.1f %8s %7.2f %10s %9.2f %8d   (the pair accumulation alone)\n", "",
-                        "", "", a.ms, a.ms * 1e6 / std::max(o->liveCount, 1), "", a.processors, "",
+                        "", "", a.ms, a.ms * 1e6 / std::max(o->step.LiveCount(), 1), "", a.processors, "",
                         PerNeighbour(a.scan), a.scan.threads);
                 }
                 if (!systems.empty() && !SameTables(systems[0], o)) {

@@ -53,7 +53,7 @@ struct Run {
     int Live() const {
         int n = 0;
         for (QuillstormsObject *o : systems)
-            n += o->liveCount;
+            n += o->step.LiveCount();
         return n;
     }
     void Free() {
@@ -94,10 +94,10 @@ bool SameRecords(QuillstormsObject *a, QuillstormsObject *b) {
                (x.Count() == 0 || std::memcmp(x.Addr(0), y.Addr(0), sizeof(x[0]) * x.Count()) == 0);
     };
     if (!same(a->parts.points, b->parts.points) || !same(a->parts.vels, b->parts.vels) ||
-        !same(a->parts.ages, b->parts.ages) || a->records.Count() != b->records.Count())
+        !same(a->parts.ages, b->parts.ages) || a->step.Records().Count() != b->step.Records().Count())
         return false;
-    for (int i = 0; i < a->records.Count(); ++i)
-        if (std::memcmp(&a->records[i].tm, &b->records[i].tm, sizeof(Matrix3)))
+    for (int i = 0; i < a->step.Records().Count(); ++i)
+        if (std::memcmp(&a->step.Records()[i].tm, &b->step.Records()[i].tm, sizeof(Matrix3)))
             return false;
     return true;
 }

@@ -20,6 +20,7 @@
 #include "quillstorms/sampling/EmitterSampling.h"
 #include "quillstorms/object/Quillstorms.h"
 #include "quillstorms/object/QuillstormsParams.h"
+#include "tests/quillstorms/ParticleStepSetup.h"
 
 namespace {
 
@@ -36,17 +37,17 @@ struct Run {
 // face, or (the direct form) built again for every face.
 std::vector<Point3> LayPoints(QuillstormsObject *o, bool shared, std::vector<int> &faces) {
     std::vector<Point3> bary;
-    bary.reserve(size_t(o->samples.Count()));
-    faces.reserve(size_t(o->samples.Count()));
+    bary.reserve(size_t(o->sampler.Samples().Count()));
+    faces.reserve(size_t(o->sampler.Samples().Count()));
     Tab<Point3> pattern;
     if (shared)
         BuildBaryTemplate(kTemplate, kTemplate, TRUE, kSeed, pattern);
-    for (int i = 0; i < o->emitter.faces.Count(); ++i) {
+    for (int i = 0; i < o->sampler.SampledFaces().Count(); ++i) {
         if (!shared)
             BuildBaryTemplate(kTemplate, kTemplate, TRUE, kSeed, pattern);
         for (int k = 0; k < pattern.Count(); ++k) {
             bary.push_back(pattern[k]);
-            faces.push_back(o->emitter.faces[i]);
+            faces.push_back(o->sampler.SampledFaces()[i]);
         }
     }
     return bary;
@@ -64,7 +65,7 @@ Run Measure(int segments, int rounds) {
     b->SetValue(PID_U_EMITTER, 0, kTemplate);
     b->SetValue(PID_V_EMITTER, 0, kTemplate);
     b->SetValue(PID_RANDOM_DISTRIBUTION, 0, 1);
-    o->sim.randomSeed = kSeed;
+    ParticleStepSetup::Sim(o).randomSeed = kSeed;
     o->emitterHolder.SetEmitter(node);
 
     Run run;
@@ -72,13 +73,13 @@ Run Measure(int segments, int rounds) {
     bench::Stopwatch span;
     for (int r = 0; r < rounds; ++r) {
         o->InvalidateSamples(0);
-        o->UpdateEmitter(0, nullptr);
+        o->sampler.UpdateEmitter(0, nullptr);
     }
     double shared = span.Wall() / rounds;
-    run.samples = o->samples.Count();
+    run.samples = o->sampler.Samples().Count();
     span.Restart();
     for (int r = 0; r < rounds; ++r)
-        o->UpdateEmitter(0, nullptr);
+        o->sampler.UpdateEmitter(0, nullptr);
     run.idle = span.Wall() / rounds;
     run.perSample = run.samples ? shared / run.samples : 0.0;
 
@@ -100,7 +101,7 @@ Run Measure(int segments, int rounds) {
     run.directRatio = once > 0.0 ? direct / once : 0.0;
     run.same = int(bary.size()) == run.samples && bary == directBary && faces == directFaces;
     for (int i = 0; run.same && i < run.samples; ++i)
-        run.same = o->samples[i].face == faces[size_t(i)] && o->samples[i].bary == bary[size_t(i)];
+        run.same = o->sampler.Samples()[i].face == faces[size_t(i)] && o->sampler.Samples()[i].bary == bary[size_t(i)];
     o->emitterHolder.SetEmitter(nullptr);
     o->DeleteThis();
     ip->ResetScene();

@@ -90,7 +90,7 @@ BOOL ParticleCustomDraw::DrawParticle(GraphicsWindow *gw, ParticleSys &parts, in
         return 0;
     Point3 p = parts.points[i];
     float s = i < parts.radius.Count() ? parts.radius[i] : parts.size;
-    Matrix3 tm = i < owner->records.Count() ? owner->records[i].tm : Matrix3();
+    Matrix3 tm = i < owner->step.Records().Count() ? owner->step.Records()[i].tm : Matrix3();
     tm.SetTrans(Point3(0.0f, 0.0f, 0.0f));
     if (mode == DISPLAY_FLAKES) {
         float h = s * 0.5f;
@@ -106,7 +106,7 @@ BOOL ParticleCustomDraw::DrawParticle(GraphicsWindow *gw, ParticleSys &parts, in
         for (auto &d : diagonals)
             gw->polyline(2, d, nullptr, 0, nullptr);
     } else {
-        const ParticleRecord *rec = i < owner->records.Count() ? &owner->records[i] : nullptr;
+        const ParticleRecord *rec = i < owner->step.Records().Count() ? &owner->step.Records()[i] : nullptr;
         if (rec && rec->fragmentMesh) {
             DrawBox(gw, rec->fragmentBox.pmin, rec->fragmentBox.pmax, Placed(tm, s, p));
         } else if (owner->DrawsInstanceBoxes()) {
@@ -115,7 +115,7 @@ BOOL ParticleCustomDraw::DrawParticle(GraphicsWindow *gw, ParticleSys &parts, in
             int k = owner->renderBuilder.FindInstanceKey(i, owner->viewport.DisplayMeshTime());
             if (k < 0 || k >= int(owner->renderBuilder.InstanceBoundTable().size()))
                 return 0;
-            if (owner->sim.birth.normalizeSize)
+            if (owner->step.Sim().birth.normalizeSize)
                 s *= owner->renderBuilder.InstanceBoundTable()[k].invSize;
             Matrix3 m = Placed(tm, s, p);
             for (const Box3 &part : owner->renderBuilder.InstanceBoundTable()[k].parts)
@@ -186,11 +186,11 @@ Box3 QuillstormsViewport::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
             [[fallthrough]];  // boxes of the standard size
         case DISPLAY_FLAKES:
             if (restShown)
-                AddBox(shown, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampledEmitterTM);
+                AddBox(shown, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampler.EmitterTM());
             for (int i = 0; i < o.parts.Count(); ++i) {
                 if (!o.parts.Alive(i))
                     continue;
-                const ParticleRecord *rec = i < o.records.Count() ? &o.records[i] : nullptr;
+                const ParticleRecord *rec = i < o.step.Records().Count() ? &o.step.Records()[i] : nullptr;
                 Matrix3 tm = rec ? rec->tm : Matrix3();
                 tm.SetTrans(Point3(0.0f, 0.0f, 0.0f));
                 Matrix3 m = Placed(tm, o.ParticleSize(t, i), o.parts.points[i]);
@@ -204,7 +204,7 @@ Box3 QuillstormsViewport::ParticleBox(TimeValue t, INode *node, ViewExp *vpt) {
         case DISPLAY_TICKS:
             o.SimpleParticle::GetWorldBoundBox(t, node, vpt, shown);
             if (restShown)
-                AddBox(shown, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampledEmitterTM);
+                AddBox(shown, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampler.EmitterTM());
             break;
     }
     return shown;
@@ -216,7 +216,8 @@ Box3 QuillstormsObject::InstanceBoxes(TimeValue t, INode *node) {
     renderBuilder.BuildInstanceKeys(t);
     renderBuilder.BuildInstanceCache(t, block->GetInt(PID_USE_SUBTREE, t), 0, view, 1);
     if (renderBuilder.BuildRestMesh(t, node) && !renderBuilder.RestBox().IsEmpty())
-        AddBox(shown, renderBuilder.RestBox().pmin, renderBuilder.RestBox().pmax, sampledEmitterTM);
+        AddBox(shown, renderBuilder.RestBox().pmin, renderBuilder.RestBox().pmax, sampler.EmitterTM());
+    const Tab<ParticleRecord> &records = step.Records();
     for (int i = 0; i < parts.Count() && i < records.Count(); ++i) {
         if (!parts.Alive(i))
             continue;
@@ -231,7 +232,7 @@ Box3 QuillstormsObject::InstanceBoxes(TimeValue t, INode *node) {
         int k = renderBuilder.FindInstanceKey(i, t);
         if (k < 0 || k >= int(renderBuilder.InstanceBoundTable().size()))
             continue;  // no key or no bounds: bounded by nothing
-        if (sim.birth.normalizeSize)
+        if (step.Sim().birth.normalizeSize)
             s *= renderBuilder.InstanceBoundTable()[k].invSize;
         Matrix3 m = Placed(tm, s, parts.points[i]);
         for (const Box3 &part : renderBuilder.InstanceBoundTable()[k].parts)
@@ -272,10 +273,11 @@ void QuillstormsViewport::AddWorldBounds(TimeValue t, INode *node, ViewExp *vpt,
     INode *emitterNode = o.emitterNode;
     if (emitterNode && (emitterNode->Selected() || (node && node->Selected())) &&
         o.block->GetInt(PID_SHOW_EMITTER, t)) {
-        o.UpdateEmitter(t, node);
-        for (int s = 0; s < o.samples.Count(); ++s)
-            if (o.EvaluateSample(s))
-                box += o.samples[s].position * o.sampledEmitterTM;
+        o.sampler.UpdateEmitter(t, node);
+        const Tab<EmitterSample> &samples = o.sampler.Samples();
+        for (int s = 0; s < samples.Count(); ++s)
+            if (o.sampler.EvaluateSample(s))
+                box += samples[s].position * o.sampler.EmitterTM();
     }
     RefreshMaskPreview(t, node, vpt, box);
 }
@@ -301,7 +303,7 @@ int QuillstormsViewport::Display(TimeValue t, INode *node, ViewExp *vpt, int fla
     } else if (viewportDisplayType != DISPLAY_NONE && !(viewportDisplayType == DISPLAY_MESH && !displayMesh)) {
         o.SimpleParticle::Display(t, node, vpt, flags);
         if (o.renderBuilder.RestMesh().getNumFaces() > 0)
-            DrawBox(gw, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampledEmitterTM);
+            DrawBox(gw, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampler.EmitterTM());
     }
     // The icon.
     gw->setTransform(tm);
@@ -316,11 +318,14 @@ int QuillstormsViewport::Display(TimeValue t, INode *node, ViewExp *vpt, int fla
         if (node->Selected() && previewShown && Textured(gw))
             DrawMaskPreview(vpt, flags);
         if (showEmitter) {
-            gw->setTransform(o.sampledEmitterTM);
+            gw->setTransform(o.sampler.EmitterTM());
             gw->setColor(LINE_COLOR, 1.0f, 0.0f, 0.0f);
-            for (int s = 0; s < o.samples.Count(); ++s)
-                if (o.samples[s].state == 0)
-                    gw->marker(&o.samples[s].position, POINT_MRKR);
+            const Tab<EmitterSample> &samples = o.sampler.Samples();
+            for (int s = 0; s < samples.Count(); ++s)
+                if (samples[s].state == 0) {
+                    Point3 p = samples[s].position;
+                    gw->marker(&p, POINT_MRKR);
+                }
         }
     }
     return 0;
@@ -354,7 +359,7 @@ int QuillstormsViewport::HitTest(TimeValue t, INode *node, int type, int crossin
             if (o.renderBuilder.RestMesh().getNumFaces() > 0) {
                 gw->setRndLimits(picking);
                 gw->clearHitCode();
-                DrawBox(gw, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampledEmitterTM);
+                DrawBox(gw, o.renderBuilder.RestBox().pmin, o.renderBuilder.RestBox().pmax, o.sampler.EmitterTM());
                 restBoxDrawn = true;
                 if (windowRegion) {
                     gw->setRndLimits(saved);

@@ -75,21 +75,21 @@ std::vector<Point3> Normalised(const Mesh &mesh, bool channel2, const Tab<Previe
 
 }  // namespace
 
-BOOL MaskPreviewCache::BakeMap(Mesh *mesh, int *faces, int faceCount, Texmap *m, ViewExp *view) {
+BOOL MaskPreviewCache::BakeMap(Mesh *mesh, const int *faces, int faceCount, Texmap *m, ViewExp *view) {
     map = m;
     material = nullptr;
     requirements = m ? m->Requirements(-1) : 0;
     return Bake(mesh, faces, faceCount, view);
 }
 
-BOOL MaskPreviewCache::BakeMaterial(Mesh *mesh, int *faces, int faceCount, Mtl *mtl, ViewExp *view) {
+BOOL MaskPreviewCache::BakeMaterial(Mesh *mesh, const int *faces, int faceCount, Mtl *mtl, ViewExp *view) {
     material = mtl;
     map = nullptr;
     requirements = mtl ? mtl->Requirements(-1) : 0;
     return Bake(mesh, faces, faceCount, view);
 }
 
-BOOL MaskPreviewCache::Bake(Mesh *mesh, int *faces, int faceCount, ViewExp *view) {
+BOOL MaskPreviewCache::Bake(Mesh *mesh, const int *faces, int faceCount, ViewExp *view) {
     meshBox.Init();
     Free(view);
     int channel = uvwSource == 1 ? 1 : (uvwSource == 2 ? 2 : ((requirements & MTLREQ_UV2) ? 2 : 1));
@@ -361,7 +361,7 @@ Material *MaskPreviewCache::GetViewportMaterials(ViewExp *view) {
     return materials;
 }
 
-BOOL MaskPreviewCache::Draw(ViewExp *view, Mesh *mesh, Matrix3 &tm, int flags) {
+BOOL MaskPreviewCache::Draw(ViewExp *view, Mesh *mesh, const Matrix3 &tm, int flags) {
     GraphicsWindow *gw = view ? view->getGW() : nullptr;
     if (!mesh || !gw)
         return 0;
@@ -443,34 +443,35 @@ void QuillstormsViewport::RefreshMaskPreview(TimeValue t, INode *node, ViewExp *
             previewSelfIllum = o.block->GetFloat(PID_SELFILLUMINATION, t) * 0.01f;
             maskPreview.SetSelfIllum(previewSelfIllum);
             maskPreview.uvwSource = o.block->GetInt(PID_UVW_SOURCE, t);
-            o.UpdateEmitter(t, node);
+            o.sampler.UpdateEmitter(t, node);
             Texmap *map = nullptr;
             Mtl *mtl = nullptr;
             int stage = STAGE_MATERIAL;
             if (previewMask >= PREVIEW_LIFE && previewMask <= PREVIEW_FRAGMENT) {
-                if (o.emitter.maskPresent[previewMask])
-                    map = o.emitter.maskMap[previewMask];
+                map = o.sampler.MaskMap(previewMask);
                 stage = STAGE_LIFE_MASK + previewMask;
             } else if (previewMask == PREVIEW_MATERIAL) {
-                mtl = o.emitter.material;
-                map = mtl ? nullptr : o.emitter.emitterMap;
+                mtl = o.sampler.Material();
+                map = mtl ? nullptr : o.sampler.EmitterMap();
             } else if (previewMask == PREVIEW_DIRECTION) {
-                map = o.emitter.directionMap;
+                map = o.sampler.DirectionMap();
                 stage = STAGE_DIRECTION;
                 if (map)
                     map->Update(t, previewValid);
             }
-            if ((map || mtl) && o.emitter.mesh) {
-                previewValid &= o.stageValid[stage];
+            Mesh *emitterMesh = o.sampler.EmitterMesh();
+            if ((map || mtl) && emitterMesh) {
+                previewValid &= o.sampler.StageValidity(stage);
                 // Faces the filters kept; none kept leaves nothing to preview
                 // (a null list would stand for every face).
-                if (o.emitter.faces.Count() == 0) {
+                const Tab<int> &kept = o.sampler.SampledFaces();
+                if (kept.Count() == 0) {
                     maskPreview.Free(vpt);
                 } else {
-                    int *faces = o.emitter.faces.Addr(0);
-                    int count = o.emitter.faces.Count();
-                    previewShown = mtl ? maskPreview.BakeMaterial(o.emitter.mesh, faces, count, mtl, vpt)
-                                       : maskPreview.BakeMap(o.emitter.mesh, faces, count, map, vpt);
+                    const int *faces = kept.Addr(0);
+                    int count = kept.Count();
+                    previewShown = mtl ? maskPreview.BakeMaterial(emitterMesh, faces, count, mtl, vpt)
+                                       : maskPreview.BakeMap(emitterMesh, faces, count, map, vpt);
                 }
             }
         }
@@ -478,11 +479,11 @@ void QuillstormsViewport::RefreshMaskPreview(TimeValue t, INode *node, ViewExp *
     if (previewShown && DrawsTextured(vpt)) {
         Box3 meshBox = maskPreview.GetMeshBox();
         if (!meshBox.IsEmpty())
-            box += meshBox * o.sampledEmitterTM;
+            box += meshBox * o.sampler.EmitterTM();
     }
 }
 
 void QuillstormsViewport::DrawMaskPreview(ViewExp *vpt, int flags) {
-    if (previewShown && o.emitter.mesh)
-        maskPreview.Draw(vpt, o.emitter.mesh, o.sampledEmitterTM, flags);
+    if (previewShown && o.sampler.EmitterMesh())
+        maskPreview.Draw(vpt, o.sampler.EmitterMesh(), o.sampler.EmitterTM(), flags);
 }

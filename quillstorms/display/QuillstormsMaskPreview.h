@@ -32,15 +32,15 @@ public:
     MaskPreviewCache(const MaskPreviewCache &) = delete;
     MaskPreviewCache &operator=(const MaskPreviewCache &) = delete;
 
-    BOOL BakeMap(Mesh *mesh, int *faces, int faceCount, Texmap *map, ViewExp *view);
-    BOOL BakeMaterial(Mesh *mesh, int *faces, int faceCount, Mtl *mtl, ViewExp *view);
+    BOOL BakeMap(Mesh *mesh, const int *faces, int faceCount, Texmap *map, ViewExp *view);
+    BOOL BakeMaterial(Mesh *mesh, const int *faces, int faceCount, Mtl *mtl, ViewExp *view);
     // faces null with faceCount 0: every face. FALSE (and an empty cache)
     // when nothing can be baked, the texels cannot be had included.
-    BOOL Bake(Mesh *mesh, int *faces, int faceCount, ViewExp *view);
+    BOOL Bake(Mesh *mesh, const int *faces, int faceCount, ViewExp *view);
     // One viewport material per material id, textured with its grid; built
     // once per bake.
     Material *GetViewportMaterials(ViewExp *view);
-    BOOL Draw(ViewExp *view, Mesh *mesh, Matrix3 &tm, int flags);
+    BOOL Draw(ViewExp *view, Mesh *mesh, const Matrix3 &tm, int flags);
     Box3 GetMeshBox() { return meshBox; }
     int NumMaterials() { return numIDs; }
     void SetSelfIllum(float v);

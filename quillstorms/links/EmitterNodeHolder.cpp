@@ -43,7 +43,7 @@ void EmitterNodeHolder::SetReference(int i, RefTargetHandle target) {
         return;
     // The render mesh kept from the last update may belong to the object that goes.
     if (i == 0 || i == 1)
-        owner->DropEmitterMesh();
+        owner->sampler.ReleaseEmitterMesh();
     switch (i) {
         case 0:
             owner->emitterNode = AsNode(target);
@@ -132,7 +132,7 @@ RefResult EmitterNodeHolder::NotifyRefChanged(Interval changeInt, RefTargetHandl
         case REFMSG_CHANGE:
             if (target == owner->emitterObject && (part & (PART_TOPO | PART_GEOM)))
                 owner->InvalidateSamples(1);
-            else if (target == owner->emitterMaterial && owner->usesEmitterMaterial)
+            else if (target == owner->emitterMaterial && owner->sampler.UsesEmitterMaterial())
                 owner->InvalidateMaterial(1);
             break;
         case REFMSG_NODE_NAMECHANGE:
@@ -149,7 +149,7 @@ RefResult EmitterNodeHolder::NotifyRefChanged(Interval changeInt, RefTargetHandl
                 }
                 if (emitter->GetMtl() != owner->emitterMaterial) {
                     ReplaceReference(2, emitter->GetMtl());
-                    if (owner->usesEmitterMaterial)
+                    if (owner->sampler.UsesEmitterMaterial())
                         owner->InvalidateMaterial(1);
                     owner->UpdateEmitterMaterialUI();
                 }

@@ -35,20 +35,12 @@ QuillstormsObject::~QuillstormsObject() {
     referenceHolder.DeleteAllRefsFromMe();
     emitterHolder.DeleteAllRefsFromMe();
     dynamicMaster.DeleteAllRefsFromMe();
-    FreeParticles();
-    FreeFrameSnapshot();
+    step.FreeParticles();
+    step.FreeFrameSnapshot();
     renderBuilder.FreeInstanceMeshes();
     viewport.DropMesh();
-    ReleaseEmitterMesh();
-    ReleaseDefaultMaterial();
-}
-
-void QuillstormsObject::FreeParticles() {
-    parts.FreeAll();
-    for (int i = 0; i < records.Count(); ++i)
-        delete records[i].fragmentMesh;
-    records.SetCount(0);
-    liveCount = fragmentCount = 0;
+    sampler.ReleaseEmitterMesh();
+    sampler.ReleaseDefaultMaterial();
 }
 
 std::string QuillstormsObject::GetClassName() {

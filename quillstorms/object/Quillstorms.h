@@ -6,7 +6,10 @@
 // links to scene nodes live in the embedded reference holders. What the
 // object derives from the scene (emitter samples, masks, meshes) is cached
 // behind validity intervals that the change dispatch empties per parameter;
-// "Manuel Update On" holds them until the user asks for an update.
+// "Manuel Update On" holds them until the user asks for an update. Its parts
+// keep their own state: the emitter samples (sampler), the simulation step
+// and its particle records (step), the viewports (viewport) and the render
+// mesh (renderBuilder).
 //
 // The fire effect reads the particles through the particle interface (by
 // index; the time arguments are not looked at: every answer is the state of
@@ -25,9 +28,9 @@
 #include "host/tab.h"
 #include "quillstorms/sim/DynamicMaster.h"
 #include "quillstorms/sim/PairPass.h"
-#include "quillstorms/sampling/EmitterCache.h"
-#include "quillstorms/sampling/EmitterSample.h"
+#include "quillstorms/sampling/EmitterSampler.h"
 #include "quillstorms/display/QuillstormsViewport.h"
+#include "quillstorms/sim/ParticleStep.h"
 #include "quillstorms/sim/QuillstormsSim.h"
 #include "quillstorms/render/RenderMeshBuilder.h"
 #include "quillstorms/links/ReferenceHolders.h"
@@ -41,77 +44,11 @@
 // All parts of a change the object announces of itself.
 #define QUILLSTORMS_ALL_PARTS PartID(0x800017FF)
 
-// One record per particle slot, parallel to the host's particle tables.
-struct ParticleRecord {
-    int life = 0;       // ticks
-    float size = 0.0f;  // for a fragment its largest extent
-    Matrix3 tm;         // rotation and scale; the position is added where it is drawn
-    float spinRate = 0.0f;
-    float birthSpinRate = 0.0f;
-    Point3 spinAxis;
-    int reserved[3] = {0, 0, 0};
-    int birthFrame = 0;   // whole frames from the start of emission, 16 bits
-    int frameOffset = 0;  // ticks, a whole number of frames
-    int instanceIndex = 0;
-    Mesh *fragmentMesh = nullptr;  // owned by the record
-    Box3 fragmentBox;
-    INode *dynamicNode = nullptr;  // a scene object taking part in the dynamics
-};
-
-// The whole-frame copy of the simulation that the sub-frame samples of a
-// motion-blurred render start from.
-struct FrameSnapshot {
-    int valid = 0;
-    TimeValue time = 0;
-    int liveCount = 0;
-    int fragmentCount = 0;
-    int brokenFaceCount = 0;
-    int lastFragmentationOn = 0;
-    BitArray brokenFaces;
-    ParticleSys particles;
-    Tab<ParticleRecord> records;  // fragment meshes are the snapshot's own copies
-    Tab<EmitterSample> samples;
-    Tab<int> emittingSamples;
-    Mesh restMesh;
-    Box3 restBox;
-    Interval validities[13];
-    Interval restValidity;
-    Interval emittingValidity;
-    // The rest of the run that the next steps continue from: the emission
-    // counters and the frames since the fire start, the sample order and
-    // the used marks.
-    SimState sim;
-    BOOL simValid = FALSE;
-    Tab<int> sampleOrder;
-    BitArray usedSamples;
-};
-
-// The fragment births of one frame (QuillstormsFragments.cpp).
-struct FragmentBirth;
-
 // The object as a mesh object: itself, a converted temporary (the caller
 // deletes it) or null.
 QUILLSTORMS_API Object *GetTriObject(Object *obj, TimeValue t);
 // 1 when the object is or converts to a mesh object or is a particle system.
 QUILLSTORMS_API int CanGiveMesh(Object *obj);
-
-// The cache stages, each valid at the times its interval holds.
-enum CacheStage {
-    STAGE_EMITTER,   // the instant of the last emitter update
-    STAGE_SAMPLES,   // the emitter sample table
-    STAGE_GEOMETRY,  // the emitter's render mesh
-    STAGE_MATERIAL,  // colour, lights and colour test of the samples
-    STAGE_LIGHTS,
-    STAGE_DIRECTION,
-    STAGE_COLOR_TEST,
-    STAGE_LIFE_MASK,
-    STAGE_SPEED_MASK,
-    STAGE_SIZE_MASK,
-    STAGE_DISTANCE_MASK,
-    STAGE_INSTANCE_MASK,
-    STAGE_FRAGMENT_MASK,
-    STAGE_COUNT
-};
 
 // The masks the viewport preview can show ("Witch").
 enum PreviewMask {
@@ -162,68 +99,18 @@ public:
     int RenderEnd(TimeValue t) override;
     BOOL IsRendering() { return TestAFlag(QUILLSTORMS_RENDER_FLAG); }
 
-    // ---- Render mesh (QuillstormsRenderMesh.cpp, QuillstormsSnapshot.cpp):
-    // the update to t, then renderBuilder's build. During a render every
-    // sub-frame sample starts from the stored state of the whole frame below it.
+    // ---- Render mesh (QuillstormsRenderMesh.cpp): the update to t, then
+    // renderBuilder's build. During a render every sub-frame sample starts
+    // from the step's stored state of the whole frame below it.
     Mesh *GetRenderMesh(TimeValue t, INode *node, View &view, BOOL &needDelete) override;
-    // 0 stores the live state, 1 restores it.
-    void CopyFrameSnapshot(int restore);
-    void FreeFrameSnapshot();
 
     // ---- Simulation hooks (the step, the emitter icon and the validity)
-    void UpdateParticles(TimeValue t, INode *node) override;
+    void UpdateParticles(TimeValue t, INode *node) override { step.UpdateParticles(t, node); }
     void BuildEmitter(TimeValue t, Mesh &amesh) override;
     Interval GetValidity(TimeValue t) override;
-    // Empties the simulation and caches the emission amount of the run.
-    void ResetParticles(TimeValue t);
-    // The earliest time anything can happen: TIME_NegInfinity when Fire is on
-    // at time 0 without keys, TIME_PosInfinity when nothing ever starts.
-    TimeValue EarliestStartTime(TimeValue t);
-    // The particles the whole frame ending at tvalid emits (dt0: the step).
-    int EmissionCount(int dt0);
-    // The step driver's phases (QuillstormsSim.cpp); false when Escape abandoned the call.
-    void ReadRestartCache();
-    void Restart(TimeValue t, int tpf);
-    // The whole-frame time a restart for t starts from.
-    TimeValue RestartTime(TimeValue t, int tpf);
-    float FreezeKeep();
-    bool Step(TimeValue target, int tpf);
-    bool AgeParticles(int dt);
-    bool BirthParticles(int n, int dt);
-    bool FinalPass(int dt);
-    // The final pass of an adopted scene object's slot.
-    bool MoveAdopted(int i, int dt);
-    bool ApplyForceFields(int dt);
-    // Pair interaction, spin and friction of every participant (whole frames).
+    // Pair interaction, spin and friction of every participant (whole frames;
+    // QuillstormsDynamics.cpp).
     bool ParticipantPass(int dt, int tpf);
-    // The birth and rotation settings at tvalid.
-    void ReadBirthSettings();
-    // One birth into slot; sample: the emitter sample of a fragment, -1 for
-    // an emitted particle. False when no particle is born.
-    BOOL BirthParticle(int slot, int sample);
-    // Before the births of a frame: the used marks cleared, the active
-    // emitter list current, and n multiplied per emitter.
-    int PrepareBirths(int n);
-    void BuildActiveEmitters();
-    // Parts of a birth, each with its fixed draws.
-    void AlignAtBirth(ParticleRecord &r, bool emitted, const Point3 &normal, const Point3 &vel);
-    void SpinAtBirth(ParticleRecord &r, const Point3 &vel, float sp);
-    int ChooseInstance(const EmitterSample *sample);
-    // The first free slot at or after from; the tables grow by 5 slots when
-    // none is free (answering max(from, slot count)).
-    int AllocateParticleSlot(int from);
-    // ---- Fragmentation (QuillstormsFragments.cpp): faces of the emitter
-    // break off at whole frames and become particles carrying their own
-    // meshes. Selection comes before the frame's births, the fragment births
-    // after them.
-    void ResetFragmentation();
-    // 1 when a face broke off at t (its samples are in newBrokenSamples).
-    int SelectBreakingFaces(TimeValue t, INode *node);
-    void BirthFragments(TimeValue t, INode *node);
-    int brokenFaceCount = 0;     // faces broken off since the last reset
-    Tab<int> newBrokenSamples;   // samples of the last selection, in order
-    int lastFragmentationOn = 0; // "Fragmentation ON" at the last selection
-    int FindFreeSlot(int start);
     void MapKeys(TimeMap *map, DWORD flags) override;
 
     // How the participant pass finds its pairs: the grid (the same result in
@@ -232,20 +119,6 @@ public:
     PairPassKind pairPass = PAIRS_GRID;
     int pairThreads = 0;  // threads of the grid (0: every processor)
     PairGrid pairGrid;    // kept from frame to frame for its tables' memory
-
-    // ---- Emitter sampling (QuillstormsSampling.cpp) and the evaluation of
-    // single samples (QuillstormsEmitterShade.cpp). UpdateEmitter comes first
-    // at a time; the mesh it keeps serves every EvaluateSample until the next
-    // update. EvaluateSample takes a sample index (an entry of sampleOrder)
-    // and answers TRUE when that sample may emit.
-    void UpdateEmitter(TimeValue t, INode *node);
-    void MarkSamples(uint16_t stages);
-    BOOL EvaluateSample(int32_t sample);
-    // Forgets the render mesh of the last update (its object may be going);
-    // stale samples are then vetoed until the next update.
-    void DropEmitterMesh() { ReleaseEmitterMesh(); }
-    // The copy of the "Instance Mask Gradient" the births use without a mask map.
-    AColorGradient *InstanceMaskGradient() { return &emitter.maskGradient[MASK_INSTANCE]; }
 
     // ---- Particle interface
     Point3 ParticlePosition(TimeValue t, int i) override;
@@ -357,7 +230,6 @@ public:
     INode *GetOwnNode() { return ownNode; }
     INode *GetEmitterNode() { return emitterNode; }
     BOOL IsManualMode() const { return manualUpdate; }
-    const Interval &StageValidity(int stage) const { return stageValid[stage]; }
     BOOL IsEditedHere();
 
     // ---- Members
@@ -373,53 +245,22 @@ public:
     Object *emitterObject = nullptr;
     Mtl *emitterMaterial = nullptr;
     BOOL notifying = FALSE;  // the re-entry guard of the object's own notifications
-    int ticksPerFrame = 0;
 
-    Tab<ParticleRecord> records;  // one per slot of parts
-    int liveCount = 0;
-    int fragmentCount = 0;
-    Matrix3 emitterTM;  // the emitter's object transform at the current birth
-
-    // What the last emitter sampling saw.
-    int sampledCoordinateSource = 0;
-    int sampledEmitDirection = 0;
-    BOOL lifeMaskPresent = FALSE, speedMaskPresent = FALSE, sizeMaskPresent = FALSE;
-    BOOL distanceMaskPresent = FALSE, instanceMaskPresent = FALSE;
-    BOOL usesEmitterMaterial = FALSE;  // the surface shading uses a material
-
-    Interval stageValid[STAGE_COUNT];
-    Interval activeValid;       // the samples that may emit
     BOOL manualUpdate = FALSE;  // "Manuel Update On" as last read
     TimeValue manualUpdateTime = 0;
     // What the viewports show: the display mesh, the drawer, the mask preview.
     QuillstormsViewport viewport{*this};
     BOOL perEmitter = FALSE;  // "Per Emitter" as last seen
-    FrameSnapshot snapshot;
     // The render mesh, its instance and rest-mesh caches.
     RenderMeshBuilder renderBuilder{*this};
 
-    // The emission points and what births keep of them: the shuffled order
-    // (positions to sample indices), one used mark per position, the active
-    // positions; every rebuild of the samples replaces them all.
-    Tab<EmitterSample> samples;
-    Tab<int> sampleOrder;
-    BitArray usedSamples;
-    Tab<int> activeSamples;
-    Matrix3 sampledEmitterTM, sampledEmitterInvTM;  // the emitter's object transform at the last update
-    BitArray fragmentedFaces;                       // one bit per emitter face
-    BOOL fragmentMaskPresent = FALSE;
-    EmitterCache emitter;
+    // The emitter cache, the emission points and what births keep of them,
+    // the stage validities.
+    EmitterSampler sampler{*this};
 
-    SimState sim;
-    // The fire and freeze gradients as the last restart read them; the run
-    // uses these copies (sim points at them), not the block's own.
-    AColorGradient restartFireGradient, restartFreezeGradient;
-
-    // ---- Guards of the dynamics run against re-entry through a loop of
-    // masters (A lists B, B lists C, C lists A): an update or a start-time
-    // query that reaches an object already inside one returns at once.
-    int updating = 0;
-    int askingStart = 0;
+    // The particle records, the run's state, the fragmentation's bookkeeping
+    // and the frame snapshot.
+    ParticleStep step{*this};
 
     DynamicMaster dynamicMaster;
     EmitterNodeHolder emitterHolder;
@@ -447,33 +288,8 @@ private:
     void ReadCoordinateSource();
     void ReadManualMode();
     void ReadSelfIllumination();
-    // The steps of BirthFragments: the emitter face of broken sample j (-1
-    // when there is none), the next slot with a new mesh of its own after the
-    // last one (null when none), the birth of a built fragment, and the two
-    // fragment types.
-    int BrokenFace(int j);
-    Mesh *NewFragment(FragmentBirth &fb);
-    void BornFragment(int slot, const Point3 &centre, const Point3 &normal, int sample);
-    void BirthSingleFaceFragments(FragmentBirth &fb);
-    void BirthGroupedFragments(FragmentBirth &fb);
     void PassRenderToHiddenEmitter(TimeValue t, ULONG flags, bool begin);
     void SetKeepRenderMesh(BOOL on);
-    void FreeParticles();
-    // Emitter sampling steps; the stage steps OR what they mark into marks.
-    void ReleaseEmitterMesh();
-    void ReleaseDefaultMaterial();
-    GeomObject *FetchEmitterMesh(TimeValue t);
-    // False when the update must stop here (no samples this time).
-    bool SelectFaces(TimeValue te, GeomObject *geom, uint16_t &marks);
-    bool LaySamples();
-    bool LayGridSamples(uint16_t dirty);
-    void ClearSamples();
-    void ShuffleSamples();
-    void MaterialStage(TimeValue te, uint16_t &marks);
-    void LightStage(TimeValue te, uint16_t &marks);
-    void DirectionStage(TimeValue t, TimeValue te, uint16_t &marks);
-    void ColorStage(TimeValue te, uint16_t &marks);
-    void MaskStages(TimeValue te, uint16_t &marks);
 };
 
 // The module-wide flag that marks a value the change dispatch itself writes,

@@ -4,8 +4,7 @@
 #include "quillstorms/object/Quillstorms.h"
 
 void QuillstormsObject::InvalidateAllCaches(int notify) {
-    for (Interval &stage : stageValid)
-        stage.SetEmpty();
+    sampler.DropAllStages();
     valid = FALSE;
     if (notify)
         NotifyParticleChange();
@@ -14,8 +13,7 @@ void QuillstormsObject::InvalidateAllCaches(int notify) {
 int QuillstormsObject::Gated(int notify, std::initializer_list<int> stages, int previewIndex) {
     if (manualUpdate)
         return 1;
-    for (int stage : stages)
-        stageValid[stage].SetEmpty();
+    sampler.DropStages(stages);
     valid = FALSE;
     viewport.DropPreviewShowing(previewIndex);
     if (notify)
@@ -85,10 +83,9 @@ void QuillstormsObject::ManualUpdate() {
         return;
     Interface *ip = GetCOREInterface();
     manualUpdateTime = ip->GetTime();
-    for (Interval &stage : stageValid)
-        stage.SetEmpty();
+    sampler.DropAllStages();
     viewport.DropPreview();
-    activeValid.SetEmpty();
+    sampler.DropActiveList();
     valid = FALSE;
     NotifyParticleChange();
     ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL, nullptr);

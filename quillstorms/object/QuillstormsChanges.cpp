@@ -138,18 +138,16 @@ Reaction ReactionOf(int pid) {
 struct MaskReaction {
     Reaction mask, shaping;  // NOTHING: the mask has no shaping parameter
     int (QuillstormsObject::*invalidate)(int notify);
-    BOOL QuillstormsObject::*present;
+    int maskIndex;  // the sampler's EmitterMaskIndex
 };
 
 const MaskReaction maskReactions[] = {
-    {LIFE_MASK, LIFE_GRADIENT, &QuillstormsObject::InvalidateLifeMask, &QuillstormsObject::lifeMaskPresent},
-    {SPEED_MASK, SPEED_GRADIENT, &QuillstormsObject::InvalidateSpeedMask, &QuillstormsObject::speedMaskPresent},
-    {SIZE_MASK, SIZE_GRADIENT, &QuillstormsObject::InvalidateSizeMask, &QuillstormsObject::sizeMaskPresent},
-    {DISTANCE_MASK, DISTANCE_GRADIENT, &QuillstormsObject::InvalidateDistanceMask,
-     &QuillstormsObject::distanceMaskPresent},
-    {INSTANCE_MASK, INSTANCE_VARIATION, &QuillstormsObject::InvalidateInstanceMask,
-     &QuillstormsObject::instanceMaskPresent},
-    {FRAGMENT_MASK, NOTHING, &QuillstormsObject::InvalidateFragmentMask, &QuillstormsObject::fragmentMaskPresent},
+    {LIFE_MASK, LIFE_GRADIENT, &QuillstormsObject::InvalidateLifeMask, MASK_LIFE},
+    {SPEED_MASK, SPEED_GRADIENT, &QuillstormsObject::InvalidateSpeedMask, MASK_SPEED},
+    {SIZE_MASK, SIZE_GRADIENT, &QuillstormsObject::InvalidateSizeMask, MASK_SIZE},
+    {DISTANCE_MASK, DISTANCE_GRADIENT, &QuillstormsObject::InvalidateDistanceMask, MASK_DISTANCE},
+    {INSTANCE_MASK, INSTANCE_VARIATION, &QuillstormsObject::InvalidateInstanceMask, MASK_INSTANCE},
+    {FRAGMENT_MASK, NOTHING, &QuillstormsObject::InvalidateFragmentMask, MASK_FRAGMENT},
 };
 
 const MaskReaction *MaskReactionOf(Reaction r) {
@@ -161,7 +159,7 @@ const MaskReaction *MaskReactionOf(Reaction r) {
 
 // Drops a mask's cache as its reactions say; answers whether the views redraw.
 bool ReactToMask(QuillstormsObject &o, const MaskReaction &m, Reaction r) {
-    bool drop = r == m.mask || o.*m.present;
+    bool drop = r == m.mask || o.sampler.MaskPresent(m.maskIndex);
     if (drop)
         (o.*m.invalidate)(1);
     return drop;
@@ -280,7 +278,7 @@ void QuillstormsObject::DispatchChange(int pid) {
                 InvalidateDirection(1);
                 break;
             case DIRECTION_IF_MASKED:
-                if ((redraw = sampledEmitDirection == DIRECTION_MASK))
+                if ((redraw = sampler.EmitDirection() == DIRECTION_MASK))
                     InvalidateDirection(1);
                 break;
             case REST_MESH:
@@ -331,7 +329,7 @@ bool QuillstormsObject::DropDisplayMeshIf(bool shown) {
 }
 
 void QuillstormsObject::ReadCoordinateSource() {
-    if (sampledCoordinateSource != SOURCE_MESH && block->GetInt(PID_COORDINATE_SOURCE, 0) == SOURCE_MESH) {
+    if (sampler.CoordinateSource() != SOURCE_MESH && block->GetInt(PID_COORDINATE_SOURCE, 0) == SOURCE_MESH) {
         WriteOwn(PID_U_EMITTER, 1);
         WriteOwn(PID_V_EMITTER, 1);
     }

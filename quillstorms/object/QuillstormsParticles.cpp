@@ -20,7 +20,7 @@ Point3 QuillstormsObject::ParticlePosition(TimeValue t, int i) {
     if (i >= 0 && i < n)
         return parts.points[i];
     if (i == n)
-        return BoxCentre(renderBuilder.RestBox()) * emitterTM;
+        return BoxCentre(renderBuilder.RestBox()) * step.EmitterTM();
     return Point3(0.0f, 0.0f, 0.0f);
 }
 
@@ -46,14 +46,14 @@ TimeValue QuillstormsObject::ParticleAge(TimeValue t, int i) {
 }
 
 TimeValue QuillstormsObject::ParticleLife(TimeValue t, int i) {
-    if (i >= 0 && i < parts.points.Count() && i < records.Count())
-        return records[i].life;
+    if (i >= 0 && i < parts.points.Count() && i < step.Records().Count())
+        return step.Records()[i].life;
     return -1;
 }
 
 int QuillstormsObject::ParticleIsFragment(int i) {
     if (i >= 0 && i < parts.points.Count())
-        return i < records.Count() && records[i].fragmentMesh ? 1 : 0;
+        return i < step.Records().Count() && step.Records()[i].fragmentMesh ? 1 : 0;
     return 2;
 }
 
@@ -61,11 +61,11 @@ BOOL QuillstormsObject::ParticleTM(int i, Matrix3 *tm) {
     if (!tm)
         return FALSE;
     if (i >= 0 && i < parts.points.Count()) {
-        *tm = i < records.Count() ? records[i].tm : Matrix3();
+        *tm = i < step.Records().Count() ? step.Records()[i].tm : Matrix3();
         tm->SetTrans(parts.points[i]);
         return TRUE;
     }
-    *tm = emitterTM;
+    *tm = step.EmitterTM();
     return TRUE;
 }
 

@@ -68,6 +68,6 @@ int QuillstormsObject::RenderEnd(TimeValue t) {
     InvalidateAllCaches(1);
     SetKeepRenderMesh(FALSE);
     PassRenderToHiddenEmitter(t, 0, false);
-    FreeFrameSnapshot();
+    step.FreeFrameSnapshot();
     return 1;
 }

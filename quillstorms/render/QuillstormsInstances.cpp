@@ -57,7 +57,7 @@ int CanGiveMesh(Object *obj) {
 }
 
 TimeValue RenderMeshBuilder::InstanceKeyTime(int i, TimeValue t) const {
-    int offset = i < owner->records.Count() ? owner->records[i].frameOffset : 0;
+    int offset = i < owner->step.Records().Count() ? owner->step.Records()[i].frameOffset : 0;
     if (instanceKeying == 1)
         return (i < owner->parts.ages.Count() ? owner->parts.ages[i] : 0) + offset;
     return t + offset;
@@ -70,11 +70,11 @@ int RenderMeshBuilder::BuildInstanceKeys(TimeValue t) {
     if (n < 1)
         return 0;
     for (int i = 0; i < owner->parts.Count(); ++i) {
-        if (!owner->parts.Alive(i) || i >= owner->records.Count() || owner->records[i].dynamicNode)
+        if (!owner->parts.Alive(i) || i >= owner->step.Records().Count() || owner->step.Records()[i].dynamicNode)
             continue;
         InstanceFrameKey key;
         key.time = InstanceKeyTime(i, t);
-        key.objectIndex = std::min(std::max(owner->records[i].instanceIndex, 0), n - 1);
+        key.objectIndex = std::min(std::max(owner->step.Records()[i].instanceIndex, 0), n - 1);
         bool found = false;
         for (int k = 0; k < instanceKeys.Count() && !found; ++k)
             found = instanceKeys[k].objectIndex == key.objectIndex && instanceKeys[k].time == key.time;
@@ -85,11 +85,11 @@ int RenderMeshBuilder::BuildInstanceKeys(TimeValue t) {
 }
 
 int RenderMeshBuilder::FindInstanceKey(int i, TimeValue t) const {
-    if (instanceKeys.Count() == 0 || i < 0 || i >= owner->records.Count())
+    if (instanceKeys.Count() == 0 || i < 0 || i >= owner->step.Records().Count())
         return -1;
     TimeValue time = InstanceKeyTime(i, t);
     for (int k = 0; k < instanceKeys.Count(); ++k)
-        if (instanceKeys[k].objectIndex == owner->records[i].instanceIndex && instanceKeys[k].time == time)
+        if (instanceKeys[k].objectIndex == owner->step.Records()[i].instanceIndex && instanceKeys[k].time == time)
             return k;
     return -1;
 }
@@ -228,7 +228,7 @@ void RenderMeshBuilder::BuildInstanceCache(TimeValue t, BOOL subtree, int materi
     if (pass == 0) {
         int base = 0;
         if (materialSource == MATERIAL_FRAGMENT_INSTANCED) {
-            Mesh *em = owner->emitter.mesh;
+            Mesh *em = owner->sampler.EmitterMesh();
             c.texOffset = em ? em->getNumTVerts() : 0;
             c.colorOffset = em ? em->getNumVertCol() : 0;
             base = SubMaterials(owner->emitterMaterial) > 0 ? SubMaterials(owner->emitterMaterial) : 1;

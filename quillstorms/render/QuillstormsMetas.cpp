@@ -22,7 +22,7 @@ Mesh *RenderMeshBuilder::BuildMetaMesh(TimeValue t, INode *node, View &view) {
         return nullptr;
     Matrix3 tm = node ? node->GetObjTMAfterWSM(t) : Matrix3();
     Matrix3 invTM = Inverse(tm);
-    int n = owner->liveCount - owner->fragmentCount;
+    int n = owner->step.LiveCount() - owner->step.FragmentCount();
     if (n <= 0)
         return mesh;
 
@@ -34,7 +34,7 @@ Mesh *RenderMeshBuilder::BuildMetaMesh(TimeValue t, INode *node, View &view) {
     blend.size = owner->parts.size;
     int found = 0;
     for (int i = 0; i < owner->parts.Count() && found < n; ++i) {
-        if (!owner->parts.Alive(i) || (i < owner->records.Count() && owner->records[i].fragmentMesh))
+        if (!owner->parts.Alive(i) || (i < owner->step.Records().Count() && owner->step.Records()[i].fragmentMesh))
             continue;
         blend.points[found] = owner->parts.points[i];
         blend.vels[found] = i < owner->parts.vels.Count() ? owner->parts.vels[i] : Point3::Origin;

@@ -55,12 +55,12 @@ Mesh *QuillstormsObject::GetRenderMesh(TimeValue t, INode *node, View &view, BOO
     int f = GetTicksPerFrame();
     if (IsRendering() && f > 0) {
         TimeValue t0 = FrameBelow(t, f);
-        if (t0 != t && (!snapshot.valid || snapshot.time != t0)) {
-            CopyFrameSnapshot(1);
+        if (t0 != t && (!step.Snapshot().valid || step.Snapshot().time != t0)) {
+            step.CopyFrameSnapshot(1);
             Update(t0, node);
-            CopyFrameSnapshot(0);
+            step.CopyFrameSnapshot(0);
         }
-        CopyFrameSnapshot(1);
+        step.CopyFrameSnapshot(1);
     }
     Update(t, node);
     Mesh *mesh = renderBuilder.BuildRenderMesh(t, node, view, needDelete);
@@ -84,14 +84,14 @@ void RenderMeshBuilder::CountRenderPieces(TimeValue t, RenderPieceCounts &c) {
             c.aborted = true;
             return;
         }
-        if (!owner->parts.Alive(i) || i >= owner->records.Count() || owner->records[i].dynamicNode)
+        if (!owner->parts.Alive(i) || i >= owner->step.Records().Count() || owner->step.Records()[i].dynamicNode)
             continue;
-        if (Mesh *frag = owner->records[i].fragmentMesh) {
+        if (Mesh *frag = owner->step.Records()[i].fragmentMesh) {
             c.verts += frag->getNumVerts(), c.faces += frag->getNumFaces();
             ++c.fragments;
             continue;
         }
-        if (!(owner->sim.birth.size > 0.0f))
+        if (!(owner->step.Sim().birth.size > 0.0f))
             continue;
         if (c.type == PARTICLES_STANDARD) {
             c.verts += ShapeVertexCount(c.shape), c.faces += ShapeFaceCount(c.shape);
@@ -159,10 +159,10 @@ Mesh *RenderMeshBuilder::BuildRenderMesh(TimeValue t, INode *node, View &view, B
     b.c.type = owner->block->GetInt(PID_PARTICLE_TYPES, t);
     b.c.shape = owner->block->GetInt(PID_STANDARD_PARTICLES, t);
     b.source = owner->block->GetInt(PID_MATERIAL_SOURCE, t);
-    b.sized = owner->sim.birth.size > 0.0f;
+    b.sized = owner->step.Sim().birth.size > 0.0f;
 
     b.rest = BuildRestMesh(t, node);
-    if (!b.rest && owner->liveCount <= 0)
+    if (!b.rest && owner->step.LiveCount() <= 0)
         return out;
     if (Mesh *done = PrepareRenderSources(b, t, node, view)) {
         if (done != out)
@@ -197,13 +197,13 @@ Mesh *RenderMeshBuilder::BuildRenderMesh(TimeValue t, INode *node, View &view, B
 Mesh *RenderMeshBuilder::PrepareRenderSources(RenderMeshBuild &b, TimeValue t, INode *node, View &view) {
     if (b.c.type == PARTICLES_META && b.sized) {
         b.meta = BuildMetaMesh(t, node, view);
-        if (b.meta && !b.rest && owner->fragmentCount == 0)
+        if (b.meta && !b.rest && owner->step.FragmentCount() == 0)
             return b.meta;
     }
     if (b.c.type == PARTICLES_INSTANCED) {
         BOOL subtree = owner->block->GetInt(PID_USE_SUBTREE, t);
         int keys = BuildInstanceKeys(t);
-        if (keys == 0 && owner->fragmentCount == 0 && !b.rest)
+        if (keys == 0 && owner->step.FragmentCount() == 0 && !b.rest)
             return b.out;
         BuildInstanceCache(t, subtree, b.source, view, 0);
     }
@@ -230,7 +230,7 @@ bool RenderMeshBuilder::SizeRenderMesh(RenderMeshBuild &b, TimeValue t) {
 
 void RenderMeshBuilder::CountSharedVertices(RenderMeshBuild &b, const View &view) {
     const RenderPieceCounts &c = b.c;
-    Mesh *em = owner->emitter.mesh;
+    Mesh *em = owner->sampler.EmitterMesh();
     b.emitterTex = em ? em->getNumTVerts() : 0, b.emitterCol = em ? em->getNumVertCol() : 0;
     if (b.EmitterVertices()) {
         b.texCount += b.emitterTex, b.colCount += b.emitterCol;
@@ -239,7 +239,7 @@ void RenderMeshBuilder::CountSharedVertices(RenderMeshBuild &b, const View &view
     } else if (b.source == MATERIAL_INSTANCED) {
         b.allTextured = b.allColoured = 0;
     } else {
-        b.texCount += std::max(owner->fragmentCount, c.fragments);
+        b.texCount += std::max(owner->step.FragmentCount(), c.fragments);
         b.allTextured = b.allColoured = 0;
     }
     if (c.type == PARTICLES_STANDARD && b.sized) {
@@ -248,7 +248,7 @@ void RenderMeshBuilder::CountSharedVertices(RenderMeshBuild &b, const View &view
             b.tetraBase = b.texCount;
             b.texCount += 2;
         } else {
-            b.texCount += std::max(owner->liveCount - owner->fragmentCount, c.mapped);
+            b.texCount += std::max(owner->step.LiveCount() - owner->step.FragmentCount(), c.mapped);
         }
         Matrix3 camTM = Inverse(view.worldToView);
         b.shape.cameraPos = camTM.GetTrans();
@@ -278,7 +278,7 @@ void RenderMeshBuilder::CountSharedVertices(RenderMeshBuild &b, const View &view
                 b.texCount += mt, b.colCount += mc;
             }
         } else {
-            b.texCount += std::max(owner->liveCount, c.mapped + c.fragments);
+            b.texCount += std::max(owner->step.LiveCount(), c.mapped + c.fragments);
         }
     }
 }
@@ -307,7 +307,7 @@ void RenderMeshBuilder::SizeVertexChannels(RenderMeshBuild &b) {
 
 void RenderMeshBuilder::CopySharedVertices(RenderMeshBuild &b) {
     // The shared run: the emitter's, the instances', the meta mesh's, the tetra's.
-    Mesh *out = b.out, *em = owner->emitter.mesh, *meta = b.meta;
+    Mesh *out = b.out, *em = owner->sampler.EmitterMesh(), *meta = b.meta;
     int texPos = 0, colPos = 0;
     if (b.EmitterVertices() && em) {
         for (int k = 0; k < b.emitterTex; ++k)
@@ -375,9 +375,9 @@ bool RenderMeshBuilder::AppendParticles(RenderMeshBuild &b, TimeValue t) {
     for (int i = 0; i < n; ++i) {
         if (EscapePressed())
             return false;
-        if (!owner->parts.Alive(i) || i >= owner->records.Count() || owner->records[i].dynamicNode)
+        if (!owner->parts.Alive(i) || i >= owner->step.Records().Count() || owner->step.Records()[i].dynamicNode)
             continue;
-        const ParticleRecord &rec = owner->records[i];
+        const ParticleRecord &rec = owner->step.Records()[i];
         float size = owner->ParticleSize(t, i);
         Point3 pos = owner->ParticlePosition(t, i);
         int particleId = b.subCount ? rec.birthFrame % b.subCount : i;
@@ -424,10 +424,10 @@ bool RenderMeshBuilder::AppendInstancedParticle(RenderMeshBuild &b, TimeValue t,
     if (k < 0 || k >= int(instanceMeshes.size()))
         return false;
     Mesh *m = &instanceMeshes[k];
-    if (owner->sim.birth.normalizeSize)
+    if (owner->step.Sim().birth.normalizeSize)
         size *= instanceBounds[k].invSize;
     b.state.source = m;
-    b.pieceTM = PieceTransform(owner->records[i].tm, size, pos, b.invTM);
+    b.pieceTM = PieceTransform(owner->step.Records()[i].tm, size, pos, b.invTM);
     b.copyTex = m->getNumTVerts() != 0, b.copyCol = m->getNumVertCol() != 0;
     if (b.source == MATERIAL_PARTICLES || b.source == MATERIAL_FRAGMENT_PARTICLES) {
         b.mapping = 1;
@@ -483,7 +483,7 @@ void RenderMeshBuilder::MapParticle(RenderMeshBuild &b, int i, const ParticleRec
 void RenderMeshBuilder::AppendWholeMeshes(RenderMeshBuild &b) {
     if (b.rest) {
         b.state.source = &restMesh;
-        b.pieceTM = owner->sampledEmitterTM * b.invTM;
+        b.pieceTM = owner->sampler.EmitterTM() * b.invTM;
         b.mapping = 0;
         if (b.source == MATERIAL_PARTICLES || b.source == MATERIAL_INSTANCED) {
             b.materialId = 0xFFFE, b.copyTex = b.copyCol = 0;

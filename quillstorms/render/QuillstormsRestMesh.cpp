@@ -162,8 +162,7 @@ BOOL RenderMeshBuilder::BuildRestMesh(TimeValue t, INode *node) {
     if (owner->emitterNode && restValid.InInterval(t)) {
         if (restMesh.getNumFaces() == 0)
             return FALSE;
-        owner->sampledEmitterTM = owner->emitterNode->GetObjectTM(t);
-        owner->sampledEmitterInvTM = Inverse(owner->sampledEmitterTM);
+        owner->sampler.TakeEmitterTransform(t);
         return TRUE;
     }
     Interval valid = FOREVER;
@@ -176,8 +175,8 @@ BOOL RenderMeshBuilder::BuildRestMesh(TimeValue t, INode *node) {
         return FALSE;
     }
     restBox.Init();
-    owner->UpdateEmitter(t, node);
-    Mesh *em = owner->emitter.mesh;
+    owner->sampler.UpdateEmitter(t, node);
+    Mesh *em = owner->sampler.EmitterMesh();
     if (!em) {
         restMesh.FreeAll();
         restValid = FOREVER;
@@ -185,8 +184,8 @@ BOOL RenderMeshBuilder::BuildRestMesh(TimeValue t, INode *node) {
     }
     // The face selection's validity, and the geometry's, so that the rest
     // mesh follows an emitter that deforms without changing its faces.
-    valid &= owner->stageValid[STAGE_SAMPLES];
-    valid &= owner->stageValid[STAGE_GEOMETRY];
+    valid &= owner->sampler.StageValidity(STAGE_SAMPLES);
+    valid &= owner->sampler.StageValidity(STAGE_GEOMETRY);
     float thickness = 0.0f;
     int outside = 0, edge = 0, back = 0;
     owner->block->GetValue(PID_REST_THICKNESS, t, thickness, valid);
@@ -199,7 +198,7 @@ BOOL RenderMeshBuilder::BuildRestMesh(TimeValue t, INode *node) {
     ids.matCount = emitterMaterials > 0 ? emitterMaterials : 1;
 
     int brokenNow = 0;
-    std::vector<bool> broken = BrokenFaces(owner->fragmentedFaces, em->getNumFaces(), brokenNow);
+    std::vector<bool> broken = BrokenFaces(owner->sampler.FragmentedFaces(), em->getNumFaces(), brokenNow);
     if (type == REST_MESH_HOLLOW)
         return BuildHollowRest(*em, broken, brokenNow, thickness, ids, restMesh, restBox) ? TRUE : FALSE;
     BuildSolidRest(*em, broken, brokenNow, thickness, ids, restMesh);

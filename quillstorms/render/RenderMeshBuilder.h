@@ -3,10 +3,10 @@
 // instance keys with their meshes and bounds, the rest mesh of the emitter,
 // the guard against a nested build and the world box of the last mesh.
 //
-// The particles, their records, the samples and the simulation stay the
-// object's: the builder reads them from its owner. It changes the owner only
-// through the owner's emitter update (which the rest mesh needs), the emitter
-// transform it places the rest mesh by.
+// The particle tables stay the object's, their records and the run's state
+// its step's, the samples its sampler's: the builder reads them from its owner. It changes
+// the owner only through the sampler's emitter update (which the rest mesh
+// needs) and the emitter transform it places the rest mesh by.
 #pragma once
 
 #include <vector>

@@ -1,8 +1,8 @@
-// What the particle object keeps of its emitter between updates: the render
+// What the emitter sampler keeps of its emitter between updates: the render
 // mesh and its box, the faces that carry samples, and the object-level
 // settings that the evaluation of single samples reads (material, lights,
 // emission direction, colour window, map masks). Each part is rebuilt when
-// its own validity interval (the object's stage intervals) no longer holds.
+// its own validity interval (the sampler's stage intervals) no longer holds.
 #pragma once
 
 #include <cstdint>

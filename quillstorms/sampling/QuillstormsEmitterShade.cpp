@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "host/mtl.h"
+#include "quillstorms/sampling/EmitterSampler.h"
 #include "quillstorms/sampling/EmitterSampling.h"
 #include "quillstorms/sampling/EmitterShadeContext.h"
 #include "quillstorms/object/Quillstorms.h"
@@ -269,12 +270,12 @@ void EvaluateMasks(EmitterSample &s, EmitterCache &ec, EmitterShadeContext &sc) 
 
 }  // namespace
 
-BOOL QuillstormsObject::EvaluateSample(int32_t index) {
+BOOL EmitterSampler::EvaluateSample(int32_t index) {
     if (index < 0 || index >= samples.Count())
         return FALSE;
     EmitterSample &s = samples[index];
     const EmitterCache &ec = emitter;
-    if (s.evalTime == tvalid && s.dirty == 0)
+    if (s.evalTime == o.tvalid && s.dirty == 0)
         return s.state == 0 ? TRUE : FALSE;
 
     EmitterShadeContext sc;
@@ -292,7 +293,7 @@ BOOL QuillstormsObject::EvaluateSample(int32_t index) {
     LightsSeen seen;
     if (s.dirty & SAMPLE_LIGHTS) {
         s.dirty &= uint16_t(~SAMPLE_LIGHTS);
-        EvaluateLights(s, ec, lights, sc, lit, seen);
+        EvaluateLights(s, ec, o.lights, sc, lit, seen);
     }
     if (s.dirty & SAMPLE_DIRECTION) {
         s.dirty &= uint16_t(~SAMPLE_DIRECTION);
@@ -303,6 +304,6 @@ BOOL QuillstormsObject::EvaluateSample(int32_t index) {
         EvaluateColorTest(s, ec, lit);
     }
     EvaluateMasks(s, emitter, sc);
-    s.evalTime = tvalid;
+    s.evalTime = o.tvalid;
     return s.state == 0 ? TRUE : FALSE;
 }

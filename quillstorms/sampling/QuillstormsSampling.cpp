@@ -1,8 +1,9 @@
-// The emitter cache: the emitter's render mesh, the emission points laid over
-// its faces, and the object-level settings their evaluation reads. Each stage
-// runs again only when the effective time leaves its validity interval; what
-// a stage changes reaches the samples as stale bits (MarkSamples), and the
-// samples are brought up to date one by one when they are read.
+// The emitter sampler's update (EmitterSampler.h): the emitter's render
+// mesh, the emission points laid over its faces, and the object-level
+// settings their evaluation reads. Each stage runs again only when the
+// effective time leaves its validity interval; what a stage changes reaches
+// the samples as stale bits (MarkSamples), and the samples are brought up to
+// date one by one when they are read.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "host/interface.h"
 #include "host/mtl.h"
 #include "host/stdmat.h"
+#include "quillstorms/sampling/EmitterSampler.h"
 #include "quillstorms/sampling/EmitterSampling.h"
 #include "quillstorms/object/Quillstorms.h"
 #include "quillstorms/object/QuillstormsParams.h"
@@ -196,21 +198,21 @@ bool BuildBaryTemplate(int uCells, int vCells, BOOL jitter, int randomSeed, Tab<
     return true;
 }
 
-void QuillstormsObject::MarkSamples(uint16_t stages) {
+void EmitterSampler::MarkSamples(uint16_t stages) {
     for (int i = 0; i < samples.Count(); ++i) {
         samples[i].dirty |= stages;
         samples[i].evalTime = kSampleNeverEvaluated;
     }
 }
 
-void QuillstormsObject::ReleaseEmitterMesh() {
+void EmitterSampler::ReleaseEmitterMesh() {
     if (emitter.deleteMesh)
         delete emitter.mesh;
     emitter.mesh = nullptr;
     emitter.deleteMesh = FALSE;
 }
 
-void QuillstormsObject::ReleaseDefaultMaterial() {
+void EmitterSampler::ReleaseDefaultMaterial() {
     if (emitter.ownsMaterial && emitter.material)
         emitter.material->DeleteThis();
     if (emitter.ownsMaterial)
@@ -218,22 +220,22 @@ void QuillstormsObject::ReleaseDefaultMaterial() {
     emitter.ownsMaterial = FALSE;
 }
 
-GeomObject *QuillstormsObject::FetchEmitterMesh(TimeValue t) {
+GeomObject *EmitterSampler::FetchEmitterMesh(TimeValue t) {
     ReleaseEmitterMesh();
     sampledEmitterTM.IdentityMatrix();
     sampledEmitterInvTM.IdentityMatrix();
-    if (!emitterNode)
+    if (!o.emitterNode)
         return nullptr;
-    sampledEmitterTM = emitterNode->GetObjectTM(t);
+    sampledEmitterTM = o.emitterNode->GetObjectTM(t);
     sampledEmitterInvTM = Inverse(sampledEmitterTM);
-    Object *ref = emitterNode->GetObjectRef();
+    Object *ref = o.emitterNode->GetObjectRef();
     Object *base = ref ? ref->FindBaseObject() : nullptr;
     // A system that emits from itself would evaluate itself without end.
-    if (!base || base == this)
+    if (!base || base == &o)
         return nullptr;
     if (!base->HasUVW())
         base->SetGenUVW(TRUE);
-    ObjectState os = emitterNode->EvalWorldState(t, TRUE);
+    ObjectState os = o.emitterNode->EvalWorldState(t, TRUE);
     if (!os.obj || os.obj->SuperClassID() != GEOMOBJECT_CLASS_ID || !os.obj->IsRenderable())
         return nullptr;
     GeomObject *geom = dynamic_cast<GeomObject *>(os.obj);
@@ -241,7 +243,7 @@ GeomObject *QuillstormsObject::FetchEmitterMesh(TimeValue t) {
         return nullptr;
     NullView view;
     BOOL needDelete = FALSE;
-    Mesh *mesh = geom->GetRenderMesh(t, emitterNode, view, needDelete);
+    Mesh *mesh = geom->GetRenderMesh(t, o.emitterNode, view, needDelete);
     if (!mesh)
         return nullptr;
     mesh->checkNormals(TRUE);
@@ -250,11 +252,11 @@ GeomObject *QuillstormsObject::FetchEmitterMesh(TimeValue t) {
     return geom;
 }
 
-bool QuillstormsObject::SelectFaces(TimeValue te, GeomObject *geom, uint16_t &marks) {
+bool EmitterSampler::SelectFaces(TimeValue te, GeomObject *geom, uint16_t &marks) {
     EmitterCache &ec = emitter;
     Mesh &mesh = *ec.mesh;
     Interval valid = ec.deleteMesh ? Interval(te, te) : geom->ChannelValidity(te, TOPO_CHAN_NUM);
-    BlockReader read{block, te, valid};
+    BlockReader read{o.block, te, valid};
     ec.useSelectedFaces = read.Int(PID_USE_SELECTED_FACES);
     ec.useMaterialId = read.Int(PID_USE_MATERIAL_ID);
     ec.materialId = read.Int(PID_MATERIAL_ID) - 1;
@@ -318,12 +320,12 @@ bool QuillstormsObject::SelectFaces(TimeValue te, GeomObject *geom, uint16_t &ma
         if (!mapped)
             continue;
         if (!clip) {
-            MapRect o{ec.rectU0, ec.rectU1, ec.rectV0, ec.rectV1};
+            MapRect kept{ec.rectU0, ec.rectU1, ec.rectV0, ec.rectV1};
             if (first)
-                o = r;
+                kept = r;
             else
-                o.Merge(r);
-            ec.rectU0 = o.u0, ec.rectU1 = o.u1, ec.rectV0 = o.v0, ec.rectV1 = o.v1;
+                kept.Merge(r);
+            ec.rectU0 = kept.u0, ec.rectU1 = kept.u1, ec.rectV0 = kept.v0, ec.rectV1 = kept.v1;
             first = false;
         }
         if (!ids[face.getMatID()]) {
@@ -342,14 +344,15 @@ bool QuillstormsObject::SelectFaces(TimeValue te, GeomObject *geom, uint16_t &ma
     return true;
 }
 
-bool QuillstormsObject::LaySamples() {
+bool EmitterSampler::LaySamples() {
     EmitterCache &ec = emitter;
     uint16_t dirty = SAMPLE_ALL_STAGES;
     // Past this many cells neither method can stay within the table's bound.
     if ((long long)ec.uEmitter * ec.vEmitter > 2LL * kMaxSamples)
         return true;
     if (ec.coordinateSource == SOURCE_MESH) {
-        bool done = BuildBaryTemplate(ec.uEmitter, ec.vEmitter, ec.randomDistribution, sim.randomSeed, ec.baryTemplate);
+        bool done = BuildBaryTemplate(ec.uEmitter, ec.vEmitter, ec.randomDistribution, o.step.Sim().randomSeed,
+                                      ec.baryTemplate);
         long long perFace = ec.baryTemplate.Count();
         long long total = perFace * ec.faces.Count();
         if (!done || total > kMaxSamples) {
@@ -374,7 +377,7 @@ bool QuillstormsObject::LaySamples() {
     return LayGridSamples(dirty);
 }
 
-bool QuillstormsObject::LayGridSamples(uint16_t dirty) {
+bool EmitterSampler::LayGridSamples(uint16_t dirty) {
     EmitterCache &ec = emitter;
     Mesh &mesh = *ec.mesh;
     bool clip = ec.coordinateSource == SOURCE_CLIP_UVW1 || ec.coordinateSource == SOURCE_CLIP_UVW2;
@@ -423,7 +426,7 @@ bool QuillstormsObject::LayGridSamples(uint16_t dirty) {
                     return false;
                 float du = hu, dv = hv;
                 if (ec.randomDistribution) {
-                    std::srand(FrameSeed(TimeValue(cell), sim.randomSeed));
+                    std::srand(FrameSeed(TimeValue(cell), o.step.Sim().randomSeed));
                     int r1 = std::rand();
                     int r2 = std::rand();
                     du = float(r1) * kRandScale * hu;
@@ -446,13 +449,13 @@ bool QuillstormsObject::LayGridSamples(uint16_t dirty) {
     return true;
 }
 
-void QuillstormsObject::ShuffleSamples() {
+void EmitterSampler::ShuffleSamples() {
     int n = samples.Count();
     sampleOrder.SetCount(n);
     for (int i = 0; i < n; ++i)
         sampleOrder[i] = i;
     if (n > 0) {
-        std::srand(FrameSeed(TimeValue(n), sim.randomSeed));
+        std::srand(FrameSeed(TimeValue(n), o.step.Sim().randomSeed));
         for (int i = 0; i < n; ++i) {
             int j = RandomIndex(n - 1);
             int keep = sampleOrder[i];
@@ -463,7 +466,7 @@ void QuillstormsObject::ShuffleSamples() {
     usedSamples.SetSize(n);
 }
 
-void QuillstormsObject::MaterialStage(TimeValue te, uint16_t &marks) {
+void EmitterSampler::MaterialStage(TimeValue te, uint16_t &marks) {
     EmitterCache &ec = emitter;
     marks |= SAMPLE_MATERIAL | SAMPLE_LIGHTS | SAMPLE_COLOR_TEST;
     ReleaseDefaultMaterial();
@@ -471,44 +474,44 @@ void QuillstormsObject::MaterialStage(TimeValue te, uint16_t &marks) {
     ec.emitterMap = nullptr;
     usesEmitterMaterial = FALSE;
     Interval valid = FOREVER;
-    BlockReader read{block, te, valid};
+    BlockReader read{o.block, te, valid};
     ec.useMaterial = read.Int(PID_USE_MATERIAL);
-    if (!ec.useMaterial || !emitterNode) {
+    if (!ec.useMaterial || !o.emitterNode) {
         stageValid[STAGE_MATERIAL] = FOREVER;
         return;
     }
     if (read.Int(PID_EMITTER_MAP)) {
         ec.emitterMap = read.Map(PID_EMITTER_MAP);
-        LoadTexmapFiles(te, ec.emitterMap);
+        QuillstormsObject::LoadTexmapFiles(te, ec.emitterMap);
         if (ec.emitterMap)
             ec.emitterMap->Update(te, valid);
     } else {
-        Mtl *material = emitterNode->GetMtl();
+        Mtl *material = o.emitterNode->GetMtl();
         if (material) {
             usesEmitterMaterial = TRUE;
         } else if (StdMat *own = NewDefaultStdMat()) {
             own->SetName("QS_Default");
-            own->SetDiffuse(Color(emitterNode->GetWireColor()), 0);
+            own->SetDiffuse(Color(o.emitterNode->GetWireColor()), 0);
             own->SetShininess(0.0f, 0);
             own->SetShinStr(0.0f, 0);
             material = own;
             ec.ownsMaterial = TRUE;
         }
         ec.material = material;
-        LoadMaterialMapFiles(te, material);
+        QuillstormsObject::LoadMaterialMapFiles(te, material);
         if (material)
             material->Update(te, valid);
     }
     stageValid[STAGE_MATERIAL] = valid;
 }
 
-void QuillstormsObject::LightStage(TimeValue te, uint16_t &marks) {
+void EmitterSampler::LightStage(TimeValue te, uint16_t &marks) {
     EmitterCache &ec = emitter;
     marks |= SAMPLE_LIGHTS;
     if (ec.directionMode == DIRECTION_LIGHT_REFLECTION)
         marks |= SAMPLE_DIRECTION;
     Interval valid = FOREVER;
-    BlockReader read{block, te, valid};
+    BlockReader read{o.block, te, valid};
     ec.useLights = read.Int(PID_USE_LIGHTS);
     ec.fragmentUseLights = read.Int(PID_FRAGMENT_USE_LIGHTS);
     marks |= SAMPLE_COLOR_TEST;
@@ -516,16 +519,16 @@ void QuillstormsObject::LightStage(TimeValue te, uint16_t &marks) {
         stageValid[STAGE_LIGHTS] = FOREVER;
         return;
     }
-    lights.UpdateLights(te);
-    lights.UpdateViewParams(sampledEmitterInvTM);
+    o.lights.UpdateLights(te);
+    o.lights.UpdateViewParams(sampledEmitterInvTM);
     stageValid[STAGE_LIGHTS].SetInstant(te);
 }
 
-void QuillstormsObject::DirectionStage(TimeValue t, TimeValue te, uint16_t &marks) {
+void EmitterSampler::DirectionStage(TimeValue t, TimeValue te, uint16_t &marks) {
     EmitterCache &ec = emitter;
     marks |= SAMPLE_DIRECTION;
     Interval valid = FOREVER;
-    BlockReader read{block, te, valid};
+    BlockReader read{o.block, te, valid};
     ec.directionMap = nullptr;
     ec.directionMode = read.Int(PID_EMIT_DIRECTION);
     ec.cosMaxAngle = std::cos(read.Float(PID_MAX_EMIT_ANGLE) * 0.017453292f);
@@ -534,12 +537,12 @@ void QuillstormsObject::DirectionStage(TimeValue t, TimeValue te, uint16_t &mark
         if (read.Int(PID_DIRECTION_MASK)) {
             ec.directionMap = read.Map(PID_DIRECTION_MASK);
             ec.dirMaskIntensity = read.Float(PID_DIR_MASK_INTENSITY) * 100.0f;
-            LoadTexmapFiles(te, ec.directionMap);
+            QuillstormsObject::LoadTexmapFiles(te, ec.directionMap);
             if (ec.directionMap)
                 ec.directionMap->Update(te, valid);
         }
     } else if (mode >= DIRECTION_HELPER_Z && mode <= DIRECTION_HELPER_REFLECTION) {
-        INode *helper = referenceHolder.GetNode();
+        INode *helper = o.referenceHolder.GetNode();
         if (!helper) {
             ec.directionMode = DIRECTION_FACE_NORMAL;
         } else {
@@ -557,7 +560,7 @@ void QuillstormsObject::DirectionStage(TimeValue t, TimeValue te, uint16_t &mark
             valid &= Interval(te, te);
         }
     } else if (mode == DIRECTION_LIGHT_REFLECTION) {
-        if (lights.NumLightDescs() == 0)
+        if (o.lights.NumLightDescs() == 0)
             ec.directionMode = DIRECTION_FACE_NORMAL;
         else
             // The mean light direction comes from the light stage of the same evaluation.
@@ -567,14 +570,14 @@ void QuillstormsObject::DirectionStage(TimeValue t, TimeValue te, uint16_t &mark
     stageValid[STAGE_DIRECTION] = valid;
 }
 
-void QuillstormsObject::ColorStage(TimeValue te, uint16_t &marks) {
+void EmitterSampler::ColorStage(TimeValue te, uint16_t &marks) {
     EmitterCache &ec = emitter;
     marks |= SAMPLE_COLOR_TEST;
     // The test looks at the lit colour, which only the light stage of the same evaluation knows.
     if (ec.useLights)
         marks |= SAMPLE_LIGHTS;
     Interval valid = FOREVER;
-    BlockReader read{block, te, valid};
+    BlockReader read{o.block, te, valid};
     ec.threshold = read.Float(PID_THRESHOLD);
     ec.useColor = read.Int(PID_USE_COLOR);
     if (ec.useColor) {
@@ -594,7 +597,7 @@ void QuillstormsObject::ColorStage(TimeValue te, uint16_t &marks) {
     stageValid[STAGE_COLOR_TEST] = valid;
 }
 
-void QuillstormsObject::MaskStages(TimeValue te, uint16_t &marks) {
+void EmitterSampler::MaskStages(TimeValue te, uint16_t &marks) {
     EmitterCache &ec = emitter;
     for (int m = 0; m < MASK_COUNT; ++m) {
         const MaskPids &pids = maskPids[m];
@@ -602,48 +605,42 @@ void QuillstormsObject::MaskStages(TimeValue te, uint16_t &marks) {
             continue;
         marks |= pids.bit;
         Interval valid = FOREVER;
-        BlockReader read{block, te, valid};
+        BlockReader read{o.block, te, valid};
         ec.maskPresent[m] = 0;
         ec.maskMap[m] = nullptr;
         int on = read.Int(pids.map);
         // The fragmentation reads its gradient without a map too.
         if (m == MASK_INSTANCE || m == MASK_FRAGMENT)
-            block->GetValue(pids.gradient, te, &ec.maskGradient[m], valid);
+            o.block->GetValue(pids.gradient, te, &ec.maskGradient[m], valid);
         if (on) {
             ec.maskMap[m] = read.Map(pids.map);
             ec.maskPresent[m] = ec.maskMap[m] ? 1 : 0;
             if (m != MASK_INSTANCE && m != MASK_FRAGMENT)
-                block->GetValue(pids.gradient, te, &ec.maskGradient[m], valid);
-            LoadTexmapFiles(te, ec.maskMap[m]);
+                o.block->GetValue(pids.gradient, te, &ec.maskGradient[m], valid);
+            QuillstormsObject::LoadTexmapFiles(te, ec.maskMap[m]);
             if (ec.maskMap[m])
                 ec.maskMap[m]->Update(te, valid);
         }
         stageValid[pids.stage] = valid;
     }
-    lifeMaskPresent = ec.maskPresent[MASK_LIFE];
-    speedMaskPresent = ec.maskPresent[MASK_SPEED];
-    sizeMaskPresent = ec.maskPresent[MASK_SIZE];
-    distanceMaskPresent = ec.maskPresent[MASK_DISTANCE];
-    instanceMaskPresent = ec.maskPresent[MASK_INSTANCE];
-    fragmentMaskPresent = ec.maskPresent[MASK_FRAGMENT];
 }
 
-void QuillstormsObject::ClearSamples() {
+void EmitterSampler::ClearSamples() {
     samples.SetCount(0);
     sampleOrder.SetCount(0);
     activeSamples.SetCount(0);
     usedSamples.SetSize(0);
 }
 
-void QuillstormsObject::UpdateEmitter(TimeValue t, INode *node) {
+void EmitterSampler::UpdateEmitter(TimeValue t, INode *node) {
     EmitterCache &ec = emitter;
     ec.lastTime = t;
     // Manual mode holds the samples at the time of the last "UPDATE", while
     // the emitter's transform and mesh still follow its node.
-    TimeValue te = manualUpdate && !IsRendering() ? manualUpdateTime : t;
+    TimeValue te = o.manualUpdate && !o.IsRendering() ? o.manualUpdateTime : t;
     uint16_t marks = SAMPLE_NO_MESH;
     stageValid[STAGE_EMITTER].SetInstant(te);
-    GeomObject *geom = block ? FetchEmitterMesh(t) : nullptr;
+    GeomObject *geom = o.block ? FetchEmitterMesh(t) : nullptr;
     if (geom)
         marks &= uint16_t(~SAMPLE_NO_MESH);
 
@@ -675,7 +672,7 @@ void QuillstormsObject::UpdateEmitter(TimeValue t, INode *node) {
             marks = 0;
         }
     }
-    if (!block)
+    if (!o.block)
         return;
     if (!stageValid[STAGE_MATERIAL].InInterval(te))
         MaterialStage(te, marks);

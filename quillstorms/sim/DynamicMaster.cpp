@@ -135,15 +135,7 @@ void DynamicMaster::RemoveNode(int i) {
 void DynamicMaster::ReleaseAdopted(INode *node) {
     if (!owner || !node)
         return;
-    for (int s = 0; s < owner->records.Count(); ++s) {
-        if (owner->records[s].dynamicNode != node)
-            continue;
-        owner->records[s].dynamicNode = nullptr;
-        if (s < owner->parts.ages.Count() && owner->parts.ages[s] >= 0) {
-            owner->parts.ages[s] = -1;
-            --owner->liveCount;
-        }
-    }
+    owner->step.ReleaseAdopted(node);
 }
 
 void DynamicMaster::RemoveEntry(int i) {

@@ -12,7 +12,7 @@ int DynamicMaster::OwnCount() {
     if (!owner)
         return 0;
     return std::min(
-        {owner->parts.Count(), owner->parts.ages.Count(), owner->parts.vels.Count(), owner->records.Count()});
+        {owner->parts.Count(), owner->parts.ages.Count(), owner->parts.vels.Count(), owner->step.Records().Count()});
 }
 
 int DynamicMaster::SlotCount(int i) const {
@@ -89,7 +89,7 @@ Point3 DynamicMaster::ParticipantPosition(int index) {
     if (s != owner)
         return s->ParticlePosition(stepTime, l) - s->ParticleVelocity(stepTime, l) * float(stepTicks);
     Point3 stored = owner->parts.points[l];
-    if (LinkedObjectControl *link = AdoptedLink(owner->records[l].dynamicNode))
+    if (LinkedObjectControl *link = AdoptedLink(owner->step.Records()[l].dynamicNode))
         return link->GetPosition(stepTime) + stored;
     return stored;
 }
@@ -121,7 +121,7 @@ void DynamicMaster::SetParticipantPosition(int index, const Point3 &p) {
         s->parts.points[l] = p;
         return;
     }
-    ParticleRecord &r = owner->records[l];
+    const ParticleRecord &r = owner->step.Records()[l];
     LinkedObjectControl *link = AdoptedLink(r.dynamicNode);
     if (!link) {
         owner->parts.points[l] = p;
@@ -154,13 +154,13 @@ BOOL DynamicMaster::AdoptStartingObjects(TimeValue t) {
         int64_t birth = link->GetBirthTime(), life = link->GetLifeTime();
         if (t < birth || t > birth + life)
             continue;
-        int slot = owner->FindFreeSlot(start);
+        int slot = owner->step.FindFreeSlot(start);
         if (slot < 0)
             break;
         start = slot + 1;
         owner->parts.points[slot] = Point3(0.0f, 0.0f, 0.0f);
         owner->parts.ages[slot] = 0;
-        owner->parts.vels[slot] = link->GetVelocity() * owner->sim.invSpeedScale;
+        owner->parts.vels[slot] = link->GetVelocity() * owner->step.Sim().invSpeedScale;
         if (slot < owner->parts.radius.Count())
             owner->parts.radius[slot] = 1.0f;
         ParticleRecord r;
@@ -169,9 +169,8 @@ BOOL DynamicMaster::AdoptStartingObjects(TimeValue t) {
         link->GetSpin(r.spinAxis, r.spinRate);
         r.birthSpinRate = r.spinRate;
         r.dynamicNode = nodes[i];
-        owner->records[slot] = r;
+        owner->step.AdoptInto(slot, r);
         link->SetBorn(1);
-        ++owner->liveCount;
         adopted = TRUE;
     }
     return adopted;
@@ -182,7 +181,7 @@ TimeValue DynamicMaster::EarliestStartTime(TimeValue t) {
     for (int i = 0; i < nodes.Count(); ++i) {
         SimpleParticle *s = SlaveSystem(i);
         if (s && s->ClassID() == QUILLSTORMS_CLASS_ID) {
-            e = std::min(e, static_cast<QuillstormsObject *>(s)->EarliestStartTime(t));
+            e = std::min(e, static_cast<QuillstormsObject *>(s)->step.EarliestStartTime(t));
         } else if (s) {
             s->UpdateParticles(t, nodes[i]);
             TimeValue oldest = 0;

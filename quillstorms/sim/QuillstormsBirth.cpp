@@ -65,37 +65,8 @@ int Truncate(float v) {
 
 }  // namespace
 
-// Which position of the emission order the birth uses, or false.
-static bool ChooseSample(QuillstormsObject &o, int &position) {
-    const BirthSettings &b = o.sim.birth;
-    int positions = std::min(o.sampleOrder.Count(), o.samples.Count());
-    if (positions == 0)
-        return false;
-    if (b.allEmitters) {
-        int j = int(o.sim.birthCounter % uint32_t(positions));
-        ++o.sim.birthCounter;
-        int s = o.sampleOrder[j];
-        if (!o.EvaluateSample(s))
-            return false;
-        if (b.fragedSpacesOnly && !o.fragmentedFaces[o.samples[s].face])
-            return false;
-        position = j;
-        return true;
-    }
-    int active = o.activeSamples.Count();
-    if (active == 0)
-        return false;
-    int j = o.activeSamples[int(o.sim.birthCounter % uint32_t(active))];
-    ++o.sim.birthCounter;
-    if (j < 0 || j >= positions)
-        return false;
-    o.EvaluateSample(o.sampleOrder[j]);  // for its mask factors
-    position = j;
-    return true;
-}
-
-BOOL QuillstormsObject::BirthParticle(int slot, int sampleIndex) {
-    if (slot < 0 || slot >= std::min(parts.Count(), records.Count()) || parts.vels.Count() <= slot)
+BOOL ParticleStep::BirthParticle(int slot, int sampleIndex) {
+    if (slot < 0 || slot >= std::min(o.parts.Count(), records.Count()) || o.parts.vels.Count() <= slot)
         return FALSE;
     ParticleRecord &r = records[slot];
     const BirthSettings &b = sim.birth;
@@ -104,20 +75,19 @@ BOOL QuillstormsObject::BirthParticle(int slot, int sampleIndex) {
     Point3 pos, vel, normal;
     if (emitted) {
         int j = 0;
-        if (!ChooseSample(*this, j))
+        if (!o.sampler.ChooseSample(b.allEmitters, b.fragedSpacesOnly, sim.birthCounter, j))
             return FALSE;
-        usedSamples.Set(j);
-        sample = &samples[sampleOrder[j]];
+        sample = &o.sampler.UseSample(j);
         pos = sample->position * emitterTM;
         vel = VectorTransform(emitterTM, sample->direction);
         normal = VectorTransform(emitterTM, sample->normal);
-        parts.vels[slot] = vel;
+        o.parts.vels[slot] = vel;
     } else {
-        if (sampleIndex >= 0 && sampleIndex < samples.Count())
-            sample = &samples[sampleIndex];
-        pos = parts.points[slot];
-        normal = vel = parts.vels[slot];
-        if (sample && sim.useEmitDirection && sampledEmitDirection != DIRECTION_FACE_NORMAL)
+        if (sampleIndex >= 0 && sampleIndex < o.sampler.Samples().Count())
+            sample = &o.sampler.Samples()[sampleIndex];
+        pos = o.parts.points[slot];
+        normal = vel = o.parts.vels[slot];
+        if (sample && sim.useEmitDirection && o.sampler.EmitDirection() != DIRECTION_FACE_NORMAL)
             vel = VectorTransform(emitterTM, sample->direction);
     }
 
@@ -127,19 +97,19 @@ BOOL QuillstormsObject::BirthParticle(int slot, int sampleIndex) {
     // Distance from the emitter (1 draw); the velocity is still a direction.
     if (b.distance != 0.0f && (emitted || sim.useEmitterDistance)) {
         float d = b.distance;
-        if (distanceMaskPresent && sample)
+        if (o.sampler.MaskPresent(MASK_DISTANCE) && sample)
             d *= sample->distanceMask;
         d = LessShare(d, b.distanceVariation);
         pos += (b.distanceDirection == 0 ? normal : vel) * d;
     } else {
         rand();
     }
-    parts.points[slot] = pos;
+    o.parts.points[slot] = pos;
 
     // Size (1 draw); a fragment keeps its own.
     if (emitted) {
         float size = b.size;
-        if (sizeMaskPresent && sample)
+        if (o.sampler.MaskPresent(MASK_SIZE) && sample)
             size *= sample->sizeMask;
         r.size = LessShare(size, b.sizeVariation);
     } else {
@@ -148,7 +118,7 @@ BOOL QuillstormsObject::BirthParticle(int slot, int sampleIndex) {
 
     // Speed (1 draw).
     float sp = b.speed;
-    if (speedMaskPresent && sample)
+    if (o.sampler.MaskPresent(MASK_SPEED) && sample)
         sp *= sample->speedMask;
     sp = LessShare(sp, b.speedVariation);
     float c = b.sizeDependence;
@@ -157,7 +127,7 @@ BOOL QuillstormsObject::BirthParticle(int slot, int sampleIndex) {
 
     // Life (1 draw).
     float lt = float(sim.lifeTicks);
-    if (lifeMaskPresent && sample)
+    if (o.sampler.MaskPresent(MASK_LIFE) && sample)
         lt *= sample->lifeMask;
     r.life = Truncate(LessShare(lt, b.lifeVariation));
 
@@ -168,8 +138,8 @@ BOOL QuillstormsObject::BirthParticle(int slot, int sampleIndex) {
     r.birthFrame = sim.framesSinceFire;
 
     // Tension (1 draw).
-    if (parts.tension.Count() > slot)
-        parts.tension[slot] = std::max((RandSigned() * b.tensionVariation + 1.0f) * b.tension, 0.1f);
+    if (o.parts.tension.Count() > slot)
+        o.parts.tension[slot] = std::max((RandSigned() * b.tensionVariation + 1.0f) * b.tension, 0.1f);
     else
         rand();
 
@@ -178,16 +148,16 @@ BOOL QuillstormsObject::BirthParticle(int slot, int sampleIndex) {
 
     r.instanceIndex = ChooseInstance(sample);
 
-    parts.ages[slot] = 0;
-    parts.vels[slot] = vel * sp * sim.invSpeedScale;
-    if (parts.radius.Count() > slot)
-        parts.radius[slot] = r.size;
+    o.parts.ages[slot] = 0;
+    o.parts.vels[slot] = vel * sp * sim.invSpeedScale;
+    if (o.parts.radius.Count() > slot)
+        o.parts.radius[slot] = r.size;
     return TRUE;
 }
 
 // Birth alignment (4 draws). The target is taken as a unit vector, so a scaled
 // emitter does not change the angle.
-void QuillstormsObject::AlignAtBirth(ParticleRecord &r, bool emitted, const Point3 &normal, const Point3 &vel) {
+void ParticleStep::AlignAtBirth(ParticleRecord &r, bool emitted, const Point3 &normal, const Point3 &vel) {
     const BirthSettings &b = sim.birth;
     if (!emitted && !sim.useBornAlignment) {
         Draw(4);
@@ -234,7 +204,7 @@ void QuillstormsObject::AlignAtBirth(ParticleRecord &r, bool emitted, const Poin
 }
 
 // Spin axis (4 draws), spin rate (1 draw) and phase (1 draw).
-void QuillstormsObject::SpinAtBirth(ParticleRecord &r, const Point3 &vel, float sp) {
+void ParticleStep::SpinAtBirth(ParticleRecord &r, const Point3 &vel, float sp) {
     const BirthSettings &b = sim.birth;
     Point3 q = RandVector();
     switch (b.spinAxisType) {
@@ -283,13 +253,13 @@ void QuillstormsObject::SpinAtBirth(ParticleRecord &r, const Point3 &vel, float 
 }
 
 // Instance choice: no draw with at most one instance object, else one.
-int QuillstormsObject::ChooseInstance(const EmitterSample *sample) {
-    int m = instances.Count();
+int ParticleStep::ChooseInstance(const EmitterSample *sample) {
+    int m = o.instances.Count();
     if (m <= 1)
         return 0;
     const BirthSettings &b = sim.birth;
     float index;
-    if (instanceMaskPresent && sample) {
+    if (o.sampler.MaskPresent(MASK_INSTANCE) && sample) {
         float v = sample->instanceMask;
         if (b.instanceVariation != 0.0f)
             v += RandSigned() * b.instanceVariation;
@@ -298,59 +268,33 @@ int QuillstormsObject::ChooseInstance(const EmitterSample *sample) {
         index = float(m - 1) * std::clamp(v, 0.0f, 1.0f) + 0.5f;
     } else {
         float u = Share();
-        AColorGradient *g = InstanceMaskGradient();
-        index = (g ? g->GetAlpha(u) : u) * float(m - 1) + 0.5f;
+        index = o.sampler.MaskGradient(MASK_INSTANCE).GetAlpha(u) * float(m - 1) + 0.5f;
     }
     return std::clamp(Truncate(index), 0, m - 1);
 }
 
-// The active emitter list: the positions of the emission order whose samples
-// may emit, rebuilt when its validity no longer holds the frame time.
-void QuillstormsObject::BuildActiveEmitters() {
-    if (sim.birth.allEmitters) {
-        activeSamples.SetCount(0);
-        return;
-    }
-    if (activeValid.InInterval(tvalid))
-        return;
-    activeSamples.SetCount(0);
-    activeValid = FOREVER;
-    for (int stage : {STAGE_SAMPLES, STAGE_GEOMETRY, STAGE_MATERIAL, STAGE_LIGHTS, STAGE_DIRECTION, STAGE_COLOR_TEST})
-        activeValid &= stageValid[stage];
-    int positions = std::min(sampleOrder.Count(), samples.Count());
-    for (int j = 0; j < positions; ++j) {
-        int s = sampleOrder[j];
-        if (!EvaluateSample(s))
-            continue;
-        if (sim.birth.fragedSpacesOnly && !fragmentedFaces[samples[s].face])
-            continue;
-        activeSamples.Append(1, &j, 100);
-    }
-    activeSamples.Shrink();
-}
-
 // The emitter samples of a frame with n births: the used marks cleared, the
 // active list brought up to date, and n multiplied per emitter.
-int QuillstormsObject::PrepareBirths(int n) {
-    usedSamples.ClearAll();
-    BuildActiveEmitters();
-    if (!perEmitter)
+int ParticleStep::PrepareBirths(int n) {
+    o.sampler.ClearUsedMarks();
+    o.sampler.BuildActiveList(o.tvalid, sim.birth.allEmitters, sim.birth.fragedSpacesOnly);
+    if (!o.perEmitter)
         return n;
-    int64_t emitters = sim.birth.allEmitters ? samples.Count() : activeSamples.Count();
+    int64_t emitters = sim.birth.allEmitters ? o.sampler.Samples().Count() : o.sampler.ActiveSamples().Count();
     return int(std::min<int64_t>(int64_t(n) * emitters, 0x7FFFFFFF));
 }
 
 // The births of a frame, spread over its step: each at its own time tb with
 // the emitter's transform then. A failed birth takes no draw and no slot, but
 // uses up its time.
-bool QuillstormsObject::BirthParticles(int n, int dt) {
+bool ParticleStep::BirthParticles(int n, int dt) {
     float dtb = float(dt) / float(n);
-    float tb = float(tvalid - dt) + dtb;
+    float tb = float(o.tvalid - dt) + dtb;
     int start = 0;
     for (int k = 0; k < n; ++k) {
         if (EscapePressed())
             return false;
-        emitterTM = emitterNode ? emitterNode->GetObjectTM(TimeValue(tb)) : Matrix3();
+        emitterTM = o.emitterNode ? o.emitterNode->GetObjectTM(TimeValue(tb)) : Matrix3();
         int slot = FindFreeSlot(start);
         if (slot < 0)
             return true;

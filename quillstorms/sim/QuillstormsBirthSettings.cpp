@@ -11,17 +11,17 @@ float Radians(float degrees) {
 
 }  // namespace
 
-void QuillstormsObject::ReadBirthSettings() {
-    if (!block)
+void ParticleStep::ReadBirthSettings() {
+    if (!o.block)
         return;
-    ParameterBlock *p = block;
-    TimeValue t = tvalid;
+    ParameterBlock *p = o.block;
+    TimeValue t = o.tvalid;
     BirthSettings &b = sim.birth;
     b.directionVariation = Radians(p->GetFloat(PID_DIRECTION_VARIATION, t));
     b.allEmitters = p->GetInt(PID_ACTIVE_EMITTERS_ONLY, t) ? FALSE : TRUE;
     b.fragedSpacesOnly = p->GetInt(PID_FRAGED_SPACES_ONLY, t) ? TRUE : FALSE;
     b.size = p->GetFloat(PID_SIZE, t);
-    parts.size = b.size;
+    o.parts.size = b.size;
     b.sizeVariation = p->GetFloat(PID_SIZE_VARIATION, t) * 0.01f;
     b.distance = p->GetFloat(PID_DISTANCE, t);
     b.distanceVariation = p->GetFloat(PID_DISTANCE_VARIATION, t) * 0.01f;

@@ -11,25 +11,25 @@
 #include "quillstorms/object/QuillstormsParams.h"
 #include "quillstorms/sim/QuillstormsSpin.h"
 
-bool QuillstormsObject::ApplyForceFields(int dt) {
-    int n = std::min({parts.ages.Count(), parts.vels.Count(), parts.points.Count(), records.Count()});
-    if (fields.Count() == 0 || n == 0)
+bool ParticleStep::ApplyForceFields(int dt) {
+    int n = std::min({o.parts.ages.Count(), o.parts.vels.Count(), o.parts.points.Count(), records.Count()});
+    if (o.fields.Count() == 0 || n == 0)
         return true;
     const BirthSettings &b = sim.birth;
     float c = b.sizeDependenceOn ? b.sizeDependence : 0.0f;
     for (int i = 0; i < n; ++i) {
         if (EscapePressed())
             return false;
-        if (parts.ages[i] < 0)
+        if (o.parts.ages[i] < 0)
             continue;
-        Point3 p = dynamicMaster.ParticipantPosition(i);
+        Point3 p = o.dynamicMaster.ParticipantPosition(i);
         float size = records[i].size;
         float w = float(dt);
         if (c != 0.0f && size != 0.0f)
             w = c > 0.0f ? float(dt) * c / size : -(float(dt) * size * c);
-        for (int f = 0; f < fields.Count(); ++f)
-            if (fields[f])
-                parts.vels[i] += fields[f]->Force(tvalid, p, parts.vels[i], i) * w;
+        for (int f = 0; f < o.fields.Count(); ++f)
+            if (o.fields[f])
+                o.parts.vels[i] += o.fields[f]->Force(o.tvalid, p, o.parts.vels[i], i) * w;
     }
     return true;
 }
@@ -46,10 +46,10 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
     float repulsion = block->GetFloat(PID_REPULSION, tvalid);
     float bounce = block->GetFloat(PID_BOUNCE, tvalid);
     float radius = block->GetFloat(PID_RADIUS, tvalid);
-    bool pairs = (repulsion != 0.0f || bounce != 0.0f) && tvalid >= sim.dynamicStart && n > 1;
-    const BirthSettings &b = sim.birth;
+    bool pairs = (repulsion != 0.0f || bounce != 0.0f) && tvalid >= step.Sim().dynamicStart && n > 1;
+    const BirthSettings &b = step.Sim().birth;
     float sd = SpinDamping(b, fdt);
-    int own = std::min(n, records.Count());
+    int own = std::min(n, step.Records().Count());
 
     // The participants' positions and velocities as the pass finds them, and
     // one entry each, in tables the grid keeps from frame to frame. Without
@@ -84,7 +84,7 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
             v = ApplyPairEntry(v, frame.acc[i], ps);
         }
         if (i < own)
-            SpinDynamics(records[i], v, fdt, sd, sim.speedScale, b);
+            SpinDynamics(step.Record(i), v, fdt, sd, step.Sim().speedScale, b);
         if (fr > 0.0f)
             v = v - v * fr;
         m.SetParticipantVelocity(i, v);

@@ -24,27 +24,27 @@ uint32_t LowWord(double v) {
 
 }  // namespace
 
-int QuillstormsObject::EmissionCount(int dt0) {
+int ParticleStep::EmissionCount(int dt0) {
     int on = 0;
     Interval iv = FOREVER;
-    if (!block || !block->GetValue(PID_FIRE, tvalid, on, iv) || !on || !emitterNode)
+    if (!o.block || !o.block->GetValue(PID_FIRE, o.tvalid, on, iv) || !on || !o.emitterNode)
         return 0;
     TimeValue start = iv.Start(), end = iv.End();
     if (start == TIME_NegInfinity) {
-        if (end > 0 && tvalid >= 0)
+        if (end > 0 && o.tvalid >= 0)
             start = 0;
         else
             return 0;
     }
-    double a = double(tvalid) - double(start);
-    double x = EnvelopePosition(tvalid, start, end, sim.attack, sim.sustain);
+    double a = double(o.tvalid) - double(start);
+    double x = EnvelopePosition(o.tvalid, start, end, sim.attack, sim.sustain);
     double f = sim.fireGradient ? sim.fireGradient->GetAlpha(float(x)) : 1.0;
     sim.framesSinceFire = uint16_t(int64_t(double(sim.framesPerTick) * a));
     f *= sim.keep;
     if (sim.birthType == BIRTH_SHOT) {
         if (a > sim.attack)
             return 0;
-        if (start == tvalid)
+        if (start == o.tvalid)
             sim.shotCounter = 0;
         sim.birthCounter = uint32_t(sim.shotCounter);
         int64_t n = int64_t(double(sim.amount) * f + 0.5) - sim.shotCounter;
@@ -58,7 +58,7 @@ int QuillstormsObject::EmissionCount(int dt0) {
                                              : double(sim.rate * (1.0f / TIME_TICKSPERSEC));
     if (!(x1 > 0.0))
         return 0;
-    sim.birthCounter = LowWord(std::trunc((double(tvalid) + 2147483647.0) * x1));
+    sim.birthCounter = LowWord(std::trunc((double(o.tvalid) + 2147483647.0) * x1));
     double r = x1 * f;
     if (r == 0.0)
         return 0;

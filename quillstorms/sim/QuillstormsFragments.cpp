@@ -241,38 +241,41 @@ void BuildGroupShell(const FragmentBirth &fb, const std::vector<int> &faces, con
 
 }  // namespace
 
-void QuillstormsObject::ResetFragmentation() {
+void ParticleStep::ResetFragmentation() {
     fragmentCount = 0;
     brokenFaceCount = 0;
-    renderBuilder.InvalidateRestMesh();
-    fragmentedFaces.ClearAll();
+    o.renderBuilder.InvalidateRestMesh();
+    o.sampler.MendFaces();
 }
 
-int QuillstormsObject::SelectBreakingFaces(TimeValue t, INode *node) {
+int ParticleStep::SelectBreakingFaces(TimeValue t, INode *node) {
     newBrokenSamples.SetCount(0);
-    if (!block)
+    if (!o.block)
         return 0;
     int on = 0;
     Interval iv = FOREVER;
-    block->GetValue(PID_FRAGMENTATION_ON, t, on, iv);
+    o.block->GetValue(PID_FRAGMENTATION_ON, t, on, iv);
     if (!on || (iv.Start() == TIME_NegInfinity && (iv.End() <= 0 || t < 0))) {
         lastFragmentationOn = 0;
         return 0;
     }
     if (!lastFragmentationOn) {
-        fragmentedFaces.ClearAll();
+        o.sampler.MendFaces();
         brokenFaceCount = 0;
-        renderBuilder.InvalidateRestMesh();
+        o.renderBuilder.InvalidateRestMesh();
     }
     lastFragmentationOn = 1;
-    UpdateEmitter(t, node);
+    o.sampler.UpdateEmitter(t, node);
+    const Tab<EmitterSample> &samples = o.sampler.Samples();
+    const Tab<int> &sampleOrder = o.sampler.SampleOrder();
+    const BitArray &fragmentedFaces = o.sampler.FragmentedFaces();
     int count = samples.Count();
-    if (!emitter.mesh || count == 0)
+    if (!o.sampler.EmitterMesh() || count == 0)
         return 0;
-    float threshold = block->GetFloat(PID_FRAGMENT_THRESHOLD, t);
-    float variation = block->GetFloat(PID_FRAGMENT_VARIATION, t) * 0.0099999998f;
-    BOOL useDirection = block->GetInt(PID_FRAGMENT_USE_EMIT_DIRECTION, t);
-    BOOL useLights = block->GetInt(PID_FRAGMENT_USE_LIGHTS, t);
+    float threshold = o.block->GetFloat(PID_FRAGMENT_THRESHOLD, t);
+    float variation = o.block->GetFloat(PID_FRAGMENT_VARIATION, t) * 0.0099999998f;
+    BOOL useDirection = o.block->GetInt(PID_FRAGMENT_USE_EMIT_DIRECTION, t);
+    BOOL useLights = o.block->GetInt(PID_FRAGMENT_USE_LIGHTS, t);
     int faces = fragmentedFaces.GetSize();
     for (int k = 0; k < sampleOrder.Count(); ++k) {
         int s = sampleOrder[k];
@@ -281,7 +284,7 @@ int QuillstormsObject::SelectBreakingFaces(TimeValue t, INode *node) {
         int face = samples[s].face;
         if (face < 0 || face >= faces || fragmentedFaces[face])
             continue;
-        EvaluateSample(s);
+        o.sampler.EvaluateSample(s);
         const EmitterSample &sample = samples[s];
         if (useDirection && (sample.state & VETO_DIRECTION))
             continue;
@@ -290,44 +293,44 @@ int QuillstormsObject::SelectBreakingFaces(TimeValue t, INode *node) {
             v *= sample.lightLevel;
         if (variation != 0.0f) {
             float x = float(s) / float(count);
-            if (fragmentMaskPresent) {
+            if (o.sampler.MaskPresent(MASK_FRAGMENT)) {
                 v *= (x - 1.0f) * variation + 1.0f;
             } else {
-                float a = emitter.maskGradient[MASK_FRAGMENT].GetAlpha(x);
+                float a = o.sampler.MaskGradient(MASK_FRAGMENT).GetAlpha(x);
                 v = ((a - 1.0f) * variation + 1.0f) * v;
             }
         }
         if (v >= threshold) {
             newBrokenSamples.Append(1, &s, 100);
-            fragmentedFaces.Set(face);
+            o.sampler.BreakFace(face);
         }
     }
     newBrokenSamples.Shrink();
     if (newBrokenSamples.Count() == 0)
         return 0;
     brokenFaceCount += newBrokenSamples.Count();
-    renderBuilder.InvalidateRestMesh();
+    o.renderBuilder.InvalidateRestMesh();
     return 1;
 }
 
-void QuillstormsObject::BirthFragments(TimeValue t, INode *node) {
-    Mesh *em = emitter.mesh;
-    if (newBrokenSamples.Count() == 0 || !em || !block)
+void ParticleStep::BirthFragments(TimeValue t, INode *node) {
+    Mesh *em = o.sampler.EmitterMesh();
+    if (newBrokenSamples.Count() == 0 || !em || !o.block)
         return;
     FragmentBirth fb;
-    int type = block->GetInt(PID_FRAGMENT_TYPE, t);
-    fb.angle = block->GetFloat(PID_SMOOTHING_ANGLE, t);
-    fb.maxSize = block->GetFloat(PID_FRAGMENT_MAX_SIZE, t);
-    fb.thickness = block->GetFloat(PID_THICKNESS, t);
-    fb.ids.outside = block->GetInt(PID_OUTSIDE_MAT_ID, t) - 1;
-    fb.ids.edge = block->GetInt(PID_EDGE_MAT_ID, t) - 1;
-    fb.ids.back = block->GetInt(PID_BACKSIDE_MAT_ID, t) - 1;
-    fb.ids.matCount = renderBuilder.EmitterMaterialCount() > 0 ? renderBuilder.EmitterMaterialCount() : 1;
+    int type = o.block->GetInt(PID_FRAGMENT_TYPE, t);
+    fb.angle = o.block->GetFloat(PID_SMOOTHING_ANGLE, t);
+    fb.maxSize = o.block->GetFloat(PID_FRAGMENT_MAX_SIZE, t);
+    fb.thickness = o.block->GetFloat(PID_THICKNESS, t);
+    fb.ids.outside = o.block->GetInt(PID_OUTSIDE_MAT_ID, t) - 1;
+    fb.ids.edge = o.block->GetInt(PID_EDGE_MAT_ID, t) - 1;
+    fb.ids.back = o.block->GetInt(PID_BACKSIDE_MAT_ID, t) - 1;
+    fb.ids.matCount = o.renderBuilder.EmitterMaterialCount() > 0 ? o.renderBuilder.EmitterMaterialCount() : 1;
     fb.em = em;
     fb.thick = fb.thickness > 0.0f;
     fb.tex = em->HasTVerts(), fb.col = em->HasVertColors();
-    fb.tm = &sampledEmitterTM;
-    emitterTM = sampledEmitterTM;  // the births turn sample directions by the emitter's transform at t
+    fb.tm = &o.sampler.EmitterTM();
+    emitterTM = o.sampler.EmitterTM();  // the births turn sample directions by the emitter's transform at t
     fb.nv = em->getNumVerts(), fb.nf = em->getNumFaces();
     if (type == FRAGMENT_SINGLE_FACES)
         BirthSingleFaceFragments(fb);
@@ -335,27 +338,27 @@ void QuillstormsObject::BirthFragments(TimeValue t, INode *node) {
         BirthGroupedFragments(fb);
 }
 
-int QuillstormsObject::BrokenFace(int j) {
+int ParticleStep::BrokenFace(int j) {
     int s = newBrokenSamples[j];
-    return s >= 0 && s < samples.Count() ? samples[s].face : -1;
+    return s >= 0 && s < o.sampler.Samples().Count() ? o.sampler.Samples()[s].face : -1;
 }
 
-Mesh *QuillstormsObject::NewFragment(FragmentBirth &fb) {
+Mesh *ParticleStep::NewFragment(FragmentBirth &fb) {
     fb.slot = AllocateParticleSlot(fb.slot + 1);
     if (fb.slot < 0)
         return nullptr;
     return records[fb.slot].fragmentMesh = new (std::nothrow) Mesh;
 }
 
-void QuillstormsObject::BornFragment(int slot, const Point3 &centre, const Point3 &normal, int sample) {
-    parts.points[slot] = centre;
-    parts.vels[slot] = normal;
+void ParticleStep::BornFragment(int slot, const Point3 &centre, const Point3 &normal, int sample) {
+    o.parts.points[slot] = centre;
+    o.parts.vels[slot] = normal;
     BirthParticle(slot, sample);
     ++fragmentCount;
     ++liveCount;
 }
 
-void QuillstormsObject::BirthSingleFaceFragments(FragmentBirth &fb) {
+void ParticleStep::BirthSingleFaceFragments(FragmentBirth &fb) {
     int n = newBrokenSamples.Count();
     for (int j = 0; j < n; ++j) {
         int f = BrokenFace(j);
@@ -370,7 +373,7 @@ void QuillstormsObject::BirthSingleFaceFragments(FragmentBirth &fb) {
     }
 }
 
-void QuillstormsObject::BirthGroupedFragments(FragmentBirth &fb) {
+void ParticleStep::BirthGroupedFragments(FragmentBirth &fb) {
     int n = newBrokenSamples.Count();
     std::vector<int> brokenFaces(n);
     for (int j = 0; j < n; ++j)

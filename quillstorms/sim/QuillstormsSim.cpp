@@ -63,33 +63,33 @@ static TimeValue SwitchStart(ParameterBlock *block, int pid) {
     return block->GetInt(pid, 0) ? TIME_NegInfinity : TIME_PosInfinity;
 }
 
-TimeValue QuillstormsObject::EarliestStartTime(TimeValue t) {
-    TimeValue e = std::min(SwitchStart(block, PID_FIRE), SwitchStart(block, PID_FRAGMENTATION_ON));
+TimeValue ParticleStep::EarliestStartTime(TimeValue t) {
+    TimeValue e = std::min(SwitchStart(o.block, PID_FIRE), SwitchStart(o.block, PID_FRAGMENTATION_ON));
     // The linked nodes: a master met again around a loop of masters adds nothing.
     if (askingStart)
         return e;
     askingStart = 1;
-    e = std::min(e, dynamicMaster.EarliestStartTime(t));
+    e = std::min(e, o.dynamicMaster.EarliestStartTime(t));
     askingStart = 0;
     return e;
 }
 
-void QuillstormsObject::ResetParticles(TimeValue t) {
+void ParticleStep::ResetParticles(TimeValue t) {
     FreeParticles();
-    if (!block)
+    if (!o.block)
         return;
-    double p = IsRendering() ? 1.0 : double(block->GetFloat(PID_PERCENTAGE, 0)) * 0.01;
-    perEmitter = block->GetInt(PID_PER_EMITTER, 0) ? TRUE : FALSE;
+    double p = o.IsRendering() ? 1.0 : double(o.block->GetFloat(PID_PERCENTAGE, 0)) * 0.01;
+    o.perEmitter = o.block->GetInt(PID_PER_EMITTER, 0) ? TRUE : FALSE;
     switch (sim.birthType) {
         case BIRTH_SHOT:
             sim.shotCounter = 0;
-            sim.amount = block->GetInt(PID_SHOT, 0);
+            sim.amount = o.block->GetInt(PID_SHOT, 0);
             break;
         case BIRTH_COUNT:
-            sim.amount = block->GetInt(PID_COUNT, 0);
+            sim.amount = o.block->GetInt(PID_COUNT, 0);
             break;
         default:
-            sim.rate = block->GetFloat(PID_RATE, 0);
+            sim.rate = o.block->GetFloat(PID_RATE, 0);
             break;
     }
     if (p < 1.0) {
@@ -100,34 +100,41 @@ void QuillstormsObject::ResetParticles(TimeValue t) {
     }
 }
 
-void QuillstormsObject::ReadRestartCache() {
-    sim.randomSeed = block->GetInt(PID_RANDOM_SEED, 0);
-    sim.birthType = std::clamp(block->GetInt(PID_BIRTH_TYPE, 0), 0, 2);
+void ParticleStep::FreeParticles() {
+    o.parts.FreeAll();
+    for (int i = 0; i < records.Count(); ++i)
+        delete records[i].fragmentMesh;
+    records.SetCount(0);
+    liveCount = fragmentCount = 0;
+}
+
+void ParticleStep::ReadRestartCache() {
+    sim.randomSeed = o.block->GetInt(PID_RANDOM_SEED, 0);
+    sim.birthType = std::clamp(o.block->GetInt(PID_BIRTH_TYPE, 0), 0, 2);
     Interval iv = FOREVER;
     // Own copies of the two envelopes: edits of the block's gradients reach
     // the run at its next restart.
-    sim.fireGradient = block->GetValue(PID_ATTACK_SUSTAIN_GRADIENT, 0, &restartFireGradient, iv)
-                           ? &restartFireGradient
-                           : nullptr;
-    sim.attack = block->GetFloat(PID_ATTACK_TIME, 0) * TIME_TICKSPERSEC;
-    sim.sustain = block->GetFloat(PID_SUSTAIN_TIME, 0) * TIME_TICKSPERSEC;
+    sim.fireGradient =
+        o.block->GetValue(PID_ATTACK_SUSTAIN_GRADIENT, 0, &restartFireGradient, iv) ? &restartFireGradient : nullptr;
+    sim.attack = o.block->GetFloat(PID_ATTACK_TIME, 0) * TIME_TICKSPERSEC;
+    sim.sustain = o.block->GetFloat(PID_SUSTAIN_TIME, 0) * TIME_TICKSPERSEC;
     sim.freezeGradient =
-        block->GetValue(PID_FREEZE_GRADIENT, 0, &restartFreezeGradient, iv) ? &restartFreezeGradient : nullptr;
-    sim.freezeAttack = block->GetFloat(PID_FREEZE_ATTACK_TIME, 0) * TIME_TICKSPERSEC;
-    sim.freezeSustain = block->GetFloat(PID_FREEZE_SUSTAIN_TIME, 0) * TIME_TICKSPERSEC;
-    manualUpdate = block->GetInt(PID_MANUAL_UPDATE, 0) ? TRUE : FALSE;
-    double life = double(block->GetFloat(PID_LIFE_TIME, 0)) * TIME_TICKSPERSEC;
+        o.block->GetValue(PID_FREEZE_GRADIENT, 0, &restartFreezeGradient, iv) ? &restartFreezeGradient : nullptr;
+    sim.freezeAttack = o.block->GetFloat(PID_FREEZE_ATTACK_TIME, 0) * TIME_TICKSPERSEC;
+    sim.freezeSustain = o.block->GetFloat(PID_FREEZE_SUSTAIN_TIME, 0) * TIME_TICKSPERSEC;
+    o.manualUpdate = o.block->GetInt(PID_MANUAL_UPDATE, 0) ? TRUE : FALSE;
+    double life = double(o.block->GetFloat(PID_LIFE_TIME, 0)) * TIME_TICKSPERSEC;
     sim.lifeTicks = SaturateToInt(life, -INT_MAX, INT_MAX);
-    sim.plifeSize = block->GetInt(PID_PLIFE_SIZE, 0) ? TRUE : FALSE;
-    sim.useEmitterDistance = block->GetInt(PID_FRAGMENT_USE_DISTANCE, 0) ? TRUE : FALSE;
-    sim.useBornAlignment = block->GetInt(PID_FRAGMENT_USE_ALIGNMENT, 0) ? TRUE : FALSE;
-    sim.useEmitDirection = block->GetInt(PID_FRAGMENT_USE_EMIT_DIRECTION, 0) ? TRUE : FALSE;
+    sim.plifeSize = o.block->GetInt(PID_PLIFE_SIZE, 0) ? TRUE : FALSE;
+    sim.useEmitterDistance = o.block->GetInt(PID_FRAGMENT_USE_DISTANCE, 0) ? TRUE : FALSE;
+    sim.useBornAlignment = o.block->GetInt(PID_FRAGMENT_USE_ALIGNMENT, 0) ? TRUE : FALSE;
+    sim.useEmitDirection = o.block->GetInt(PID_FRAGMENT_USE_EMIT_DIRECTION, 0) ? TRUE : FALSE;
     sim.sizeAgesGradient = nullptr;
-    block->GetValue(PID_SIZE_AGES_GRADIENT, 0, &sim.sizeAgesGradient, iv);
-    sim.dynamicStart = block->GetInt(PID_DYNAMIC_START, 0);
+    o.block->GetValue(PID_SIZE_AGES_GRADIENT, 0, &sim.sizeAgesGradient, iv);
+    sim.dynamicStart = o.block->GetInt(PID_DYNAMIC_START, 0);
 }
 
-TimeValue QuillstormsObject::RestartTime(TimeValue t, int tpf) {
+TimeValue ParticleStep::RestartTime(TimeValue t, int tpf) {
     TimeValue e = EarliestStartTime(t);
     int64_t r = t;
     if (e != TIME_NegInfinity && e != TIME_PosInfinity)
@@ -135,33 +142,33 @@ TimeValue QuillstormsObject::RestartTime(TimeValue t, int tpf) {
     return FloorToFrame(r, tpf);
 }
 
-void QuillstormsObject::Restart(TimeValue t, int tpf) {
-    valid = TRUE;
-    activeValid = NEVER;
-    if (block)
+void ParticleStep::Restart(TimeValue t, int tpf) {
+    o.valid = TRUE;
+    o.sampler.DropActiveList();
+    if (o.block)
         ReadRestartCache();
-    tvalid = RestartTime(t, tpf);
-    ResetParticles(tvalid);
-    dynamicMaster.ResetAdopted();
+    o.tvalid = RestartTime(t, tpf);
+    ResetParticles(o.tvalid);
+    o.dynamicMaster.ResetAdopted();
     ResetFragmentation();
-    viewport.MarkMeshStale();
+    o.viewport.MarkMeshStale();
 }
 
-float QuillstormsObject::FreezeKeep() {
+float ParticleStep::FreezeKeep() {
     TimeValue start, end;
-    if (!SwitchStretch(block, PID_FREEZE, tvalid, start, end))
+    if (!SwitchStretch(o.block, PID_FREEZE, o.tvalid, start, end))
         return 1.0f;
-    double x = EnvelopePosition(tvalid, start, end, sim.freezeAttack, sim.freezeSustain);
+    double x = EnvelopePosition(o.tvalid, start, end, sim.freezeAttack, sim.freezeSustain);
     float alpha = sim.freezeGradient ? sim.freezeGradient->GetAlpha(float(x)) : 1.0f;
     return alpha >= 1.0f ? 0.0f : 1.0f - alpha;
 }
 
-bool QuillstormsObject::AgeParticles(int dt) {
-    int n = std::min(parts.ages.Count(), records.Count());
+bool ParticleStep::AgeParticles(int dt) {
+    int n = std::min(o.parts.ages.Count(), records.Count());
     for (int i = 0; i < n; ++i) {
         if (EscapePressed())
             return false;
-        TimeValue &age = parts.ages[i];
+        TimeValue &age = o.parts.ages[i];
         if (age < 0)
             continue;
         age = ClampTicks(int64_t(age) + dt);
@@ -178,22 +185,22 @@ bool QuillstormsObject::AgeParticles(int dt) {
     return true;
 }
 
-bool QuillstormsObject::FinalPass(int dt) {
-    int n = std::min({parts.ages.Count(), records.Count(), parts.points.Count()});
-    bool radii = parts.radius.Count() >= n;
-    bool vels = parts.vels.Count() >= n;
+bool ParticleStep::FinalPass(int dt) {
+    int n = std::min({o.parts.ages.Count(), records.Count(), o.parts.points.Count()});
+    bool radii = o.parts.radius.Count() >= n;
+    bool vels = o.parts.vels.Count() >= n;
     for (int i = 0; i < n; ++i) {
         if (EscapePressed())
             return false;
-        if (parts.ages[i] < 0)
+        if (o.parts.ages[i] < 0)
             continue;
         const ParticleRecord &r = records[i];
         if (radii) {
             if (sim.sizeAgesGradient && (!r.fragmentMesh || sim.plifeSize)) {
-                float x = r.life > 0 ? float(parts.ages[i]) / float(r.life) : 1.0f;
-                parts.radius[i] = sim.sizeAgesGradient->GetAlpha(x) * r.size;
+                float x = r.life > 0 ? float(o.parts.ages[i]) / float(r.life) : 1.0f;
+                o.parts.radius[i] = sim.sizeAgesGradient->GetAlpha(x) * r.size;
             } else {
-                parts.radius[i] = r.size;
+                o.parts.radius[i] = r.size;
             }
         }
         if (r.spinRate > 0.0f)
@@ -205,87 +212,87 @@ bool QuillstormsObject::FinalPass(int dt) {
             continue;
         }
         bool hit = false;
-        for (int c = 0; c < cobjs.Count() && !hit; ++c)
-            hit = cobjs[c] &&
-                  cobjs[c]->CheckCollision(tvalid, parts.points[i], parts.vels[i], float(dt), i, nullptr, TRUE);
+        for (int c = 0; c < o.cobjs.Count() && !hit; ++c)
+            hit = o.cobjs[c] &&
+                  o.cobjs[c]->CheckCollision(o.tvalid, o.parts.points[i], o.parts.vels[i], float(dt), i, nullptr, TRUE);
         if (!hit)
-            parts.points[i] += parts.vels[i] * float(dt);
+            o.parts.points[i] += o.parts.vels[i] * float(dt);
     }
     return true;
 }
 
 // An adopted scene object moves through the master: its stored position is
 // the offset the dynamics add to its own animation.
-bool QuillstormsObject::MoveAdopted(int i, int dt) {
-    Point3 p = dynamicMaster.ParticipantPosition(i);
+bool ParticleStep::MoveAdopted(int i, int dt) {
+    Point3 p = o.dynamicMaster.ParticipantPosition(i);
     bool hit = false;
-    for (int c = 0; c < cobjs.Count() && !hit; ++c)
-        hit = cobjs[c] && cobjs[c]->CheckCollision(tvalid, p, parts.vels[i], float(dt), i, nullptr, TRUE);
+    for (int c = 0; c < o.cobjs.Count() && !hit; ++c)
+        hit = o.cobjs[c] && o.cobjs[c]->CheckCollision(o.tvalid, p, o.parts.vels[i], float(dt), i, nullptr, TRUE);
     if (!hit)
-        p += parts.vels[i] * float(dt);
-    dynamicMaster.SetParticipantPosition(i, p);
+        p += o.parts.vels[i] * float(dt);
+    o.dynamicMaster.SetParticipantPosition(i, p);
     return true;
 }
 
 // One step from tvalid towards target; false when Escape abandoned the call.
-bool QuillstormsObject::Step(TimeValue target, int tpf) {
-    int64_t next = FrameStart(tvalid, tpf) + tpf;
-    int dt0 = int(std::min<int64_t>(next - tvalid, int64_t(target) - tvalid));
-    tvalid += dt0;
+bool ParticleStep::Step(TimeValue target, int tpf) {
+    int64_t next = FrameStart(o.tvalid, tpf) + tpf;
+    int dt0 = int(std::min<int64_t>(next - o.tvalid, int64_t(target) - o.tvalid));
+    o.tvalid += dt0;
     sim.keep = FreezeKeep();
     if (sim.keep <= 0.0f)
         return true;  // frozen: time passes, nothing else happens
     int dt = int(double(dt0) * sim.keep);
-    bool whole = FrameStart(tvalid, tpf) == tvalid;
+    bool whole = FrameStart(o.tvalid, tpf) == o.tvalid;
     if (!AgeParticles(dt)) {
-        valid = FALSE;
-        tvalid = target;
+        o.valid = FALSE;
+        o.tvalid = target;
         return false;
     }
     if (whole) {
-        bool adopted = dynamicMaster.AdoptStartingObjects(tvalid) != FALSE;
+        bool adopted = o.dynamicMaster.AdoptStartingObjects(o.tvalid) != FALSE;
         int n = EmissionCount(dt0);
         // Faces that break off now become particles after the frame's births.
-        bool broken = SelectBreakingFaces(tvalid, ownNode) != 0;
+        bool broken = SelectBreakingFaces(o.tvalid, o.ownNode) != 0;
         if (n > 0 || broken || adopted) {
             ReadBirthSettings();
-            UpdateEmitter(tvalid, ownNode);
-            srand(FrameSeed(tvalid, sim.randomSeed));
+            o.sampler.UpdateEmitter(o.tvalid, o.ownNode);
+            srand(FrameSeed(o.tvalid, sim.randomSeed));
             if (broken && sim.birth.fragedSpacesOnly)
-                activeValid = NEVER;
+                o.sampler.DropActiveList();
             if (n > 0)
                 n = PrepareBirths(n);
         }
         if (n > 0) {
             if (!BirthParticles(n, dt)) {
-                tvalid = target;
+                o.tvalid = target;
                 return false;
             }
         }
         if (broken)
-            BirthFragments(tvalid, ownNode);
-        dynamicMaster.SetStep(tvalid, dt0);
-        if (!ApplyForceFields(dt) || !ParticipantPass(dt, tpf)) {
-            tvalid = target;
+            BirthFragments(o.tvalid, o.ownNode);
+        o.dynamicMaster.SetStep(o.tvalid, dt0);
+        if (!ApplyForceFields(dt) || !o.ParticipantPass(dt, tpf)) {
+            o.tvalid = target;
             return false;
         }
     }
     if (!FinalPass(dt)) {
-        tvalid = target;
+        o.tvalid = target;
         return false;
     }
     return true;
 }
 
-void QuillstormsObject::UpdateParticles(TimeValue t, INode *node) {
+void ParticleStep::UpdateParticles(TimeValue t, INode *node) {
     if (node)
-        ownNode = node;
+        o.ownNode = node;
     int tpf = GetTicksPerFrame();
     if (tpf <= 0)
         return;
     if (tpf != ticksPerFrame) {
         ticksPerFrame = tpf;
-        valid = FALSE;
+        o.valid = FALSE;
         sim.speedScale = 400.0f;
         sim.invSpeedScale = 0.0025f;
         sim.framesPerTick = float(GetFrameRate()) * (1.0f / TIME_TICKSPERSEC);
@@ -295,16 +302,16 @@ void QuillstormsObject::UpdateParticles(TimeValue t, INode *node) {
     updating = 1;
     if (liveCount <= 0)
         FreeParticles();
-    dynamicMaster.SuspendLinks(TRUE);
-    if (!valid || t < tvalid)
+    o.dynamicMaster.SuspendLinks(TRUE);
+    if (!o.valid || t < o.tvalid)
         Restart(t, tpf);
     else
-        valid = TRUE;
-    TimeValue target = IsRendering() ? t : FloorToFrame(t, tpf);
-    while (tvalid < target)
+        o.valid = TRUE;
+    TimeValue target = o.IsRendering() ? t : FloorToFrame(t, tpf);
+    while (o.tvalid < target)
         if (!Step(target, tpf))
             break;
-    dynamicMaster.SuspendLinks(FALSE);
+    o.dynamicMaster.SuspendLinks(FALSE);
     updating = 0;
 }
 

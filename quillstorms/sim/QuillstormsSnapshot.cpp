@@ -45,56 +45,42 @@ int CopySlots(const ParticleSys &from, const Tab<ParticleRecord> &fromRecords, P
 
 }  // namespace
 
-void QuillstormsObject::CopyFrameSnapshot(int restore) {
+void ParticleStep::CopyFrameSnapshot(int restore) {
     FrameSnapshot &s = snapshot;
     if (!restore) {
-        if (s.valid && s.time == tvalid)
+        if (s.valid && s.time == o.tvalid)
             return;
         if (s.valid)
             FreeFrameSnapshot();
-        s.time = tvalid;
-        s.simValid = valid;
+        s.time = o.tvalid;
+        s.simValid = o.valid;
         s.liveCount = liveCount, s.fragmentCount = fragmentCount, s.brokenFaceCount = brokenFaceCount;
-        s.brokenFaces = fragmentedFaces;
         s.lastFragmentationOn = lastFragmentationOn;
-        s.samples = samples;
-        s.emittingSamples = activeSamples;
-        s.sampleOrder = sampleOrder;
-        s.usedSamples = usedSamples;
-        s.restMesh = renderBuilder.RestMesh();
-        s.restBox = renderBuilder.RestBox();
-        for (int k = 0; k < STAGE_COUNT; ++k)
-            s.validities[k] = stageValid[k];
-        s.restValidity = renderBuilder.RestValidity();
-        s.emittingValidity = activeValid;
+        o.sampler.Store(s.sampling);
+        s.restMesh = o.renderBuilder.RestMesh();
+        s.restBox = o.renderBuilder.RestBox();
+        s.restValidity = o.renderBuilder.RestValidity();
         s.sim = sim;
-        int lost = CopySlots(parts, records, s.particles, s.records);
+        int lost = CopySlots(o.parts, records, s.particles, s.records);
         s.liveCount -= lost, s.fragmentCount -= lost;
         s.valid = 1;
         return;
     }
-    if (!s.valid || s.time == tvalid)
+    if (!s.valid || s.time == o.tvalid)
         return;
-    tvalid = s.time;
-    valid = s.simValid;
+    o.tvalid = s.time;
+    o.valid = s.simValid;
     liveCount = s.liveCount, fragmentCount = s.fragmentCount, brokenFaceCount = s.brokenFaceCount;
-    fragmentedFaces = s.brokenFaces;
     lastFragmentationOn = s.lastFragmentationOn;
-    samples = s.samples;
-    activeSamples = s.emittingSamples;
-    sampleOrder = s.sampleOrder;
-    usedSamples = s.usedSamples;
-    renderBuilder.SetRestMesh(s.restMesh, s.restBox, s.restValidity);
-    for (int k = 0; k < STAGE_COUNT; ++k)
-        stageValid[k] = s.validities[k];
-    activeValid = s.emittingValidity;
+    o.sampler.Restore(s.sampling);
+    o.renderBuilder.SetRestMesh(s.restMesh, s.restBox, s.restValidity);
     sim = s.sim;
     DeleteFragmentMeshes(records);
-    int lost = CopySlots(s.particles, s.records, parts, records);
+    int lost = CopySlots(s.particles, s.records, o.parts, records);
     liveCount -= lost, fragmentCount -= lost;
 }
 
-void QuillstormsObject::FreeFrameSnapshot() {
+void ParticleStep::FreeFrameSnapshot() {
     FrameSnapshot &s = snapshot;
     if (!s.valid)
         return;

@@ -114,7 +114,7 @@ protected:
         Defaults();
     }
     void TearDown() override {
-        obj->emitter.mesh = nullptr;
+        EmitterSamplerSetup::EmitterMesh(obj, nullptr);
         SamplingTest::TearDown();
     }
     // Every sampled face breaks at once; particles fly along their direction.
@@ -131,7 +131,7 @@ protected:
         MeshTemplate(1, 1);
     }
     void Fresh() {
-        obj->emitter.mesh = nullptr;
+        EmitterSamplerSetup::EmitterMesh(obj, nullptr);
         NewObject();
         Defaults();
     }
@@ -145,31 +145,31 @@ protected:
     // Selects and gives birth at 0, as a step would; the faces chosen.
     int BreakAll() {
         obj->UpdateParticles(0, nullptr);
-        obj->ReadBirthSettings();
-        if (!obj->SelectBreakingFaces(0, nullptr))
+        obj->step.ReadBirthSettings();
+        if (!obj->step.SelectBreakingFaces(0, nullptr))
             return 0;
-        obj->BirthFragments(0, nullptr);
-        return obj->newBrokenSamples.Count();
+        obj->step.BirthFragments(0, nullptr);
+        return obj->step.NewBrokenSamples().Count();
     }
     // These faces break at 0 (by their first samples) and become fragments.
     void BreakFaces(std::initializer_list<int> faces) {
         obj->UpdateParticles(0, nullptr);
-        obj->ReadBirthSettings();
-        obj->UpdateEmitter(0, nullptr);
-        obj->newBrokenSamples.SetCount(0);
+        obj->step.ReadBirthSettings();
+        obj->sampler.UpdateEmitter(0, nullptr);
+        ParticleStepSetup::NewBrokenSamples(obj).SetCount(0);
         for (int f : faces)
-            for (int s = 0; s < obj->samples.Count(); ++s)
-                if (obj->samples[s].face == f) {
-                    obj->newBrokenSamples.Append(1, &s);
+            for (int s = 0; s < obj->sampler.Samples().Count(); ++s)
+                if (obj->sampler.Samples()[s].face == f) {
+                    ParticleStepSetup::NewBrokenSamples(obj).Append(1, &s);
                     break;
                 }
         MarkBroken(faces);
-        obj->BirthFragments(0, nullptr);
+        obj->step.BirthFragments(0, nullptr);
     }
     void MarkBroken(std::initializer_list<int> faces) {
         for (int f : faces)
-            obj->fragmentedFaces.Set(f);
-        obj->brokenFaceCount = int(faces.size());
+            obj->sampler.BreakFace(f);
+        ParticleStepSetup::BrokenFaceCount(obj, int(faces.size()));
         obj->renderBuilder.InvalidateRestMesh();
     }
 };

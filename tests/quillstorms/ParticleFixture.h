@@ -12,6 +12,7 @@
 #include "quillstorms/object/Quillstorms.h"
 #include "quillstorms/object/QuillstormsParams.h"
 #include "quillstorms/ui/QuillstormsRollups.h"
+#include "ParticleStepSetup.h"
 
 // Sets what the object's viewport part holds, as a case's starting point.
 struct QuillstormsViewportSetup {
@@ -25,6 +26,20 @@ struct QuillstormsViewportSetup {
             o->viewport.displayMesh = new Mesh;
         o->viewport.displayMeshTime = t;
     }
+};
+
+// Sets what the object's emitter sampler holds, as a case's starting point.
+struct EmitterSamplerSetup {
+    static void Stage(QuillstormsObject *o, int stage, const Interval &valid) { o->sampler.stageValid[stage] = valid; }
+    static void ActiveValid(QuillstormsObject *o, const Interval &valid) { o->sampler.activeValid = valid; }
+    static void MaskPresent(QuillstormsObject *o, int mask, BOOL on) { o->sampler.emitter.maskPresent[mask] = on; }
+    static void EmitDirection(QuillstormsObject *o, int mode) { o->sampler.sampledEmitDirection = mode; }
+    static void CoordinateSource(QuillstormsObject *o, int source) { o->sampler.sampledCoordinateSource = source; }
+    static void EmitterTM(QuillstormsObject *o, const Matrix3 &tm) { o->sampler.sampledEmitterTM = tm; }
+    // The emitter mesh pointer alone (the sampler does not own it).
+    static void EmitterMesh(QuillstormsObject *o, Mesh *mesh) { o->sampler.emitter.mesh = mesh; }
+    static void UsedMark(QuillstormsObject *o, int position) { o->sampler.usedSamples.Set(position); }
+    static void ActivePosition(QuillstormsObject *o, int position) { o->sampler.activeSamples.Append(1, &position); }
 };
 
 // Holds the object and counts what it announces of itself.
@@ -100,11 +115,11 @@ protected:
     // Every cache valid, the simulation valid, a display mesh present.
     void FillCaches() {
         for (int s = 0; s < STAGE_COUNT; ++s)
-            obj->stageValid[s] = FOREVER;
+            EmitterSamplerSetup::Stage(obj, s, FOREVER);
         obj->valid = TRUE;
         QuillstormsViewportSetup::PreviewValid(obj, FOREVER);
         obj->renderBuilder.SetRestMesh(obj->renderBuilder.RestMesh(), obj->renderBuilder.RestBox(), FOREVER);
-        obj->activeValid = FOREVER;
+        EmitterSamplerSetup::ActiveValid(obj, FOREVER);
         QuillstormsViewportSetup::MeshAt(obj, 0);
         listener->changes = 0;
     }
@@ -112,7 +127,7 @@ protected:
     int EmptyStages() {
         int mask = 0;
         for (int s = 0; s < STAGE_COUNT; ++s)
-            if (obj->stageValid[s].Empty())
+            if (obj->sampler.StageValidity(s).Empty())
                 mask |= 1 << s;
         return mask;
     }

@@ -67,25 +67,25 @@ inline bool FacesOutward(const Mesh &m, int first, int count) {
 class RenderMeshTest : public ParticleTest {
 protected:
     void TearDown() override {
-        obj->emitter.mesh = nullptr;
+        EmitterSamplerSetup::EmitterMesh(obj, nullptr);
         ParticleTest::TearDown();
     }
     // n live particles of the given size on a line along X, 10 apart, age
     // 30 of a life of 120, each born in the frame of its slot number.
     void Seed(int n, float size = 4.0f, Point3 start = Point3(0.0f, 0.0f, -100.0f)) {
         obj->parts.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS);
-        obj->records.SetCount(n);
+        ParticleStepSetup::Records(obj).SetCount(n);
         for (int i = 0; i < n; ++i) {
-            obj->records[i] = ParticleRecord();
-            obj->records[i].life = 120;
-            obj->records[i].birthFrame = i;
+            ParticleStepSetup::Records(obj)[i] = ParticleRecord();
+            ParticleStepSetup::Records(obj)[i].life = 120;
+            ParticleStepSetup::Records(obj)[i].birthFrame = i;
             obj->parts.points[i] = start + Point3(10.0f * i, 0.0f, 0.0f);
             obj->parts.ages[i] = 30;
             obj->parts.radius[i] = size;
         }
-        obj->liveCount = n;
-        obj->fragmentCount = 0;
-        obj->sim.birth.size = size;
+        ParticleStepSetup::LiveCount(obj, n);
+        ParticleStepSetup::FragmentCount(obj, 0);
+        ParticleStepSetup::Sim(obj).birth.size = size;
     }
     void Set(int pid, int v) { block()->SetValue(pid, 0, v); }
     void Set(int pid, float v) { block()->SetValue(pid, 0, v); }

@@ -121,20 +121,21 @@ public:
     }
     // One update at t; the number of samples.
     int Update(TimeValue t = 0) {
-        obj->UpdateEmitter(t, nullptr);
-        return obj->samples.Count();
+        obj->sampler.UpdateEmitter(t, nullptr);
+        return obj->sampler.Samples().Count();
     }
     void EvaluateAll() {
-        for (int i = 0; i < obj->samples.Count(); ++i)
-            obj->EvaluateSample(i);
+        for (int i = 0; i < obj->sampler.Samples().Count(); ++i)
+            obj->sampler.EvaluateSample(i);
     }
     std::vector<int> Order() {
-        return std::vector<int>(obj->sampleOrder.Addr(0), obj->sampleOrder.Addr(0) + obj->sampleOrder.Count());
+        return std::vector<int>(obj->sampler.SampleOrder().Addr(0),
+                                obj->sampler.SampleOrder().Addr(0) + obj->sampler.SampleOrder().Count());
     }
     std::vector<int> FacesOfSamples() {
         std::vector<int> faces;
-        for (int i = 0; i < obj->samples.Count(); ++i)
-            faces.push_back(obj->samples[i].face);
+        for (int i = 0; i < obj->sampler.Samples().Count(); ++i)
+            faces.push_back(obj->sampler.Samples()[i].face);
         return faces;
     }
 };

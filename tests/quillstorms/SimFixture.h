@@ -50,17 +50,17 @@ protected:
     void Seed(std::initializer_list<int> lives) {
         int n = int(lives.size());
         obj->parts.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS);
-        obj->records.SetCount(n);
+        ParticleStepSetup::Records(obj).SetCount(n);
         int i = 0;
         for (int life : lives) {
-            obj->records[i] = ParticleRecord();
-            obj->records[i].life = life;
-            obj->records[i].size = 2.0f;
+            ParticleStepSetup::Records(obj)[i] = ParticleRecord();
+            ParticleStepSetup::Records(obj)[i].life = life;
+            ParticleStepSetup::Records(obj)[i].size = 2.0f;
             obj->parts.ages[i] = 0;
             obj->parts.vels[i] = Point3(1.0f, 0.0f, 0.0f);
             ++i;
         }
-        obj->liveCount = n;
+        ParticleStepSetup::LiveCount(obj, n);
     }
     // Brings the object to t once (a restart at t when nothing can start).
     void Start(TimeValue t) { obj->UpdateParticles(t, nullptr); }
@@ -79,8 +79,8 @@ inline std::vector<uint8_t> Tables(QuillstormsObject *o) {
     add(p.ages.Addr(0), sizeof(TimeValue) * p.ages.Count());
     add(p.radius.Addr(0), sizeof(float) * p.radius.Count());
     add(p.tension.Addr(0), sizeof(float) * p.tension.Count());
-    for (int i = 0; i < o->records.Count(); ++i) {
-        const ParticleRecord &r = o->records[i];
+    for (int i = 0; i < o->step.Records().Count(); ++i) {
+        const ParticleRecord &r = o->step.Records()[i];
         add(&r.life, sizeof r.life);
         add(&r.size, sizeof r.size);
         add(&r.tm, sizeof r.tm);
@@ -91,6 +91,7 @@ inline std::vector<uint8_t> Tables(QuillstormsObject *o) {
         add(&r.frameOffset, sizeof r.frameOffset);
         add(&r.instanceIndex, sizeof r.instanceIndex);
     }
-    add(&o->liveCount, sizeof o->liveCount);
+    int live = o->step.LiveCount();
+    add(&live, sizeof live);
     return bytes;
 }

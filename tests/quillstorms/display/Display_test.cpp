@@ -32,15 +32,15 @@ protected:
     // sees it; the simulation stays as it is at 0.
     void Particles(int n, float size, const Matrix3 &tm = Matrix3()) {
         obj->parts.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS);
-        obj->records.SetCount(n);
+        ParticleStepSetup::Records(obj).SetCount(n);
         for (int i = 0; i < n; ++i) {
             obj->parts.points[i] = Point3(float(20 * i) - 60.0f, 30.0f, 40.0f);
             obj->parts.ages[i] = 10;
             obj->parts.radius[i] = size;
-            obj->records[i].tm = tm;
+            ParticleStepSetup::Records(obj)[i].tm = tm;
         }
-        obj->liveCount = n;
-        obj->ticksPerFrame = GetTicksPerFrame();
+        ParticleStepSetup::LiveCount(obj, n);
+        ParticleStepSetup::TicksPerFrame(obj, GetTicksPerFrame());
         obj->valid = TRUE;
         obj->tvalid = 0;
     }
@@ -230,7 +230,7 @@ TEST_F(DisplayTest, APointOnTheRestBoxEdgePicksTheObject) {
     rest.setNumFaces(1);
     obj->renderBuilder.SetRestMesh(rest, Box3(Point3(-10.0f, -10.0f, -10.0f), Point3(10.0f, 10.0f, 10.0f)),
                                    obj->renderBuilder.RestValidity());
-    obj->sampledEmitterTM = TransMatrix(Point3(-100.0f, 0.0f, 0.0f));
+    EmitterSamplerSetup::EmitterTM(obj, TransMatrix(Point3(-100.0f, 0.0f, 0.0f)));
     // The middle of the box's edge at x = -90, y = -10, on the screen.
     Point3 edge(-90.0f, -10.0f, 0.0f), inside(-100.0f, -10.0f, 0.0f), s, c;
     view.gw.wTransPoint(&edge, &s);
@@ -259,11 +259,11 @@ protected:
         DisplayTest::SetUp();
         Particles(2, 2.0f);
         for (int i = 0; i < 2; ++i) {
-            obj->records[i].life = 100000;
-            obj->records[i].size = 2.0f;
-            obj->records[i].birthFrame = i;
+            ParticleStepSetup::Records(obj)[i].life = 100000;
+            ParticleStepSetup::Records(obj)[i].size = 2.0f;
+            ParticleStepSetup::Records(obj)[i].birthFrame = i;
         }
-        obj->sim.birth.size = 2.0f;  // as the last births read "Size"
+        ParticleStepSetup::Sim(obj).birth.size = 2.0f;  // as the last births read "Size"
         DisplayType(DISPLAY_MESH);
     }
     // The display mesh's largest x, in the node's space (the pivot at x = 5).

@@ -27,16 +27,16 @@ protected:
         // A fountain of particles rising over the sphere, turning as they go.
         const int n = 48;
         obj->parts.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS);
-        obj->records.SetCount(n);
+        ParticleStepSetup::Records(obj).SetCount(n);
         for (int i = 0; i < n; ++i) {
             float a = float(i) * 0.55f, r = 6.0f + float(i) * 0.7f;
             obj->parts.points[i] = Point3(40.0f + r * std::cos(a), -5.0f + r * std::sin(a), 62.0f + float(i) * 1.2f);
             obj->parts.ages[i] = 10 * i;
             obj->parts.radius[i] = 4.0f + float(i % 4);
-            obj->records[i].tm = RotAngleAxisMatrix(Normalize(Point3(1.0f, 0.5f, 0.3f)), a);
+            ParticleStepSetup::Records(obj)[i].tm = RotAngleAxisMatrix(Normalize(Point3(1.0f, 0.5f, 0.3f)), a);
         }
-        obj->liveCount = n;
-        obj->ticksPerFrame = GetTicksPerFrame();
+        ParticleStepSetup::LiveCount(obj, n);
+        ParticleStepSetup::TicksPerFrame(obj, GetTicksPerFrame());
         obj->valid = TRUE;
         obj->tvalid = 0;
         viewport = GetHostViewportWindow(3);
@@ -113,7 +113,7 @@ TEST_F(ViewportPictures, NoPreviewWhenTheFiltersKeepNoFace) {
     obj->viewport.DropPreview();  // the preview is built again
     obj->GetWorldBoundBox(0, node, view, box);
     GetCOREInterface()->ReleaseViewport(view);
-    EXPECT_EQ(obj->emitter.faces.Count(), 0);
+    EXPECT_EQ(obj->sampler.SampledFaces().Count(), 0);
     EXPECT_FALSE(obj->viewport.PreviewShown());
     EXPECT_EQ(obj->viewport.MaskPreview().texelCount, 0);
 }

@@ -68,8 +68,8 @@ TEST_F(Holders, TheEmitterHoldsItsNodeObjectAndMaterial) {
     EXPECT_EQ(obj->emitterNode, emitter);
     EXPECT_EQ(obj->emitterObject, emitter->GetObjectRef());
     EXPECT_EQ(obj->emitterMaterial, paint);
-    EXPECT_TRUE(obj->StageValidity(STAGE_SAMPLES).Empty());
-    EXPECT_TRUE(obj->StageValidity(STAGE_MATERIAL).Empty());
+    EXPECT_TRUE(obj->sampler.StageValidity(STAGE_SAMPLES).Empty());
+    EXPECT_TRUE(obj->sampler.StageValidity(STAGE_MATERIAL).Empty());
 
     // Picking it again changes nothing.
     own->SetName("mine");
@@ -77,13 +77,13 @@ TEST_F(Holders, TheEmitterHoldsItsNodeObjectAndMaterial) {
     obj->emitterHolder.SetEmitter(emitter);
     EXPECT_STREQ(own->GetName(), "mine");
     EXPECT_EQ(listener->changes, 0);
-    EXPECT_FALSE(obj->StageValidity(STAGE_SAMPLES).Empty());
+    EXPECT_FALSE(obj->sampler.StageValidity(STAGE_SAMPLES).Empty());
 
     // Geometry of the emitter object resamples; a texture change does not.
     emitter->GetObjectRef()->NotifyDependents(FOREVER, PART_TEXMAP, REFMSG_CHANGE);
-    EXPECT_FALSE(obj->StageValidity(STAGE_SAMPLES).Empty());
+    EXPECT_FALSE(obj->sampler.StageValidity(STAGE_SAMPLES).Empty());
     emitter->GetObjectRef()->NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
-    EXPECT_TRUE(obj->StageValidity(STAGE_SAMPLES).Empty());
+    EXPECT_TRUE(obj->sampler.StageValidity(STAGE_SAMPLES).Empty());
 
     // The node's object and material exchanged: the holder follows.
     NamedObject *other = new NamedObject;
@@ -99,7 +99,7 @@ TEST_F(Holders, TheEmitterHoldsItsNodeObjectAndMaterial) {
     EXPECT_EQ(obj->emitterNode, nullptr);
     EXPECT_EQ(obj->emitterObject, nullptr);
     EXPECT_EQ(obj->emitterMaterial, nullptr);
-    EXPECT_TRUE(obj->StageValidity(STAGE_SAMPLES).Empty());
+    EXPECT_TRUE(obj->sampler.StageValidity(STAGE_SAMPLES).Empty());
     EXPECT_EQ(obj->GetNode(0, nullptr), nullptr);
 }
 
@@ -131,13 +131,13 @@ TEST_F(Holders, TheReferenceObjectDropsTheDirections) {
     FillCaches();
     obj->referenceHolder.SetNode(helper);
     EXPECT_EQ(obj->referenceHolder.GetNode(), helper);
-    EXPECT_TRUE(obj->StageValidity(STAGE_DIRECTION).Empty());
+    EXPECT_TRUE(obj->sampler.StageValidity(STAGE_DIRECTION).Empty());
     EXPECT_STREQ(obj->referenceHolder.GetNodeName(), "Point01");
     FillCaches();
     helper->DeleteMe();
     EXPECT_FALSE(obj->referenceHolder.HasNode());
     EXPECT_STREQ(obj->referenceHolder.GetNodeName(), "");
-    EXPECT_TRUE(obj->StageValidity(STAGE_DIRECTION).Empty());
+    EXPECT_TRUE(obj->sampler.StageValidity(STAGE_DIRECTION).Empty());
 }
 
 // Relinking a holder that already holds its node (a second relink, or a
@@ -180,11 +180,11 @@ TEST_F(Holders, AnAnnouncementThatComesBackIsNotStartedAgain) {
     ASSERT_EQ(obj->lights.nodes.Count(), 1);
 
     FillCaches();
-    other->stageValid[STAGE_DIRECTION] = FOREVER;
+    EmitterSamplerSetup::Stage(other, STAGE_DIRECTION, FOREVER);
     obj->InvalidateMaterial(1);
     EXPECT_GE(listener->changes, 1);
-    EXPECT_TRUE(other->StageValidity(STAGE_DIRECTION).Empty()) << "the other system heard it";
-    EXPECT_TRUE(obj->StageValidity(STAGE_DIRECTION).Empty()) << "and its echo reached this one's holder";
+    EXPECT_TRUE(other->sampler.StageValidity(STAGE_DIRECTION).Empty()) << "the other system heard it";
+    EXPECT_TRUE(obj->sampler.StageValidity(STAGE_DIRECTION).Empty()) << "and its echo reached this one's holder";
     EXPECT_FALSE(obj->notifying);
 }
 
@@ -201,7 +201,7 @@ TEST_F(Holders, LightsAreListedOnceAndLoseTheirDescriptions) {
     obj->lights.AddLight(scene.meshes[0]);  // no light: listed, but it makes no description
     EXPECT_EQ(obj->lights.Count(), 2);
     EXPECT_EQ(listener->changes, 2);
-    EXPECT_TRUE(obj->StageValidity(STAGE_LIGHTS).Empty());
+    EXPECT_TRUE(obj->sampler.StageValidity(STAGE_LIGHTS).Empty());
     EXPECT_EQ(obj->lights.NumLightDescs(), 0) << "none before the first update";
     EXPECT_EQ(obj->lights.UpdateLights(0), 1);
     ASSERT_EQ(obj->lights.NumLightDescs(), 1);
@@ -217,7 +217,7 @@ TEST_F(Holders, LightsAreListedOnceAndLoseTheirDescriptions) {
     scene.light->DeleteMe();
     EXPECT_EQ(obj->lights.Count(), 1);
     EXPECT_EQ(obj->lights.NumLightDescs(), 0);
-    EXPECT_TRUE(obj->StageValidity(STAGE_LIGHTS).Empty());
+    EXPECT_TRUE(obj->sampler.StageValidity(STAGE_LIGHTS).Empty());
 
     // A listed node without a description only leaves the list.
     FillCaches();
@@ -225,7 +225,7 @@ TEST_F(Holders, LightsAreListedOnceAndLoseTheirDescriptions) {
     EXPECT_EQ(obj->lights.Count(), 1);
     scene.meshes[0]->DeleteMe();
     EXPECT_EQ(obj->lights.Count(), 0);
-    EXPECT_FALSE(obj->StageValidity(STAGE_LIGHTS).Empty());
+    EXPECT_FALSE(obj->sampler.StageValidity(STAGE_LIGHTS).Empty());
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page.page, IDC_LIGHT_REMOVE)));
 }
 
@@ -244,7 +244,7 @@ TEST_F(Holders, InstancesKeepOneReferenceEachThroughMoves) {
     FillCaches();
     list.MoveUp(2);
     EXPECT_EQ(Nodes(), (std::vector<INode *>{a, c, b}));
-    EXPECT_TRUE(obj->StageValidity(STAGE_INSTANCE_MASK).Empty());
+    EXPECT_TRUE(obj->sampler.StageValidity(STAGE_INSTANCE_MASK).Empty());
     list.SyncReferences();
     ASSERT_EQ(list.NumRefs(), 3);
     for (int i = 0; i < 3; ++i) {

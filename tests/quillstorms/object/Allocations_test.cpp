@@ -125,7 +125,7 @@ TEST_F(AllocationMeshes, NoRenderOrDisplayMeshWhenMemoryRunsOut) {
     Seed(2);
     obj->valid = TRUE;
     obj->tvalid = 0;
-    obj->ticksPerFrame = GetTicksPerFrame();
+    ParticleStepSetup::TicksPerFrame(obj, GetTicksPerFrame());
     BOOL del = FALSE;
     Mesh *m = nullptr;
     {
@@ -152,22 +152,22 @@ TEST_F(AllocationMeshes, NoRenderOrDisplayMeshWhenMemoryRunsOut) {
 // out, and its counts say so.
 TEST_F(AllocationMeshes, AFrameCopyLeavesOutAFragmentItCannotCopy) {
     Seed(2);
-    obj->records[1].fragmentMesh = new Mesh;
-    obj->records[1].fragmentMesh->setNumVerts(3);
-    obj->fragmentCount = 1;
+    ParticleStepSetup::Records(obj)[1].fragmentMesh = new Mesh;
+    obj->step.Records()[1].fragmentMesh->setNumVerts(3);
+    ParticleStepSetup::FragmentCount(obj, 1);
     obj->tvalid = 160;
     {
         FailingAllocations out({sizeof(Mesh)});
-        EXPECT_NO_THROW(obj->CopyFrameSnapshot(0));
+        EXPECT_NO_THROW(obj->step.CopyFrameSnapshot(0));
         EXPECT_EQ(out.Failures(), 1);
     }
     obj->tvalid = 200;
-    obj->CopyFrameSnapshot(1);
+    obj->step.CopyFrameSnapshot(1);
     EXPECT_EQ(obj->tvalid, 160);
-    EXPECT_EQ(obj->liveCount, 1);
-    EXPECT_EQ(obj->fragmentCount, 0);
+    EXPECT_EQ(obj->step.LiveCount(), 1);
+    EXPECT_EQ(obj->step.FragmentCount(), 0);
     EXPECT_GE(obj->parts.ages[0], 0);
     EXPECT_LT(obj->parts.ages[1], 0) << "the fragment's slot is free";
-    EXPECT_EQ(obj->records[1].fragmentMesh, nullptr);
-    obj->FreeFrameSnapshot();
+    EXPECT_EQ(obj->step.Records()[1].fragmentMesh, nullptr);
+    obj->step.FreeFrameSnapshot();
 }

@@ -105,9 +105,9 @@ protected:
     Reaction React(int pid, const Before &s) {
         QuillstormsViewportSetup::DisplayType(obj, s.displayType);
         QuillstormsViewportSetup::PreviewMask(obj, s.previewMask);
-        obj->lifeMaskPresent = obj->speedMaskPresent = obj->sizeMaskPresent = obj->distanceMaskPresent =
-            obj->instanceMaskPresent = s.masksPresent;
-        obj->sampledEmitDirection = s.emitDirection;
+        for (int m : {MASK_LIFE, MASK_SPEED, MASK_SIZE, MASK_DISTANCE, MASK_INSTANCE})
+            EmitterSamplerSetup::MaskPresent(obj, m, s.masksPresent);
+        EmitterSamplerSetup::EmitDirection(obj, s.emitDirection);
         FillCaches();
         int redraws = Redraws();
         // What the block tells its owner when a value, a map or a controller of pid changed.
@@ -202,11 +202,11 @@ TEST_F(Changes, PerEmitterSetsTheCountsToOneAndRestartsOnce) {
 TEST_F(Changes, CoordinateSourceBackToMeshResetsTheGrid) {
     block()->SetValue(PID_U_EMITTER, 0, 7);
     block()->SetValue(PID_V_EMITTER, 0, 8);
-    obj->sampledCoordinateSource = 0;
+    EmitterSamplerSetup::CoordinateSource(obj, 0);
     block()->SetValue(PID_COORDINATE_SOURCE, 0, 0);
     EXPECT_EQ(block()->GetInt(PID_U_EMITTER), 7) << "the sampling used the mesh already";
 
-    obj->sampledCoordinateSource = 2;
+    EmitterSamplerSetup::CoordinateSource(obj, 2);
     block()->SetValue(PID_COORDINATE_SOURCE, 0, 2);
     FillCaches();
     block()->SetValue(PID_COORDINATE_SOURCE, 0, 0);
@@ -248,7 +248,7 @@ TEST_F(Changes, ManualModeHoldsTheCachesUntilUpdate) {
     obj->ManualUpdate();
     EXPECT_EQ(EmptyStages(), (1 << STAGE_COUNT) - 1);
     EXPECT_TRUE(obj->viewport.PreviewValidity().Empty());
-    EXPECT_TRUE(obj->activeValid.Empty());
+    EXPECT_TRUE(obj->sampler.ActiveValidity().Empty());
     EXPECT_FALSE(obj->valid);
     EXPECT_EQ(obj->manualUpdateTime, 960);
     EXPECT_EQ(listener->changes, 1);

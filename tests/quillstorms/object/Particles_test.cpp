@@ -8,19 +8,19 @@ protected:
     // Three slots: 0 alive, 1 a live fragment, 2 free.
     void ThreeSlots() {
         obj->parts.SetCount(3, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS);
-        obj->records.SetCount(3);
+        ParticleStepSetup::Records(obj).SetCount(3);
         for (int i = 0; i < 3; ++i) {
             obj->parts.points[i] = Point3(float(i), 10.0f, 0.0f);
             obj->parts.vels[i] = Point3(0.0f, 0.0f, float(i + 1));
             obj->parts.radius[i] = 0.5f * float(i + 1);
-            obj->records[i].life = 4800 * (i + 1);
-            obj->records[i].tm = ScaleMatrix(Point3(2.0f, 2.0f, 2.0f));
+            ParticleStepSetup::Records(obj)[i].life = 4800 * (i + 1);
+            ParticleStepSetup::Records(obj)[i].tm = ScaleMatrix(Point3(2.0f, 2.0f, 2.0f));
         }
         obj->parts.ages[0] = 100;
         obj->parts.ages[1] = 200;
         obj->parts.ages[2] = -1;
-        obj->records[1].fragmentMesh = new Mesh;
-        obj->emitterTM = TransMatrix(Point3(100.0f, 0.0f, 0.0f));
+        ParticleStepSetup::Records(obj)[1].fragmentMesh = new Mesh;
+        ParticleStepSetup::EmitterTM(obj, TransMatrix(Point3(100.0f, 0.0f, 0.0f)));
     }
     // A rest mesh of one face in a box from (0, 0, 0) to (2, 4, 4).
     void RestMesh() {

@@ -140,7 +140,7 @@ TEST_F(SettingsTest, AFileBringsBackTheBlockIntoTheOpenPagesBeforeTheOldBlockGoe
     watcher->shown.clear();
     watcher->held.clear();
     for (int s = 0; s < STAGE_COUNT; ++s)
-        other->stageValid[s] = FOREVER;
+        EmitterSamplerSetup::Stage(other, s, FOREVER);
     other->valid = TRUE;
     ASSERT_EQ(LoadQuillstormsSettings(other, path.c_str()), 1);
 
@@ -165,7 +165,7 @@ TEST_F(SettingsTest, AFileBringsBackTheBlockIntoTheOpenPagesBeforeTheOldBlockGoe
     EXPECT_EQ(other->viewport.DisplayType(), 5);
     EXPECT_FALSE(other->valid);
     for (int s = 0; s < STAGE_COUNT; ++s)
-        EXPECT_TRUE(other->stageValid[s].Empty()) << s;
+        EXPECT_TRUE(other->sampler.StageValidity(s).Empty()) << s;
     DestroyParamMap(QuillstormsRollups::maps[ROLLUP_MAIN]);
     QuillstormsRollups::maps[ROLLUP_MAIN] = nullptr;
 }

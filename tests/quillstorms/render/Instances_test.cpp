@@ -48,8 +48,8 @@ TEST_F(InstanceTest, KeysByObjectAndAnimationTime) {
     obj->instances.AddObject(MeshNode("B", true, 2.0f));
     Seed(4);
     obj->parts.ages[0] = 10, obj->parts.ages[1] = 20, obj->parts.ages[2] = 10, obj->parts.ages[3] = 10;
-    obj->records[2].instanceIndex = 1;
-    obj->records[3].instanceIndex = 7;  // the list shrank after its birth
+    ParticleStepSetup::Records(obj)[2].instanceIndex = 1;
+    ParticleStepSetup::Records(obj)[3].instanceIndex = 7;  // the list shrank after its birth
     Set(PID_ANIM_OFFSET_KEYING, 0);
     ASSERT_EQ(obj->renderBuilder.BuildInstanceKeys(0), 2) << "one key per object at None";
     EXPECT_EQ(obj->renderBuilder.FindInstanceKey(0, 0), 0);
@@ -57,9 +57,9 @@ TEST_F(InstanceTest, KeysByObjectAndAnimationTime) {
     EXPECT_EQ(obj->renderBuilder.FindInstanceKey(2, 0), 1);
     EXPECT_EQ(obj->renderBuilder.FindInstanceKey(3, 0), -1)
         << "beyond the list: keyed for the last object, never shown";
-    obj->records[1].frameOffset = 160;
+    ParticleStepSetup::Records(obj)[1].frameOffset = 160;
     EXPECT_EQ(obj->renderBuilder.BuildInstanceKeys(0), 3) << "another frame offset, another key";
-    obj->records[1].frameOffset = 0;
+    ParticleStepSetup::Records(obj)[1].frameOffset = 0;
     Set(PID_ANIM_OFFSET_KEYING, 1);
     ASSERT_EQ(obj->renderBuilder.BuildInstanceKeys(0), 3) << "at Birth the ages 10 and 20 differ";
     EXPECT_EQ(obj->renderBuilder.InstanceKeys()[0].time, 10);
@@ -119,7 +119,7 @@ TEST_F(InstanceTest, UnmappedPiecesPointAtADefaultVertex) {
     after->AttachChild(MeshNode("AfterChild", false, 1.0f));
     MakeBoxMapping(static_cast<TriObject *>(after->GetObjectRef())->mesh);
     Seed(2);
-    obj->records[1].instanceIndex = 1;
+    ParticleStepSetup::Records(obj)[1].instanceIndex = 1;
     Cache(TRUE, 1);
     const Mesh &first = obj->renderBuilder.InstanceMeshes()[0];
     ASSERT_TRUE(MeshIsWhole(first));
@@ -161,7 +161,7 @@ TEST_F(InstanceTest, MaterialIdsAreRemappedIntoOneMaterial) {
     obj->instances.AddObject(a);
     obj->instances.AddObject(b);
     Seed(2);
-    obj->records[1].instanceIndex = 1;
+    ParticleStepSetup::Records(obj)[1].instanceIndex = 1;
     const Mesh &box = static_cast<TriObject *>(a->GetObjectRef())->mesh;  // side ids 0 to 5
     for (int source : {1, 3, 0}) {
         SCOPED_TRACE(source);
@@ -194,7 +194,7 @@ TEST_F(InstanceTest, CopiesArePlacedAndNormalized) {
     for (int v = 0; v < 8; ++v)
         b += m->verts[v];
     EXPECT_NEAR(b.Width().x, 160.0f, 1e-3f) << "scaled by the size 4";
-    obj->sim.birth.normalizeSize = TRUE;
+    ParticleStepSetup::Sim(obj).birth.normalizeSize = TRUE;
     m.reset(Build());
     b.Init();
     for (int v = 8; v < 16; ++v)
@@ -256,8 +256,8 @@ TEST_F(InstanceTest, UpdateMaterialGathersTheInstanceMaterials) {
 
     // The ids the cache hands out address those slots.
     Seed(3);
-    obj->records[1].instanceIndex = 1;
-    obj->records[2].instanceIndex = 2;
+    ParticleStepSetup::Records(obj)[1].instanceIndex = 1;
+    ParticleStepSetup::Records(obj)[2].instanceIndex = 2;
     std::unique_ptr<Mesh> mesh(Build());
     ASSERT_EQ(mesh->getNumFaces(), 36);
     EXPECT_EQ(mesh->faces[12].getMatID(),
@@ -281,10 +281,10 @@ TEST_F(InstanceTest, BoundboxDisplayPlacesTheInstancePieces) {
     EXPECT_NEAR(shown.pmin.x, -3.0f, 1e-3f);
     EXPECT_NEAR(shown.pmax.x, 33.0f, 1e-3f);
     EXPECT_NEAR(shown.pmin.z, -100.0f, 1e-3f);
-    obj->sim.birth.normalizeSize = TRUE;
+    ParticleStepSetup::Sim(obj).birth.normalizeSize = TRUE;
     shown = obj->InstanceBoxes(0, nullptr);
     EXPECT_NEAR(shown.pmax.x - shown.pmin.x, 3.0f, 1e-3f) << "normalized to the size";
-    obj->records[0].instanceIndex = 4;
+    ParticleStepSetup::Records(obj)[0].instanceIndex = 4;
     EXPECT_TRUE(obj->InstanceBoxes(0, nullptr).IsEmpty()) << "no key: bounded by nothing";
 }
 

@@ -32,7 +32,7 @@ protected:
     float Nearest(const Point3 &p) {
         float best = 1e30f;
         for (int i = 0; i < obj->parts.Count(); ++i)
-            if (obj->parts.Alive(i) && !obj->records[i].fragmentMesh)
+            if (obj->parts.Alive(i) && !obj->step.Records()[i].fragmentMesh)
                 best = std::min(best, Length(p - obj->parts.points[i]));
         return best;
     }
@@ -90,9 +90,9 @@ TEST_F(MetasTest, FreeSlotsAndFragmentsStayOut) {
     obj->parts.ages[1] = -1;
     Mesh fragment;
     MakeBoxMesh(fragment, 1, 1, 1);
-    obj->records[2].fragmentMesh = &fragment;
-    obj->liveCount = 3;
-    obj->fragmentCount = 1;
+    ParticleStepSetup::Records(obj)[2].fragmentMesh = &fragment;
+    ParticleStepSetup::LiveCount(obj, 3);
+    ParticleStepSetup::FragmentCount(obj, 1);
     Mesh *m = Metas();
     MeshShells s = AnalyseShells(*m);
     EXPECT_EQ(s.shells, 2);
@@ -101,13 +101,13 @@ TEST_F(MetasTest, FreeSlotsAndFragmentsStayOut) {
         EXPECT_LE(Nearest(v), 4.0f * 1.05f);
     delete m;
 
-    obj->records[0].fragmentMesh = obj->records[3].fragmentMesh = &fragment;
-    obj->fragmentCount = 3;
+    ParticleStepSetup::Records(obj)[0].fragmentMesh = ParticleStepSetup::Records(obj)[3].fragmentMesh = &fragment;
+    ParticleStepSetup::FragmentCount(obj, 3);
     m = Metas();
     EXPECT_EQ(m->getNumFaces(), 0);
     delete m;
-    for (int i = 0; i < obj->records.Count(); ++i)
-        obj->records[i].fragmentMesh = nullptr;
+    for (int i = 0; i < obj->step.Records().Count(); ++i)
+        ParticleStepSetup::Records(obj)[i].fragmentMesh = nullptr;
 }
 
 // The copy takes no more particles than the live count sizes it for, and
@@ -116,9 +116,9 @@ TEST_F(MetasTest, CopyIsBoundedByItsTable) {
     Seed(3, 4.0f);
     for (int i = 0; i < 3; ++i)
         obj->parts.points[i] = Point3(100.0f * i, 0.0f, 0.0f);  // three shells
-    obj->liveCount = 2;
+    ParticleStepSetup::LiveCount(obj, 2);
     EXPECT_EQ(Shells(), 2);
-    obj->liveCount = 50;
+    ParticleStepSetup::LiveCount(obj, 50);
     EXPECT_EQ(Shells(), 3);
 }
 
@@ -198,8 +198,8 @@ TEST_F(MetasTest, RenderMeshTakesTheMetaMesh) {
     obj->parts.points[3] = Point3(500, 0, 0);
     Mesh fragment;
     MakeBoxMesh(fragment, 1, 1, 1);
-    obj->records[3].fragmentMesh = &fragment;
-    obj->fragmentCount = 1;
+    ParticleStepSetup::Records(obj)[3].fragmentMesh = &fragment;
+    ParticleStepSetup::FragmentCount(obj, 1);
     m = Build();
     EXPECT_TRUE(MeshIsWhole(*m));
     EXPECT_EQ(m->getNumFaces(), metaFaces + fragment.getNumFaces());
@@ -207,7 +207,7 @@ TEST_F(MetasTest, RenderMeshTakesTheMetaMesh) {
     EXPECT_TRUE(s.closed);
     EXPECT_EQ(s.shells, 2);
     delete m;
-    obj->records[3].fragmentMesh = nullptr;
+    ParticleStepSetup::Records(obj)[3].fragmentMesh = nullptr;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_F(RenderMeshTest, StandardShapesAcrossMaterialSourcesAndMirroredNodes) {
     Mesh emitterMesh;  // what material sources 2 and 3 take from the emitter
     emitterMesh.setNumTVerts(5);
     emitterMesh.setNumVertCol(2);
-    obj->emitter.mesh = &emitterMesh;
+    EmitterSamplerSetup::EmitterMesh(obj, &emitterMesh);
     INode *node = GetCOREInterface()->CreateObjectNode(obj);
     const int n = 3;
     for (int mirrored = 0; mirrored < 2; ++mirrored)
@@ -117,9 +117,9 @@ TEST_F(RenderMeshTest, MaterialIdsFollowTheBirthFrame) {
     mtl->SetNumSubMtls(4);
     node->SetMtl(mtl);
     Seed(3);
-    obj->records[0].birthFrame = 6;
-    obj->records[1].birthFrame = 4;
-    obj->records[2].birthFrame = 65535;
+    ParticleStepSetup::Records(obj)[0].birthFrame = 6;
+    ParticleStepSetup::Records(obj)[1].birthFrame = 4;
+    ParticleStepSetup::Records(obj)[2].birthFrame = 65535;
     Set(PID_STANDARD_PARTICLES, SHAPE_TRIANGLE);
     Set(PID_MATERIAL_SOURCE, 0);
     std::unique_ptr<Mesh> m(Build(node));
@@ -165,7 +165,7 @@ TEST_F(RenderMeshTest, ConstantAndFacingFaceTheViewer) {
         EXPECT_NEAR(Length(m->verts[k] - m->verts[0]), 0.61359f, 1e-4f);
         EXPECT_NEAR(m->verts[k].z, -100.0f, 1e-4f);
     }
-    obj->records[0].tm = RotateXMatrix(1.0f) * RotateYMatrix(0.5f);
+    ParticleStepSetup::Records(obj)[0].tm = RotateXMatrix(1.0f) * RotateYMatrix(0.5f);
     Set(PID_STANDARD_PARTICLES, SHAPE_FACING);
     for (int proj = 0; proj < 2; ++proj) {
         view.projType = proj;
@@ -202,14 +202,14 @@ TEST_F(RenderMeshTest, LeftOutSlotsAndEmptyMeshes) {
     Seed(3);
     Set(PID_STANDARD_PARTICLES, SHAPE_CUBE);
     obj->parts.ages[0] = -1;
-    obj->records[2].dynamicNode = GetCOREInterface()->GetRootNode();
+    ParticleStepSetup::Records(obj)[2].dynamicNode = GetCOREInterface()->GetRootNode();
     std::unique_ptr<Mesh> m(Build());
     EXPECT_EQ(m->getNumFaces(), 12);
-    obj->records[2].dynamicNode = nullptr;
-    obj->sim.birth.size = 0.0f;
+    ParticleStepSetup::Records(obj)[2].dynamicNode = nullptr;
+    ParticleStepSetup::Sim(obj).birth.size = 0.0f;
     m.reset(Build());
     EXPECT_EQ(m->getNumFaces(), 0);
-    obj->liveCount = 0;
+    ParticleStepSetup::LiveCount(obj, 0);
     m.reset(Build());
     EXPECT_EQ(m->getNumFaces(), 0);
     EXPECT_EQ(m->getNumVerts(), 0);
@@ -221,8 +221,8 @@ TEST_F(RenderMeshTest, FragmentsAndRestMeshAreAppended) {
     Seed(2);
     Mesh *piece = new Mesh;
     MakeBoxMesh(*piece, 1.0f, 1.0f, 1.0f);
-    obj->records[1].fragmentMesh = piece;
-    obj->fragmentCount = 1;
+    ParticleStepSetup::Records(obj)[1].fragmentMesh = piece;
+    ParticleStepSetup::FragmentCount(obj, 1);
     // A rest mesh the cache holds, drawn where its emitter stands.
     Mesh rest;
     MakeBoxMesh(rest, 2.0f, 2.0f, 2.0f);
@@ -230,7 +230,7 @@ TEST_F(RenderMeshTest, FragmentsAndRestMeshAreAppended) {
     emitter->SetNodeTM(0, TransMatrix(Point3(0.0f, 50.0f, 0.0f)));
     obj->emitterNode = emitter;
     obj->renderBuilder.SetRestMesh(rest, obj->renderBuilder.RestBox(), FOREVER);
-    obj->sim.birth.size = 0.0f;
+    ParticleStepSetup::Sim(obj).birth.size = 0.0f;
     Set(PID_PARTICLE_TYPES, 3);
     for (int source = 0; source < 4; ++source) {
         SCOPED_TRACE(source);
@@ -270,7 +270,7 @@ TEST_F(RenderMeshTest, RenderBoxAndNestedRequests) {
     Set(PID_STANDARD_PARTICLES, SHAPE_CUBE);
     obj->valid = TRUE;
     obj->tvalid = 0;
-    obj->ticksPerFrame = GetTicksPerFrame();
+    ParticleStepSetup::TicksPerFrame(obj, GetTicksPerFrame());
     BOOL del = FALSE;
     std::unique_ptr<Mesh> m(obj->GetRenderMesh(0, node, view, del));
     EXPECT_TRUE(del);
@@ -293,16 +293,16 @@ TEST_F(RenderMeshTest, SubFrameSamplesStartFromTheFrameBelow) {
     INode *node = GetCOREInterface()->CreateObjectNode(obj);
     SetTicksPerFrame(160);
     Seed(1);
-    obj->records[0].life = 100000;
+    ParticleStepSetup::Records(obj)[0].life = 100000;
     obj->parts.vels[0] = Point3(0.01f, 0.0f, 0.0f);
     obj->valid = TRUE;
     obj->tvalid = 0;
-    obj->ticksPerFrame = GetTicksPerFrame();
+    ParticleStepSetup::TicksPerFrame(obj, GetTicksPerFrame());
     obj->SetAFlag(QUILLSTORMS_RENDER_FLAG);
     BOOL del = FALSE;
     std::unique_ptr<Mesh> m(obj->GetRenderMesh(80, node, view, del));
-    ASSERT_TRUE(obj->snapshot.valid);
-    EXPECT_EQ(obj->snapshot.time, 0);
+    ASSERT_TRUE(obj->step.Snapshot().valid);
+    EXPECT_EQ(obj->step.Snapshot().time, 0);
     EXPECT_EQ(obj->tvalid, 80);
     obj->parts.points[0].x = 1000.0f;  // a sample that does not come back
     m.reset(obj->GetRenderMesh(120, node, view, del));
@@ -315,12 +315,12 @@ TEST_F(RenderMeshTest, SubFrameSamplesStartFromTheFrameBelow) {
     EXPECT_EQ(obj->parts.points[0].x, 0.0f);
     // The next frame stores a new snapshot; a negative time floors downward.
     m.reset(obj->GetRenderMesh(200, node, view, del));
-    EXPECT_EQ(obj->snapshot.time, 160);
+    EXPECT_EQ(obj->step.Snapshot().time, 160);
     m.reset(obj->GetRenderMesh(-100, node, view, del));
-    EXPECT_EQ(obj->snapshot.time, -160);
+    EXPECT_EQ(obj->step.Snapshot().time, -160);
     EXPECT_EQ(obj->tvalid, -100);
     obj->RenderEnd(0);
-    EXPECT_FALSE(obj->snapshot.valid);
+    EXPECT_FALSE(obj->step.Snapshot().valid);
 }
 
 }  // namespace

@@ -57,20 +57,20 @@ protected:
     void SeedGrid() {
         int n = 40;
         system->parts.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS);
-        system->records.SetCount(n);
+        ParticleStepSetup::Records(system).SetCount(n);
         for (int i = 0; i < n; ++i) {
             int row = i / 5, col = i % 5;
             ParticleRecord r;
             r.life = 1000;
             r.birthFrame = i;
             r.tm = RotateXMatrix(0.5f + 0.1f * col) * RotateYMatrix(0.6f);
-            system->records[i] = r;
+            ParticleStepSetup::Records(system)[i] = r;
             system->parts.points[i] = Point3(-48.0f + 24.0f * col, 49.0f - 14.0f * row, -150.0f);
             system->parts.ages[i] = 10;
             system->parts.radius[i] = 9.0f;
         }
-        system->liveCount = n;
-        system->sim.birth.size = 9.0f;
+        ParticleStepSetup::LiveCount(system, n);
+        ParticleStepSetup::Sim(system).birth.size = 9.0f;
     }
     int RenderFrame() {
         ScanlineRenderer renderer;
@@ -154,8 +154,8 @@ TEST_F(RenderedFrame, InstancesInTheirOwnMaterials) {
     system->instances.AddObject(ballNode);
     SeedGrid();
     for (int i = 0; i < 40; ++i)
-        system->records[i].instanceIndex = i % 2;
-    system->sim.birth.normalizeSize = TRUE;
+        ParticleStepSetup::Records(system)[i].instanceIndex = i % 2;
+    ParticleStepSetup::Sim(system).birth.normalizeSize = TRUE;
     system->GetBlock()->SetValue(PID_PARTICLE_TYPES, 0, 2);
     system->GetBlock()->SetValue(PID_MATERIAL_SOURCE, 0, 1);
     system->RefreshOwnNode();
@@ -201,27 +201,27 @@ TEST_F(RenderedFrame, FragmentsAndTheRestMesh) {
     b->SetValue(PID_REST_OUTSIDE_MAT_ID, 0, 3);
     b->SetValue(PID_REST_EDGE_MAT_ID, 0, 2);
     b->SetValue(PID_REST_BACKSIDE_MAT_ID, 0, 1);
-    system->ReadRestartCache();
-    system->ReadBirthSettings();
-    system->UpdateEmitter(0, node);
+    system->step.ReadRestartCache();
+    system->step.ReadBirthSettings();
+    system->sampler.UpdateEmitter(0, node);
     // The left half (cells x 0 to 2) breaks.
-    for (int s = 0; s < system->samples.Count(); ++s) {
-        int f = system->samples[s].face;
+    for (int s = 0; s < system->sampler.Samples().Count(); ++s) {
+        int f = system->sampler.Samples()[s].face;
         if ((f / 2) % 6 < 3) {
-            system->newBrokenSamples.Append(1, &s);
-            system->fragmentedFaces.Set(f);
+            ParticleStepSetup::NewBrokenSamples(system).Append(1, &s);
+            system->sampler.BreakFace(f);
         }
     }
-    system->brokenFaceCount = system->newBrokenSamples.Count();
+    ParticleStepSetup::BrokenFaceCount(system, system->step.NewBrokenSamples().Count());
     system->renderBuilder.InvalidateRestMesh();
-    system->BirthFragments(0, node);
-    ASSERT_EQ(system->fragmentCount, 24);
+    system->step.BirthFragments(0, node);
+    ASSERT_EQ(system->step.FragmentCount(), 24);
     // Off towards the camera and up, each turned a little towards the light.
     for (int i = 0; i < system->parts.Count(); ++i) {
-        if (!system->records[i].fragmentMesh)
+        if (!system->step.Records()[i].fragmentMesh)
             continue;
         system->parts.points[i] += Point3(-8.0f, 12.0f, 45.0f);
-        system->records[i].tm = RotateXMatrix(-0.3f - 0.03f * i) * RotateYMatrix(-0.35f);
+        ParticleStepSetup::Records(system)[i].tm = RotateXMatrix(-0.3f - 0.03f * i) * RotateYMatrix(-0.35f);
     }
     ASSERT_EQ(RenderFrame(), 1);
     EXPECT_TRUE(Dominant(PixelAt(Point3(20.0f, 5.0f, -150.0f)), 2)) << "the rest's whole surface";
@@ -239,11 +239,11 @@ TEST_F(RenderedFrame, MetaParticlesBlendIntoShells) {
     const float loneRadius[3] = {4.0f, 7.0f, 10.0f};
     int n = 17;
     system->parts.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS | PARTICLE_TENSION);
-    system->records.SetCount(n);
+    ParticleStepSetup::Records(system).SetCount(n);
     for (int i = 0; i < n; ++i) {
         ParticleRecord r;
         r.life = 1000;
-        system->records[i] = r;
+        ParticleStepSetup::Records(system)[i] = r;
         system->parts.ages[i] = 10;
         system->parts.tension[i] = 1.0f;
         if (i < 14) {
@@ -255,8 +255,8 @@ TEST_F(RenderedFrame, MetaParticlesBlendIntoShells) {
             system->parts.radius[i] = loneRadius[i - 14];
         }
     }
-    system->liveCount = n;
-    system->sim.birth.size = 5.0f;
+    ParticleStepSetup::LiveCount(system, n);
+    ParticleStepSetup::Sim(system).birth.size = 5.0f;
     ParameterBlock *b = system->GetBlock();
     b->SetValue(PID_PARTICLE_TYPES, 0, 1);
     b->SetValue(PID_MATERIAL_SOURCE, 0, 0);

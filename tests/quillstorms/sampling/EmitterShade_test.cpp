@@ -85,7 +85,7 @@ public:
         Update(t);
         EvaluateAll();
     }
-    Point3 ToEmitter(const Point3 &world) { return obj->sampledEmitterInvTM.PointTransform(world); }
+    Point3 ToEmitter(const Point3 &world) { return obj->sampler.EmitterInvTM().PointTransform(world); }
     INode *Helper(const Matrix3 &tm) {
         INode *h = NewNode("Helper");
         h->SetNodeTM(0, tm);
@@ -128,12 +128,12 @@ TEST_F(EmitterShadeTest, ColourWindowAndThreshold) {
         Set(PID_USE_COLOR, c.useColor);
         Set(PID_THRESHOLD, c.threshold);
         EvaluateAllAt();
-        ASSERT_EQ(obj->samples.Count(), 12);
+        ASSERT_EQ(obj->sampler.Samples().Count(), 12);
         for (int i = 0; i < 12; ++i) {
-            const EmitterSample &s = obj->samples[i];
+            const EmitterSample &s = obj->sampler.Samples()[i];
             EXPECT_EQ((s.state & VETO_COLOR) != 0, c.vetoed)
                 << c.diffuse.r << " " << c.diffuse.g << " " << c.diffuse.b << " sample " << i;
-            EXPECT_EQ(obj->EvaluateSample(i), c.vetoed ? FALSE : TRUE);
+            EXPECT_EQ(obj->sampler.EvaluateSample(i), c.vetoed ? FALSE : TRUE);
             if (c.useMaterial) {
                 EXPECT_EQ(s.color.b, c.diffuse.b) << "the diffuse colour at full strength";
             }
@@ -172,7 +172,7 @@ TEST_F(EmitterShadeTest, DirectionModes) {
     };
     auto helperZ = [](EmitterShadeTest &t, const EmitterSample &s) {
         Point3 c =
-            t.obj->sampledEmitterInvTM.VectorTransform(t.obj->referenceHolder.GetNode()->GetObjectTM(0).GetRow(2));
+            t.obj->sampler.EmitterInvTM().VectorTransform(t.obj->referenceHolder.GetNode()->GetObjectTM(0).GetRow(2));
         return Expect{c, c, true};
     };
     struct Case {
@@ -201,11 +201,11 @@ TEST_F(EmitterShadeTest, DirectionModes) {
         Set(PID_MAX_EMIT_ANGLE, c.angle);
         obj->InvalidateDirection(0);
         EvaluateAllAt();
-        ASSERT_GT(obj->samples.Count(), 500) << c.name;
+        ASSERT_GT(obj->sampler.Samples().Count(), 500) << c.name;
         float cosine = std::cos(c.angle * 0.017453292f);
         int passed = 0, checked = 0;
-        for (int i = 0; i < obj->samples.Count(); ++i) {
-            const EmitterSample &s = obj->samples[i];
+        for (int i = 0; i < obj->sampler.Samples().Count(); ++i) {
+            const EmitterSample &s = obj->sampler.Samples()[i];
             Expect e = c.rule(*this, s);
             float dot = s.normal % e.candidate;
             if (std::fabs(dot - cosine) < 1e-4f && c.mode != 0 && c.mode != 8)
@@ -239,30 +239,30 @@ TEST_F(EmitterShadeTest, HelperMotionAndAnUndefinedDirectionVeto) {
     Set(PID_MAX_EMIT_ANGLE, 180.0f);
     EvaluateAllAt(160);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(obj->samples[i].state, 0) << i;
-        EXPECT_TRUE(Near(obj->samples[i].direction, Point3(-1, 0, 0))) << i;
+        EXPECT_EQ(obj->sampler.Samples()[i].state, 0) << i;
+        EXPECT_TRUE(Near(obj->sampler.Samples()[i].direction, Point3(-1, 0, 0))) << i;
     }
     // A frame later it stands still: no direction, the normal and the veto.
     obj->InvalidateDirection(0);
     EvaluateAllAt(320);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(obj->samples[i].state, VETO_DIRECTION) << i;
-        EXPECT_EQ(obj->samples[i].direction, obj->samples[i].normal);
+        EXPECT_EQ(obj->sampler.Samples()[i].state, VETO_DIRECTION) << i;
+        EXPECT_EQ(obj->sampler.Samples()[i].direction, obj->sampler.Samples()[i].normal);
     }
     // A cylinder helper whose axis runs through sample 0 vetoes that sample only.
-    Point3 p0 = obj->samples[0].position;
+    Point3 p0 = obj->sampler.Samples()[0].position;
     helper->DeleteMe();
     Helper(TransMatrix(Point3(p0.x, p0.y, 3.0f)));
     Set(PID_EMIT_DIRECTION, 2);
     EvaluateAllAt(320);
-    EXPECT_EQ(obj->samples[0].state, VETO_DIRECTION);
-    EXPECT_EQ(obj->samples[1].state, 0);
+    EXPECT_EQ(obj->sampler.Samples()[0].state, VETO_DIRECTION);
+    EXPECT_EQ(obj->sampler.Samples()[1].state, 0);
     // Without a helper the helper modes fall back to the face normal.
     obj->referenceHolder.SetNode(nullptr);
     obj->InvalidateDirection(0);
     EvaluateAllAt(320);
-    EXPECT_EQ(obj->sampledEmitDirection, 0);
-    EXPECT_EQ(obj->samples[0].state, 0);
+    EXPECT_EQ(obj->sampler.EmitDirection(), 0);
+    EXPECT_EQ(obj->sampler.Samples()[0].state, 0);
 }
 
 TEST_F(EmitterShadeTest, LightVetoAndLightReflection) {
@@ -275,8 +275,8 @@ TEST_F(EmitterShadeTest, LightVetoAndLightReflection) {
         EvaluateAllAt();
         Point3 light = ToEmitter(scene.light->GetObjectTM(0).GetTrans());
         int lit = 0;
-        for (int i = 0; i < obj->samples.Count(); ++i) {
-            const EmitterSample &s = obj->samples[i];
+        for (int i = 0; i < obj->sampler.Samples().Count(); ++i) {
+            const EmitterSample &s = obj->sampler.Samples()[i];
             Point3 l = Normalize(light - s.position);
             float dot = s.normal % l;
             if (std::fabs(dot) < 1e-4f)
@@ -295,7 +295,7 @@ TEST_F(EmitterShadeTest, LightVetoAndLightReflection) {
             }
         }
         EXPECT_GT(lit, 100);
-        EXPECT_LT(lit, obj->samples.Count() - 100);
+        EXPECT_LT(lit, obj->sampler.Samples().Count() - 100);
     }
 }
 
@@ -327,10 +327,10 @@ TEST_F(EmitterShadeTest, LightVetoCases) {
         Set(PID_USE_LIGHTS, c.useLights);
         Set(PID_FRAGMENT_USE_LIGHTS, c.fragmentUseLights);
         EvaluateAllAt();
-        ASSERT_EQ(obj->samples.Count(), 2) << c.name;
+        ASSERT_EQ(obj->sampler.Samples().Count(), 2) << c.name;
         for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(obj->samples[i].state, c.state) << c.name;
-            EXPECT_NEAR(obj->samples[i].lightLevel, c.level, 1e-5f) << c.name;
+            EXPECT_EQ(obj->sampler.Samples()[i].state, c.state) << c.name;
+            EXPECT_NEAR(obj->sampler.Samples()[i].lightLevel, c.level, 1e-5f) << c.name;
         }
     }
 }
@@ -352,13 +352,13 @@ TEST_F(EmitterShadeTest, AHalfBlackMapEmitsFromTheOtherHalfOnly) {
     AColorGradient *fragment = block()->GetAColorGradient(PID_FRAGMENT_MASK_GRADIENT);
     ASSERT_TRUE(life && fragment);
     int black = 0, white = 0;
-    for (int i = 0; i < obj->samples.Count(); ++i) {
-        const EmitterSample &s = obj->samples[i];
+    for (int i = 0; i < obj->sampler.Samples().Count(); ++i) {
+        const EmitterSample &s = obj->sampler.Samples()[i];
         if (std::fabs(s.uvw.x - 0.5f) < 1e-4f)
             continue;
         bool dark = s.uvw.x < 0.5f;
         (dark ? black : white)++;
-        EXPECT_EQ(obj->EvaluateSample(i), dark ? FALSE : TRUE) << s.uvw.x;
+        EXPECT_EQ(obj->sampler.EvaluateSample(i), dark ? FALSE : TRUE) << s.uvw.x;
         EXPECT_EQ(s.state, dark ? VETO_COLOR : 0) << s.uvw.x;
         EXPECT_EQ(s.lifeMask, life->GetAlpha(dark ? 0.0f : 1.0f)) << s.uvw.x;
         EXPECT_EQ(s.fragmentMask, fragment->GetAlpha(dark ? 0.0f : 1.0f)) << s.uvw.x;
@@ -376,10 +376,11 @@ TEST_F(EmitterShadeTest, MaterialsOfTheEmitter) {
     // No material: the object's own default takes the node's wire colour.
     EvaluateAllAt();
     Color wire(box->GetWireColor());
-    ASSERT_TRUE(obj->emitter.ownsMaterial);
-    EXPECT_EQ(obj->emitter.material->GetName(), "QS_Default");
-    for (int i = 0; i < obj->samples.Count(); ++i)
-        EXPECT_TRUE(Near(Point3(obj->samples[i].color.r, obj->samples[i].color.g, obj->samples[i].color.b),
+    ASSERT_TRUE(obj->sampler.OwnsDefaultMaterial());
+    EXPECT_EQ(obj->sampler.Material()->GetName(), "QS_Default");
+    for (int i = 0; i < obj->sampler.Samples().Count(); ++i)
+        EXPECT_TRUE(Near(Point3(obj->sampler.Samples()[i].color.r, obj->sampler.Samples()[i].color.g,
+                                obj->sampler.Samples()[i].color.b),
                          Point3(wire.r, wire.g, wire.b), 1e-6f));
     // A multi-material of two: the sub-material by the face's id modulo two.
     MultiMtl *multi = new MultiMtl;
@@ -392,16 +393,17 @@ TEST_F(EmitterShadeTest, MaterialsOfTheEmitter) {
     box->SetMtl(multi);
     obj->InvalidateMaterial(0);
     EvaluateAllAt();
-    EXPECT_FALSE(obj->emitter.ownsMaterial);
-    for (int i = 0; i < obj->samples.Count(); ++i) {
-        const EmitterSample &s = obj->samples[i];
+    EXPECT_FALSE(obj->sampler.OwnsDefaultMaterial());
+    for (int i = 0; i < obj->sampler.Samples().Count(); ++i) {
+        const EmitterSample &s = obj->sampler.Samples()[i];
         EXPECT_EQ(s.color.r, s.mtlId % 2 == 0 ? 1.0f : 0.0f) << "id " << s.mtlId;
         EXPECT_EQ(s.color.g, s.mtlId % 2 == 1 ? 1.0f : 0.0f) << "id " << s.mtlId;
     }
     // "Use Material" off: white, whatever the material.
     Set(PID_USE_MATERIAL, 0);
     EvaluateAllAt();
-    EXPECT_EQ(obj->samples[0].color.r + obj->samples[0].color.g + obj->samples[0].color.b, 3.0f);
+    EXPECT_EQ(obj->sampler.Samples()[0].color.r + obj->sampler.Samples()[0].color.g + obj->sampler.Samples()[0].color.b,
+              3.0f);
 }
 
 TEST_F(EmitterShadeTest, DirectionMaskBendsTheNormal) {
@@ -416,8 +418,8 @@ TEST_F(EmitterShadeTest, DirectionMaskBendsTheNormal) {
     EvaluateAllAt();
     int bent = 0, vetoed = 0;
     float cosine = std::cos(20.0f * 0.017453292f);
-    for (int i = 0; i < obj->samples.Count(); ++i) {
-        const EmitterSample &s = obj->samples[i];
+    for (int i = 0; i < obj->sampler.Samples().Count(); ++i) {
+        const EmitterSample &s = obj->sampler.Samples()[i];
         bool pass = (s.state & VETO_DIRECTION) == 0;
         vetoed += !pass;
         if (!pass) {

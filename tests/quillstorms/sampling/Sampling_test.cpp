@@ -171,10 +171,10 @@ TEST_F(SamplingTest, SampleCountsByFiltersAndSources) {
         Emit(c.emitter());
         c.settings(*this);
         EXPECT_EQ(Update(), c.samples) << c.name;
-        EXPECT_EQ(obj->sampleOrder.Count(), c.samples) << c.name;
-        EXPECT_EQ(obj->usedSamples.GetSize(), c.samples) << c.name;
-        for (int i = 0; i < obj->samples.Count(); ++i) {
-            const EmitterSample &s = obj->samples[i];
+        EXPECT_EQ(obj->sampler.SampleOrder().Count(), c.samples) << c.name;
+        EXPECT_EQ(obj->sampler.UsedSamples().GetSize(), c.samples) << c.name;
+        for (int i = 0; i < obj->sampler.Samples().Count(); ++i) {
+            const EmitterSample &s = obj->sampler.Samples()[i];
             ASSERT_EQ(s.dirty, SAMPLE_ALL_STAGES) << c.name;
             ASSERT_EQ(s.state, 0) << c.name;
             ASSERT_EQ(s.evalTime, kSampleNeverEvaluated) << c.name;
@@ -203,13 +203,13 @@ TEST_F(SamplingTest, GridPointsLieInTheirCellsAndOnlyEdgePointsCountTwice) {
     Set(PID_V_EMITTER, 8);
     for (int jitter = 0; jitter < 2; ++jitter) {
         Set(PID_RANDOM_DISTRIBUTION, jitter);
-        obj->sim.randomSeed = 4242;
+        ParticleStepSetup::Sim(obj).randomSeed = 4242;
         obj->InvalidateSamples(0);
         int n = Update();
         EvaluateAll();
         std::vector<int> perCell(64, 0);
         for (int i = 0; i < n; ++i) {
-            const EmitterSample &s = obj->samples[i];
+            const EmitterSample &s = obj->sampler.Samples()[i];
             int cu = std::min(7, int(s.uvw.x * 8)), cv = std::min(7, int(s.uvw.y * 8));
             ++perCell[cv * 8 + cu];
         }
@@ -222,8 +222,8 @@ TEST_F(SamplingTest, GridPointsLieInTheirCellsAndOnlyEdgePointsCountTwice) {
         for (int cell = 0; cell < 64; ++cell)
             twice += perCell[cell] == 2;
         for (int i = 0; i < n; ++i) {
-            const Point3 &w = obj->samples[i].bary;
-            onEdge += (w.y == 0.0f || w.z == 0.0f) && obj->samples[i].face == 0 ? 1 : 0;
+            const Point3 &w = obj->sampler.Samples()[i].bary;
+            onEdge += (w.y == 0.0f || w.z == 0.0f) && obj->sampler.Samples()[i].face == 0 ? 1 : 0;
         }
         EXPECT_EQ(n, 64 + twice) << jitter;
         EXPECT_LE(twice, onEdge) << jitter;
@@ -262,7 +262,7 @@ TEST_F(SamplingTest, TheEmissionOrderOfSmallCountsFollowsTheHashAndTheExchanges)
         Emit(tri);
         MeshTemplate(1, 1);
         Set(PID_FACE_REDUCE, 2);
-        obj->sim.randomSeed = 12345;
+        ParticleStepSetup::Sim(obj).randomSeed = 12345;
         ASSERT_EQ(Update(), n);
         EXPECT_EQ(Order(), expected[n - 1]) << n << " samples";
     }
@@ -273,7 +273,7 @@ TEST_F(SamplingTest, EmissionOrderFollowsSampleCountAndSeedOnly) {
     MakeBoxMesh(tri->mesh, 10, 10, 10);
     Emit(tri);
     MeshTemplate(10, 10);
-    obj->sim.randomSeed = 12345;
+    ParticleStepSetup::Sim(obj).randomSeed = 12345;
     int n = Update();
     ASSERT_EQ(n, 600);
     std::vector<int> first = Order();
@@ -288,12 +288,12 @@ TEST_F(SamplingTest, EmissionOrderFollowsSampleCountAndSeedOnly) {
     Update();
     EXPECT_EQ(Order(), first);
 
-    obj->sim.randomSeed = 12346;
+    ParticleStepSetup::Sim(obj).randomSeed = 12346;
     obj->InvalidateSamples(0);
     Update();
     EXPECT_NE(Order(), first) << "another seed";
 
-    obj->sim.randomSeed = 12345;
+    ParticleStepSetup::Sim(obj).randomSeed = 12345;
     Set(PID_FACE_REDUCE, 2);
     ASSERT_EQ(Update(), 300);
     std::vector<int> half = Order();
@@ -359,13 +359,14 @@ TEST_F(SamplingTest, ParameterChangesMarkTheirStages) {
         ASSERT_EQ(Update(), 2) << c.name;
         EvaluateAll();
         for (int i = 0; i < 2; ++i)
-            ASSERT_EQ(obj->samples[i].dirty, 0) << c.name;
+            ASSERT_EQ(obj->sampler.Samples()[i].dirty, 0) << c.name;
         c.change(*this);
         ASSERT_EQ(Update(), 2) << c.name;
         for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(obj->samples[i].dirty, c.dirty) << c.name << std::hex << " got 0x" << obj->samples[i].dirty;
+            EXPECT_EQ(obj->sampler.Samples()[i].dirty, c.dirty)
+                << c.name << std::hex << " got 0x" << obj->sampler.Samples()[i].dirty;
             if (c.dirty) {
-                EXPECT_EQ(obj->samples[i].evalTime, kSampleNeverEvaluated) << c.name;
+                EXPECT_EQ(obj->sampler.Samples()[i].evalTime, kSampleNeverEvaluated) << c.name;
             }
         }
     }
@@ -376,21 +377,21 @@ TEST_F(SamplingTest, ANewEmitterOrTemplateRebuildsEverySampleFullyStale) {
     MeshTemplate(1, 1);
     ASSERT_EQ(Update(), 2);
     EvaluateAll();
-    obj->usedSamples.Set(1);
-    obj->activeSamples.Append(1, &obj->sampleOrder[0]);
+    EmitterSamplerSetup::UsedMark(obj, 1);
+    EmitterSamplerSetup::ActivePosition(obj, obj->sampler.SampleOrder()[0]);
 
     MeshTemplate(10, 10);
     ASSERT_EQ(Update(), 100);
-    EXPECT_EQ(obj->activeSamples.Count(), 0);
-    EXPECT_EQ(obj->usedSamples.NumberSet(), 0);
-    EXPECT_EQ(obj->usedSamples.GetSize(), 100);
+    EXPECT_EQ(obj->sampler.ActiveSamples().Count(), 0);
+    EXPECT_EQ(obj->sampler.UsedSamples().NumberSet(), 0);
+    EXPECT_EQ(obj->sampler.UsedSamples().GetSize(), 100);
 
     TriObject *tri = CreateNewTriObject();
     MakeBoxMesh(tri->mesh, 10, 10, 10);
     Emit(tri, "Other");
     ASSERT_EQ(Update(), 600);
     for (int i = 0; i < 600; ++i)
-        ASSERT_EQ(obj->samples[i].dirty, SAMPLE_ALL_STAGES);
+        ASSERT_EQ(obj->sampler.Samples()[i].dirty, SAMPLE_ALL_STAGES);
 }
 
 TEST_F(SamplingTest, ASecondEvaluationWithNothingStaleShadesNothing) {
@@ -399,17 +400,17 @@ TEST_F(SamplingTest, ASecondEvaluationWithNothingStaleShadesNothing) {
     CountingMap *map = new CountingMap;
     SetMap(PID_LIFE_MASK, map);
     ASSERT_EQ(Update(), 2);
-    BOOL first = obj->EvaluateSample(0);
+    BOOL first = obj->sampler.EvaluateSample(0);
     EXPECT_EQ(map->evaluations, 1);
-    EXPECT_EQ(obj->samples[0].evalTime, 0);
-    EXPECT_EQ(obj->EvaluateSample(0), first);
+    EXPECT_EQ(obj->sampler.Samples()[0].evalTime, 0);
+    EXPECT_EQ(obj->sampler.EvaluateSample(0), first);
     EXPECT_EQ(map->evaluations, 1) << "nothing stale: no shading";
     obj->tvalid = 160;
-    EXPECT_EQ(obj->EvaluateSample(0), first);
+    EXPECT_EQ(obj->sampler.EvaluateSample(0), first);
     EXPECT_EQ(map->evaluations, 1) << "a new time with nothing stale only stamps the time";
-    EXPECT_EQ(obj->samples[0].evalTime, 160);
-    EXPECT_FALSE(obj->EvaluateSample(-1));
-    EXPECT_FALSE(obj->EvaluateSample(2));
+    EXPECT_EQ(obj->sampler.Samples()[0].evalTime, 160);
+    EXPECT_FALSE(obj->sampler.EvaluateSample(-1));
+    EXPECT_FALSE(obj->sampler.EvaluateSample(2));
 }
 
 TEST_F(SamplingTest, NoEmitterMeshEmptiesTheTableAndAMeshBringsItBack) {
@@ -438,7 +439,7 @@ TEST_F(SamplingTest, EscapeDuringSamplingLeavesTheTableEmptyUntilTheValidityIsLe
         SetEscapeFeed(&Feed::Poll, &feed);
         EXPECT_EQ(Update(), 0) << source;
         EXPECT_GE(feed.polls, 30) << source;
-        EXPECT_FALSE(obj->stageValid[STAGE_SAMPLES].Empty()) << "the validity is kept";
+        EXPECT_FALSE(obj->sampler.StageValidity(STAGE_SAMPLES).Empty()) << "the validity is kept";
         SetEscapeFeed(nullptr, nullptr);
         EXPECT_EQ(Update(), 0) << "still empty while the validity holds";
         obj->InvalidateSamples(0);
@@ -486,13 +487,13 @@ TEST_F(SamplingTest, ManualModeFollowsTheNodeAndResamplesAChangedFaceCount) {
     Set(PID_MANUAL_UPDATE, 1);
     ASSERT_EQ(Update(0), 2);  // one point per triangle
     EvaluateAll();
-    Point3 before = obj->samples[0].position;
+    Point3 before = obj->sampler.Samples()[0].position;
 
     node->SetNodeTM(0, TransMatrix(Point3(5, 0, 0)));
     ASSERT_EQ(Update(160), 2);
-    EXPECT_EQ(obj->samples[0].dirty, 0) << "not resampled";
-    EXPECT_EQ(obj->samples[0].position, before);
-    EXPECT_TRUE(Near(obj->sampledEmitterTM.GetTrans(), Point3(5, 0, 0))) << "the transform follows the node";
+    EXPECT_EQ(obj->sampler.Samples()[0].dirty, 0) << "not resampled";
+    EXPECT_EQ(obj->sampler.Samples()[0].position, before);
+    EXPECT_TRUE(Near(obj->sampler.EmitterTM().GetTrans(), Point3(5, 0, 0))) << "the transform follows the node";
 
     // The mesh loses a quad while manual mode holds the caches.
     TriObject *two = QuadObject({{0, 0, 1, 1}, {0, 0, 1, 1}});
@@ -500,8 +501,8 @@ TEST_F(SamplingTest, ManualModeFollowsTheNodeAndResamplesAChangedFaceCount) {
     ASSERT_EQ(Update(320), 4);
     two->mesh.setNumFaces(1, TRUE);
     ASSERT_EQ(Update(480), 1) << "sampled anew for the new face count";
-    EXPECT_EQ(obj->samples[0].face, 0);
-    EXPECT_TRUE(obj->EvaluateSample(0));
+    EXPECT_EQ(obj->sampler.Samples()[0].face, 0);
+    EXPECT_TRUE(obj->sampler.EvaluateSample(0));
 }
 
 TEST_F(SamplingTest, FlatEmittersAndCoincidentCornersStayFinite) {
@@ -515,15 +516,15 @@ TEST_F(SamplingTest, FlatEmittersAndCoincidentCornersStayFinite) {
     ASSERT_EQ(Update(), 2);
     EvaluateAll();
     for (int i = 0; i < 2; ++i) {
-        const EmitterSample &s = obj->samples[i];
+        const EmitterSample &s = obj->sampler.Samples()[i];
         for (const Point3 &p : {s.position, s.boxPosition, s.duvw, s.normal, s.bumpVectors[0], s.uvw})
             for (int a = 0; a < 3; ++a)
                 EXPECT_TRUE(std::isfinite(p[a])) << i;
         EXPECT_EQ(s.boxPosition.z, 0.0f) << "no extent along z";
     }
-    EXPECT_EQ(obj->samples[0].duvw, Point3(0, 0, 0));
+    EXPECT_EQ(obj->sampler.Samples()[0].duvw, Point3(0, 0, 0));
     // Face 1 is (0,0,0), (0,0,0), (0,1,0): its point at (0, 0.25, 0).
-    EXPECT_TRUE(Near(obj->samples[1].boxPosition, Point3(0.0f, -0.5f, 0.0f)));
+    EXPECT_TRUE(Near(obj->sampler.Samples()[1].boxPosition, Point3(0.0f, -0.5f, 0.0f)));
 }
 
 }  // namespace
@@ -534,12 +535,12 @@ TEST_F(SamplingTest, ADeletedEmitterLeavesNoMeshBehind) {
     INode *node = Emit(QuadObject({{0, 0, 1, 1}}));
     MeshTemplate(1, 1);
     ASSERT_EQ(Update(), 2);
-    ASSERT_NE(obj->emitter.mesh, nullptr);
+    ASSERT_NE(obj->sampler.EmitterMesh(), nullptr);
     node->DeleteMe();
-    EXPECT_EQ(obj->emitter.mesh, nullptr) << "the mesh went with its object";
-    obj->MarkSamples(SAMPLE_GEOMETRY);
-    EXPECT_FALSE(obj->EvaluateSample(0));
-    EXPECT_EQ(obj->samples[0].state, VETO_NO_GEOMETRY);
+    EXPECT_EQ(obj->sampler.EmitterMesh(), nullptr) << "the mesh went with its object";
+    obj->sampler.MarkSamples(SAMPLE_GEOMETRY);
+    EXPECT_FALSE(obj->sampler.EvaluateSample(0));
+    EXPECT_EQ(obj->sampler.Samples()[0].state, VETO_NO_GEOMETRY);
     EXPECT_EQ(Update(), 0);
 }
 

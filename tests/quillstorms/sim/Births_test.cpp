@@ -144,7 +144,7 @@ TEST_F(BirthTest, ARestartRepeatsTheForwardRunBitForBitForEveryBirthType) {
             if (f == k - 1)
                 before = Tables(obj);
         }
-        ASSERT_GT(obj->liveCount, 20) << c.type;
+        ASSERT_GT(obj->step.LiveCount(), 20) << c.type;
         std::vector<uint8_t> forward = Tables(obj);
         obj->valid = FALSE;  // a restart, straight to frame k
         obj->UpdateParticles(k * 160, nullptr);
@@ -165,10 +165,10 @@ struct Drawn {
 
 std::vector<Drawn> Born(QuillstormsObject *o) {
     std::vector<Drawn> d;
-    for (int i = 0; i < o->records.Count(); ++i) {
+    for (int i = 0; i < o->step.Records().Count(); ++i) {
         if (o->parts.ages[i] < 0)
             continue;
-        const ParticleRecord &r = o->records[i];
+        const ParticleRecord &r = o->step.Records()[i];
         Point3 v = o->parts.vels[i];
         d.push_back({r.size, v.Length(), r.birthSpinRate, o->parts.tension[i], r.life, r.frameOffset, Normalize(v),
                      o->parts.points[i], r.tm});
@@ -240,14 +240,14 @@ TEST_F(BirthTest, EscapeDuringBirthsKeepsThePartialStateValid) {
     obj->valid = FALSE;
     obj->UpdateParticles(0, nullptr);  // the restart, one frame before the key
     ASSERT_EQ(obj->tvalid, 0);
-    obj->UpdateEmitter(160, nullptr);  // sampled already: the frame polls only for its births
-    EscapeAt esc{4};                   // the first frame has no slot to age: births 1 to 3, then stop
+    obj->sampler.UpdateEmitter(160, nullptr);  // sampled already: the frame polls only for its births
+    EscapeAt esc{4};                           // the first frame has no slot to age: births 1 to 3, then stop
     SetEscapeFeed(&EscapeAt::Feed, &esc);
     obj->UpdateParticles(160, nullptr);
     SetEscapeFeed(nullptr, nullptr);
     EXPECT_TRUE(obj->valid);
     EXPECT_EQ(obj->tvalid, 160);
-    EXPECT_EQ(obj->liveCount, 3);
+    EXPECT_EQ(obj->step.LiveCount(), 3);
 }
 
 TEST_F(BirthTest, PerEmitterMultipliesTheBirthsByTheEmitters) {
@@ -257,8 +257,8 @@ TEST_F(BirthTest, PerEmitterMultipliesTheBirthsByTheEmitters) {
     KeyFireOn(0);
     obj->valid = FALSE;
     obj->UpdateParticles(160, nullptr);
-    ASSERT_GT(obj->samples.Count(), 1);
-    EXPECT_EQ(obj->liveCount, obj->samples.Count());
+    ASSERT_GT(obj->sampler.Samples().Count(), 1);
+    EXPECT_EQ(obj->step.LiveCount(), obj->sampler.Samples().Count());
 }
 
 TEST_F(BirthTest, AlignmentLeavesAnAlignedParticleAndInvertTurnsItRound) {
@@ -273,12 +273,12 @@ TEST_F(BirthTest, AlignmentLeavesAnAlignedParticleAndInvertTurnsItRound) {
         block()->SetValue(PID_INVERT_ALIGNMENT, 0, invert);
         obj->valid = FALSE;
         obj->UpdateParticles(160, nullptr);
-        ASSERT_EQ(obj->liveCount, 2);  // frames 0 and 1
+        ASSERT_EQ(obj->step.LiveCount(), 2);  // frames 0 and 1
         for (int i = 0; i < 2; ++i) {
-            Point3 z = obj->records[i].tm.GetRow(2);
+            Point3 z = obj->step.Records()[i].tm.GetRow(2);
             EXPECT_NEAR(z.z, invert ? -1.0f : 1.0f, 1e-5f) << invert;
             if (!invert) {
-                EXPECT_EQ(obj->records[i].tm.GetRow(0), Point3::XAxis);
+                EXPECT_EQ(obj->step.Records()[i].tm.GetRow(0), Point3::XAxis);
             }
         }
     }
@@ -291,10 +291,10 @@ TEST_F(BirthTest, ANegativeFrameOffsetGivesEveryParticleOneFrameMore) {
     KeyFireOn(0);
     obj->valid = FALSE;
     obj->UpdateParticles(5 * 160, nullptr);
-    ASSERT_GT(obj->liveCount, 10);
-    for (int i = 0; i < obj->records.Count(); ++i)
+    ASSERT_GT(obj->step.LiveCount(), 10);
+    for (int i = 0; i < obj->step.Records().Count(); ++i)
         if (obj->parts.ages[i] >= 0) {
-            EXPECT_EQ(obj->records[i].frameOffset, -3 * 160);
+            EXPECT_EQ(obj->step.Records()[i].frameOffset, -3 * 160);
         }
 }
 

@@ -139,9 +139,9 @@ protected:
     void SetUp() override {
         MasterTest::SetUp();
         obj->parts.SetCount(10, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS);
-        obj->records.SetCount(10);
+        ParticleStepSetup::Records(obj).SetCount(10);
         for (int i = 0; i < 10; ++i)
-            obj->records[i] = ParticleRecord();
+            ParticleStepSetup::Records(obj)[i] = ParticleRecord();
         a = Slave("A", 5);
         ASSERT_TRUE(master().AddNode(Placed("Box", Matrix3())));
         b = Slave("B", 7);
@@ -207,7 +207,7 @@ TEST_F(IndexTest, EachMasterContinuesFromItsOwnLastLookup) {
     INode *otherNode = nullptr;
     QuillstormsObject *other = NewSystem("Other", &otherNode);
     other->parts.SetCount(3, PARTICLE_VELS | PARTICLE_AGES);
-    other->records.SetCount(3);
+    ParticleStepSetup::Records(other).SetCount(3);
     CountingSystem *c = new CountingSystem;
     c->Place(std::vector<Point3>(4));
     ASSERT_TRUE(other->dynamicMaster.AddNode(NewNode("C", c)));
@@ -226,17 +226,17 @@ TEST_F(IndexTest, EachMasterContinuesFromItsOwnLastLookup) {
 // the ones the direct loop gives over the same table, bit for bit.
 TEST_F(MasterTest, SystemsAndAdoptedObjectsMeetInOnePairPassInTheirOrder) {
     obj->parts.SetCount(2, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS);
-    obj->records.SetCount(2);
+    ParticleStepSetup::Records(obj).SetCount(2);
     const Point3 ownAt[2] = {Point3(0, 0, 0), Point3(1.5f, 0.3f, 0.0f)};
     const Point3 ownVel[2] = {Point3(0.02f, 0.0f, 0.0f), Point3(-0.01f, 0.005f, 0.0f)};
     for (int i = 0; i < 2; ++i) {
-        obj->records[i] = ParticleRecord();
-        obj->records[i].life = 1000000;
+        ParticleStepSetup::Records(obj)[i] = ParticleRecord();
+        ParticleStepSetup::Records(obj)[i].life = 1000000;
         obj->parts.ages[i] = 10;
         obj->parts.points[i] = ownAt[i];
         obj->parts.vels[i] = ownVel[i];
     }
-    obj->liveCount = 2;
+    ParticleStepSetup::LiveCount(obj, 2);
     INode *box = Placed("Box", TransMatrix(Point3(0.5f, 1.0f, 0.2f)));
     CountingSystem *s1 = new CountingSystem, *s2 = new CountingSystem;
     s1->Place({Point3(0.8f, -0.6f, 0.1f), Point3(2.0f, 1.0f, -0.3f)});
@@ -253,12 +253,12 @@ TEST_F(MasterTest, SystemsAndAdoptedObjectsMeetInOnePairPassInTheirOrder) {
     block()->SetValue(PID_BOUNCE, 0, 0.5f);
     block()->SetValue(PID_RADIUS, 0, 5.0f);
     obj->tvalid = 160;
-    obj->sim.dynamicStart = 0;
+    ParticleStepSetup::Sim(obj).dynamicStart = 0;
     ASSERT_TRUE(master().AdoptStartingObjects(160));
     EXPECT_EQ(s1->updates, 1);
     EXPECT_EQ(s2->lastUpdate, 160);
-    ASSERT_EQ(obj->liveCount, 3);
-    ASSERT_EQ(obj->records[2].dynamicNode, box) << "the next free slot";
+    ASSERT_EQ(obj->step.LiveCount(), 3);
+    ASSERT_EQ(obj->step.Records()[2].dynamicNode, box) << "the next free slot";
     master().SetStep(160, 160);
     const int ownCount = obj->parts.Count();  // grown by the adoption's free slots
     ASSERT_EQ(master().ParticipantCount(), ownCount + 2 + 3);
@@ -335,19 +335,19 @@ TEST_F(MasterTest, AnAdoptedObjectMovesWithItsParticleAndGivesItsTransformBack) 
     obj->valid = FALSE;
     for (int f = 0; f < 30; ++f)
         obj->UpdateParticles(f * 160, own);
-    EXPECT_EQ(obj->liveCount, 0);
+    EXPECT_EQ(obj->step.LiveCount(), 0);
     EXPECT_FALSE(link->IsBorn());
     EXPECT_TRUE(Near(box->GetNodeTM(29 * 160), TransMatrix(Point3(1, 2, 3))));
     obj->UpdateParticles(30 * 160, own);
     EXPECT_TRUE(link->IsBorn());
-    ASSERT_EQ(obj->liveCount, 1);
+    ASSERT_EQ(obj->step.LiveCount(), 1);
     int slot = 0;
-    EXPECT_EQ(obj->records[slot].dynamicNode, box);
-    EXPECT_EQ(obj->records[slot].life, 9600);
+    EXPECT_EQ(obj->step.Records()[slot].dynamicNode, box);
+    EXPECT_EQ(obj->step.Records()[slot].life, 9600);
     Point3 at30 = box->GetNodeTM(30 * 160).GetTrans();
     for (int f = 31; f <= 40; ++f)
         obj->UpdateParticles(f * 160, own);
-    EXPECT_EQ(obj->liveCount, 1) << "adopted once";
+    EXPECT_EQ(obj->step.LiveCount(), 1) << "adopted once";
     Point3 at40 = box->GetNodeTM(40 * 160).GetTrans();
     EXPECT_TRUE(Near(at40 - at30, Point3(0.0f, 0.0f, 16.0f), 1e-3f)) << "ten frames at 0.01 per tick";
     // It spins about its own place, once a second.
@@ -367,8 +367,8 @@ TEST_F(MasterTest, AnAdoptedObjectMovesWithItsParticleAndGivesItsTransformBack) 
     // Leaving the run: the node's own transform again, and its slot is free.
     master().RemoveNode(0);
     EXPECT_TRUE(Near(box->GetNodeTM(40 * 160), TransMatrix(Point3(1, 2, 3))));
-    EXPECT_EQ(obj->liveCount, 0);
-    EXPECT_EQ(obj->records[slot].dynamicNode, nullptr);
+    EXPECT_EQ(obj->step.LiveCount(), 0);
+    EXPECT_EQ(obj->step.Records()[slot].dynamicNode, nullptr);
 }
 
 // A frame whose only birth is an adopted object still reads the birth
@@ -385,11 +385,11 @@ TEST_F(MasterTest, AFrameThatOnlyAdoptsReadsTheBirthSettings) {
     obj->valid = FALSE;
     obj->UpdateParticles(29 * 160, own);
     EXPECT_FALSE(link->IsBorn());
-    EXPECT_EQ(obj->sim.birth.size, 0.0f) << "no frame gave birth yet";
+    EXPECT_EQ(obj->step.Sim().birth.size, 0.0f) << "no frame gave birth yet";
     obj->UpdateParticles(30 * 160, own);
     ASSERT_TRUE(link->IsBorn());
-    EXPECT_EQ(obj->sim.birth.size, 7.0f);
-    EXPECT_EQ(obj->sim.birth.speed, 3.0f);
+    EXPECT_EQ(obj->step.Sim().birth.size, 7.0f);
+    EXPECT_EQ(obj->step.Sim().birth.speed, 3.0f);
     EXPECT_EQ(obj->parts.size, 7.0f);
 }
 
@@ -438,8 +438,8 @@ TEST_F(MasterTest, ARestartRepeatsTheForwardRunOfTheWholeRun) {
     obj->valid = FALSE;
     for (int f = 0; f <= k; ++f)
         obj->UpdateParticles(f * 160, own);
-    ASSERT_GT(slave->liveCount, 10);
-    ASSERT_GT(obj->liveCount, 10);
+    ASSERT_GT(slave->step.LiveCount(), 10);
+    ASSERT_GT(obj->step.LiveCount(), 10);
     ASSERT_TRUE(link->IsBorn());
     std::vector<uint8_t> forward = state();
     obj->valid = FALSE;
@@ -470,35 +470,35 @@ TEST_F(MasterTest, ALoopOfThreeMastersEnds) {
     EXPECT_EQ(obj->tvalid, 1600);
     EXPECT_EQ(b->tvalid, 1600);
     EXPECT_EQ(c->tvalid, 1600);
-    EXPECT_EQ(obj->EarliestStartTime(0), 800);
+    EXPECT_EQ(obj->step.EarliestStartTime(0), 800);
     obj->NotifyParticleChange();
     EXPECT_FALSE(obj->notifying);
     bNode->GetNodeTM(3200);  // its link steps A, which steps B and C
     EXPECT_EQ(obj->tvalid, 3200);
     EXPECT_EQ(c->tvalid, 3200);
-    EXPECT_EQ(obj->updating + b->updating + c->updating, 0);
+    EXPECT_EQ(obj->step.Updating() + b->step.Updating() + c->step.Updating(), 0);
 }
 
 TEST_F(MasterTest, TheStartTimeReachesThroughTheLinkedNodes) {
     KeyFireOn(9600);
-    EXPECT_EQ(obj->EarliestStartTime(0), 9600);
+    EXPECT_EQ(obj->step.EarliestStartTime(0), 9600);
     INode *box = Placed("Box", Matrix3());
     ASSERT_TRUE(master().AddNode(box));
     ObjectLinkOf(box)->GetBlock()->SetValue(PID_LINK_BIRTHDAY, 0, 1.0f);
-    EXPECT_EQ(obj->EarliestStartTime(0), 4800);
+    EXPECT_EQ(obj->step.EarliestStartTime(0), 4800);
     INode *slaveNode = nullptr;
     QuillstormsObject *slave = NewSystem("Slave", &slaveNode);
     KeyFire(slave, 3200);
     ASSERT_TRUE(master().AddNode(slaveNode));
-    EXPECT_EQ(obj->EarliestStartTime(0), 3200);
+    EXPECT_EQ(obj->step.EarliestStartTime(0), 3200);
     CountingSystem *counting = new CountingSystem;
     counting->Place({Point3(0, 0, 0), Point3(1, 0, 0)});
     counting->parts.ages[1] = 2500;
     ASSERT_TRUE(master().AddNode(NewNode("Counting", counting)));
-    EXPECT_EQ(obj->EarliestStartTime(4000), 1500);
+    EXPECT_EQ(obj->step.EarliestStartTime(4000), 1500);
     EXPECT_EQ(counting->lastUpdate, 4000) << "brought to the time first";
     // A restart goes back to the frame before it.
-    obj->Restart(4000, 160);
+    obj->step.Restart(4000, 160);
     EXPECT_EQ(obj->tvalid, 1280);
 }
 

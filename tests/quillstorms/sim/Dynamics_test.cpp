@@ -17,18 +17,18 @@ protected:
     void Place(std::initializer_list<std::pair<Point3, Point3>> particles) {
         int n = int(particles.size());
         obj->parts.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS);
-        obj->records.SetCount(n);
+        ParticleStepSetup::Records(obj).SetCount(n);
         int i = 0;
         for (auto &p : particles) {
-            obj->records[i] = ParticleRecord();
-            obj->records[i].life = 1000000;
-            obj->records[i].size = 1.0f;
+            ParticleStepSetup::Records(obj)[i] = ParticleRecord();
+            ParticleStepSetup::Records(obj)[i].life = 1000000;
+            ParticleStepSetup::Records(obj)[i].size = 1.0f;
             obj->parts.ages[i] = 0;
             obj->parts.points[i] = p.first;
             obj->parts.vels[i] = p.second;
             ++i;
         }
-        obj->liveCount = n;
+        ParticleStepSetup::LiveCount(obj, n);
     }
     // One whole frame from 0.
     void OneFrame() {
@@ -292,18 +292,18 @@ TEST_F(DynamicsTest, SlotAllocationTakesTheFirstFreeSlotOrGrowsByFive) {
     Place({{Point3(), Point3()}, {Point3(), Point3()}, {Point3(), Point3()}});
     obj->parts.ages[1] = -1;
     Mesh dead;
-    obj->records[1].fragmentMesh = &dead;  // not freed here: a dead fragment's mesh is gone already
-    EXPECT_EQ(obj->AllocateParticleSlot(0), 1);
-    EXPECT_EQ(obj->records[1].fragmentMesh, nullptr);
+    ParticleStepSetup::Records(obj)[1].fragmentMesh = &dead;  // not freed here: a dead fragment's mesh is gone already
+    EXPECT_EQ(obj->step.AllocateParticleSlot(0), 1);
+    EXPECT_EQ(obj->step.Records()[1].fragmentMesh, nullptr);
     obj->parts.ages[1] = 0;
-    EXPECT_EQ(obj->AllocateParticleSlot(0), 3);  // none free: the old count
+    EXPECT_EQ(obj->step.AllocateParticleSlot(0), 3);  // none free: the old count
     EXPECT_EQ(obj->parts.Count(), 8);
-    EXPECT_EQ(obj->records.Count(), 8);
+    EXPECT_EQ(obj->step.Records().Count(), 8);
     EXPECT_EQ(obj->parts.tension.Count(), 8);
     for (int i = 3; i < 8; ++i)
         EXPECT_EQ(obj->parts.ages[i], -1);
-    EXPECT_EQ(obj->AllocateParticleSlot(6), 6);
-    EXPECT_EQ(obj->AllocateParticleSlot(20), 20);  // beyond the tables: max(from, count)
+    EXPECT_EQ(obj->step.AllocateParticleSlot(6), 6);
+    EXPECT_EQ(obj->step.AllocateParticleSlot(20), 20);  // beyond the tables: max(from, count)
     EXPECT_EQ(obj->parts.Count(), 25);
     EXPECT_EQ(obj->parts.ages[12], -1);
 }

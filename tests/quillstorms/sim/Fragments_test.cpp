@@ -37,10 +37,10 @@ TEST_F(FragmentTest, FacesBreakByValueAndSwitch) {
             g->SetAlpha(0.0f, 0.0f);
             g->SetAlpha(1.0f, 0.0f);
         }
-        EXPECT_EQ(obj->SelectBreakingFaces(c.t, nullptr), c.broken > 0 ? 1 : 0);
-        EXPECT_EQ(obj->newBrokenSamples.Count(), c.broken);
-        EXPECT_EQ(obj->fragmentedFaces.NumberSet(), c.broken);
-        EXPECT_EQ(obj->brokenFaceCount, c.broken);
+        EXPECT_EQ(obj->step.SelectBreakingFaces(c.t, nullptr), c.broken > 0 ? 1 : 0);
+        EXPECT_EQ(obj->step.NewBrokenSamples().Count(), c.broken);
+        EXPECT_EQ(obj->sampler.FragmentedFaces().NumberSet(), c.broken);
+        EXPECT_EQ(obj->step.BrokenFaceCount(), c.broken);
     }
 }
 
@@ -50,22 +50,22 @@ TEST_F(FragmentTest, AFaceBreaksOnce) {
     BoxEmitter();
     MeshTemplate(2, 2);
     ASSERT_GT(Update(), 12);
-    ASSERT_EQ(obj->SelectBreakingFaces(0, nullptr), 1);
-    EXPECT_EQ(obj->newBrokenSamples.Count(), 12);
+    ASSERT_EQ(obj->step.SelectBreakingFaces(0, nullptr), 1);
+    EXPECT_EQ(obj->step.NewBrokenSamples().Count(), 12);
     std::vector<bool> seen(12, false);
-    for (int k = 0; k < obj->newBrokenSamples.Count(); ++k) {
-        int face = obj->samples[obj->newBrokenSamples[k]].face;
+    for (int k = 0; k < obj->step.NewBrokenSamples().Count(); ++k) {
+        int face = obj->sampler.Samples()[obj->step.NewBrokenSamples()[k]].face;
         EXPECT_FALSE(seen[face]) << "face " << face << " chosen twice";
         seen[face] = true;
     }
-    EXPECT_EQ(obj->SelectBreakingFaces(160, nullptr), 0);
-    EXPECT_EQ(obj->brokenFaceCount, 12);
+    EXPECT_EQ(obj->step.SelectBreakingFaces(160, nullptr), 0);
+    EXPECT_EQ(obj->step.BrokenFaceCount(), 12);
     // Turned off and on again: the faces are whole again.
     Set(PID_FRAGMENTATION_ON, 0);
-    EXPECT_EQ(obj->SelectBreakingFaces(320, nullptr), 0);
+    EXPECT_EQ(obj->step.SelectBreakingFaces(320, nullptr), 0);
     Set(PID_FRAGMENTATION_ON, 1);
-    EXPECT_EQ(obj->SelectBreakingFaces(480, nullptr), 1);
-    EXPECT_EQ(obj->brokenFaceCount, 12);
+    EXPECT_EQ(obj->step.SelectBreakingFaces(480, nullptr), 1);
+    EXPECT_EQ(obj->step.BrokenFaceCount(), 12);
 }
 
 // "Single Faces": one triangle in world orientation about its centre, scaled
@@ -83,10 +83,10 @@ TEST_F(FragmentTest, SingleFacesThinAndThick) {
         Set(PID_EDGE_MAT_ID, 3);
         Set(PID_BACKSIDE_MAT_ID, 0);  // keeps the emitter face's id
         ASSERT_EQ(BreakAll(), 2);
-        ASSERT_EQ(obj->fragmentCount, 2);
-        const Mesh &em = *obj->emitter.mesh;
+        ASSERT_EQ(obj->step.FragmentCount(), 2);
+        const Mesh &em = *obj->sampler.EmitterMesh();
         for (int i = 0; i < 2; ++i) {
-            const ParticleRecord &r = obj->records[i];
+            const ParticleRecord &r = obj->step.Records()[i];
             ASSERT_TRUE(r.fragmentMesh);
             const Mesh &m = *r.fragmentMesh;
             ASSERT_EQ(m.getNumVerts(), thickness > 0.0f ? 6 : 3);
@@ -94,7 +94,7 @@ TEST_F(FragmentTest, SingleFacesThinAndThick) {
             EXPECT_FLOAT_EQ(r.size, 1.0f) << "the unit triangle's largest extent";
             Point3 w = r.fragmentBox.Width();
             EXPECT_FLOAT_EQ(std::max(w.x, std::max(w.y, w.z)), 1.0f);
-            int f = obj->samples[obj->newBrokenSamples[i]].face;
+            int f = obj->sampler.Samples()[obj->step.NewBrokenSamples()[i]].face;
             Point3 pos = obj->parts.points[i];
             for (int c = 0; c < 3; ++c)
                 EXPECT_TRUE(Near(m.verts[c] * r.size + pos, em.verts[em.faces[f].v[c]] + Point3(0, 0, 10)))
@@ -144,20 +144,20 @@ TEST_F(FragmentTest, GroupsOfNeighbouringFaces) {
         Set(PID_SMOOTHING_ANGLE, c.angle);
         Set(PID_THICKNESS, c.thickness);
         ASSERT_EQ(BreakAll(), 12);
-        EXPECT_EQ(obj->fragmentCount, c.fragments);
+        EXPECT_EQ(obj->step.FragmentCount(), c.fragments);
         int faces = 0;
         for (int i = 0; i < obj->parts.Count(); ++i)
-            if (obj->records[i].fragmentMesh)
-                faces += obj->records[i].fragmentMesh->getNumFaces();
+            if (obj->step.Records()[i].fragmentMesh)
+                faces += obj->step.Records()[i].fragmentMesh->getNumFaces();
         EXPECT_EQ(faces, c.thickness > 0.0f ? 2 * (12 + 10) : 12) << "every broken face in one fragment";
-        const Mesh &first = *obj->records[0].fragmentMesh;
+        const Mesh &first = *obj->step.Records()[0].fragmentMesh;
         EXPECT_EQ(first.getNumFaces(), c.firstFaces);
         EXPECT_TRUE(IsClosedShell(first, 0, first.getNumFaces()) || c.thickness == 0.0f);
         if (c.thickness > 0.0f) {
             EXPECT_TRUE(FacesOutward(first, 0, first.getNumFaces()));
             EXPECT_TRUE(BackEdgesMatchFront(first, 0, 12, 12));
-            EXPECT_NEAR(obj->records[0].size, 3.0f, 1e-5f);
-            EXPECT_NEAR(obj->records[0].fragmentBox.Width().z, 0.5f / 3.0f, 1e-5f) << "the thickness, scaled";
+            EXPECT_NEAR(obj->step.Records()[0].size, 3.0f, 1e-5f);
+            EXPECT_NEAR(obj->step.Records()[0].fragmentBox.Width().z, 0.5f / 3.0f, 1e-5f) << "the thickness, scaled";
         }
         EXPECT_TRUE(Near(Normalize(obj->parts.vels[0]), Point3(0.0f, 0.0f, 1.0f)));
     }
@@ -193,12 +193,12 @@ TEST_F(FragmentTest, RestMeshKinds) {
         const Mesh &m = obj->renderBuilder.RestMesh();
         ASSERT_EQ(m.getNumFaces(), c.faces);
         EXPECT_EQ(m.getNumVerts(), c.verts);
-        EXPECT_TRUE(WholeOnEmitter(m, *obj->emitter.mesh));
+        EXPECT_TRUE(WholeOnEmitter(m, *obj->sampler.EmitterMesh()));
         std::map<int, int> ids;
         for (const Face &f : m.faces)
             ++ids[f.getMatID()];
         if (c.type == 1) {
-            EXPECT_EQ(m.verts[0], obj->emitter.mesh->verts[1]) << "object space, numbered by first use";
+            EXPECT_EQ(m.verts[0], obj->sampler.EmitterMesh()->verts[1]) << "object space, numbered by first use";
             EXPECT_EQ(ids[1], 4);
             if (c.thickness > 0.0f) {
                 EXPECT_TRUE(IsClosedShell(m, 0, c.faces));
@@ -242,7 +242,7 @@ TEST_F(FragmentTest, RestMeshIsCachedWithinItsValidity) {
     e->SetNodeTM(0, TransMatrix(Point3(3.0f, 0.0f, 0.0f)));
     ASSERT_TRUE(obj->renderBuilder.BuildRestMesh(0, nullptr));
     EXPECT_EQ(obj->renderBuilder.RestMesh().verts[0].z, 7.0f);
-    EXPECT_EQ(obj->sampledEmitterTM.GetTrans(), Point3(3.0f, 0.0f, 0.0f));
+    EXPECT_EQ(obj->sampler.EmitterTM().GetTrans(), Point3(3.0f, 0.0f, 0.0f));
     obj->renderBuilder.InvalidateRestMesh();
     ASSERT_TRUE(obj->renderBuilder.BuildRestMesh(0, nullptr));
     EXPECT_EQ(obj->renderBuilder.RestMesh().verts[0].z, 0.0f);
@@ -256,10 +256,10 @@ TEST_F(FragmentTest, HollowCountsTheBrokenFacesItself) {
     Set(PID_REST_MESH_TYPE, 1);
     Update();
     MarkBroken({0, 1});
-    obj->brokenFaceCount = 1000;  // more than the emitter has
+    ParticleStepSetup::BrokenFaceCount(obj, 1000);  // more than the emitter has
     ASSERT_TRUE(obj->renderBuilder.BuildRestMesh(0, nullptr));
     EXPECT_EQ(obj->renderBuilder.RestMesh().getNumFaces(), 6);
-    EXPECT_TRUE(WholeOnEmitter(obj->renderBuilder.RestMesh(), *obj->emitter.mesh));
+    EXPECT_TRUE(WholeOnEmitter(obj->renderBuilder.RestMesh(), *obj->sampler.EmitterMesh()));
 }
 
 TEST_F(FragmentTest, RestMeshFollowsADeformingEmitter) {
@@ -280,19 +280,19 @@ TEST_F(FragmentTest, TheSimulationBreaksTheEmitter) {
     Set(PID_REST_MESH_TYPE, 1);
     obj->UpdateParticles(0, nullptr);
     obj->UpdateParticles(160, nullptr);
-    EXPECT_EQ(obj->fragmentCount, 12);
-    EXPECT_EQ(obj->liveCount, 12);
+    EXPECT_EQ(obj->step.FragmentCount(), 12);
+    EXPECT_EQ(obj->step.LiveCount(), 12);
     int fragments = 0;
     for (int i = 0; i < obj->parts.Count(); ++i)
         fragments += obj->ParticleIsFragment(i) == 1 && obj->parts.ages[i] >= 0;
     EXPECT_EQ(fragments, 12);
     EXPECT_FALSE(obj->renderBuilder.BuildRestMesh(160, nullptr)) << "nothing is left";
     obj->UpdateParticles(320, nullptr);
-    EXPECT_EQ(obj->fragmentCount, 12) << "a face breaks once";
+    EXPECT_EQ(obj->step.FragmentCount(), 12) << "a face breaks once";
     obj->UpdateParticles(0, nullptr);  // back in time: a restart
-    EXPECT_EQ(obj->fragmentCount, 0);
-    EXPECT_EQ(obj->brokenFaceCount, 0);
-    EXPECT_EQ(obj->fragmentedFaces.NumberSet(), 0);
+    EXPECT_EQ(obj->step.FragmentCount(), 0);
+    EXPECT_EQ(obj->step.BrokenFaceCount(), 0);
+    EXPECT_EQ(obj->sampler.FragmentedFaces().NumberSet(), 0);
 }
 
 // The render mesh with fragments and the rest mesh, across fragment kinds,
@@ -340,7 +340,7 @@ TEST_F(FragmentTest, RenderMeshIntegrityWithFragmentsAndRest) {
                         int id = m->faces[f].getMatID();
                         if (f < fragmentFaces) {
                             if (source == 0)
-                                EXPECT_LT(id, obj->fragmentCount) << "the particle's id: its slot";
+                                EXPECT_LT(id, obj->step.FragmentCount()) << "the particle's id: its slot";
                             else
                                 EXPECT_TRUE(id >= 1 && id <= 3) << f << ": " << id;
                         } else if (source < 2) {
@@ -350,7 +350,7 @@ TEST_F(FragmentTest, RenderMeshIntegrityWithFragmentsAndRest) {
                         }
                     }
                     if (source >= 2) {
-                        EXPECT_EQ(m->getNumTVerts(), obj->emitter.mesh->getNumTVerts())
+                        EXPECT_EQ(m->getNumTVerts(), obj->sampler.EmitterMesh()->getNumTVerts())
                             << "the emitter's mapping, shared";
                     }
                 }

@@ -52,19 +52,19 @@ TEST_F(SimTest, RestartTimeTable) {
     // Fire never on: the run starts at the call; Fire on without keys: the
     // same (no history before it); Fire keyed on: one frame before the key,
     // but never after the call.
-    obj->Restart(500, 160);
+    obj->step.Restart(500, 160);
     EXPECT_EQ(obj->tvalid, 480);
     block()->SetValue(PID_FIRE, 0, 1);
-    obj->Restart(800, 160);
+    obj->step.Restart(800, 160);
     EXPECT_EQ(obj->tvalid, 800);
-    obj->Restart(-80, 160);
+    obj->step.Restart(-80, 160);
     EXPECT_EQ(obj->tvalid, -160);
     KeyFireOn(1600);
     for (TimeValue t : {1600, 3200, 100000}) {
-        obj->Restart(t, 160);
+        obj->step.Restart(t, 160);
         EXPECT_EQ(obj->tvalid, 1440) << t;
     }
-    obj->Restart(800, 160);
+    obj->step.Restart(800, 160);
     EXPECT_EQ(obj->tvalid, 800);
     EXPECT_TRUE(obj->valid);
     EXPECT_EQ(obj->viewport.DisplayMeshTime(), TIME_NegInfinity);
@@ -93,10 +93,10 @@ TEST_F(SimTest, AgeingKillsAtTheLifeAndTheFinalPassMovesAndSizes) {
     EXPECT_EQ(obj->parts.ages[0], -1);
     EXPECT_EQ(obj->parts.ages[1], 320);
     EXPECT_EQ(obj->parts.ages[2], -1);  // life 0 dies at the first ageing
-    EXPECT_EQ(obj->liveCount, 1);
+    EXPECT_EQ(obj->step.LiveCount(), 1);
     EXPECT_EQ(obj->parts.points[1].x, 320.0f);
     // Size over age: the default gradient is 1 up to three quarters of the life.
-    EXPECT_FLOAT_EQ(obj->parts.radius[1], 2.0f * obj->sim.sizeAgesGradient->GetAlpha(320.0f / 480.0f));
+    EXPECT_FLOAT_EQ(obj->parts.radius[1], 2.0f * obj->step.Sim().sizeAgesGradient->GetAlpha(320.0f / 480.0f));
     // A call for the same time runs no step.
     obj->UpdateParticles(320, nullptr);
     EXPECT_EQ(obj->parts.ages[1], 320);
@@ -133,7 +133,7 @@ TEST_F(SimTest, EscapeDuringAgeingForcesARestartAtTheNextCall) {
     EXPECT_EQ(obj->parts.ages[1], 0);
     obj->UpdateParticles(480, nullptr);
     EXPECT_TRUE(obj->valid);
-    EXPECT_EQ(obj->liveCount, 0);  // restarted: the run is empty again
+    EXPECT_EQ(obj->step.LiveCount(), 0);  // restarted: the run is empty again
 }
 
 TEST_F(SimTest, EscapeInTheFinalPassKeepsThePartialStateValid) {
@@ -155,12 +155,12 @@ TEST_F(SimTest, AFrameRateChangeInvalidatesTheRunAndResetsTheScale) {
     Start(0);
     Seed({100000});
     obj->UpdateParticles(160, nullptr);
-    EXPECT_FLOAT_EQ(obj->sim.framesPerTick, 30.0f / 4800.0f);
+    EXPECT_FLOAT_EQ(obj->step.Sim().framesPerTick, 30.0f / 4800.0f);
     ASSERT_TRUE(SetTicksPerFrame(200));
     obj->UpdateParticles(400, nullptr);
-    EXPECT_EQ(obj->ticksPerFrame, 200);
-    EXPECT_FLOAT_EQ(obj->sim.framesPerTick, 24.0f / 4800.0f);
-    EXPECT_EQ(obj->liveCount, 0);  // restarted
+    EXPECT_EQ(obj->step.TicksPerFrame(), 200);
+    EXPECT_FLOAT_EQ(obj->step.Sim().framesPerTick, 24.0f / 4800.0f);
+    EXPECT_EQ(obj->step.LiveCount(), 0);  // restarted
     EXPECT_EQ(obj->tvalid, 400);
 }
 
@@ -173,14 +173,14 @@ protected:
         obj->emitterNode = emitter;
     }
     std::vector<int> Counts(int frames, TimeValue from = 0) {
-        obj->Restart(from, 160);
-        obj->ticksPerFrame = 160;
-        obj->sim.framesPerTick = 30.0f / 4800.0f;
+        obj->step.Restart(from, 160);
+        ParticleStepSetup::TicksPerFrame(obj, 160);
+        ParticleStepSetup::Sim(obj).framesPerTick = 30.0f / 4800.0f;
         std::vector<int> n;
         for (int f = 0; f < frames; ++f) {
             obj->tvalid += 160;
-            obj->sim.keep = 1.0f;
-            n.push_back(obj->EmissionCount(160));
+            ParticleStepSetup::Sim(obj).keep = 1.0f;
+            n.push_back(obj->step.EmissionCount(160));
         }
         return n;
     }
@@ -211,7 +211,7 @@ TEST_F(EmissionTest, TheBirthCounterKeepsTheLowBitsOfACountBeyondTwoToTheSixtyTh
     ASSERT_NE(low, 0u) << "a count whose low bits say something";
     Counts(1, -160);  // one whole frame, ending at tick 0
     EXPECT_EQ(obj->tvalid, 0);
-    EXPECT_EQ(obj->sim.birthCounter, low);
+    EXPECT_EQ(obj->step.Sim().birthCounter, low);
 }
 
 // The fire and freeze gradients of a run are the copies its restart made:
@@ -220,23 +220,23 @@ TEST_F(EmissionTest, TheFireAndFreezeGradientsAreTheRestartsCopies) {
     block()->SetValue(PID_BIRTH_TYPE, 0, 0);
     block()->SetValue(PID_RATE, 0, 30.0f);  // one birth a frame at full fire
     block()->SetValue(PID_FIRE, 0, 1);
-    obj->Restart(0, 160);
-    obj->ticksPerFrame = 160;
+    obj->step.Restart(0, 160);
+    ParticleStepSetup::TicksPerFrame(obj, 160);
     // Without attack and sustain the envelope stands at 0.5, where both
     // default gradients reach 1; the block's gradients now answer 0 there.
     block()->GetAColorGradient(PID_ATTACK_SUSTAIN_GRADIENT)->SetAlpha(0.5f, 0.0f);
     block()->GetAColorGradient(PID_FREEZE_GRADIENT)->SetAlpha(0.5f, 0.0f);
     ASSERT_EQ(block()->GetAColorGradient(PID_ATTACK_SUSTAIN_GRADIENT)->GetAlpha(0.5f), 0.0f);
     obj->tvalid = 160;
-    obj->sim.keep = 1.0f;
-    EXPECT_EQ(obj->EmissionCount(160), 1) << "fire at 1, as the restart read it";
+    ParticleStepSetup::Sim(obj).keep = 1.0f;
+    EXPECT_EQ(obj->step.EmissionCount(160), 1) << "fire at 1, as the restart read it";
     block()->SetValue(PID_FREEZE, 0, 1);
-    EXPECT_EQ(obj->FreezeKeep(), 0.0f) << "fully frozen, as the restart read it";
-    obj->Restart(160, 160);
+    EXPECT_EQ(obj->step.FreezeKeep(), 0.0f) << "fully frozen, as the restart read it";
+    obj->step.Restart(160, 160);
     obj->tvalid = 320;
-    EXPECT_EQ(obj->FreezeKeep(), 1.0f) << "the next restart takes the edited gradient";
-    obj->sim.keep = 1.0f;
-    EXPECT_EQ(obj->EmissionCount(160), 0);
+    EXPECT_EQ(obj->step.FreezeKeep(), 1.0f) << "the next restart takes the edited gradient";
+    ParticleStepSetup::Sim(obj).keep = 1.0f;
+    EXPECT_EQ(obj->step.EmissionCount(160), 0);
 }
 
 TEST_F(EmissionTest, CountKeepsASteadyPopulationOverTheLife) {
@@ -265,18 +265,18 @@ TEST_F(EmissionTest, PistolShotFiresItsAmountOverTheAttackOnly) {
         (f < 30 ? first : later) += n[f];
     EXPECT_EQ(first, 50);
     EXPECT_EQ(later, 0);
-    EXPECT_EQ(obj->sim.shotCounter, 50);
+    EXPECT_EQ(obj->step.Sim().shotCounter, 50);
 }
 
 TEST_F(EmissionTest, PercentageScalesTheAmountInTheViewportOnly) {
     block()->SetValue(PID_BIRTH_TYPE, 0, 1);
     block()->SetValue(PID_COUNT, 0, 105);
     block()->SetValue(PID_PERCENTAGE, 0, 10.0f);
-    obj->Restart(0, 160);
-    EXPECT_EQ(obj->sim.amount, 11);
+    obj->step.Restart(0, 160);
+    EXPECT_EQ(obj->step.Sim().amount, 11);
     obj->SetAFlag(QUILLSTORMS_RENDER_FLAG);
-    obj->Restart(0, 160);
-    EXPECT_EQ(obj->sim.amount, 105);
+    obj->step.Restart(0, 160);
+    EXPECT_EQ(obj->step.Sim().amount, 105);
     obj->ClearAFlag(QUILLSTORMS_RENDER_FLAG);
 }
 
