@@ -94,6 +94,19 @@ void PrintFrames(const CONTEXT *at) {
 #endif
 }
 
+// Every heap of the process is asked to be a low-fragmentation heap, as
+// Windows makes them by itself: Wine's heaps keep their larger free blocks in
+// one list, which each allocation walks, and a long shard whose heap grows
+// comes to spend most of its time there.
+void UseLowFragmentationHeaps() {
+    HANDLE heaps[64];
+    DWORD n = GetProcessHeaps(64, heaps);
+    for (DWORD i = 0; i < n && i < 64; ++i) {
+        ULONG lowFragmentation = 2;
+        HeapSetInformation(heaps[i], HeapCompatibilityInformation, &lowFragmentation, sizeof lowFragmentation);
+    }
+}
+
 LONG WINAPI OnCrash(EXCEPTION_POINTERS *info) {
     DWORD code = info->ExceptionRecord->ExceptionCode;
     PrintFrames(info->ContextRecord);
@@ -454,6 +467,7 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
     HANDLE dog = CreateThread(nullptr, 0, Watchdog, &limit, 0, nullptr);
 
     AnswerBoxesQuickly();
+    UseLowFragmentationHeaps();
     std::vector<Bytes> seeds;
     const std::vector<Bytes> *donors = nullptr;
     if (options.replay.empty()) {
