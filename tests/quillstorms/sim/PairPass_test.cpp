@@ -183,10 +183,10 @@ TEST(PairGrid, HashedColumnsAndCrowdsKeepTheBits) {
 
 TEST(PairGrid, TestsAtMostThreeParticipantsPerPairItFinds) {
     // An even cloud with about 4 others within "Radius" of each: the columns
-    // and runs leave open about 1.9 times the volume of the sphere of
-    // "Radius" around a participant (the 27 cells of "Radius" around it were
-    // 6.4 times). The pairs found are the direct loop's, counted from both
-    // sides.
+    // a quarter of the reach wide and the runs of x in them leave open about
+    // 1.4 times the volume of the sphere of "Radius" around a participant
+    // (the 27 cells of "Radius" around it are 6.4 times). The pairs found
+    // are the direct loop's, counted from both sides.
     std::mt19937 gen(3);
     const float extent = 40.0f, radius = 2.0f;
     std::uniform_real_distribution<float> u(0.0f, extent);
