@@ -1,14 +1,13 @@
 // The pair terms of repulsion and bounce, the direct loop over all pairs and
-// the grid that finds the same pairs among neighbouring columns.
+// the grid that finds the same pairs among the cells around each participant.
 #include "quillstorms/sim/PairPass.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <new>
 #include <thread>
 
@@ -122,21 +121,12 @@ int64_t CellIndex(float x, double invCell) {
     return int64_t(std::clamp(c, -kCellLimit, kCellLimit));
 }
 
-// The cell of a bound of a window: the first or the last cell it may reach
-// (a bound that is no number, as an endless one times a cell of no width
-// gives, reaches every cell).
-int64_t BoundCell(double v, double invCell, bool upper) {
-    double c = std::floor(v * invCell);
-    if (std::isnan(c))
-        c = upper ? kCellLimit : -kCellLimit;
-    return int64_t(std::clamp(c, -kCellLimit, kCellLimit));
-}
-
 // The columns whose boxes decide which members a participant tests are a
 // little wider than a quarter of the reach in y and z: four on either side
-// hold every partner. Members are stored by cells of four columns each way,
-// a reach long along x cut in two: the rows of cells around a participant
-// hold every partner in one stretch of memory each.
+// hold every partner. Members are stored by cells of four columns each way
+// and as long along x (kSplitX cells along x to that length): the rows of
+// cells around a participant hold every partner, each row in one stretch of
+// memory.
 const int kSide = 4, kSplitX = 1;
 
 // Rounding in the cells and bounds of a column, relative to the coordinates:
@@ -226,50 +216,59 @@ class PairWorkers {
 public:
     ~PairWorkers() {
         quit = true;
-        for (Helper *h : helpers)
+        for (Helper *h : helpers) {
             h->ticket.fetch_add(1);
-        {
-            std::lock_guard<std::mutex> hold(lock);
+            SetEvent(h->wake);
         }
-        wake.notify_all();
         for (Helper *h : helpers) {
             h->thread.join();
+            CloseHandle(h->wake);
             delete h;
         }
     }
 
-    // Runs job(0) on the caller and job(1) .. job(count) on helper threads
-    // (fewer when no more threads can be started); returns once every one
-    // has finished, with how many ran, the caller included. The job must not
-    // throw.
+    // Runs job(0) on the caller and offers job(1) .. job(count) to helper
+    // threads (fewer when no more threads can be started); returns once the
+    // caller's has finished and every helper that joined has left, with how
+    // many threads were offered the job, the caller included. Each job takes
+    // shares of work until none is left, so the caller's ends only when
+    // every share has been taken. The job must not throw.
     int Run(int count, const std::function<void(int)> &job) {
         while (helpers.size() < size_t(count)) {
             Helper *h = new (std::nothrow) Helper;
             if (!h)
                 break;
+            h->wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+            if (!h->wake) {
+                delete h;
+                break;
+            }
             try {
                 helpers.reserve(count);
                 h->thread = std::thread([this, h, slot = int(helpers.size()) + 1] { Loop(*h, slot); });
             } catch (...) {  // the threads there are do the work
+                CloseHandle(h->wake);
                 delete h;
                 break;
             }
             helpers.push_back(h);  // reserved: cannot throw
         }
         count = std::min(count, int(helpers.size()));
+        // A helper that comes late finds the job closed and leaves it alone:
+        // the pass waits only for the helpers inside it, not for threads the
+        // machine has not given a processor.
         current = &job;
-        running = count;
-        for (int k = 0; k < count; ++k)
-            helpers[k]->ticket.fetch_add(1);
-        if (count > 0 && sleepers.load() > 0) {
-            {
-                std::lock_guard<std::mutex> hold(lock);
-            }
-            wake.notify_all();
+        unsigned g = ++generation;
+        open = g;
+        for (int k = 0; k < count; ++k) {
+            helpers[k]->ticket = g;
+            if (helpers[k]->sleeping.load())
+                SetEvent(helpers[k]->wake);
         }
         job(0);
-        for (int spins = 0; running.load() != 0; ++spins)
-            if (spins < 4096)
+        open = 0;
+        for (int spins = 0; inside.load() != 0; ++spins)
+            if ((spins & 1023) != 1023)
                 _mm_pause();
             else
                 std::this_thread::yield();
@@ -277,35 +276,47 @@ public:
     }
 
 private:
+    static constexpr std::chrono::milliseconds kWatch{3};
+
     struct Helper {
-        std::atomic<unsigned> ticket{0};  // raised for each job the thread is to run
+        std::atomic<unsigned> ticket{0};  // the last job the thread was asked to join
+        std::atomic<bool> sleeping{false};
+        HANDLE wake = nullptr;            // set when a job comes to a sleeping thread
         std::thread thread;
     };
 
     void Loop(Helper &h, int slot) {
         for (unsigned seen = 0;;) {
-            // Watch for a while (some tenths of a millisecond), then sleep.
-            for (int spins = 0; h.ticket.load() == seen && spins < 4000; ++spins)
+            // Watch for a while, then sleep: a frame's passes come some
+            // milliseconds apart at the most, and a sleeping thread takes
+            // longer to wake.
+            auto since = std::chrono::steady_clock::now();
+            for (int spins = 0; h.ticket.load() == seen; ++spins) {
                 _mm_pause();
-            if (h.ticket.load() == seen) {
-                std::unique_lock<std::mutex> hold(lock);
-                ++sleepers;
-                wake.wait(hold, [&] { return h.ticket.load() != seen; });
-                --sleepers;
+                if ((spins & 255) == 255 && std::chrono::steady_clock::now() - since > kWatch)
+                    break;
+            }
+            while (h.ticket.load() == seen) {
+                h.sleeping = true;
+                if (h.ticket.load() == seen)
+                    WaitForSingleObject(h.wake, INFINITE);
+                h.sleeping = false;
             }
             if (quit)
                 return;
             seen = h.ticket.load();
-            (*current)(slot);
-            running.fetch_sub(1);
+            inside.fetch_add(1);
+            if (open.load() == seen)
+                (*current)(slot);
+            inside.fetch_sub(1);
         }
     }
 
-    std::mutex lock;
-    std::condition_variable wake;
     std::vector<Helper *> helpers;
     const std::function<void(int)> *current = nullptr;
-    std::atomic<int> running{0}, sleepers{0};
+    unsigned generation = 0;            // of the last job (never 0)
+    std::atomic<unsigned> open{0};      // the job helpers may still join, or 0
+    std::atomic<int> inside{0};         // helpers between looking at open and leaving the job
     std::atomic<bool> quit{false};
 };
 
@@ -568,8 +579,6 @@ void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, int fromCell, i
     struct Row {
         int from, to, dy, dz;
     };
-    const double reach = std::sqrt(reach2);
-    (void)reach;
     for (int oc = fromCell; oc < toCell; ++oc) {
         int c = occupied[oc];
         int cb = cellStart[c], ce = cellStart[c + 1];

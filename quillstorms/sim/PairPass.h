@@ -13,20 +13,20 @@
 //    active j; what the pair gives to either entry is added at once.
 //  - PairGrid: the participants are counted into cells a reach wide (the
 //    reach is "Radius" and a little room for rounding) and stored in cell
-//    order, cells along x first, so that the three cells along x of each of
-//    the nine rows of cells around a participant lie in one stretch of
-//    memory. Each cell is cut in y and z into four columns; a member of a
-//    row is tested when its x lies inside the run that the sphere of the
-//    reach leaves open in its column, so a participant tests about one and
-//    a half times as many participants as it finds (the columns a quarter
-//    of the reach wide leave open about 1.4 times the sphere's volume). The
-//    members of the rows are gathered without a branch on each (a pass is
-//    bound by mispredicted branches, not by the tests). It meets the
-//    ones it finds in ascending index and adds its own side of each pair:
-//    every entry receives the same terms in the same order as in the direct
-//    loop (first its pairs with lower, then with higher indexes), so the sums
-//    are bit for bit the same. Entries are independent, so the grid may fill
-//    them on several threads without changing a bit.
+//    order, along x first, so that the three cells along x of each of the
+//    nine rows of cells around a participant lie in one stretch of memory.
+//    Each cell is cut in y and z into four columns; a member of a row is
+//    tested when its x lies inside the run that the sphere of the reach
+//    leaves open in its column. The runs hold about 1.4 times the volume of
+//    the sphere (more participants than that where repulsion piles them up
+//    just outside "Radius"). The members of the rows are gathered without a
+//    branch on each (a pass is bound by mispredicted branches, not by the
+//    tests). It meets the ones it finds in ascending index and adds its own
+//    side of each pair: every entry receives the same terms in the same
+//    order as in the direct loop (first its pairs with lower, then with
+//    higher indexes), so the sums are bit for bit the same. Entries are
+//    independent, so the grid may fill them on several threads without
+//    changing a bit; its tables are filled in shares on the same threads.
 #pragma once
 
 #include <cstdint>
@@ -77,7 +77,7 @@ QUILLSTORMS_API Point3 ApplyPairEntry(const Point3 &v, const PairAccumulator &e,
 struct PairScan {
     int64_t candidates = 0;  // participants whose distance to another was tested
     int64_t neighbours = 0;  // pairs found, each counted by both of its participants
-    int threads = 0;         // threads that filled the entries
+    int threads = 0;         // threads the filling of the entries was shared among
 };
 
 // The participants of one pass and their entries, as a system gathers them
@@ -114,12 +114,13 @@ public:
     // The tables a system gathers its participants into.
     PairFrame &Frame() { return frame; }
     // Runs work(from, to) over the participants 0 .. count - 1 in shares on
-    // the grid's threads (threads as for Accumulate); answers how many ran.
+    // the grid's threads (threads as for Accumulate); answers how many
+    // threads they were shared among.
     // The work must not throw.
     int ForParticipants(int count, int threads, const std::function<void(int, int)> &work);
 
     // How many participants a thread takes at the least when threads is 0.
-    static const int kPerThread = 4096;
+    static const int kPerThread = 1024;
     // The threads a pass of count participants takes when asked for threads.
     static int PickThreads(int count, int threads);
 
