@@ -417,6 +417,10 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     // participants, each with its own box and count.
     coords.resize(n);
     sub.resize(n);
+    // Each share of the tables waits for every thread that joined it: only
+    // large runs pay for that.
+    if (n < kShareTables)
+        threads = 1;
     const int shares = threads > 1 ? threads * 4 : 1;
     struct Box {
         int64_t lo[3], hi[3];

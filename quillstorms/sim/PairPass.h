@@ -121,6 +121,8 @@ public:
 
     // How many participants a thread takes at the least when threads is 0.
     static const int kPerThread = 1024;
+    // From how many participants on the tables are filled on the threads too.
+    static const int kShareTables = 65536;
     // The threads a pass of count participants takes when asked for threads.
     static int PickThreads(int count, int threads);
 

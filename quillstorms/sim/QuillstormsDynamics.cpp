@@ -39,9 +39,8 @@ bool QuillstormsObject::ApplyForceFields(int dt) {
 //
 // The own slots (the first of the participants) are read and set in the
 // object's own tables, as the master reads and sets them: each changes on
-// its own, so with the grid on more than one thread shares of them are
-// gathered and changed on several threads, with one poll of Escape per block
-// of them. An adopted object's position and the slots of the linked systems
+// its own, so with the grid on more than one thread shares of them change on
+// several threads, after one poll of Escape for them all. An adopted object's position and the slots of the linked systems
 // go through the master, on this thread. The direct loop completes an entry
 // only when its loop reaches it, so it stays on one thread.
 bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
@@ -70,7 +69,7 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
     if (pairs && !frame.Resize(n))
         pairs = false;
     if (pairs) {
-        pairGrid.ForParticipants(slots, threads, [&](int from, int to) {
+        pairGrid.ForParticipants(slots, 1, [&](int from, int to) {
             for (int i = from; i < to; ++i) {
                 bool on = parts.ages[i] >= 0;
                 frame.active[i] = on ? 1 : 0;
@@ -108,17 +107,13 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
         return v;
     };
     if (threads > 1) {
-        const int block = 16384;
-        for (int first = 0; first < slots; first += block) {
-            if (EscapePressed())
-                return false;
-            int end = std::min(first + block, slots);
-            pairGrid.ForParticipants(end - first, threads, [&](int from, int to) {
-                for (int i = first + from; i < first + to; ++i)
-                    if (parts.ages[i] >= 0)
-                        parts.vels[i] = change(i, parts.vels[i]);
-            });
-        }
+        if (EscapePressed())
+            return false;
+        pairGrid.ForParticipants(slots, threads, [&](int from, int to) {
+            for (int i = from; i < to; ++i)
+                if (parts.ages[i] >= 0)
+                    parts.vels[i] = change(i, parts.vels[i]);
+        });
     } else {
         for (int i = 0; i < slots; ++i) {
             if (EscapePressed())

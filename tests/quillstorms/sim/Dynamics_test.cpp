@@ -210,9 +210,8 @@ TEST_F(DynamicsTest, EscapeInTheParticipantPassKeepsThePartialStateValid) {
 
 TEST_F(DynamicsTest, ThePassOnSeveralThreadsChangesEveryParticleAsOneThreadDoes) {
     // Pairs, spin toward the direction of travel and friction over a cloud
-    // of more than one block of the threaded pass, with dead particles
-    // among the live: the tables after a frame are the one thread's, bit for
-    // bit, on every number of threads.
+    // with dead particles among the live: the tables after a frame are the
+    // one thread's, bit for bit, on every number of threads.
     block()->SetValue(PID_REPULSION, 0, 100.0f);
     block()->SetValue(PID_BOUNCE, 0, 0.7f);
     block()->SetValue(PID_RADIUS, 0, 2.0f);

@@ -212,6 +212,34 @@ TEST(PairGrid, TestsAtMostThreeParticipantsPerPairItFinds) {
     EXPECT_EQ(g.LastScan().threads, std::min(processors, n / PairGrid::kPerThread));
 }
 
+TEST(PairGrid, ALargeRunFillsItsTablesInSharesWithTheBitsOfOneThread) {
+    // Enough participants that the tables are filled on the threads too,
+    // with inactive ones and positions that are not numbers among them.
+    std::mt19937 gen(11);
+    const int n = PairGrid::kShareTables + 5000;
+    const float extent = 100.0f;
+    std::uniform_real_distribution<float> u(0.0f, extent), w(-1.0f, 1.0f);
+    Participants c;
+    for (int i = 0; i < n; ++i) {
+        Point3 p(u(gen), u(gen), u(gen));
+        if (i % 101 == 7)
+            p.x = NAN;
+        c.Add(p, Point3(w(gen), w(gen), w(gen)) * 0.01f, i % 11 != 3);
+    }
+    PairSettings s = MakePairSettings(1.0f, 100.0f, 0.5f, 2.4f);
+    std::vector<PairAccumulator> one(n), many(n);
+    PairGrid g;
+    g.Accumulate(c.Input(), s, one.data(), 1);
+    ASSERT_GT(g.LastScan().neighbours, int64_t(n)) << "the cloud has pairs to compare";
+    for (int threads : {3, 8}) {
+        g.Accumulate(c.Input(), s, many.data(), threads);
+        int differing = 0;
+        for (int i = 0; i < n; ++i)
+            differing += !SameBits(one[i], many[i]);
+        EXPECT_EQ(differing, 0) << threads << " threads";
+    }
+}
+
 TEST(PairGrid, ACopyPassesOnItsOwn) {
     Participants c;
     for (int i = 0; i < 3000; ++i)
