@@ -292,9 +292,13 @@ private:
             // longer to wake.
             auto since = std::chrono::steady_clock::now();
             for (int spins = 0; h.ticket.load() == seen; ++spins) {
-                _mm_pause();
-                if ((spins & 255) == 255 && std::chrono::steady_clock::now() - since > kWatch)
+                if ((spins & 63) != 63) {
+                    _mm_pause();
+                    continue;
+                }
+                if (std::chrono::steady_clock::now() - since > kWatch)
                     break;
+                std::this_thread::yield();  // a busy machine gives the processor to others
             }
             while (h.ticket.load() == seen) {
                 h.sleeping = true;
