@@ -671,11 +671,7 @@ void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, int fromCell, i
                     nc += (dx * dx <= w2) & (j != k);
                 }
             }
-#ifdef READS
-            for (int q = 0; q < nrows; ++q) nc += 0, counts.candidates += rows[q].to - rows[q].from;
-#else
             counts.candidates += nc;
-#endif
             Hit *hit = hits.data();
             int nh = 0;
             for (int c2 = 0; c2 < nc; ++c2) {
