@@ -1,16 +1,17 @@
 // The pair terms of repulsion and bounce, the direct loop over all pairs and
-// the grid that finds the same pairs among neighbouring columns.
+// the grid that finds the same pairs among the cells around each participant.
 #include "quillstorms/sim/PairPass.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <new>
 #include <thread>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -120,26 +121,28 @@ int64_t CellIndex(float x, double invCell) {
     return int64_t(std::clamp(c, -kCellLimit, kCellLimit));
 }
 
-// The cell of a bound of a window: the first or the last cell it may reach
-// (a bound that is no number, as an endless one times a cell of no width
-// gives, reaches every cell).
-int64_t BoundCell(double v, double invCell, bool upper) {
-    double c = std::floor(v * invCell);
-    if (std::isnan(c))
-        c = upper ? kCellLimit : -kCellLimit;
-    return int64_t(std::clamp(c, -kCellLimit, kCellLimit));
-}
-
-uint32_t Hash(int64_t y, int64_t z) {
-    return uint32_t((uint64_t(y) * 0xC2B2AE3D27D4EB4Full + uint64_t(z) * 0x165667B19E3779F9ull) >> 32);
-}
-
-// Columns of half the reach: two on either side hold every partner.
-const int kSide = 2, kSpan = 2 * kSide + 1;
+// The columns whose boxes decide which members a participant tests are a
+// little wider than a quarter of the reach in y and z: four on either side
+// hold every partner. Members are stored by cells of four columns each way
+// and as long along x (kSplitX cells along x to that length): the rows of
+// cells around a participant hold every partner, each row in one stretch of
+// memory.
+const int kSide = 4, kSplitX = 1;
 
 // Rounding in the cells and bounds of a column, relative to the coordinates:
 // far above what double arithmetic loses there.
 const double kSlack = 1.0 / 1125899906842624.0;  // 2^-50
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    return q - ((a % b) != 0 && (a < 0));
+}
+
+uint32_t Hash3(int64_t x, int64_t y, int64_t z) {
+    return uint32_t((uint64_t(x) * 0x9E3779B97F4A7C15ull + uint64_t(y) * 0xC2B2AE3D27D4EB4Full +
+                     uint64_t(z) * 0x165667B19E3779F9ull) >>
+                    32);
+}
 
 }  // namespace
 
@@ -205,77 +208,120 @@ bool PairFrame::Resize(int count) {
     }
 }
 
-// Threads that help the passes of one grid. They wait between passes, so that
-// a pass wakes them instead of starting threads.
+// Threads that help the passes of one grid. Between passes they first watch
+// for the next one for a while (a frame runs several passes close together,
+// and waking a sleeping thread costs far more than a pass of a few thousand
+// participants), then sleep until one comes.
 class PairWorkers {
 public:
     ~PairWorkers() {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            quit = true;
+        quit = true;
+        for (Helper *h : helpers) {
+            h->ticket.fetch_add(1);
+            SetEvent(h->wake);
         }
-        wake.notify_all();
-        for (std::thread &t : threads)
-            t.join();
+        for (Helper *h : helpers) {
+            h->thread.join();
+            CloseHandle(h->wake);
+            delete h;
+        }
     }
 
-    // Runs job(0) on the caller and job(1) .. job(helpers) on helper threads
-    // (fewer when no more threads can be started); returns once every one
-    // has finished, with how many ran, the caller included.
-    int Run(int helpers, const std::function<void(int)> &job) {
-        if (threads.size() < size_t(helpers)) {
-            try {
-                threads.reserve(helpers);
-                while (threads.size() < size_t(helpers)) {
-                    int slot = int(threads.size()) + 1;
-                    threads.emplace_back([this, slot, seen = generation] { Loop(slot, seen); });
-                }
-            } catch (...) {  // the threads there are do the work
+    // Runs job(0) on the caller and offers job(1) .. job(count) to helper
+    // threads (fewer when no more threads can be started); returns once the
+    // caller's has finished and every helper that joined has left, with how
+    // many threads were offered the job, the caller included. Each job takes
+    // shares of work until none is left, so the caller's ends only when
+    // every share has been taken. The job must not throw.
+    int Run(int count, const std::function<void(int)> &job) {
+        while (helpers.size() < size_t(count)) {
+            Helper *h = new (std::nothrow) Helper;
+            if (!h)
+                break;
+            h->wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+            if (!h->wake) {
+                delete h;
+                break;
             }
+            try {
+                helpers.reserve(count);
+                h->thread = std::thread([this, h, slot = int(helpers.size()) + 1] { Loop(*h, slot); });
+            } catch (...) {  // the threads there are do the work
+                CloseHandle(h->wake);
+                delete h;
+                break;
+            }
+            helpers.push_back(h);  // reserved: cannot throw
         }
-        helpers = std::min(helpers, int(threads.size()));
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            current = &job;
-            asked = helpers;
-            running = helpers;
-            ++generation;
+        count = std::min(count, int(helpers.size()));
+        // A helper that comes late finds the job closed and leaves it alone:
+        // the pass waits only for the helpers inside it, not for threads the
+        // machine has not given a processor.
+        current = &job;
+        unsigned g = ++generation;
+        open = g;
+        for (int k = 0; k < count; ++k) {
+            helpers[k]->ticket = g;
+            if (helpers[k]->sleeping.load())
+                SetEvent(helpers[k]->wake);
         }
-        if (helpers > 0)
-            wake.notify_all();
         job(0);
-        std::unique_lock<std::mutex> hold(lock);
-        finished.wait(hold, [this] { return running == 0; });
-        current = nullptr;
-        return helpers + 1;
+        open = 0;
+        for (int spins = 0; inside.load() != 0; ++spins)
+            if ((spins & 1023) != 1023)
+                _mm_pause();
+            else
+                std::this_thread::yield();
+        return count + 1;
     }
 
 private:
-    void Loop(int slot, unsigned seen) {
-        std::unique_lock<std::mutex> hold(lock);
-        for (;;) {
-            wake.wait(hold, [&] { return quit || generation != seen; });
+    static constexpr std::chrono::milliseconds kWatch{3};
+
+    struct Helper {
+        std::atomic<unsigned> ticket{0};  // the last job the thread was asked to join
+        std::atomic<bool> sleeping{false};
+        HANDLE wake = nullptr;            // set when a job comes to a sleeping thread
+        std::thread thread;
+    };
+
+    void Loop(Helper &h, int slot) {
+        for (unsigned seen = 0;;) {
+            // Watch for a while, then sleep: a frame's passes come some
+            // milliseconds apart at the most, and a sleeping thread takes
+            // longer to wake.
+            auto since = std::chrono::steady_clock::now();
+            for (int spins = 0; h.ticket.load() == seen; ++spins) {
+                if ((spins & 63) != 63) {
+                    _mm_pause();
+                    continue;
+                }
+                if (std::chrono::steady_clock::now() - since > kWatch)
+                    break;
+                std::this_thread::yield();  // a busy machine gives the processor to others
+            }
+            while (h.ticket.load() == seen) {
+                h.sleeping = true;
+                if (h.ticket.load() == seen)
+                    WaitForSingleObject(h.wake, INFINITE);
+                h.sleeping = false;
+            }
             if (quit)
                 return;
-            seen = generation;
-            if (slot > asked)
-                continue;
-            const std::function<void(int)> *job = current;
-            hold.unlock();
-            (*job)(slot);
-            hold.lock();
-            if (--running == 0)
-                finished.notify_one();
+            seen = h.ticket.load();
+            inside.fetch_add(1);
+            if (open.load() == seen)
+                (*current)(slot);
+            inside.fetch_sub(1);
         }
     }
 
-    std::mutex lock;
-    std::condition_variable wake, finished;
-    std::vector<std::thread> threads;
+    std::vector<Helper *> helpers;
     const std::function<void(int)> *current = nullptr;
-    unsigned generation = 0;
-    int asked = 0, running = 0;
-    bool quit = false;
+    unsigned generation = 0;            // of the last job (never 0)
+    std::atomic<unsigned> open{0};      // the job helpers may still join, or 0
+    std::atomic<int> inside{0};         // helpers between looking at open and leaving the job
+    std::atomic<bool> quit{false};
 };
 
 // A participant that passed the tests of a pair, as its partner found it.
@@ -295,292 +341,358 @@ PairGrid::~PairGrid() {
     delete workers;
 }
 
-// The column of cells (y, z), or -1 when it holds no member.
-int PairGrid::FindColumn(int64_t y, int64_t z) const {
+// The number of cell (x, y, z), or -1 when it holds no member.
+int PairGrid::FindCell(int64_t x, int64_t y, int64_t z) const {
     if (dense) {
-        if (y < originY || y >= originY + dimY || z < originZ || z >= originZ + dimZ)
+        if (x < origin[0] || x >= origin[0] + dims[0] || y < origin[1] || y >= origin[1] + dims[1] ||
+            z < origin[2] || z >= origin[2] + dims[2])
             return -1;
-        return int((z - originZ) * dimY + (y - originY));
+        return int(((z - origin[2]) * dims[1] + (y - origin[1])) * dims[0] + (x - origin[0]));
     }
-    for (uint32_t b = Hash(y, z) & slotMask;; b = (b + 1) & slotMask) {
+    for (uint32_t b = Hash3(x, y, z) & slotMask;; b = (b + 1) & slotMask) {
         int c = slots[b];
-        if (c < 0 || (columnCells[c].y == y && columnCells[c].z == z))
+        if (c < 0 || (cellCoords[c].x == x && cellCoords[c].y == y && cellCoords[c].z == z))
             return c;
     }
 }
 
-// The columns are a little wider than half the reach of a pair, so that the
-// two columns on either side of a participant's own in y and in z hold all
-// its partners. The reach is "Radius" with room for the rounding of the
-// distance test (or the diagonal of the box test when the square of "Radius"
-// is too large for a float). Without a "Radius" that any pair can pass, the
-// grid stays empty.
-void PairGrid::Build(const PairInput &in, const PairSettings &s) {
+// The columns are a little wider than a quarter of the reach of a pair, so
+// that the four columns on either side of a participant's own in y and in z
+// hold all its partners. The reach is "Radius" with room for the rounding of
+// the distance test (or the diagonal of the box test when the square of
+// "Radius" is too large for a float). Without a "Radius" that any pair can
+// pass, the grid stays empty.
+int PairGrid::PickThreads(int count, int threads) {
+    if (threads <= 0)  // threads pay only when each has enough to do
+        threads = std::min(int(std::max(1u, std::thread::hardware_concurrency())), std::max(1, count / kPerThread));
+    return count < 2 ? 1 : threads;
+}
+
+bool PairGrid::Share(int threads, int shares, const std::function<void(int, int)> &work, int *ran) {
+    std::atomic<int> next(0);
+    std::atomic<bool> failed(false);
+    std::function<void(int)> job = [&](int slot) {
+        try {
+            for (int k; (k = next.fetch_add(1)) < shares;)
+                work(k, slot);
+        } catch (...) {  // out of memory: the caller falls back
+            failed = true;
+            next = shares;
+        }
+    };
+    threads = std::min(threads, shares);
+    if (threads > 1 && !workers)
+        workers = new (std::nothrow) PairWorkers;
+    int used = threads > 1 && workers ? workers->Run(threads - 1, job) : (job(0), 1);
+    if (ran)
+        *ran = used;
+    return !failed;
+}
+
+int PairGrid::ForParticipants(int count, int threads, const std::function<void(int, int)> &work) {
+    threads = PickThreads(count, threads);
+    int shares = threads > 1 ? threads * 4 : 1;
+    int ran = 1;
+    Share(threads, shares, [&](int k, int) { work(int(int64_t(count) * k / shares), int(int64_t(count) * (k + 1) / shares)); },
+          &ran);
+    return ran;
+}
+
+void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     int n = in.count;
-    columnOf.assign(n, -1);
-    columnStart.assign(1, 0);
+    cellOf.resize(n);
+    cellStart.assign(1, 0);
+    occupied.clear();
     order.clear();
-    if (!(s.radius > 0.0f && s.radius2 > 0.0f))
+    if (!(s.radius > 0.0f && s.radius2 > 0.0f)) {
+        std::fill(cellOf.begin(), cellOf.end(), -1);
         return;
+    }
     double r2 = double(s.radius) * double(s.radius);
     if (!std::isfinite(s.radius2))
         r2 *= 3.0;
     reach2 = r2 * (1.0 + 1.0 / 65536.0) + 0x1p-140;
-    cell = std::sqrt(reach2) / kSide * (1.0 + 1.0 / 256.0);
-    invCell = 1.0 / cell;
-    invStretch = invCell;
+    column = std::sqrt(reach2) / kSide * (1.0 + 1.0 / 256.0);
+    invColumn = 1.0 / column;
+    invCellX = kSplitX / (column * kSide);
 
-    cells.resize(n);
+    // Each member's cell: kSide columns wide in y and z, 1 / kSplitX of that
+    // along x; and its column within the cell. In shares of the
+    // participants, each with its own box and count.
+    coords.resize(n);
+    sub.resize(n);
+    // Each share of the tables waits for every thread that joined it: only
+    // large runs pay for that.
+    if (n < kShareTables)
+        threads = 1;
+    const int shares = threads > 1 ? threads * 4 : 1;
+    struct Box {
+        int64_t lo[3], hi[3];
+        int members;
+    };
+    std::vector<Box> boxes(shares);
+    auto part = [n, shares](int k) { return int(int64_t(n) * k / shares); };
+    if (!Share(threads, shares, [&](int k, int) {
+            Box b = {{INT64_MAX, INT64_MAX, INT64_MAX}, {INT64_MIN, INT64_MIN, INT64_MIN}, 0};
+            for (int i = part(k), e = part(k + 1); i < e; ++i) {
+                if (!in.active[i] || !IsFinite(in.pos[i])) {
+                    cellOf[i] = -1;
+                    continue;
+                }
+                int64_t fy = CellIndex(in.pos[i].y, invColumn), fz = CellIndex(in.pos[i].z, invColumn);
+                Cell c = {CellIndex(in.pos[i].x, invCellX), FloorDiv(fy, kSide), FloorDiv(fz, kSide)};
+                coords[i] = c;
+                sub[i] = {uint8_t(fy - c.y * kSide), uint8_t(fz - c.z * kSide)};
+                cellOf[i] = 0;
+                const int64_t at[3] = {c.x, c.y, c.z};
+                for (int a = 0; a < 3; ++a)
+                    b.lo[a] = std::min(b.lo[a], at[a]), b.hi[a] = std::max(b.hi[a], at[a]);
+                ++b.members;
+            }
+            boxes[k] = b;
+        }))
+        throw std::bad_alloc();
     int members = 0;
-    int64_t lo[2] = {INT64_MAX, INT64_MAX}, hi[2] = {INT64_MIN, INT64_MIN};
-    for (int i = 0; i < n; ++i) {
-        if (!in.active[i] || !IsFinite(in.pos[i]))
-            continue;
-        Cell c = {CellIndex(in.pos[i].y, invCell), CellIndex(in.pos[i].z, invCell)};
-        cells[i] = c;
-        columnOf[i] = 0;
-        lo[0] = std::min(lo[0], c.y), hi[0] = std::max(hi[0], c.y);
-        lo[1] = std::min(lo[1], c.z), hi[1] = std::max(hi[1], c.z);
-        ++members;
+    int64_t lo[3] = {INT64_MAX, INT64_MAX, INT64_MAX}, hi[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
+    for (const Box &b : boxes) {
+        members += b.members;
+        for (int a = 0; a < 3; ++a)
+            lo[a] = std::min(lo[a], b.lo[a]), hi[a] = std::max(hi[a], b.hi[a]);
     }
     if (members == 0)
         return;
 
-    // A table of every column of the box around the members when it is not
-    // much larger than their number; otherwise a hash of the columns that
-    // hold members, numbered in the order of their cells.
-    double area = double(hi[0] - lo[0] + 1) * double(hi[1] - lo[1] + 1);
-    dense = area <= 4.0 * members + 4096.0;
+    // A table of every cell of the box around the members when it is not
+    // much larger than their number; otherwise a hash of the cells that hold
+    // members, numbered in z-y-x order as the table would be.
+    // The table has a margin of empty cells, so that the rows around every
+    // member lie inside it.
+    const int64_t margin[3] = {kSplitX, 1, 1};
+    double volume = double(hi[0] - lo[0] + 1 + 2 * margin[0]) * double(hi[1] - lo[1] + 1 + 2 * margin[1]) *
+                    double(hi[2] - lo[2] + 1 + 2 * margin[2]);
+    dense = volume <= 32.0 * members + 1048576.0 && volume < 1073741824.0;
     int count;
     if (dense) {
-        originY = lo[0], originZ = lo[1];
-        dimY = hi[0] - lo[0] + 1, dimZ = hi[1] - lo[1] + 1;
-        count = int(dimY * dimZ);
-        for (int i = 0; i < n; ++i)
-            if (columnOf[i] >= 0)
-                columnOf[i] = int((cells[i].z - originZ) * dimY + (cells[i].y - originY));
+        for (int a = 0; a < 3; ++a)
+            origin[a] = lo[a] - margin[a], dims[a] = hi[a] - lo[a] + 1 + 2 * margin[a];
+        count = int(volume);
+        if (!Share(threads, shares, [&](int k, int) {
+                for (int i = part(k), e = part(k + 1); i < e; ++i)
+                    if (cellOf[i] >= 0)
+                        cellOf[i] = int(((coords[i].z - origin[2]) * dims[1] + (coords[i].y - origin[1])) * dims[0] +
+                                        (coords[i].x - origin[0]));
+            }))
+            throw std::bad_alloc();
     } else {
         uint32_t size = 16;
         while (size < uint32_t(members) * 2u)
             size <<= 1;
         slotMask = size - 1;
         slots.assign(size, -1);
-        columnCells.clear();
+        cellCoords.clear();
+        auto same = [](const Cell &a, const Cell &b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
         for (int i = 0; i < n; ++i) {
-            if (columnOf[i] < 0)
+            if (cellOf[i] < 0)
                 continue;
-            uint32_t b = Hash(cells[i].y, cells[i].z) & slotMask;
-            while (slots[b] >= 0 && !(columnCells[slots[b]].y == cells[i].y && columnCells[slots[b]].z == cells[i].z))
+            const Cell &c = coords[i];
+            uint32_t b = Hash3(c.x, c.y, c.z) & slotMask;
+            while (slots[b] >= 0 && !same(cellCoords[slots[b]], c))
                 b = (b + 1) & slotMask;
             if (slots[b] < 0) {
-                slots[b] = int(columnCells.size());
-                columnCells.push_back(cells[i]);
+                slots[b] = int(cellCoords.size());
+                cellCoords.push_back(c);
             }
         }
-        // Numbered in z-y order, so that neighbouring columns lie near in memory.
-        count = int(columnCells.size());
-        std::vector<Cell> sorted(columnCells);
-        std::sort(sorted.begin(), sorted.end(),
-                  [](const Cell &a, const Cell &b) { return a.z != b.z ? a.z < b.z : a.y < b.y; });
-        columnCells.swap(sorted);
+        count = int(cellCoords.size());
+        std::sort(cellCoords.begin(), cellCoords.end(), [](const Cell &a, const Cell &b) {
+            return a.z != b.z ? a.z < b.z : a.y != b.y ? a.y < b.y : a.x < b.x;
+        });
         std::fill(slots.begin(), slots.end(), -1);
         for (int c = 0; c < count; ++c) {
-            uint32_t b = Hash(columnCells[c].y, columnCells[c].z) & slotMask;
+            uint32_t b = Hash3(cellCoords[c].x, cellCoords[c].y, cellCoords[c].z) & slotMask;
             while (slots[b] >= 0)
                 b = (b + 1) & slotMask;
             slots[b] = c;
         }
         for (int i = 0; i < n; ++i)
-            if (columnOf[i] >= 0)
-                columnOf[i] = FindColumn(cells[i].y, cells[i].z);
+            if (cellOf[i] >= 0)
+                cellOf[i] = FindCell(coords[i].x, coords[i].y, coords[i].z);
     }
 
-    // The members by column, in index order, then by x within each column.
-    columnStart.assign(size_t(count) + 1, 0);
-    for (int i = 0; i < n; ++i)
-        if (columnOf[i] >= 0)
-            ++columnStart[columnOf[i] + 1];
-    for (int c = 0; c < count; ++c)
-        columnStart[c + 1] += columnStart[c];
-    fillAt.assign(columnStart.begin(), columnStart.end() - 1);
+    // The members by cell, in index order within each: each share of the
+    // cells counts, then places, the members that fall into it.
+    cellStart.resize(size_t(count) + 1);
+    fillAt.resize(count);
     order.resize(members);
-    for (int i = 0; i < n; ++i)
-        if (columnOf[i] >= 0)
-            order[fillAt[columnOf[i]]++] = i;
-    xs.resize(members);
-    for (int k = 0; k < members; ++k)
-        xs[k] = in.pos[order[k]].x;
-    for (int c = 0; c < count; ++c) {
-        int b = columnStart[c], e = columnStart[c + 1];
-        if (e - b > 24) {
-            keys.resize(e - b);
-            for (int k = b; k < e; ++k)
-                keys[k - b] = {xs[k], order[k]};
-            std::sort(keys.begin(), keys.end());
-            for (int k = b; k < e; ++k)
-                xs[k] = keys[k - b].first, order[k] = keys[k - b].second;
-            continue;
-        }
-        for (int k = b + 1; k < e; ++k)  // most columns hold a few members
-            for (int j = k; j > b && (xs[j] < xs[j - 1] || (xs[j] == xs[j - 1] && order[j] < order[j - 1])); --j) {
-                std::swap(xs[j], xs[j - 1]);
-                std::swap(order[j], order[j - 1]);
+    const int ranges = threads > 1 ? threads : 1;
+    auto range = [count, ranges](int k) { return int(int64_t(count) * k / ranges); };
+    std::vector<int> held(ranges);
+    std::vector<std::vector<int>> &kept = occupiedShares;
+    kept.resize(ranges);
+    if (!Share(threads, ranges, [&](int k, int) {
+            int from = range(k), to = range(k + 1);
+            std::fill(cellStart.begin() + from, cellStart.begin() + to, 0);
+            for (int i = 0; i < n; ++i) {
+                int c = cellOf[i];
+                bool mine = unsigned(c - from) < unsigned(to - from);  // not -1, outside the grid
+                cellStart[mine ? c : from] += mine;
             }
-    }
-    // The stretches of each column: of all when they cost no more than a few
-    // entries per member in all, else of those that cost that each.
-    stretchLow.resize(count);
-    stretchAt.resize(count);
-    stretchStart.clear();
-    double total = 0.0;
-    for (int c = 0; c < count; ++c) {
-        int b = columnStart[c], e = columnStart[c + 1];
-        if (b < e)
-            total += double(CellIndex(xs[e - 1], invStretch)) - double(CellIndex(xs[b], invStretch)) + 2.0;
-    }
-    bool all = total <= 8.0 * members + 4096.0;
-    for (int c = 0; c < count; ++c) {
-        int b = columnStart[c], e = columnStart[c + 1];
-        stretchAt[c] = -1;
-        if (b == e)
-            continue;
-        int64_t first = CellIndex(xs[b], invStretch), last = CellIndex(xs[e - 1], invStretch);
-        if (!all && double(last) - double(first) > 4.0 * (e - b) + 16.0)
-            continue;
-        stretchLow[c] = first;
-        stretchAt[c] = int(stretchStart.size());
-        int k = b;
-        for (int64_t t = first; t <= last; ++t) {
-            stretchStart.push_back(k);
-            while (k < e && CellIndex(xs[k], invStretch) == t)
-                ++k;
-        }
-        stretchStart.push_back(e);
-    }
+            int sum = 0;
+            kept[k].clear();
+            for (int c = from; c < to; ++c) {
+                int m = cellStart[c];
+                if (m != 0)
+                    kept[k].push_back(c);
+                cellStart[c] = sum;
+                sum += m;
+            }
+            held[k] = sum;
+        }))
+        throw std::bad_alloc();
+    xs.resize(members);
+    subs.resize(members);
     pos.resize(members);
     vel.resize(members);
     speed.resize(members);
-    for (int k = 0; k < members; ++k) {
-        int i = order[k];
-        pos[k] = in.pos[i];
-        vel[k] = in.vel[i];
-        speed[k] = StartSpeed(in.vel[i], s);
-    }
+    std::vector<int> before(ranges + 1, 0);
+    for (int k = 0; k < ranges; ++k)
+        before[k + 1] = before[k] + held[k];
+    cellStart[count] = members;
+    if (!Share(threads, ranges, [&](int k, int) {
+            int from = range(k), to = range(k + 1);
+            for (int c = from; c < to; ++c)
+                fillAt[c] = cellStart[c] += before[k];
+            for (int i = 0; i < n; ++i) {
+                int c = cellOf[i];
+                if (unsigned(c - from) < unsigned(to - from)) {
+                    int m = fillAt[c]++;
+                    order[m] = i;
+                    xs[m] = in.pos[i].x;
+                    subs[m] = sub[i];
+                    pos[m] = in.pos[i];
+                    vel[m] = in.vel[i];
+                    speed[m] = StartSpeed(in.vel[i], s);
+                }
+            }
+        }))
+        throw std::bad_alloc();
+    for (const std::vector<int> &o : kept)
+        occupied.insert(occupied.end(), o.begin(), o.end());
 }
 
-void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, int fromColumn, int toColumn, std::vector<Hit> &hits,
+void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, int fromCell, int toCell, std::vector<Hit> &hits,
                     std::vector<int> &scratch, PairScan &counts) const {
-    // A column around that holds members, by its offset (z, y) in 0 .. 4.
-    struct Run {
-        int from, to, dz, dy, stretches;  // stretches: -1 when searched
-        int64_t low;                      // its first stretch
-        int last;                         // its last stretch, from low
+    // A row of cells around along x that holds members, by its offset in y
+    // and z (-1 .. 1).
+    struct Row {
+        int from, to, dy, dz;
     };
-    const double reach = std::sqrt(reach2), wideSlack = reach * (1.0 + kSlack);
-    for (int c = fromColumn; c < toColumn; ++c) {
-        int cb = columnStart[c], ce = columnStart[c + 1];
-        if (cb == ce)
-            continue;
-        int64_t cy, cz;
-        if (dense) {
-            cy = originY + c % dimY;
-            cz = originZ + c / dimY;
-        } else {
-            cy = columnCells[c].y;
-            cz = columnCells[c].z;
-        }
-        Run runs[kSpan * kSpan];
-        int nruns = 0;
+    for (int oc = fromCell; oc < toCell; ++oc) {
+        int c = occupied[oc];
+        int cb = cellStart[c], ce = cellStart[c + 1];
+        Cell own;
+        if (dense)
+            own = {origin[0] + c % dims[0], origin[1] + c / dims[0] % dims[1], origin[2] + c / dims[0] / dims[1]};
+        else
+            own = cellCoords[c];
+        Row rows[9 * (2 * kSplitX + 1)];
+        int nrows = 0;
         size_t around = 0;
-        for (int dz = -kSide; dz <= kSide; ++dz)
-            for (int dy = -kSide; dy <= kSide; ++dy) {
-                int k = FindColumn(cy + dy, cz + dz);
-                if (k < 0 || columnStart[k] == columnStart[k + 1])
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy) {
+                if (dense) {
+                    int base = c + int((dz * dims[1] + dy) * dims[0]);
+                    int from = cellStart[base - kSplitX], to = cellStart[base + kSplitX + 1];
+                    rows[nrows++] = Row{from, to, dy, dz};
+                    around += to - from;
                     continue;
-                Run &r = runs[nruns++];
-                r = Run{columnStart[k], columnStart[k + 1], dz + kSide, dy + kSide, stretchAt[k], stretchLow[k], 0};
-                if (r.stretches >= 0)
-                    r.last = int(CellIndex(xs[r.to - 1], invStretch) - r.low);
-                around += r.to - r.from;
+                }
+                for (int dx = -kSplitX; dx <= kSplitX; ++dx) {
+                    int k = FindCell(own.x + dx, own.y + dy, own.z + dz);
+                    if (k < 0)
+                        continue;
+                    int from = cellStart[k], to = cellStart[k + 1];
+                    if (nrows > 0 && rows[nrows - 1].to == from && rows[nrows - 1].dy == dy &&
+                        rows[nrows - 1].dz == dz)
+                        rows[nrows - 1].to = to;
+                    else
+                        rows[nrows++] = Row{from, to, dy, dz};
+                    around += to - from;
+                }
             }
-        if (scratch.size() < around)
+        if (scratch.size() < around) {
             scratch.resize(around);
+            hits.resize(around);
+        }
         for (int k = cb; k < ce; ++k) {
             const Point3 &p = pos[k];
             int me = order[k];
-            // The squared gaps from p to the columns around, in y and in z:
-            // the distance to the nearest bound, less the rounding.
-            double gap2[2][kSpan];
+            // The squared gaps from p to the columns around, in y and in z,
+            // by the cell's offset and the column within it: the distance to
+            // the nearest bound, less the rounding; endless beyond the
+            // columns that can hold a partner.
+            // gap2[a][2 kSide + o]: to the column o away along axis a.
+            double gap2[2][4 * kSide + 1];
             const double at[2] = {double(p.y), double(p.z)};
-            const int64_t own[2] = {cy, cz};
+            const int64_t mine[2] = {own.y * kSide + subs[k].y, own.z * kSide + subs[k].z};
+            const int mySub[2] = {subs[k].y, subs[k].z};
             for (int a = 0; a < 2; ++a) {
-                gap2[a][kSide] = 0.0;
+                double *g2 = gap2[a] + 2 * kSide;
+                double fa = std::fabs(at[a]);
                 for (int o = 1; o <= kSide; ++o) {
-                    double up = double(own[a] + o) * cell, down = double(own[a] - o + 1) * cell;
-                    double g = up - at[a] - (std::fabs(at[a]) + std::fabs(up)) * kSlack;
-                    gap2[a][kSide + o] = g > 0.0 ? g * g : 0.0;
-                    g = at[a] - down - (std::fabs(at[a]) + std::fabs(down)) * kSlack;
-                    gap2[a][kSide - o] = g > 0.0 ? g * g : 0.0;
+                    g2[o + kSide] = g2[-o - kSide] = INFINITY;
+                    double up = double(mine[a] + o) * column, down = double(mine[a] - o + 1) * column;
+                    double gu = up - at[a] - (fa + std::fabs(up)) * kSlack;
+                    double gd = at[a] - down - (fa + std::fabs(down)) * kSlack;
+                    gu = std::max(gu, 0.0);
+                    gd = std::max(gd, 0.0);
+                    g2[o] = gu * gu;
+                    g2[-o] = gd * gd;
                 }
+                g2[0] = 0.0;
             }
-            // Every window lies within the reach of px: the stretches it
-            // covers are the same for every column around. Within them, a
-            // member is tested when its distance in x is inside the window
-            // that the gaps leave in that column (squared, with room for the
-            // rounding).
+            // A member is tested when its distance in x is inside the window
+            // that the gaps leave in its column (squared, with room for the
+            // rounding). First the members in the windows, without a branch
+            // on each; then the distance tests of those.
             double px = p.x, apx = std::fabs(px);
-            double wide = wideSlack + apx * kSlack;
-            double room = 4.0 * kSlack * (apx > 0.0 ? reach2 + reach * apx : reach2);  // an endless reach at 0 too
-            int64_t sa = BoundCell(px - wide, invStretch, false), sb = BoundCell(px + wide, invStretch, true);
-            // First the members in the windows, without a branch on each;
-            // then the distance tests of those.
+            double reachRoom =
+                reach2 + 4.0 * kSlack * (apx > 0.0 ? reach2 + std::sqrt(reach2) * apx : reach2);  // an endless reach at 0 too
             int *cand = scratch.data();
             int nc = 0;
-            for (int q = 0; q < nruns; ++q) {
-                const Run &r = runs[q];
-                double w2 = reach2 - gap2[0][r.dy] - gap2[1][r.dz] + room;
-                int j, to;
-                if (r.stretches >= 0) {
-                    int64_t a = std::min<int64_t>(std::max<int64_t>(sa - r.low, 0), r.last + 1);
-                    int64_t b = std::max<int64_t>(std::min<int64_t>(sb - r.low, r.last), a - 1);
-                    const int *at = &stretchStart[r.stretches];
-                    j = at[a];
-                    to = at[b + 1];
-                } else {
-                    double lo = px - wide, hi = px + wide;
-                    j = int(std::lower_bound(xs.begin() + r.from, xs.begin() + r.to, lo,
-                                             [](float x, double v) { return double(x) < v; }) -
-                            xs.begin());
-                    to = int(std::upper_bound(xs.begin() + j, xs.begin() + r.to, hi,
-                                              [](double v, float x) { return v < double(x); }) -
-                             xs.begin());
-                }
-                for (; j < to; ++j) {
+            for (int q = 0; q < nrows; ++q) {
+                const Row &r = rows[q];
+                const double *gy = gap2[0] + 2 * kSide + r.dy * kSide - mySub[0];
+                const double *gz = gap2[1] + 2 * kSide + r.dz * kSide - mySub[1];
+                for (int j = r.from; j < r.to; ++j) {
                     double dx = double(xs[j]) - px;
+                    double w2 = reachRoom - gy[subs[j].y] - gz[subs[j].z];
                     cand[nc] = j;
                     nc += (dx * dx <= w2) & (j != k);
                 }
             }
             counts.candidates += nc;
-            hits.clear();
+            Hit *hit = hits.data();
+            int nh = 0;
             for (int c2 = 0; c2 < nc; ++c2) {
                 int j = cand[c2];
                 int other = order[j];
-                Hit h;
+                Hit &h = hit[nh];
                 if (other < me ? Near(pos[j], p, s, h.d, h.d2) : Near(p, pos[j], s, h.d, h.d2)) {
                     h.index = other;
                     h.member = j;
-                    hits.push_back(h);
+                    ++nh;
                 }
             }
             // In ascending index, as the direct loop adds them.
-            for (size_t a = 1; a < hits.size(); ++a)
-                for (size_t b = a; b > 0 && hits[b].index < hits[b - 1].index; --b)
-                    std::swap(hits[b], hits[b - 1]);
-            counts.neighbours += int64_t(hits.size());
+            for (int a = 1; a < nh; ++a)
+                for (int b = a; b > 0 && hit[b].index < hit[b - 1].index; --b)
+                    std::swap(hit[b], hit[b - 1]);
+            counts.neighbours += nh;
             PairAccumulator e;
             e.startSpeed = speed[k];
-            for (const Hit &h : hits) {
+            for (int a = 0; a < nh; ++a) {
+                const Hit &h = hit[a];
                 PairTerms t;
                 if (h.index < me) {
                     Terms(vel[h.member], speed[h.member], vel[k], speed[k], h.d, h.d2, s, t);
@@ -598,56 +710,36 @@ void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, int fromColumn,
 void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int threads) {
     scan = PairScan();
     try {
-        Build(in, s);
-        for (int i = 0; i < in.count; ++i)
-            if (columnOf[i] < 0)
-                ZeroEntry(in, s, i, acc[i]);
+        threads = PickThreads(in.count, threads);
+        Build(in, s, threads);
         int members = int(order.size());
-        int count = int(columnStart.size()) - 1;
-        if (threads <= 0)  // threads pay only when each has enough to do
-            threads =
-                std::min(int(std::max(1u, std::thread::hardware_concurrency())), std::max(1, members / kPerThread));
-        if (threads > 1 && members < 2)
-            threads = 1;
-        if (threads <= 1) {
-            hitBuffers.resize(1);
-            candidateBuffers.resize(1);
-            Fill(s, acc, 0, count, hitBuffers[0], candidateBuffers[0], scan);
-            scan.threads = 1;
-            return;
-        }
+        int count = int(occupied.size());
         // Shares of some hundred members, taken by whichever thread is free.
-        int share = std::max(64, members / (threads * 16));
+        int share = threads > 1 ? std::max(64, members / (threads * 16)) : INT_MAX;
         chunks.assign(1, 0);
         for (int c = 0, since = 0; c < count; ++c) {
-            since += columnStart[c + 1] - columnStart[c];
+            since += cellStart[occupied[c] + 1] - cellStart[occupied[c]];
             if (since >= share) {
                 chunks.push_back(c + 1);
                 since = 0;
             }
         }
-        if (chunks.back() != count)
+        if (chunks.size() == 1 || chunks.back() != count)  // one share at the least, for the entries outside
             chunks.push_back(count);
         int shares = int(chunks.size()) - 1;
-        threads = std::min(threads, shares);
+        threads = std::max(1, std::min(threads, shares));
         hitBuffers.resize(threads);
         candidateBuffers.resize(threads);
         std::vector<PairScan> counts(threads);
-        if (!workers)
-            workers = new (std::nothrow) PairWorkers;
-        std::atomic<int> next(0);
-        std::atomic<bool> failed(false);
-        std::function<void(int)> job = [&](int slot) {
-            try {
-                for (int k; (k = next.fetch_add(1)) < shares;)
-                    Fill(s, acc, chunks[k], chunks[k + 1], hitBuffers[slot], candidateBuffers[slot], counts[slot]);
-            } catch (...) {  // out of memory for the hits: the direct loop takes over
-                failed = true;
-                next = shares;
-            }
-        };
-        scan.threads = workers ? workers->Run(threads - 1, job) : (job(0), 1);
-        if (failed)
+        // The entries of the participants outside the grid go with the first share.
+        bool filled = Share(threads, shares, [&](int k, int slot) {
+            if (k == 0)
+                for (int i = 0; i < in.count; ++i)
+                    if (cellOf[i] < 0)
+                        ZeroEntry(in, s, i, acc[i]);
+            Fill(s, acc, chunks[k], chunks[k + 1], hitBuffers[slot], candidateBuffers[slot], counts[slot]);
+        }, &scan.threads);
+        if (!filled)
             throw std::bad_alloc();
         for (const PairScan &c : counts) {
             scan.candidates += c.candidates;

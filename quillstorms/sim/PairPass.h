@@ -11,23 +11,26 @@
 // Two ways fill the entries with the same bits:
 //  - AccumulatePairs, the direct loop: each participant i meets every later
 //    active j; what the pair gives to either entry is added at once.
-//  - PairGrid: the participants are sorted into columns along x, half a
-//    "Radius" wide in y and z, and by x within each column; each column is
-//    cut into stretches of half a "Radius" along x, so that a participant
-//    finds the members near its x by index, without a search. It looks into
-//    the columns that come within "Radius" of it and, in each, tests only
-//    the members inside the run of x that the sphere of "Radius" leaves open
-//    there, so it tests about twice as many participants as it finds. The
-//    members in the runs are gathered without a branch on each (a pass is
-//    bound by mispredicted branches, not by the tests). It meets the
-//    ones it finds in ascending index and adds its own side of each pair:
-//    every entry receives the same terms in the same order as in the direct
-//    loop (first its pairs with lower, then with higher indexes), so the sums
-//    are bit for bit the same. Entries are independent, so the grid may fill
-//    them on several threads without changing a bit.
+//  - PairGrid: the participants are counted into cells a reach wide (the
+//    reach is "Radius" and a little room for rounding) and stored in cell
+//    order, along x first, so that the three cells along x of each of the
+//    nine rows of cells around a participant lie in one stretch of memory.
+//    Each cell is cut in y and z into four columns; a member of a row is
+//    tested when its x lies inside the run that the sphere of the reach
+//    leaves open in its column. The runs hold about 1.4 times the volume of
+//    the sphere (more participants than that where repulsion piles them up
+//    just outside "Radius"). The members of the rows are gathered without a
+//    branch on each (a pass is bound by mispredicted branches, not by the
+//    tests). It meets the ones it finds in ascending index and adds its own
+//    side of each pair: every entry receives the same terms in the same
+//    order as in the direct loop (first its pairs with lower, then with
+//    higher indexes), so the sums are bit for bit the same. Entries are
+//    independent, so the grid may fill them on several threads without
+//    changing a bit; its tables are filled in shares on the same threads.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -74,7 +77,7 @@ QUILLSTORMS_API Point3 ApplyPairEntry(const Point3 &v, const PairAccumulator &e,
 struct PairScan {
     int64_t candidates = 0;  // participants whose distance to another was tested
     int64_t neighbours = 0;  // pairs found, each counted by both of its participants
-    int threads = 0;         // threads that filled the entries
+    int threads = 0;         // threads the filling of the entries was shared among
 };
 
 // The participants of one pass and their entries, as a system gathers them
@@ -110,47 +113,60 @@ public:
     const PairScan &LastScan() const { return scan; }
     // The tables a system gathers its participants into.
     PairFrame &Frame() { return frame; }
+    // Runs work(from, to) over the participants 0 .. count - 1 in shares on
+    // the grid's threads (threads as for Accumulate); answers how many
+    // threads they were shared among.
+    // The work must not throw.
+    int ForParticipants(int count, int threads, const std::function<void(int, int)> &work);
 
     // How many participants a thread takes at the least when threads is 0.
-    static const int kPerThread = 4096;
+    static const int kPerThread = 1024;
+    // From how many participants on the tables are filled on the threads too.
+    static const int kShareTables = 65536;
+    // The threads a pass of count participants takes when asked for threads.
+    static int PickThreads(int count, int threads);
 
 private:
     struct Cell {
-        int64_t y, z;
+        int64_t x, y, z;
+    };
+    struct Sub {  // a member's column within its cell, in y and z
+        uint8_t y, z;
     };
     struct Hit;
-    void Build(const PairInput &in, const PairSettings &s);
-    // The column of cells (y, z), or -1 when it holds no member.
-    int FindColumn(int64_t y, int64_t z) const;
-    void Fill(const PairSettings &s, PairAccumulator *acc, int fromColumn, int toColumn, std::vector<Hit> &hits,
+    void Build(const PairInput &in, const PairSettings &s, int threads);
+    // Runs work(share, thread) for every share 0 .. shares - 1 on up to
+    // threads threads (the caller one of them), with how many ran in *ran;
+    // false when a share ran out of memory.
+    bool Share(int threads, int shares, const std::function<void(int, int)> &work, int *ran = nullptr);
+    // The cell (x, y, z), or -1 when it holds no member.
+    int FindCell(int64_t x, int64_t y, int64_t z) const;
+    void Fill(const PairSettings &s, PairAccumulator *acc, int fromCell, int toCell, std::vector<Hit> &hits,
               std::vector<int> &scratch, PairScan &counts) const;
 
     // Kept between calls, so that a grid used frame after frame does not
     // allocate again.
-    std::vector<Cell> cells;        // per participant in the grid
-    std::vector<int> columnOf;      // per participant: its column, or -1 outside the grid
-    std::vector<int> columnStart;   // per column its first member, with an end entry
-    std::vector<Cell> columnCells;  // of the hashed columns, in z-y order
-    std::vector<int> slots;         // the hash: a column or -1
+    std::vector<Cell> coords;       // per participant in the grid: its cell
+    std::vector<Sub> sub;           // per participant in the grid
+    std::vector<int> cellOf;        // per participant: its cell, or -1 outside the grid
+    std::vector<int> cellStart;     // per cell its first member, with an end entry
+    std::vector<int> occupied;      // the cells that hold members, in order
+    std::vector<std::vector<int>> occupiedShares;  // of each share of the cells as Build counts them
+    std::vector<Cell> cellCoords;   // of the hashed cells, in z-y-x order
+    std::vector<int> slots;         // the hash: a cell or -1
     std::vector<int> fillAt;
-    std::vector<int> order;  // members in column order, by x within a column
-    std::vector<float> xs;   // per member: x, for the search of the runs
-    // Each column cut along x into stretches of one reach: per column the
-    // first stretch that holds a member and where its stretches begin in
-    // stretchStart (-1: a column too sparse for them, searched instead).
-    std::vector<int64_t> stretchLow;
-    std::vector<int> stretchAt;
-    std::vector<int> stretchStart;  // per stretch its first member, each column's with an end entry
-    std::vector<std::pair<float, int>> keys;
-    std::vector<Point3> pos, vel;              // per member
-    std::vector<float> speed;                  // per member: start speed
-    std::vector<int> chunks;                   // first column of each share of work, with an end entry
+    std::vector<int> order;         // members in cell order, by index within a cell
+    std::vector<float> xs;          // per member: x
+    std::vector<Sub> subs;          // per member: its column within its cell
+    std::vector<Point3> pos, vel;   // per member
+    std::vector<float> speed;       // per member: start speed
+    std::vector<int> chunks;        // first of the occupied cells of each share of work, with an end entry
     std::vector<std::vector<Hit>> hitBuffers;        // per thread
     std::vector<std::vector<int>> candidateBuffers;  // per thread: the members in the windows of one
-    bool dense = false;                        // the columns are every column of the box (else the hashed ones)
-    int64_t originY = 0, originZ = 0, dimY = 0, dimZ = 0;  // of the box
+    bool dense = false;             // the cells are every cell of the box (else the hashed ones)
+    int64_t origin[3] = {0, 0, 0}, dims[3] = {0, 0, 0};  // of the box
     uint32_t slotMask = 0;                                 // of the hash
-    double reach2 = 0.0, cell = 0.0, invCell = 0.0, invStretch = 0.0;
+    double reach2 = 0.0, column = 0.0, invColumn = 0.0, invCellX = 0.0;
     PairScan scan;
     PairFrame frame;
     PairWorkers *workers = nullptr;  // started on the first pass with more than one thread

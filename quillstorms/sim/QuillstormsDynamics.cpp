@@ -36,6 +36,13 @@ bool ParticleStep::ApplyForceFields(int dt) {
 
 // The friction share is clamped to 0..1 so that friction never reverses or
 // speeds up a particle.
+//
+// The own slots (the first of the participants) are read and set in the
+// object's own tables, as the master reads and sets them: each changes on
+// its own, so with the grid on more than one thread shares of them change on
+// several threads, after one poll of Escape for them all. An adopted object's position and the slots of the linked
+// systems go through the master, on this thread. The direct loop completes an entry only when its loop reaches it, so
+// it stays on one thread.
 bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
     if (!block)
         return true;
@@ -50,6 +57,9 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
     const BirthSettings &b = step.Sim().birth;
     float sd = SpinDamping(b, fdt);
     int own = std::min(n, step.Records().Count());
+    int slots = std::min({n, parts.Count(), parts.ages.Count(), parts.vels.Count(), step.Records().Count()});
+    int threads = pairPass == PAIRS_GRID ? PairGrid::PickThreads(n, pairThreads) : 1;
+    const Point3 zero(0.0f, 0.0f, 0.0f);
 
     // The participants' positions and velocities as the pass finds them, and
     // one entry each, in tables the grid keeps from frame to frame. Without
@@ -59,10 +69,21 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
     if (pairs && !frame.Resize(n))
         pairs = false;
     if (pairs) {
-        for (int i = 0; i < n; ++i) {
+        pairGrid.ForParticipants(slots, 1, [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                bool on = parts.ages[i] >= 0;
+                frame.active[i] = on ? 1 : 0;
+                frame.pos[i] = on && !step.Records()[i].dynamicNode ? parts.points[i] : zero;
+                frame.vel[i] = on ? parts.vels[i] : zero;
+            }
+        });
+        for (int i = 0; i < slots; ++i)
+            if (frame.active[i] && step.Records()[i].dynamicNode)
+                frame.pos[i] = m.ParticipantPosition(i);
+        for (int i = slots; i < n; ++i) {
             frame.active[i] = m.IsParticipantActive(i) ? 1 : 0;
-            frame.pos[i] = frame.active[i] ? m.ParticipantPosition(i) : Point3(0.0f, 0.0f, 0.0f);
-            frame.vel[i] = frame.active[i] ? m.ParticipantVelocity(i) : Point3(0.0f, 0.0f, 0.0f);
+            frame.pos[i] = frame.active[i] ? m.ParticipantPosition(i) : zero;
+            frame.vel[i] = frame.active[i] ? m.ParticipantVelocity(i) : zero;
         }
         PairInput in = frame.Input();
         if (pairPass == PAIRS_DIRECT)
@@ -70,12 +91,8 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
         else
             pairGrid.Accumulate(in, ps, frame.acc.data(), pairThreads);
     }
-    for (int i = 0; i < n; ++i) {
-        if (EscapePressed())
-            return false;
-        if (!m.IsParticipantActive(i))
-            continue;
-        Point3 v = m.ParticipantVelocity(i);
+    // What the pass makes of one participant's velocity.
+    auto change = [&](int i, Point3 v) {
         if (pairs) {
             if (pairPass == PAIRS_DIRECT)
                 for (int j = i + 1; j < n; ++j)
@@ -87,7 +104,29 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
             SpinDynamics(step.Record(i), v, fdt, sd, step.Sim().speedScale, b);
         if (fr > 0.0f)
             v = v - v * fr;
-        m.SetParticipantVelocity(i, v);
+        return v;
+    };
+    if (threads > 1) {
+        if (EscapePressed())
+            return false;
+        pairGrid.ForParticipants(slots, threads, [&](int from, int to) {
+            for (int i = from; i < to; ++i)
+                if (parts.ages[i] >= 0)
+                    parts.vels[i] = change(i, parts.vels[i]);
+        });
+    } else {
+        for (int i = 0; i < slots; ++i) {
+            if (EscapePressed())
+                return false;
+            if (parts.ages[i] >= 0)
+                parts.vels[i] = change(i, parts.vels[i]);
+        }
+    }
+    for (int i = slots; i < n; ++i) {
+        if (EscapePressed())
+            return false;
+        if (m.IsParticipantActive(i))
+            m.SetParticipantVelocity(i, change(i, m.ParticipantVelocity(i)));
     }
     return true;
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "tests/quillstorms/SimFixture.h"
 #include "quillstorms/sim/PairPass.h"
@@ -204,6 +206,56 @@ TEST_F(DynamicsTest, EscapeInTheParticipantPassKeepsThePartialStateValid) {
     EXPECT_NEAR(V(0).x, 0.6f, 1e-6f);
     EXPECT_EQ(V(1).x, 1.0f);
     EXPECT_EQ(obj->parts.points[0].x, 0.0f);  // the final pass did not run
+}
+
+TEST_F(DynamicsTest, ThePassOnSeveralThreadsChangesEveryParticleAsOneThreadDoes) {
+    // Pairs, spin toward the direction of travel and friction over a cloud
+    // with dead particles among the live: the tables after a frame are the
+    // one thread's, bit for bit, on every number of threads.
+    block()->SetValue(PID_REPULSION, 0, 100.0f);
+    block()->SetValue(PID_BOUNCE, 0, 0.7f);
+    block()->SetValue(PID_RADIUS, 0, 2.0f);
+    block()->SetValue(PID_FRICTION, 0, 1.0f);
+    const int n = 17000;
+    Cloud cloud = MakeCloud(n, 60.0f, 2.0f, 5u, false);
+    auto frame = [&](int threads) {
+        obj->pairThreads = threads;
+        obj->valid = FALSE;
+        Start(0);
+        ParticleStepSetup::Sim(obj).birth.spinAxisType = SPIN_AXIS_TRAVEL;
+        obj->parts.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS);
+        ParticleStepSetup::Records(obj).SetCount(n);
+        for (int i = 0; i < n; ++i) {
+            ParticleStepSetup::Records(obj)[i] = ParticleRecord();
+            ParticleStepSetup::Records(obj)[i].life = 1000000;
+            ParticleStepSetup::Records(obj)[i].spinRate = ParticleStepSetup::Records(obj)[i].birthSpinRate = 0.001f;
+            obj->parts.ages[i] = cloud.active[i] ? 0 : -1;
+            obj->parts.points[i] = cloud.pos[i];
+            obj->parts.vels[i] = cloud.vel[i];
+        }
+        ParticleStepSetup::LiveCount(obj, n);
+        OneFrame();
+        std::vector<Point3> v(obj->parts.vels.Addr(0), obj->parts.vels.Addr(0) + n);
+        std::vector<ParticleRecord> r(ParticleStepSetup::Records(obj).Addr(0),
+                                      ParticleStepSetup::Records(obj).Addr(0) + n);
+        return std::make_pair(v, r);
+    };
+    auto one = frame(1);
+    int changed = 0;
+    for (int i = 0; i < n; ++i)
+        changed += cloud.active[i] && one.first[i] != cloud.vel[i] * (1.0f - 0.0025f * 160.0f * 0.1f);
+    EXPECT_GT(changed, 1000) << "pairs changed velocities";
+    for (int threads : {2, 8, 0}) {
+        auto many = frame(threads);
+        int differing = 0;
+        for (int i = 0; i < n; ++i) {
+            const ParticleRecord &a = one.second[i], &b = many.second[i];
+            differing += std::memcmp(&one.first[i], &many.first[i], sizeof(Point3)) != 0 ||
+                         std::memcmp(&a.tm, &b.tm, sizeof a.tm) != 0 || a.spinRate != b.spinRate ||
+                         std::memcmp(&a.spinAxis, &b.spinAxis, sizeof a.spinAxis) != 0;
+        }
+        EXPECT_EQ(differing, 0) << threads << " threads";
+    }
 }
 
 // Spin of one record under the spin settings, for a whole frame of 160 ticks.

@@ -183,10 +183,10 @@ TEST(PairGrid, HashedColumnsAndCrowdsKeepTheBits) {
 
 TEST(PairGrid, TestsAtMostThreeParticipantsPerPairItFinds) {
     // An even cloud with about 4 others within "Radius" of each: the columns
-    // and runs leave open about 1.9 times the volume of the sphere of
-    // "Radius" around a participant (the 27 cells of "Radius" around it were
-    // 6.4 times). The pairs found are the direct loop's, counted from both
-    // sides.
+    // a quarter of the reach wide and the runs of x in them leave open about
+    // 1.4 times the volume of the sphere of "Radius" around a participant
+    // (the 27 cells of "Radius" around it are 6.4 times). The pairs found
+    // are the direct loop's, counted from both sides.
     std::mt19937 gen(3);
     const float extent = 40.0f, radius = 2.0f;
     std::uniform_real_distribution<float> u(0.0f, extent);
@@ -210,6 +210,34 @@ TEST(PairGrid, TestsAtMostThreeParticipantsPerPairItFinds) {
     g.Accumulate(c.Input(), s, grid.data(), 0);
     int processors = int(std::max(1u, std::thread::hardware_concurrency()));
     EXPECT_EQ(g.LastScan().threads, std::min(processors, n / PairGrid::kPerThread));
+}
+
+TEST(PairGrid, ALargeRunFillsItsTablesInSharesWithTheBitsOfOneThread) {
+    // Enough participants that the tables are filled on the threads too,
+    // with inactive ones and positions that are not numbers among them.
+    std::mt19937 gen(11);
+    const int n = PairGrid::kShareTables + 5000;
+    const float extent = 100.0f;
+    std::uniform_real_distribution<float> u(0.0f, extent), w(-1.0f, 1.0f);
+    Participants c;
+    for (int i = 0; i < n; ++i) {
+        Point3 p(u(gen), u(gen), u(gen));
+        if (i % 101 == 7)
+            p.x = NAN;
+        c.Add(p, Point3(w(gen), w(gen), w(gen)) * 0.01f, i % 11 != 3);
+    }
+    PairSettings s = MakePairSettings(1.0f, 100.0f, 0.5f, 2.4f);
+    std::vector<PairAccumulator> one(n), many(n);
+    PairGrid g;
+    g.Accumulate(c.Input(), s, one.data(), 1);
+    ASSERT_GT(g.LastScan().neighbours, int64_t(n)) << "the cloud has pairs to compare";
+    for (int threads : {3, 8}) {
+        g.Accumulate(c.Input(), s, many.data(), threads);
+        int differing = 0;
+        for (int i = 0; i < n; ++i)
+            differing += !SameBits(one[i], many[i]);
+        EXPECT_EQ(differing, 0) << threads << " threads";
+    }
 }
 
 TEST(PairGrid, ACopyPassesOnItsOwn) {
