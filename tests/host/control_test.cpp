@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_path.h"
 #include "host/classdesc.h"
 #include "host/control.h"
 #include "host/stdmaps.h"
@@ -110,13 +111,12 @@ Bytes KeyFile(float constant, std::vector<std::pair<int32_t, float>> keys, uint3
 
 // Loads the controller from the bytes as a scene-file stream.
 IOResult LoadBytes(Control *c, const Bytes &bytes) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    std::string path = std::string(dir) + "host_keyframe_load.bin";
-    if (FILE *f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    std::string path = ProcessTempPath("host_keyframe_load.bin");
+    FILE *f = std::fopen(path.c_str(), "wb");
+    bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f)
+        written = std::fclose(f) == 0 && written;
+    EXPECT_TRUE(written) << path;
     FileLoad load;
     IOResult res = load.Open(path.c_str()) == IO_OK ? c->Load(&load) : IO_ERROR;
     load.Close();
