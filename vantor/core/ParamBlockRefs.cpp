@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_set>
+#include <vector>
 
 #include "host/debug.h"
 #include "vantor/core/Gradient.h"
@@ -107,6 +108,18 @@ void ParameterBlock::SetReference(int i, RefTargetHandle target) {
         AnnounceNode(node);
         if (node->isStatic)
             StaticGroupTable::Detach(node);
+        // A value object of the library under a wrapper that only this block
+        // holds (the value of a map, a colour with map or a material) is never
+        // deleted by its last reference going: the block, its owner, deletes it.
+        if (w && IsLibraryValue(w->GetHeld())) {
+            std::vector<ReferenceMaker *> holders = w->GetDependents();
+            if (holders.size() == 1 && holders[0] == this) {
+                ReferenceTarget *owned = w->GetHeld();
+                w->ReplaceReference(0, nullptr, FALSE);
+                if (owned->GetDependents().empty())
+                    owned->DeleteMe();
+            }
+        }
         return;
     }
     if (RefTargetParameter *w = AsWrapper(target)) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ParamBlockFixture.h"
+#include "Watcher.h"
 #include "host/control.h"
 #include "host/stdmaps.h"
 #include "vantor/core/Gradient.h"
@@ -232,3 +233,32 @@ TEST(ParamBlockValues, SnapshotsKeepTheirTargetsAndGradientsComeOutAsAsked) {
 }
 
 }  // namespace
+
+// A block that goes takes its map, colour-with-map and material values with
+// it: nothing holds the map it showed afterwards, whether the block went as
+// a whole or the value was replaced.
+TEST(ParamBlockValues, ValuesHeldThroughReferencesGoWithTheirBlock) {
+    ParameterDesc rows[] = {Row(PARAM_TEXMAP, 1, 1, "Map"), Row(PARAM_COLORTEXMAP, 2, 1, "Tinted"),
+                            Row(PARAM_MATERIAL, 3, 0, "Material"), EndRow()};
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "values replaced" : "block deleted");
+        ParameterBlock *b = CreateParameterBlock(0, rows, 1);
+        Owner *owner = new Owner(kObjectClass, b);
+        PointMap *map = new PointMap(), *tint = new PointMap();
+        PlainMtl *mtl = new PlainMtl();
+        Watcher mapWatch(map), tintWatch(tint), mtlWatch(mtl);
+        b->SetValue(1, 0, map);
+        b->SetValue(2, 0, tint);
+        b->SetValue(3, 0, static_cast<Mtl *>(mtl));
+        EXPECT_EQ(map->GetDependents().size(), 2u);
+        if (replaced) {
+            b->SetValue(1, 0, static_cast<Texmap *>(nullptr));
+            b->SetValue(2, 0, static_cast<Texmap *>(nullptr));
+            b->SetValue(3, 0, static_cast<Mtl *>(nullptr));
+        }
+        delete owner;  // the block's only holder: the block goes
+        for (ReferenceTarget *t : {static_cast<ReferenceTarget *>(map), static_cast<ReferenceTarget *>(tint),
+                                   static_cast<ReferenceTarget *>(mtl)})
+            EXPECT_EQ(t->GetDependents().size(), 1u) << t->GetClassName() << " is still held";
+    }
+}
