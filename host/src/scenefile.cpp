@@ -19,6 +19,7 @@
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/lefields.h"
+#include "host/unheld.h"
 #include "host/notify.h"
 
 namespace {
@@ -290,18 +291,11 @@ struct SceneLoader {
         strays.clear();
         for (ReferenceTarget *rt : made)
             --rt->pins;
-        std::vector<ReferenceTarget *> unused;
-        for (ReferenceTarget *rt : made)
-            if (!nodes.count(rt) && rt->GetDependents().empty())
-                unused.push_back(rt);
-        made.clear();
-        // An object of the file that nothing holds goes, also one whose class
-        // keeps it when its last holder lets go (a block's value, which the
-        // block deletes itself): left, it would keep what it references, a
-        // scene object among them, alive past every later scene.
-        for (ReferenceTarget *rt : unused)
-            if (rt->MaybeAutoDelete() != REF_SUCCEED && rt->GetDependents().empty())
-                rt->DeleteMe();
+        // An object of the file that nothing holds goes (a scene object it
+        // references would live past every later scene); the nodes stay.
+        std::vector<ReferenceTarget *> loaded;
+        loaded.swap(made);
+        ReleaseUnheldTargets(loaded, [&](ReferenceTarget *rt) { return nodes.count(rt) != 0; });
     }
 
     // After a failed load: everything made goes.

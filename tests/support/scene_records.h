@@ -16,6 +16,14 @@ enum RecordDataDamage {
     RECORD_DATA_DROPPED,  // the record has no data chunk
 };
 
+// Each damage with its name, for tables of cases.
+struct RecordDataDamageCase {
+    RecordDataDamage damage;
+    const char *name;
+};
+constexpr RecordDataDamageCase kRecordDataDamages[] = {{RECORD_DATA_EMPTIED, "data chunk emptied"},
+                                                       {RECORD_DATA_DROPPED, "data chunk dropped"}};
+
 namespace scene_records {
 
 struct Span {

@@ -188,8 +188,6 @@ private:
     IOResult ReadData(RecordState &rec);
     IOResult ReadRefs(RecordState &rec);
     void ReleaseMade();
-    // After a good load: what of loaded nothing holds goes, the root aside.
-    void ReleaseUnheld(const std::vector<ReferenceTarget *> &loaded);
     bool Seek(int64_t to);
     int64_t End();  // where the open chunk (or the file) ends
     ChunkRecord *Current();

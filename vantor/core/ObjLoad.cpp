@@ -3,6 +3,7 @@
 #include "host/classdesc.h"
 #include "host/interface.h"
 #include "host/lefields.h"
+#include "host/unheld.h"
 #include "host/placeholder.h"
 #include "vantor/core/ObjFile.h"
 
@@ -414,8 +415,10 @@ ReferenceTarget *IObjLoad::Load(char *path) {
     // read what it repaired.
     RunPostLoadPass(callbacks, this);
     pins.UnpinAll();
+    // What of the file nothing holds (a damaged file's record that nothing
+    // references, a block replaced by its converted copy) goes; the root stays.
     if (pinned)
-        ReleaseUnheld(loaded);
+        ReleaseUnheldTargets(loaded, [&](ReferenceTarget *obj) { return obj == lastObject; });
     if (obsolete && (flags & 1))
         MessageBoxA(nullptr, "Obsolete data format found : Please re-save file", "File Load", MB_OK | MB_ICONWARNING);
     return lastObject;
@@ -546,20 +549,6 @@ IOResult IObjLoad::ReadRefs(RecordState &rec) {
         rec.obj->ReplaceReference(i, target, old && madeSet.count(old) ? FALSE : TRUE);
     }
     return IO_OK;
-}
-
-void IObjLoad::ReleaseUnheld(const std::vector<ReferenceTarget *> &loaded) {
-    // An object of the file that nothing holds, the root aside (a damaged
-    // file's record that nothing references, a block replaced by its
-    // converted copy), goes, also one whose class keeps it when its last
-    // holder lets go (a block's value); what it alone held goes with it.
-    std::vector<ReferenceTarget *> unheld;
-    for (ReferenceTarget *obj : loaded)
-        if (obj != lastObject && obj->GetDependents().empty())
-            unheld.push_back(obj);
-    for (ReferenceTarget *obj : unheld)
-        if (obj->MaybeAutoDelete() != REF_SUCCEED && obj->GetDependents().empty())
-            obj->DeleteMe();
 }
 
 void IObjLoad::ReleaseMade() {

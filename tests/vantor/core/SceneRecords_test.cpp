@@ -123,10 +123,10 @@ protected:
 // A record whose data chunk is empty or missing loads its object from no
 // data: the controller is a new one, and the records after it all come.
 TEST_F(SceneRecords, AControllerWithoutDataLoadsAsANewOneAndTheRecordsAfterItComeToo) {
-    for (RecordDataDamage damage : {RECORD_DATA_EMPTIED, RECORD_DATA_DROPPED}) {
-        SCOPED_TRACE(damage == RECORD_DATA_EMPTIED ? "data chunk emptied" : "data chunk dropped");
+    for (const RecordDataDamageCase &d : kRecordDataDamages) {
+        SCOPED_TRACE(d.name);
         int emptied = 0;
-        Bytes scene = DamageDataOf(TwoNodeScene(), kBoolClass, damage, emptied);
+        Bytes scene = DamageDataOf(TwoNodeScene(), kBoolClass, d.damage, emptied);
         ASSERT_EQ(emptied, 2);
         Interface *ip = GetCOREInterface();
         ip->ResetScene();
@@ -154,10 +154,10 @@ TEST_F(SceneRecords, AControllerWithoutDataLoadsAsANewOneAndTheRecordsAfterItCom
 // An object is loaded whether its record has a data chunk or not: a carrier,
 // which wants its word, fails the scene without one as with an empty one.
 TEST_F(SceneRecords, AnObjectWithoutItsDataIsLoadedFromNone) {
-    for (RecordDataDamage damage : {RECORD_DATA_EMPTIED, RECORD_DATA_DROPPED}) {
-        SCOPED_TRACE(damage == RECORD_DATA_EMPTIED ? "data chunk emptied" : "data chunk dropped");
+    for (const RecordDataDamageCase &d : kRecordDataDamages) {
+        SCOPED_TRACE(d.name);
         int damaged = 0;
-        Bytes scene = DamageDataOf(TwoNodeScene(), kCarrierClass, damage, damaged);
+        Bytes scene = DamageDataOf(TwoNodeScene(), kCarrierClass, d.damage, damaged);
         ASSERT_EQ(damaged, 2);
         Interface *ip = GetCOREInterface();
         ip->ResetScene();

@@ -1,0 +1,15 @@
+// The release of what a load made that nothing holds.
+#include "host/unheld.h"
+
+void ReleaseUnheldTargets(const std::vector<ReferenceTarget *> &made,
+                          const std::function<bool(ReferenceTarget *)> &keep) {
+    // Chosen before any goes: deleting one lets go only of what it held,
+    // which had it as a dependent and so is not among them.
+    std::vector<ReferenceTarget *> unheld;
+    for (ReferenceTarget *rt : made)
+        if (!keep(rt) && rt->GetDependents().empty())
+            unheld.push_back(rt);
+    for (ReferenceTarget *rt : unheld)
+        if (rt->MaybeAutoDelete() != REF_SUCCEED && rt->GetDependents().empty())
+            rt->DeleteMe();
+}
