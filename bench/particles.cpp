@@ -87,7 +87,11 @@ QuillstormsObject *MakeSystem(INode *sphere, int count, bool pairs) {
     // The same neighbours at every size: a radius with about kNeighbours
     // particles around each (the cloud is made of rays from the emission
     // points, so no fixed power of the count keeps that).
-    float lo = 0.01f, hi = 50.0f;
+    // (Doubled up from a small one first: a radius far too large would
+    // make each of these passes meet every pair.)
+    float lo = 0.01f, hi = 0.02f;
+    while (hi < 50.0f && MeanNeighbours(o, hi) < kNeighbours)
+        lo = hi, hi *= 2.0f;
     for (int k = 0; k < 24; ++k) {
         float mid = std::sqrt(lo * hi);
         (MeanNeighbours(o, mid) < kNeighbours ? lo : hi) = mid;
@@ -233,10 +237,13 @@ int main(int argc, char **argv) {
         if (r.count < 10000)
             continue;
         const Figure &off = r.frame[0][0], &on = r.frame[1][0];
+        // (On a busy machine the two runs may get different shares of a
+        // processor: the processor time they took compares them then.)
         std::printf(
             "%d: particle-step with repulsion and bounce / without, 1 thread: %.2f (%.2f and %.2f "
-            "processors obtained)\n",
-            r.count, on.ns / off.ns, on.processors, off.processors);
+            "processors obtained; in processor time %.2f)\n",
+            r.count, on.ns / off.ns, on.processors, off.processors,
+            on.ns * on.processors / std::max(off.ns * off.processors, 1e-9));
         std::printf(
             "%d: all cores / 1 thread, pair accumulation alone: %.2f times as fast with %.2f processors "
             "obtained (%d threads); whole frames with pairs: %.2f times with %.2f\n",
