@@ -453,6 +453,8 @@ private:
     RefTargetParameter *NewWrapper(ParameterNode *node);
     void Reference(ParameterNode *node, RefTargetParameter *w, ReferenceTarget *value);
     void FileWrapper(ParameterNode *node, RefTargetParameter *w, int shareStatic);
+    // Deletes the library value a wrapper holds when this block alone holds the wrapper.
+    void DeleteOwnedHeld(RefTargetParameter *w);
     void AnnounceNode(ParameterNode *node);
     void AnnounceStructure();
     void AnnounceNodeChange(ParameterNode *node);

@@ -108,18 +108,8 @@ void ParameterBlock::SetReference(int i, RefTargetHandle target) {
         AnnounceNode(node);
         if (node->isStatic)
             StaticGroupTable::Detach(node);
-        // A value object of the library under a wrapper that only this block
-        // holds (the value of a map, a colour with map or a material) is never
-        // deleted by its last reference going: the block, its owner, deletes it.
-        if (w && IsLibraryValue(w->GetHeld())) {
-            std::vector<ReferenceMaker *> holders = w->GetDependents();
-            if (holders.size() == 1 && holders[0] == this) {
-                ReferenceTarget *owned = w->GetHeld();
-                w->ReplaceReference(0, nullptr, FALSE);
-                if (owned->GetDependents().empty())
-                    owned->DeleteMe();
-            }
-        }
+        if (w)
+            DeleteOwnedHeld(w);
         return;
     }
     if (RefTargetParameter *w = AsWrapper(target)) {
@@ -144,20 +134,39 @@ void ParameterBlock::SetReference(int i, RefTargetHandle target) {
             return;
         }
     }
-    if (RefTargetParameter *w = AsWrapper(node->value)) {
-        w->ReplaceReference(0, held);
-        AnnounceNode(node);
-        return;
-    }
     RefTargetParameter *w = NewWrapper(node);
     if (!w)
         return;
+    // The reference's old target is the node's old wrapper, which the caller
+    // lets go once this returns: the target gets a wrapper of its own, and
+    // the old one is no value of this node any more.
+    if (RefTargetParameter *ow = AsWrapper(node->value)) {
+        if (ParameterBlock *nested = AsBlock(ow->GetHeld()))
+            RemoveCopiesOf(nested);
+        ow->SetNode(nullptr);
+        DeleteOwnedHeld(ow);
+    }
     w->MakeRefByID(FOREVER, 0, held);
     node->value = target;
     attaching = node;
     ReplaceReference(i, w, TRUE);
     attaching = nullptr;
     FileWrapper(node, w, 1);
+}
+
+void ParameterBlock::DeleteOwnedHeld(RefTargetParameter *w) {
+    // A value object of the library under a wrapper that only this block
+    // holds (the value of a map, a colour with map or a material) is never
+    // deleted by its last reference going: the block, its owner, deletes it.
+    if (!IsLibraryValue(w->GetHeld()))
+        return;
+    std::vector<ReferenceMaker *> holders = w->GetDependents();
+    if (holders.size() != 1 || holders[0] != this)
+        return;
+    ReferenceTarget *owned = w->GetHeld();
+    w->ReplaceReference(0, nullptr, FALSE);
+    if (owned->GetDependents().empty())
+        owned->DeleteMe();
 }
 
 void ParameterBlock::RefAdded(RefMakerHandle maker) {

@@ -140,6 +140,28 @@ void SpoilRootReferences(std::vector<BYTE> &b) {
     PutWord(b, refs, 0x7FFFFFFF);
 }
 
+// The record that the root block's first reference names, made a record of
+// a class no program has: the load meets a bare object of its own where the
+// look keeps the wrapper of its first group.
+void ForeignFirstReference(std::vector<BYTE> &b) {
+    size_t root = 0;
+    for (size_t at = 0; at + 6 <= b.size(); at += Word(b, at + 2))
+        if (b[at] == 0xFE && b[at + 1] == 0xFF)
+            root = at;
+    size_t refs = FindChunk(b, root + 6, root + Word(b, root + 2), OBJFILE_REFS_CHUNK);
+    ASSERT_NE(refs, 0u);
+    ASSERT_GT(Word(b, refs), 0u);
+    uint32_t first = Word(b, refs + 4);
+    for (size_t at = 0; at + 6 <= b.size(); at += Word(b, at + 2)) {
+        size_t cls = b[at] == 0xFE && b[at + 1] == 0xFF ? FindChunk(b, at + 6, at + Word(b, at + 2), OBJFILE_CLASS_CHUNK) : 0;
+        if (cls && Word(b, cls) == first) {
+            PutWord(b, cls + 12, 0x0BADC1A5);
+            return;
+        }
+    }
+    FAIL() << "no record of id " << first;
+}
+
 // The root block's version: in the last block header of the file.
 void SetRootVersion(std::vector<BYTE> &b, uint32_t version) {
     const BYTE header[] = {0x01, 0x20, 0x22, 0, 0, 0, 0x26, 0, 0, 0};
@@ -159,9 +181,13 @@ TEST_F(FlareSettingsTest, RefusedFilesChangeNothing) {
     look->SetValue(PID_SHADOW_COLOR_FILTER, 0, 1);
     std::string spoiled = File("flare_spoiled.nbl");
     std::string newerLook = File("flare_newer_look.nbl");
+    std::string foreignGroup = File("flare_foreign_group.nbl");
     ASSERT_EQ(SaveFlareSettings(h, spoiled.c_str()), 1);
     std::vector<BYTE> bytes = WholeFile(spoiled);
     std::vector<BYTE> newerBytes = bytes;
+    std::vector<BYTE> foreignBytes = bytes;
+    ForeignFirstReference(foreignBytes);
+    ASSERT_TRUE(PutWholeFile(foreignGroup, foreignBytes));
     SpoilRootReferences(bytes);
     ASSERT_TRUE(PutWholeFile(spoiled, bytes));
     SetRootVersion(newerBytes, FLARE_BLOCK_VERSION + 1);
@@ -194,6 +220,7 @@ TEST_F(FlareSettingsTest, RefusedFilesChangeNothing) {
         {ProcessTempPath("flare_missing.nbl"), {"File couldn't be loaded !"}},
         {spoiled, {"File couldn't be loaded !"}},
         {newerLook, {"File couldn't be loaded !\n(Newer Version)"}},
+        {foreignGroup, {"File couldn't be loaded !"}},
     };
     for (const Case &c : cases) {
         DialogAnswerer answers;

@@ -164,6 +164,38 @@ TEST(ParamBlockGraph, AWrapperThatOutlivesItsBlockAnswersAsNoParametersValue) {
     EXPECT_FALSE(w->AssignController(NewDefaultFloatController(), 0));
 }
 
+// A file can name a bare value where a block keeps its wrapper (an older
+// file, or a damaged one): the value gets a wrapper of its own, and the
+// wrapper that was there goes as the reference's old target, never from under
+// the parameter.
+TEST(ParamBlockGraph, ABareValueInPlaceOfAWrapperIsWrappedAnew) {
+    ParameterDesc inner[] = {FloatRow(100, 1, "Inner"), EndRow()};
+    ParameterDesc rows[] = {Row(PARAM_TEXMAP, 2, 1, "Map"), GroupRow(10, "Group", inner), EndRow()};
+    ParameterBlock *b = CreateParameterBlock(7, rows, 12);
+    Owner owner(kObjectClass, b);
+    b->SetValue(2, 0, new PointMap("Stone"));
+    ASSERT_NE(b->GetParameterBlock(10), nullptr);
+
+    ParameterBlock *group = CreateParameterBlock(10, inner, 3);
+    group->SetValue(100, 0, 4.5f);
+    ASSERT_EQ(b->ReplaceReference(b->GetRefNum(10), group, TRUE), REF_SUCCEED);
+    auto *map = new PointMap("Sand");
+    ASSERT_EQ(b->ReplaceReference(b->GetRefNum(2), map, TRUE), REF_SUCCEED);
+
+    for (int pid : {2, 10}) {
+        ReferenceTarget *w = b->GetReference(b->GetRefNum(pid));
+        ASSERT_NE(w, nullptr) << pid;
+        EXPECT_EQ(w->ClassID(), REFTARGETPARAM_CLASS_ID) << pid;
+        EXPECT_TRUE(w->HasDependent(b)) << pid;
+    }
+    EXPECT_EQ(b->GetParameterBlock(10), group);
+    EXPECT_FLOAT_EQ(b->GetFloat(100), 4.5f);
+    ASSERT_NE(b->GetTexmap(2), nullptr);
+    EXPECT_EQ(b->GetTexmap(2)->GetName(), "Sand");
+    b->SetValue(100, 0, 6.0f);
+    EXPECT_FLOAT_EQ(group->GetFloat(100), 6.0f);
+}
+
 TEST(ParamBlockGraph, RenderWalksAndRescalingReachWhatTheyShould) {
     ParameterDesc rows[] = {
         Row(PARAM_TEXMAP, 1, 1, "Map"), Row(PARAM_COLORTEXMAP, 2, 1, "Tinted"),
