@@ -300,7 +300,7 @@ bool BestLoadWall(const FuzzReader &reader, const Bytes &input, int tries, doubl
 // halved saves less than a fifth of it), it no longer loads without half of
 // them, or it has no such group: nothing then shows that it grows only as
 // its input does.
-std::string Growth(const FuzzReader &reader, const Bytes &input) {
+std::string Growth(const FuzzReader &reader, const Bytes &input, std::string *measured = nullptr) {
     const size_t kLeast = 16;
     const double kGrowthLimit = 1.5;
     size_t members = 0;
@@ -318,11 +318,11 @@ std::string Growth(const FuzzReader &reader, const Bytes &input) {
         return text;
     }
     double k = std::log2((t1 - t2) / std::max(t2 - t4, 1e-3 * t1));
-    if (k <= kGrowthLimit)
-        return std::string();
     std::snprintf(text, sizeof(text), "growth exponent %.2f over its %u like chunks (%.0f, %.0f and %.0f ms)", k,
                   unsigned(members), t1 / 1e4, t2 / 1e4, t4 / 1e4);
-    return text;
+    if (measured)
+        *measured = text;
+    return k <= kGrowthLimit ? std::string() : std::string(text);
 }
 
 std::string FirstDifference(const Bytes &a, const Bytes &b) {
@@ -447,6 +447,7 @@ FuzzRunOptions FuzzOptionsFromEnvironment(uint64_t budget) {
     if (const char *factor = std::getenv("QUILL_FUZZ_SLOW_FACTOR"))
         o.slowFactor = std::atof(factor);
     o.slowMs = (unsigned long)EnvNumber("QUILL_FUZZ_SLOW_MS", o.slowMs);
+    o.writeOnly = EnvNumber("QUILL_FUZZ_WRITE", 0) != 0;
     return o;
 }
 
@@ -495,11 +496,20 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
         }
         Bytes input = options.replay.empty() ? MutatedInput(seeds, donors, salt, i) : ReadFileBytes(options.replay);
         current.index = i;
+        if (options.writeOnly) {
+            SaveInput(input, "input");
+            ++result.inputs;
+            continue;
+        }
         current.input = &input;
         // What the readers print and report would pile up over a long run.
         ClearDebugRecords();
         InterlockedIncrement64(&current.sequence);
         FuzzCheck check = CheckFuzzInput(reader, input, !options.replay.empty() && !std::getenv("QUILL_FUZZ_QUIET"));
+        if (!options.replay.empty() && EnvNumber("QUILL_FUZZ_GROWTH", 0)) {
+            std::string measured, verdict = Growth(reader, input, &measured);
+            std::printf("growth: %s\n", (verdict.empty() ? measured : verdict).c_str());
+        }
         if (check.fault.empty()) {
             // A slow load is timed once more before it counts: the first time
             // may have met a page-in or a busy memory bus.
@@ -554,7 +564,7 @@ void ExpectNoFuzzFaults(const char *name) {
     EXPECT_EQ(r.faults, 0u);
     for (const std::string &m : r.messages)
         ADD_FAILURE() << m;
-    if (options.replay.empty()) {
+    if (options.replay.empty() && !options.writeOnly) {
         EXPECT_GT(r.loaded, 0u) << "no input loaded: the seeds are no files of the reader";
     }
 }

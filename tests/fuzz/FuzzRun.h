@@ -34,8 +34,12 @@
 //                       and what was saved of it
 //   QUILL_FUZZ_QUIET    with QUILL_FUZZ_FILE: print nothing of it (a replay
 //                       under a profiler, which the printing would swamp)
+//   QUILL_FUZZ_GROWTH   1, with QUILL_FUZZ_FILE: time it as the watch does a
+//                       slow load, with fewer of its like chunks, and print that
 //   QUILL_FUZZ_STRUCTURAL  0: byte mutations only (no structural ones)
 //   QUILL_FUZZ_SLOW_FACTOR, QUILL_FUZZ_SLOW_MS  the time watch (above)
+//   QUILL_FUZZ_WRITE    1: write each input of the run to the folder of
+//                       faulty inputs as <reader>-<number>-input.bin, unchecked
 #pragma once
 
 #include <cstdint>
@@ -54,6 +58,7 @@ struct FuzzRunOptions {
     bool structural = true;
     double slowFactor = 8.0;
     unsigned long slowMs = 100;
+    bool writeOnly = false;  // write the inputs, check none
 };
 
 // The kinds of fault an input can show without ending the process.

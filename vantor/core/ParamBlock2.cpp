@@ -6,8 +6,6 @@
 #include <climits>
 #include <cstring>
 #include <new>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "host/debug.h"
@@ -22,33 +20,6 @@
 using namespace paramblock;
 
 namespace {
-
-// The records of every block: a value object's owning node is believed only
-// when it is one of them.
-std::unordered_set<ParameterNode *> &LiveNodes() {
-    static std::unordered_set<ParameterNode *> nodes;
-    return nodes;
-}
-
-// The copies of each node, by the node they copy.
-std::unordered_map<ParameterNode *, std::vector<NodeCopy>> &Copies() {
-    static std::unordered_map<ParameterNode *, std::vector<NodeCopy>> copies;
-    return copies;
-}
-
-void ForgetCopy(ParameterNode *copy) {
-    auto it = Copies().find(copy->self);
-    if (it == Copies().end())
-        return;
-    std::vector<NodeCopy> &list = it->second;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].copy == copy) {
-            list.erase(list.begin() + i);
-            break;
-        }
-    if (list.empty())
-        Copies().erase(it);
-}
 
 // The value objects tell their block of their own changes through these.
 void OnValueChanged(ParameterNode *node) {
@@ -83,43 +54,6 @@ namespace paramblock {
 int ValueBytes(int type) {
     static const int bytes[13] = {4, 4, 16, 12, 4, 4, 4, 4, 12, 4, 4, 4, 4};
     return type >= 0 && type <= 12 ? bytes[type] : 0;
-}
-
-bool IsLiveNode(ParameterNode *node) {
-    return node && LiveNodes().count(node) != 0;
-}
-
-ParameterNode *NewNodeRecord(const ParameterNode *from) {
-    ParameterNode *n = from ? new (std::nothrow) ParameterNode(*from) : new (std::nothrow) ParameterNode();
-    if (!n)
-        return nullptr;
-    try {
-        LiveNodes().insert(n);
-    } catch (...) {
-        delete n;
-        return nullptr;
-    }
-    return n;
-}
-
-void FreeNodeRecord(ParameterNode *node) {
-    LiveNodes().erase(node);
-    if (node->self != node)
-        ForgetCopy(node);
-    delete node;
-}
-
-void ListCopy(ParameterBlock *holder, ParameterNode *copy) {
-    try {
-        Copies()[copy->self].push_back({holder, copy});
-    } catch (...) {
-        // Without memory the copy is only kept up to date by messages.
-    }
-}
-
-std::vector<NodeCopy> CopiesOf(ParameterNode *node) {
-    auto it = Copies().find(node);
-    return it == Copies().end() ? std::vector<NodeCopy>() : it->second;
 }
 
 void FollowNode(ParameterNode *c, const ParameterNode *from) {
@@ -625,8 +559,8 @@ ParameterNode *ParameterBlock::SubNode(int i) {
 
 void ParameterBlock::AnnounceNode(ParameterNode *node) {
     if (node->self == node)
-        for (const NodeCopy &c : CopiesOf(node))
-            FollowNode(c.copy, node);
+        for (ParameterNode *c = FirstCopy(node); c; c = NextCopy(c))
+            FollowNode(c, node);
     NotifyDependents(FOREVER, PartID(node), REFMSG_ITEM_CHANGED);
 }
 
@@ -958,8 +892,10 @@ void ParameterBlock::RemoveNode(ParameterNode *node, int unlink, int cleanAncest
     }
     // Copies the walk up the owners did not reach go with the node.
     if (node->self == node)
-        for (const NodeCopy &c : CopiesOf(node))
-            c.holder->RemoveNode(c.copy, 1, 0);
+        for (ParameterNode *c = FirstCopy(node), *next; c; c = next) {
+            next = NextCopy(c);
+            HolderOf(c)->RemoveNode(c, 1, 0);
+        }
     FreeNodeRecord(node);
     for (int i = 0; i < moved.Count(); ++i)
         StaticGroupTable::Follow(moved[i]);

@@ -14,20 +14,22 @@ namespace paramblock {
 // 12, the rest 4); 0 for a code that is no type.
 int ValueBytes(int type);
 
-// Node records are made and freed only through these, so the library knows its live records.
+// Node records are made and freed only through these, so the library knows
+// its live records (ParamNodeRecords.cpp).
 ParameterNode *NewNodeRecord(const ParameterNode *from);
 void FreeNodeRecord(ParameterNode *node);
 bool IsLiveNode(ParameterNode *node);
 // Every copy of a node in another block's buckets is listed by the node it
 // copies, with that block: a node's copies follow it and go with it wherever
 // they are, also where the messages that keep them up to date no longer reach
-// (a nested block held by two blocks, or by one that let go).
+// (a nested block held by two blocks, or by one that let go). A copy is
+// unlisted when its record is freed.
 void ListCopy(ParameterBlock *holder, ParameterNode *copy);
-struct NodeCopy {
-    ParameterBlock *holder;
-    ParameterNode *copy;
-};
-std::vector<NodeCopy> CopiesOf(ParameterNode *node);
+// The copies of a live node in the order they were listed: the first, the
+// one after copy (null at the end), and the block that holds a copy.
+ParameterNode *FirstCopy(ParameterNode *node);
+ParameterNode *NextCopy(ParameterNode *copy);
+ParameterBlock *HolderOf(ParameterNode *copy);
 // The fields a copy shares with the node it copies.
 void FollowNode(ParameterNode *copy, const ParameterNode *from);
 
