@@ -10,7 +10,9 @@
 //             texture-map parameters of one pid, which the load's repair
 //             gives their values;
 //   chain     a scene file whose node holds the first of a chain of records,
-//             each referencing the next.
+//             each referencing the next;
+//   objects   a scene file of n nodes, each with an object whose block holds
+//             a nested group of its own (a scene of many particle systems).
 //
 // Each is timed at sizes from 1e2 to 1e5 (processor time per load, and the
 // best wall time) and the growth exponent, the least-squares slope of log
@@ -357,6 +359,59 @@ bool HeldSceneIsWhole(int n) {
     return true;
 }
 
+// ---- many objects, each with a block and its nested group
+
+ParameterDesc groupRows[] = {
+    ParameterDesc(PARAM_FLOAT, 11, 0, "Width", 0, 0),
+    ParameterDesc(PARAM_FLOAT, 12, 0, "Depth", 0, 0),
+    ParameterDesc(PARAM_FLOAT, 13, 0, "Height", 0, 0),
+    ParameterDesc(-1, 0, 0, nullptr, 0, 0),
+};
+ParameterDesc objectRows[] = {
+    ParameterDesc(PARAM_FLOAT, 1, 0, "Size", 0, 0),
+    ParameterDesc(PARAM_BLOCK, 10, 0, "Box", 0, 1, groupRows),
+    ParameterDesc(-1, 0, 0, nullptr, 0, 0),
+};
+
+// A scene of n nodes, each with a holder whose block holds a group of its
+// own, the group's depth the node's number: every block's records, and the
+// copies of its group's records in it, are made anew by the load.
+Bytes ObjectsScene(int n) {
+    Interface *ip = GetCOREInterface();
+    ip->ResetScene();
+    for (int i = 0; i < n; ++i) {
+        ParameterBlock *block = CreateParameterBlock(0, objectRows, 1);
+        block->SetValue(12, 0, 0, float(i));
+        Holder *holder = new Holder;
+        holder->ReplaceReference(0, block);
+        ip->CreateObjectNode(holder);
+    }
+    Bytes file;
+    ip->SaveToMemory(file, "bench");
+    ip->ResetScene();
+    return file;
+}
+
+bool ObjectsSceneIsWhole(int n) {
+    INode *root = GetCOREInterface()->GetRootNode();
+    bool whole = root->NumberOfChildren() == n;
+    // The first node and the last.
+    for (int i : {0, n - 1}) {
+        if (!whole)
+            break;
+        Object *obj = root->GetChildNode(i)->GetObjectRef();
+        ReferenceTarget *b = obj && obj->ClassID() == kHolderID ? static_cast<Holder *>(obj)->block : nullptr;
+        auto *block = b && b->ClassID() == PARAMETERBLOCK_CLASS_ID
+                          ? static_cast<ParameterBlock *>(static_cast<IParamBlock *>(b))
+                          : nullptr;
+        whole = block && block->GetFloat(12) == float(i) && block->GetParameterBlock(10) &&
+                block->GetParameterBlock(10)->GetFloat(12) == float(i);
+    }
+    if (!whole)
+        std::printf("FAIL scene of %d objects with blocks did not come back as it was\n", n);
+    return whole;
+}
+
 // A scene file whose node holds a holder that references the first of n
 // more holders, each referencing the next (the last references nothing).
 Bytes ChainScene(int n) {
@@ -568,6 +623,18 @@ int Timed() {
     ip->ResetScene();
     ok = Series("scene file: a chain of n records, each referencing the next", "records", chainSizes, times) && ok;
 
+    // A node each: the scene's own cost of a node, the same for every size, is in it.
+    const std::vector<int> objectSizes = {100, 316, 1000, 3162, 10000};
+    times.clear();
+    for (int n : objectSizes) {
+        Bytes file = ObjectsScene(n);
+        times.push_back(Measure([&] { ip->ResetScene(); }, [&] { ip->LoadFromMemory(file, "bench"); }));
+        if (!ObjectsSceneIsWhole(n))
+            return 1;
+    }
+    ip->ResetScene();
+    ok = Series("scene file: n objects, each with a block holding a group", "objects", objectSizes, times) && ok;
+
     bench::PrintObtained("whole run", all);
     return ok ? 0 : 1;
 }
@@ -604,6 +671,7 @@ int Check() {
             b->DeleteMe();
         std::remove(path.c_str());
         ok = ip->LoadFromMemory(ChainScene(n), "bench") && ChainIsWhole(n) && ok;
+        ok = ip->LoadFromMemory(ObjectsScene(n), "bench") && ObjectsSceneIsWhole(n) && ok;
     }
     ip->ResetScene();
     std::printf(ok ? "bench_load --check: every file came back as written\n" : "bench_load --check: FAILED\n");

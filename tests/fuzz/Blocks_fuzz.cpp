@@ -1,6 +1,8 @@
 // Parameter blocks: the library's block in the current format and in older
 // ones, the legacy "ParamBlock" and the host's own block.
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "FuzzScene.h"
 #include "FuzzStreams.h"
@@ -58,9 +60,11 @@ ParameterBlock *RichBlock(int variant) {
 
 std::string ReadBlock(ParameterBlock *b, int depth) {
     Interval valid = FOREVER;
-    for (int i = 0; i < b->NumParams(); ++i) {
-        int index = 0;
-        int pid = b->ParamNumToPID(i, &index);
+    std::vector<std::pair<int, int>> params;
+    if (!b->GetParamPIDs(params))
+        return "no memory for the list of parameters";
+    for (const auto &param : params) {
+        int pid = param.first, index = param.second;
         float f;
         int n;
         Point3 p;

@@ -2,10 +2,12 @@
 // nested-block copies, removal, structure queries, static parameters.
 #include "vantor/core/ParamBlock2.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <climits>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "host/debug.h"
@@ -269,15 +271,16 @@ ParameterBlock::~ParameterBlock() {
 }
 
 void ParameterBlock::RemoveAllNodes() {
+    // Every record goes: none is renumbered, and lookups meanwhile walk the buckets.
     removingAll = true;
+    DropPidIndex();
     for (ListHeader &b : buckets)
         while (!IsListEmpty(&b))
             RemoveNode(reinterpret_cast<ParameterNode *>(b.tailPred), 1, 1);
     removingAll = false;
     nodeCount = 0;
     subAnims.ZeroCount();
-    pidCounts.clear();
-    pidCountsKept = true;
+    pidNodesKept = true;
     refNodes.clear();
     refNodesKept = true;
     refNodesFull = 0;
@@ -315,38 +318,67 @@ int ParameterBlock::NextOrderKey(int order) {
 void ParameterBlock::AppendNode(ParameterNode *node) {
     AddTail(&buckets[node->pid % 20], &node->link);
     ++nodeCount;
-    CountPid(node->pid, 1);
+    IndexPid(node);
     if (node->order > largestOrder)
         largestOrder = node->order;
 }
 
 // ---- Indexes of the records
 
-int ParameterBlock::CountPid(int findPid, int change) {
+int ParameterBlock::CountPid(int findPid) {
     if (findPid < 0)
         return 0;
-    if (pidCountsKept && !change) {
-        auto found = pidCounts.find(findPid);
-        return found == pidCounts.end() ? 0 : found->second;
-    }
-    if (pidCountsKept) {
-        try {
-            int32_t &count = pidCounts[findPid];
-            count += change;
-            int now = count;
-            if (!now)
-                pidCounts.erase(findPid);
-            return now;
-        } catch (const std::bad_alloc &) {
-            pidCounts.clear();
-            pidCountsKept = false;
-        }
+    if (pidNodesKept) {
+        auto found = pidNodes.find(findPid);
+        return found == pidNodes.end() ? 0 : int(found->second.size());
     }
     int count = 0;
     for (ParameterNode *n = FirstNode(&buckets[findPid % 20]); n; n = NextNode(n))
         if (n->pid == findPid)
             ++count;
     return count;
+}
+
+void ParameterBlock::IndexPid(ParameterNode *node) {
+    if (!pidNodesKept || node->pid < 0)
+        return;
+    try {
+        std::vector<ParameterNode *> &records = pidNodes[node->pid];
+        // A record joins its pid last, with the count before it as its index.
+        if (size_t(node->index) == records.size()) {
+            records.push_back(node);
+            return;
+        }
+    } catch (const std::bad_alloc &) {
+    }
+    DropPidIndex();
+}
+
+bool ParameterBlock::UnindexPid(ParameterNode *node, Tab<ParameterNode *> &moved) {
+    if (!pidNodesKept)
+        return false;
+    auto found = pidNodes.find(node->pid);
+    if (found == pidNodes.end() || node->index < 0 || size_t(node->index) >= found->second.size() ||
+        found->second[size_t(node->index)] != node) {
+        DropPidIndex();
+        return false;
+    }
+    std::vector<ParameterNode *> &records = found->second;
+    records.erase(records.begin() + node->index);
+    for (size_t i = size_t(node->index); i < records.size(); ++i) {
+        ParameterNode *n = records[i];
+        --n->index;
+        if (n->owner == this && n->isStatic)
+            moved.Append(1, &n);
+    }
+    if (records.empty())
+        pidNodes.erase(found);
+    return true;
+}
+
+void ParameterBlock::DropPidIndex() {
+    pidNodes.clear();
+    pidNodesKept = false;
 }
 
 void ParameterBlock::IndexRef(ParameterNode *node) {
@@ -401,6 +433,12 @@ void ParameterBlock::RebuildRefIndex() {
 ParameterNode *ParameterBlock::FindNode(int findPid, int index) {
     if (findPid < 0)
         return nullptr;
+    if (pidNodesKept) {
+        auto found = pidNodes.find(findPid);
+        if (found == pidNodes.end() || index < 0 || size_t(index) >= found->second.size())
+            return nullptr;
+        return found->second[size_t(index)];
+    }
     for (ParameterNode *n = FirstNode(&buckets[findPid % 20]); n; n = NextNode(n))
         if (n->pid == findPid && n->index == index)
             return n;
@@ -843,9 +881,93 @@ void ParameterBlock::RemoveNodeCopies(ParameterNode *node) {
 }
 
 void ParameterBlock::RemoveCopiesOf(ParameterBlock *nested) {
-    for (ListHeader &b : nested->buckets)
-        for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
-            RemoveNodeCopies(n);
+    // Each of nested's records has a copy here and in each block above, the
+    // first of its kind in that block's walk: all of them go in one walk of
+    // each block, which renumbers what stays once.
+    std::unordered_map<ParameterNode *, int> copies;
+    try {
+        for (ListHeader &b : nested->buckets)
+            for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+                if (n->pid >= 0)
+                    ++copies[n->self];
+    } catch (const std::bad_alloc &) {
+        for (ListHeader &b : nested->buckets)
+            for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+                RemoveNodeCopies(n);
+        return;
+    }
+    for (ParameterBlock *b = this; b; b = b->OwnerBlock())
+        b->RemoveCopies(copies);
+}
+
+void ParameterBlock::RemoveCopies(const std::unordered_map<ParameterNode *, int> &copies) {
+    // The copies that go, found first: nothing changes until all are known.
+    std::vector<ParameterNode *> going;
+    std::vector<int32_t> pids;
+    bool indexed = pidNodesKept;
+    if (indexed) {
+        try {
+            std::unordered_map<ParameterNode *, int> left = copies;
+            for (ListHeader &b : buckets)
+                for (ParameterNode *n = FirstNode(&b); n && indexed; n = NextNode(n)) {
+                    if (n->owner == this)
+                        continue;
+                    auto it = left.find(n->self);
+                    if (it == left.end() || it->second == 0)
+                        continue;
+                    --it->second;
+                    auto found = pidNodes.find(n->pid);
+                    indexed = found != pidNodes.end() && n->index >= 0 &&
+                              size_t(n->index) < found->second.size() && found->second[size_t(n->index)] == n;
+                    going.push_back(n);
+                    pids.push_back(n->pid);
+                }
+        } catch (const std::bad_alloc &) {
+            indexed = false;
+        }
+    }
+    if (!indexed) {
+        // One at a time, as the walk finds them.
+        DropPidIndex();
+        for (const auto &c : copies)
+            for (int k = 0; k < c.second; ++k)
+                if (ParameterNode *n = FindCopy(c.first->pid, c.first))
+                    RemoveNode(n, 1, 0);
+        return;
+    }
+    for (ParameterNode *n : going) {
+        pidNodes[n->pid][size_t(n->index)] = nullptr;
+        Remove(&n->link);
+        --nodeCount;
+        if (n->order >= largestOrder)
+            largestOrderKept = false;
+        FreeNodeRecord(n);
+    }
+    // Later records of each pid move down past the holes; a static one's
+    // group follows its new key.
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    Tab<ParameterNode *> moved;
+    for (int32_t pid : pids) {
+        auto found = pidNodes.find(pid);
+        std::vector<ParameterNode *> &records = found->second;
+        size_t kept = 0;
+        for (ParameterNode *n : records) {
+            if (!n)
+                continue;
+            if (n->index != int32_t(kept)) {
+                n->index = int32_t(kept);
+                if (n->owner == this && n->isStatic)
+                    moved.Append(1, &n);
+            }
+            records[kept++] = n;
+        }
+        records.resize(kept);
+        if (records.empty())
+            pidNodes.erase(found);
+    }
+    for (int i = 0; i < moved.Count(); ++i)
+        StaticGroupTable::Follow(moved[i]);
 }
 
 void ParameterBlock::RemoveNode(ParameterNode *node, int unlink, int cleanAncestors) {
@@ -870,11 +992,9 @@ void ParameterBlock::RemoveNode(ParameterNode *node, int unlink, int cleanAncest
     }
     if (node->owner == this)
         UnindexRef(node);
-    int left = -1;
     if (unlink) {
         Remove(&node->link);
         --nodeCount;
-        left = CountPid(node->pid, -1);
     }
     if (node->order >= largestOrder)
         largestOrderKept = false;
@@ -882,13 +1002,15 @@ void ParameterBlock::RemoveNode(ParameterNode *node, int unlink, int cleanAncest
     // the last, or when every node goes); a static one's group follows its
     // new key.
     Tab<ParameterNode *> moved;
-    if (node->pid >= 0 && node->index != left && !removingAll) {
-        for (ParameterNode *n = FirstNode(&buckets[node->pid % 20]); n; n = NextNode(n))
-            if (n != node && n->pid == node->pid && n->index > node->index) {
-                --n->index;
-                if (n->owner == this && n->isStatic)
-                    moved.Append(1, &n);
-            }
+    if (node->pid >= 0 && !removingAll && !(unlink && UnindexPid(node, moved))) {
+        int left = unlink ? CountPid(node->pid) : -1;
+        if (node->index != left)
+            for (ParameterNode *n = FirstNode(&buckets[node->pid % 20]); n; n = NextNode(n))
+                if (n != node && n->pid == node->pid && n->index > node->index) {
+                    --n->index;
+                    if (n->owner == this && n->isStatic)
+                        moved.Append(1, &n);
+                }
     }
     // Copies the walk up the owners did not reach go with the node.
     if (node->self == node)
@@ -904,7 +1026,7 @@ void ParameterBlock::RemoveNode(ParameterNode *node, int unlink, int cleanAncest
 // ---- Structure queries
 
 int ParameterBlock::GetNumberOfSamePids(int findPid) {
-    return CountPid(findPid, 0);
+    return CountPid(findPid);
 }
 
 ReferenceTarget *ParameterBlock::GetParameter(int findPid, int index) {
@@ -1019,6 +1141,20 @@ int ParameterBlock::NumParams() {
 
 int ParameterBlock::ParamNumToPID(int i, int *index) {
     return PickedPID(buckets, i, index, [](ParameterNode *n) { return n->type != PARAM_BLOCK; });
+}
+
+bool ParameterBlock::GetParamPIDs(std::vector<std::pair<int, int>> &out) {
+    out.clear();
+    try {
+        for (ListHeader &b : buckets)
+            for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
+                if (n->type != PARAM_BLOCK)
+                    out.emplace_back(n->pid, n->index);
+    } catch (const std::bad_alloc &) {
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 int ParameterBlock::NumOwnParameterBlocks() {

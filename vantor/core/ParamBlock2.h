@@ -156,6 +156,10 @@ public:
 
     int NumParams() override;
     int ParamNumToPID(int i, int *index = nullptr);
+    // The pid and index of every parameter, in the order of ParamNumToPID's
+    // numbers, in one walk (a loop over the numbers walks the block for each);
+    // false when memory runs out.
+    bool GetParamPIDs(std::vector<std::pair<int, int>> &out);
     int NumOwnParameterBlocks();
     int OwnParameterBlockNumToPID(int i, int *index = nullptr);
 
@@ -438,7 +442,14 @@ private:
     void IndexRef(ParameterNode *node);
     void UnindexRef(ParameterNode *node);
     void RebuildRefIndex();
-    int CountPid(int pid, int change);
+    int CountPid(int pid);
+    void IndexPid(ParameterNode *node);
+    // Takes node out of its pid's index and moves the later records of the
+    // pid down one index; false when the index cannot tell (it is then dropped).
+    bool UnindexPid(ParameterNode *node, Tab<ParameterNode *> &moved);
+    void DropPidIndex();
+    // Removes the copies of the given records (as many of each as counted) from this block.
+    void RemoveCopies(const std::unordered_map<ParameterNode *, int> &copies);
     void RemoveAllNodes();
     void RemoveNode(ParameterNode *node, int unlink, int cleanAncestors);
     void RemoveNodeCopies(ParameterNode *node);
@@ -501,11 +512,12 @@ private:
 
     // Indexes, so that a block of many records (a file may hold thousands of
     // one pid) is loaded, repaired and deleted in time that grows with its
-    // size: the records of each pid (own and copied), the own record of each
+    // size: the records of each pid (own and copied) in the order of their
+    // indexes (records[pid][i] has index i), the own record of each
     // reference number (refNodes[r], null for a free number) with the lowest
     // number below which all are taken, and the largest order key.
-    std::unordered_map<int32_t, int32_t> pidCounts;
-    bool pidCountsKept = true;
+    std::unordered_map<int32_t, std::vector<ParameterNode *>> pidNodes;
+    bool pidNodesKept = true;
     std::vector<ParameterNode *> refNodes;
     bool refNodesKept = true;
     int32_t refNodesFull = 0;

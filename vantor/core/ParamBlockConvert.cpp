@@ -3,6 +3,8 @@
 #include <new>
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "host/control.h"
 #include "host/hostparamblock.h"
@@ -196,10 +198,15 @@ public:
             PIDConvert own(static_cast<int *>(nullptr));
             Copy(from, to, Nested(convert, pid, newPid, own));
         }
-        int n = old->NumParams();
-        for (int i = 0; i < n; ++i) {
-            int index = 0;
-            int pid = old->ParamNumToPID(i, &index);
+        std::vector<std::pair<int, int>> params;
+        if (!old->GetParamPIDs(params))
+            for (int i = 0, n = old->NumParams(); i < n; ++i) {
+                int index = 0;
+                int pid = old->ParamNumToPID(i, &index);
+                params.emplace_back(pid, index);
+            }
+        for (const auto &param : params) {
+            int pid = param.first, index = param.second;
             ParameterNode *node = old->FindNode(pid, index);
             // A parameter of a nested block that was copied with its block is not copied again.
             if (!node || !copied.insert(node->self).second)

@@ -20,10 +20,11 @@ namespace {
 struct NodeSlot {
     ParameterNode node;  // first: a record's address is its slot's
     NodeSlot *nextFree;
-    // An original heads the list of its copies; a copy names the block
-    // whose buckets hold it and the next copy of the same original.
-    NodeSlot *firstCopy;
-    NodeSlot *nextCopy;
+    // An original holds the ends of the list of its copies (a nested block
+    // held by many blocks has many); a copy names the block whose buckets
+    // hold it and its neighbours in that list.
+    NodeSlot *firstCopy, *lastCopy;
+    NodeSlot *prevCopy, *nextCopy;
     ParameterBlock *holder;
     bool live;
 };
@@ -52,17 +53,17 @@ NodeSlot *TakeSlot() {
     return s;
 }
 
-// Takes copy off the list of the original it copies, while that original lives.
+// Takes copy off the list of the original it copies, while that original
+// lives (a freed original's copies were let go with it).
 void ForgetCopy(NodeSlot *copy) {
-    NodeSlot *original = SlotOf(copy->node.self);
-    if (!original->live)
+    if (!copy->node.self)
         return;
-    for (NodeSlot **at = &original->firstCopy; *at; at = &(*at)->nextCopy)
-        if (*at == copy) {
-            *at = copy->nextCopy;
-            break;
-        }
-    copy->nextCopy = nullptr;
+    NodeSlot *original = SlotOf(copy->node.self);
+    if (!original->live || !(copy->prevCopy || original->firstCopy == copy))
+        return;
+    (copy->prevCopy ? copy->prevCopy->nextCopy : original->firstCopy) = copy->nextCopy;
+    (copy->nextCopy ? copy->nextCopy->prevCopy : original->lastCopy) = copy->prevCopy;
+    copy->prevCopy = copy->nextCopy = nullptr;
 }
 
 }  // namespace
@@ -80,8 +81,8 @@ ParameterNode *NewNodeRecord(const ParameterNode *from) {
     else
         new (&s->node) ParameterNode();
     s->nextFree = nullptr;
-    s->firstCopy = nullptr;
-    s->nextCopy = nullptr;
+    s->firstCopy = s->lastCopy = nullptr;
+    s->prevCopy = s->nextCopy = nullptr;
     s->holder = nullptr;
     s->live = true;
     return &s->node;
@@ -94,9 +95,9 @@ void FreeNodeRecord(ParameterNode *node) {
     // Copies still listed outlive their original: they are nobody's now.
     for (NodeSlot *c = s->firstCopy, *next; c; c = next) {
         next = c->nextCopy;
-        c->nextCopy = nullptr;
+        c->prevCopy = c->nextCopy = nullptr;
     }
-    s->firstCopy = nullptr;
+    s->firstCopy = s->lastCopy = nullptr;
     s->live = false;
     s->node.~ParameterNode();
     s->nextFree = freeSlots;
@@ -108,13 +109,13 @@ void ListCopy(ParameterBlock *holder, ParameterNode *copy) {
     NodeSlot *original = SlotOf(copy->self);
     if (!original->live || c == original)
         return;
+    ForgetCopy(c);
     c->holder = holder;
     // In the order they were made.
-    NodeSlot **at = &original->firstCopy;
-    while (*at)
-        at = &(*at)->nextCopy;
-    *at = c;
+    c->prevCopy = original->lastCopy;
     c->nextCopy = nullptr;
+    (original->lastCopy ? original->lastCopy->nextCopy : original->firstCopy) = c;
+    original->lastCopy = c;
 }
 
 ParameterNode *FirstCopy(ParameterNode *node) {

@@ -153,7 +153,8 @@ void ForeignFirstReference(std::vector<BYTE> &b) {
     ASSERT_GT(Word(b, refs), 0u);
     uint32_t first = Word(b, refs + 4);
     for (size_t at = 0; at + 6 <= b.size(); at += Word(b, at + 2)) {
-        size_t cls = b[at] == 0xFE && b[at + 1] == 0xFF ? FindChunk(b, at + 6, at + Word(b, at + 2), OBJFILE_CLASS_CHUNK) : 0;
+        size_t cls =
+            b[at] == 0xFE && b[at + 1] == 0xFF ? FindChunk(b, at + 6, at + Word(b, at + 2), OBJFILE_CLASS_CHUNK) : 0;
         if (cls && Word(b, cls) == first) {
             PutWord(b, cls + 12, 0x0BADC1A5);
             return;
