@@ -384,7 +384,9 @@ Bytes ObjectsScene(int n) {
         block->SetValue(12, 0, 0, float(i));
         Holder *holder = new Holder;
         holder->ReplaceReference(0, block);
-        ip->CreateObjectNode(holder);
+        // A name of its own at once: the host's search for a free name walks
+        // every node for every number it tries.
+        ip->CreateObjectNode(holder)->SetName(("object " + std::to_string(i)).c_str());
     }
     Bytes file;
     ip->SaveToMemory(file, "bench");
