@@ -529,6 +529,21 @@ bool TimeSettingsLoads(const std::string &path, const std::vector<int> &sizes, s
     return true;
 }
 
+// Times the loads of the scene file make (n) makes, size by size; false when
+// a loaded scene is not as whole (n) expects.
+bool TimeSceneLoads(const std::vector<int> &sizes, std::vector<Timing> &times, Bytes (*make)(int),
+                    bool (*whole)(int)) {
+    Interface *ip = GetCOREInterface();
+    for (int n : sizes) {
+        Bytes file = make(n);
+        times.push_back(Measure([&] { ip->ResetScene(); }, [&] { ip->LoadFromMemory(file, "bench"); }));
+        if (!whole(n))
+            return false;
+    }
+    ip->ResetScene();
+    return true;
+}
+
 // Least-squares slope of log t over log n.
 double Exponent(const std::vector<int> &n, const std::vector<double> &t) {
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -614,27 +629,16 @@ int Timed() {
         return 1;
     ok = Series("settings file: a block of format 37 with n map parameters of one pid", "maps", sizes, times) && ok;
 
-    const std::vector<int> chainSizes = sizes;
     times.clear();
-    for (int n : chainSizes) {
-        Bytes file = ChainScene(n);
-        times.push_back(Measure([&] { ip->ResetScene(); }, [&] { ip->LoadFromMemory(file, "bench"); }));
-        if (!ChainIsWhole(n))
-            return 1;
-    }
-    ip->ResetScene();
-    ok = Series("scene file: a chain of n records, each referencing the next", "records", chainSizes, times) && ok;
+    if (!TimeSceneLoads(sizes, times, ChainScene, ChainIsWhole))
+        return 1;
+    ok = Series("scene file: a chain of n records, each referencing the next", "records", sizes, times) && ok;
 
     // A node each: the scene's own cost of a node, the same for every size, is in it.
     const std::vector<int> objectSizes = {100, 316, 1000, 3162, 10000};
     times.clear();
-    for (int n : objectSizes) {
-        Bytes file = ObjectsScene(n);
-        times.push_back(Measure([&] { ip->ResetScene(); }, [&] { ip->LoadFromMemory(file, "bench"); }));
-        if (!ObjectsSceneIsWhole(n))
-            return 1;
-    }
-    ip->ResetScene();
+    if (!TimeSceneLoads(objectSizes, times, ObjectsScene, ObjectsSceneIsWhole))
+        return 1;
     ok = Series("scene file: n objects, each with a block holding a group", "objects", objectSizes, times) && ok;
 
     bench::PrintObtained("whole run", all);

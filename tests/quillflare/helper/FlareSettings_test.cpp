@@ -128,14 +128,20 @@ size_t FindChunk(const std::vector<BYTE> &b, size_t from, size_t to, USHORT id) 
     return 0;
 }
 
-// The reference list of a settings file's last record, its root block's: a
-// list longer than its chunk fails the load after every other block has loaded.
-void SpoilRootReferences(std::vector<BYTE> &b) {
+// Where the reference list of a settings file's last record, its root
+// block's, begins; 0 when none.
+size_t RootReferences(const std::vector<BYTE> &b) {
     size_t root = 0;
     for (size_t at = 0; at + 6 <= b.size(); at += Word(b, at + 2))
         if (b[at] == 0xFE && b[at + 1] == 0xFF)
             root = at;
-    size_t refs = FindChunk(b, root + 6, root + Word(b, root + 2), OBJFILE_REFS_CHUNK);
+    return FindChunk(b, root + 6, root + Word(b, root + 2), OBJFILE_REFS_CHUNK);
+}
+
+// A root's reference list longer than its chunk fails the load after every
+// other block has loaded.
+void SpoilRootReferences(std::vector<BYTE> &b) {
+    size_t refs = RootReferences(b);
     ASSERT_NE(refs, 0u);
     PutWord(b, refs, 0x7FFFFFFF);
 }
@@ -144,11 +150,7 @@ void SpoilRootReferences(std::vector<BYTE> &b) {
 // a class no program has: the load meets a bare object of its own where the
 // look keeps the wrapper of its first group.
 void ForeignFirstReference(std::vector<BYTE> &b) {
-    size_t root = 0;
-    for (size_t at = 0; at + 6 <= b.size(); at += Word(b, at + 2))
-        if (b[at] == 0xFE && b[at + 1] == 0xFF)
-            root = at;
-    size_t refs = FindChunk(b, root + 6, root + Word(b, root + 2), OBJFILE_REFS_CHUNK);
+    size_t refs = RootReferences(b);
     ASSERT_NE(refs, 0u);
     ASSERT_GT(Word(b, refs), 0u);
     uint32_t first = Word(b, refs + 4);
