@@ -198,25 +198,30 @@ public:
             PIDConvert own(static_cast<int *>(nullptr));
             Copy(from, to, Nested(convert, pid, newPid, own));
         }
-        std::vector<std::pair<int, int>> params;
-        if (!old->GetParamPIDs(params))
-            for (int i = 0, n = old->NumParams(); i < n; ++i) {
-                int index = 0;
-                int pid = old->ParamNumToPID(i, &index);
-                params.emplace_back(pid, index);
-            }
-        for (const auto &param : params) {
-            int pid = param.first, index = param.second;
+        auto copyOne = [&](int pid, int index) {
             ParameterNode *node = old->FindNode(pid, index);
             // A parameter of a nested block that was copied with its block is not copied again.
             if (!node || !copied.insert(node->self).second)
-                continue;
+                return;
             int newPid = MapPid(convert, pid);
             if (newPid < 0)
-                continue;
+                return;
             CopyParameter(old, block, pid, index, newPid);
             if (old->IsStatic(pid, index))
                 block->SetStatic(newPid, index, old->GetStaticGroup(pid, index), 1);
+        };
+        // The parameters listed in one walk; without the memory for the
+        // list, by their numbers.
+        std::vector<std::pair<int, int>> params;
+        if (old->GetParamPIDs(params)) {
+            for (const auto &param : params)
+                copyOne(param.first, param.second);
+        } else {
+            for (int i = 0, n = old->NumParams(); i < n; ++i) {
+                int index = 0;
+                int pid = old->ParamNumToPID(i, &index);
+                copyOne(pid, index);
+            }
         }
     }
 
