@@ -269,23 +269,32 @@ std::string SlowLoad(const FuzzRunOptions &o, const LoadTimes &times, unsigned l
     if (perByte <= o.slowFactor * median)
         return std::string();
     char text[200];
-    std::snprintf(text, sizeof(text), "%.0f ms on the processor for %u bytes: %.3g us a byte, %.0f times the reader's median",
+    std::snprintf(text, sizeof(text),
+                  "%.0f ms on the processor for %u bytes: %.3g us a byte, %.0f times the reader's median",
                   double(cpu) / 1e4, unsigned(bytes), perByte / 10.0, perByte / median);
     return text;
 }
 
-// The best of tries passed times of the input's load (100 ns); false when
-// it did not load cleanly every time.
-bool BestLoadWall(const FuzzReader &reader, const Bytes &input, int tries, double &best) {
-    best = 0.0;
-    for (int i = 0; i < tries; ++i) {
+// The mean time on the processor of the input's load (100 ns), over as many
+// loads as make 300 ms of it (three at the least, 100 at the most): the
+// system counts a thread's time in ticks of 10 ms, and a busy machine
+// stretches the time that passes, not this. Every load must end as *loaded
+// says, without a fault (on the first, *loaded is set to its end when
+// unset); false when one does not.
+bool MeanLoadCpu(const FuzzReader &reader, const Bytes &input, double &mean, int *loaded) {
+    const unsigned long long kEnough = 3000000;
+    unsigned long long sum = 0;
+    int tries = 0;
+    for (; tries < 100 && (tries < 3 || sum < kEnough); ++tries) {
         ClearDebugRecords();
         FuzzAttempt a = Attempt(reader, input);
-        if (!a.loaded || !a.fault.empty())
+        if (*loaded < 0)
+            *loaded = a.loaded;
+        if (int(a.loaded) != *loaded || !a.fault.empty())
             return false;
-        if (i == 0 || double(a.loadWall) < best)
-            best = double(a.loadWall);
+        sum += a.loadCpu;
     }
+    mean = double(sum) / tries;
     return true;
 }
 
@@ -293,13 +302,14 @@ bool BestLoadWall(const FuzzReader &reader, const Bytes &input, int tries, doubl
 // empty when it does not, else what was measured. The input is made again
 // with a half and a quarter of its largest group of like chunks (what a
 // mutation repeated or copied; at least kLeast of them) and the three loads
-// are timed, the best of three each. For a time a + b n^k of n such chunks,
+// are timed on the processor. For a time a + b n^k of n such chunks,
 // the differences of the three times give the growth k whatever the fixed
-// part a. A load grows faster than its input when k is above kGrowthLimit,
-// and also when its largest group is not what takes its time (the group
-// halved saves less than a fifth of it), it no longer loads without half of
-// them, or it has no such group: nothing then shows that it grows only as
-// its input does.
+// part a. An input that the reader refuses is timed the same way, as its
+// refusals: the three must then all be refused. A load grows faster than its
+// input when k is above kGrowthLimit, and also when its largest group is not
+// what takes its time (the group halved saves less than a fifth of it), it
+// no longer ends as the whole input does without half of them, or it has no
+// such group: nothing then shows that it grows only as its input does.
 std::string Growth(const FuzzReader &reader, const Bytes &input, std::string *measured = nullptr) {
     const size_t kLeast = 16;
     const double kGrowthLimit = 1.5;
@@ -308,9 +318,11 @@ std::string Growth(const FuzzReader &reader, const Bytes &input, std::string *me
     if (half.empty())
         return "it has no group of " + std::to_string(kLeast) + " like chunks to scale it by";
     double t1, t2, t4;
-    if (!BestLoadWall(reader, input, 3, t1) || !BestLoadWall(reader, half, 3, t2) ||
-        !BestLoadWall(reader, quarter, 3, t4))
-        return "it does not load with fewer of its " + std::to_string(members) + " like chunks";
+    int loaded = -1;
+    if (!MeanLoadCpu(reader, input, t1, &loaded) || !MeanLoadCpu(reader, half, t2, &loaded) ||
+        !MeanLoadCpu(reader, quarter, t4, &loaded))
+        return loaded > 0 ? "it does not load with fewer of its " + std::to_string(members) + " like chunks"
+                          : "refused whole, it loads with fewer of its " + std::to_string(members) + " like chunks";
     char text[200];
     if (t1 - t2 < 0.2 * t1) {
         std::snprintf(text, sizeof(text), "its %u like chunks are not what takes its time (%.0f ms, halved %.0f ms)",
@@ -520,9 +532,8 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
                 std::string still = SlowLoad(options, times, again.loadCpu, input.size());
                 std::string growth = still.empty() ? std::string() : Growth(reader, input);
                 if (!growth.empty())
-                    check.kind = FUZZ_FAULT_SLOW,
-                    check.fault = "the load's time grows faster than its input: " + slow + "; again " + still + "; " +
-                                  growth;
+                    check.kind = FUZZ_FAULT_SLOW, check.fault = "the load's time grows faster than its input: " + slow +
+                                                                "; again " + still + "; " + growth;
             }
         }
         if (check.loaded)

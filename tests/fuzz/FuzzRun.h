@@ -14,8 +14,9 @@
 // below QUILL_FUZZ_SLOW_MS (100) on the processor are not judged (the system
 // counts processor time in ticks of 10 ms), nor any before 32 loads made the
 // median; a factor of 0 turns the watch off. A load found slow twice is then
-// made again with a half and a quarter of its largest group of like chunks:
-// it is a fault unless its time grows as its input does (a costly record
+// made again with a half and a quarter of its largest group of like chunks
+// (timed on the processor; an input the reader refuses, by its refusals): it
+// is a fault unless its time grows as its input does (a costly record
 // repeated many times is no fault; a record that makes every earlier one
 // costlier is).
 //

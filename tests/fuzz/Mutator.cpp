@@ -312,12 +312,11 @@ private:
     bool mend = true;
 };
 
-
 // ---- structural mutations, on the chunk tree
 
 struct Node {
     USHORT id = 0;
-    bool holder = false;     // the body is a row of chunks (kids), else data
+    bool holder = false;  // the body is a row of chunks (kids), else data
     Bytes data;
     std::vector<Node> kids;
 };
@@ -877,9 +876,18 @@ struct LargestGroup {
 }  // namespace
 
 Bytes ThinnedInput(const Bytes &bytes, size_t keep, size_t least, size_t *members) {
+    // The top row as far as it is made of whole chunks: what follows (a
+    // broken length, a cut) stays as it is, after them.
+    size_t whole = 0;
+    while (bytes.size() - whole >= 6) {
+        uint32_t len = Get32(bytes, whole + 2);
+        if (len < 6 || len > bytes.size() - whole)
+            break;
+        whole += len;
+    }
     std::vector<Node> top;
     LargestGroup g;
-    if (ParseRow(bytes, 0, bytes.size(), top, 0))
+    if (ParseRow(bytes, 0, whole, top, 0))
         g.Search(top);
     if (members)
         *members = g.members;
@@ -894,6 +902,7 @@ Bytes ThinnedInput(const Bytes &bytes, size_t keep, size_t least, size_t *member
     Bytes out;
     for (const Node &n : top)
         WriteNode(n, out);
+    out.insert(out.end(), bytes.begin() + whole, bytes.end());
     return out;
 }
 
@@ -910,8 +919,7 @@ uint64_t FuzzRandom::Next() {
     return z ^ (z >> 31);
 }
 
-Bytes MutatedInput(const std::vector<Bytes> &seeds, const std::vector<Bytes> *donors, uint64_t salt,
-                   uint64_t index) {
+Bytes MutatedInput(const std::vector<Bytes> &seeds, const std::vector<Bytes> *donors, uint64_t salt, uint64_t index) {
     if (seeds.empty())
         return Bytes();
     // The seeds themselves come first: each must load and save again as it was.

@@ -59,7 +59,8 @@ Bytes MutatedInput(const std::vector<Bytes> &seeds, const std::vector<Bytes> *do
 // The bytes with only one in keep of their largest group of like chunks left
 // (siblings of one id, records also of one class; the first of them stays),
 // every length worked out anew: the same file at a fraction of what it
-// repeats. Empty when no group has at least least members; members: the
+// repeats. Bytes after the last whole chunk of the top row stay after it, as
+// they were. Empty when no group has at least least members; members: the
 // group's size.
 Bytes ThinnedInput(const Bytes &bytes, size_t keep, size_t least, size_t *members);
 

@@ -1,6 +1,7 @@
 #include "vantor/core/StaticGroups.h"
 
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -19,11 +20,27 @@ struct HeldNode {
     bool scoped;  // loaded under a LoadedStaticsHold
 };
 
+struct KeyHash {
+    size_t operator()(const StaticKey &k) const {
+        uint64_t h = 14695981039346656037ull;
+        for (uint64_t v : {uint64_t(k.ownerClass.PartA()), uint64_t(k.ownerClass.PartB()), uint64_t(uint32_t(k.pid)),
+                           uint64_t(uint32_t(k.index)), uint64_t(uint32_t(k.group)), uint64_t(uint32_t(k.type))})
+            h = (h ^ v) * 1099511628211ull;
+        return size_t(h ^ (h >> 32));
+    }
+};
+
 struct Table {
     ListHeader entries;
+    // The groups by key and their members by node, so that neither a table
+    // of many groups nor a group of many members is walked to find one.
+    std::unordered_map<StaticKey, StaticParameterGroup *, KeyHash> byKey;
+    std::unordered_multimap<ParameterNode *, StaticGroupMember *> byNode;
+    uint64_t made = 0;  // groups made so far
     int busy = 0;
     std::vector<HeldNode> held;
-    int holds = 0;  // LoadedStaticsHold objects alive
+    std::unordered_set<ParameterNode *> heldNodes;  // the nodes of held, to tell one quickly
+    int holds = 0;                                  // LoadedStaticsHold objects alive
     Table() { NewList(&entries); }
     // At unload every shared value that no reference holds goes with its group.
     ~Table() {
@@ -58,12 +75,14 @@ StaticGroupMember *NextMember(StaticGroupMember *m) {
 }
 
 StaticGroupMember *MemberOf(StaticParameterGroup *g, ParameterNode *node) {
-    for (StaticGroupMember *m = FirstMember(g); m; m = NextMember(m))
-        if (m->node == node)
-            return m;
+    auto range = TheTable().byNode.equal_range(node);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second->group == g)
+            return it->second;
     return nullptr;
 }
 
+// Without the memory for the member the node stays out of the group.
 void AddMember(StaticParameterGroup *g, ParameterNode *node) {
     if (MemberOf(g, node))
         return;
@@ -71,9 +90,28 @@ void AddMember(StaticParameterGroup *g, ParameterNode *node) {
     if (!m)
         return;
     m->node = node;
+    m->group = g;
+    try {
+        TheTable().byNode.emplace(node, m);
+    } catch (...) {
+        delete m;
+        return;
+    }
     AddTail(&g->members, &m->link);
 }
 
+void DropMember(StaticGroupMember *m) {
+    auto range = TheTable().byNode.equal_range(m->node);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == m) {
+            TheTable().byNode.erase(it);
+            break;
+        }
+    Remove(&m->link);
+    delete m;
+}
+
+// Without the memory for the group the node has none.
 StaticParameterGroup *NewGroup(const StaticKey &key, ReferenceTarget *shared, ParameterNode *node) {
     StaticParameterGroup *g = new (std::nothrow) StaticParameterGroup();
     if (!g)
@@ -82,8 +120,16 @@ StaticParameterGroup *NewGroup(const StaticKey &key, ReferenceTarget *shared, Pa
     g->shared = shared;
     g->sharedByReference = ParameterBlock::HeldByReference(shared) ? 1 : 0;
     NewList(&g->members);
+    Table &table = TheTable();
+    try {
+        table.byKey.emplace(key, g);
+    } catch (...) {
+        delete g;
+        return nullptr;
+    }
+    g->made = table.made++;
     AddMember(g, node);
-    AddTail(&TheTable().entries, &g->link);
+    AddTail(&table.entries, &g->link);
     return g;
 }
 
@@ -99,14 +145,13 @@ void HandOff(StaticParameterGroup *g, ParameterNode *node) {
 // Takes node out of g; an emptied group is unlinked and freed (its value is left alone).
 // Answers whether other members remain.
 bool Leave(StaticParameterGroup *g, ParameterNode *node) {
-    if (StaticGroupMember *m = MemberOf(g, node)) {
-        Remove(&m->link);
-        delete m;
-    }
+    if (StaticGroupMember *m = MemberOf(g, node))
+        DropMember(m);
     if (!IsListEmpty(&g->members)) {
         HandOff(g, node);
         return true;
     }
+    TheTable().byKey.erase(g->key);
     Remove(&g->link);
     delete g;
     return false;
@@ -114,7 +159,10 @@ bool Leave(StaticParameterGroup *g, ParameterNode *node) {
 
 // Drops node's entry among the held nodes; false when it had none.
 bool ForgetHeld(ParameterNode *node) {
-    std::vector<HeldNode> &held = TheTable().held;
+    Table &table = TheTable();
+    if (!table.heldNodes.erase(node))
+        return false;
+    std::vector<HeldNode> &held = table.held;
     for (size_t i = 0; i < held.size(); ++i)
         if (held[i].node == node) {
             held.erase(held.begin() + long(i));
@@ -148,15 +196,26 @@ void Release(const HeldNode &h) {
 // Releases the held nodes that pick says, in the order they were read.
 template <class Pick>
 void ReleaseWhere(Pick pick) {
-    std::vector<HeldNode> &held = TheTable().held;
+    Table &table = TheTable();
+    std::vector<HeldNode> &held = table.held;
     std::vector<HeldNode> now;
-    for (size_t i = 0; i < held.size();)
-        if (pick(held[i])) {
+    // In one pass, the rest keeping their order; without the memory for the
+    // list, those not reached stay held.
+    size_t keep = 0, i = 0;
+    try {
+        for (; i < held.size(); ++i) {
+            if (!pick(held[i])) {
+                held[keep++] = held[i];
+                continue;
+            }
             now.push_back(held[i]);
-            held.erase(held.begin() + long(i));
-        } else {
-            ++i;
+            table.heldNodes.erase(held[i].node);
         }
+    } catch (...) {
+        for (; i < held.size(); ++i)
+            held[keep++] = held[i];
+    }
+    held.resize(keep);
     // Releasing one may remove another (a value's announcement reaching a
     // maker that drops a parameter): only nodes still live and static go in.
     for (const HeldNode &h : now)
@@ -177,17 +236,19 @@ StaticKey StaticGroupTable::KeyOf(ParameterNode *node) {
 }
 
 StaticParameterGroup *StaticGroupTable::Find(const StaticKey &key) {
-    for (StaticParameterGroup *g = FirstGroup(); g; g = NextGroup(g))
-        if (g->key == key)
-            return g;
-    return nullptr;
+    const auto &byKey = TheTable().byKey;
+    auto it = byKey.find(key);
+    return it == byKey.end() ? nullptr : it->second;
 }
 
+// The first of the node's groups in the table's order.
 StaticParameterGroup *StaticGroupTable::FindGroupOf(ParameterNode *node) {
-    for (StaticParameterGroup *g = FirstGroup(); g; g = NextGroup(g))
-        if (MemberOf(g, node))
-            return g;
-    return nullptr;
+    StaticParameterGroup *first = nullptr;
+    auto range = TheTable().byNode.equal_range(node);
+    for (auto it = range.first; it != range.second; ++it)
+        if (!first || it->second->group->made < first->made)
+            first = it->second->group;
+    return first;
 }
 
 int StaticGroupTable::NumMembers(StaticParameterGroup *group) {
@@ -306,14 +367,17 @@ void StaticGroupTable::Hold(ParameterNode *node, bool fileValue) {
     if (!node || IsHeld(node))
         return;
     Table &table = TheTable();
-    table.held.push_back({node, fileValue, table.holds > 0});
+    // Without the memory to hold it the node joins its group at once.
+    try {
+        table.heldNodes.insert(node);
+        table.held.push_back({node, fileValue, table.holds > 0});
+    } catch (...) {
+        table.heldNodes.erase(node);
+    }
 }
 
 bool StaticGroupTable::IsHeld(ParameterNode *node) {
-    for (const HeldNode &h : TheTable().held)
-        if (h.node == node)
-            return true;
-    return false;
+    return TheTable().heldNodes.count(node) > 0;
 }
 
 bool StaticGroupTable::Unhold(ParameterNode *node) {
@@ -340,6 +404,7 @@ LoadedStaticsHold::~LoadedStaticsHold() {
         if (held[i].scoped) {
             if (IsLiveNode(held[i].node))
                 held[i].node->isStatic = 0;
+            table.heldNodes.erase(held[i].node);
             held.erase(held.begin() + long(i));
         } else {
             ++i;

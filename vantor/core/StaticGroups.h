@@ -43,9 +43,12 @@ struct StaticKey {
     }
 };
 
+struct StaticParameterGroup;
+
 struct StaticGroupMember {
     ListNode link;
     ParameterNode *node;
+    StaticParameterGroup *group;  // the group whose list holds it
 };
 
 struct StaticParameterGroup {
@@ -54,6 +57,7 @@ struct StaticParameterGroup {
     ReferenceTarget *shared;  // the value object every member holds (looked through its wrapper)
     int sharedByReference;    // shared is held through references (the groups never delete it)
     ListHeader members;
+    uint64_t made;  // when it was made: the table's list holds the groups in this order
 };
 
 class VANTOR_API StaticGroupTable {
