@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -281,7 +282,7 @@ private:
     struct Helper {
         std::atomic<unsigned> ticket{0};  // the last job the thread was asked to join
         std::atomic<bool> sleeping{false};
-        HANDLE wake = nullptr;            // set when a job comes to a sleeping thread
+        HANDLE wake = nullptr;  // set when a job comes to a sleeping thread
         std::thread thread;
     };
 
@@ -318,9 +319,9 @@ private:
 
     std::vector<Helper *> helpers;
     const std::function<void(int)> *current = nullptr;
-    unsigned generation = 0;            // of the last job (never 0)
-    std::atomic<unsigned> open{0};      // the job helpers may still join, or 0
-    std::atomic<int> inside{0};         // helpers between looking at open and leaving the job
+    unsigned generation = 0;        // of the last job (never 0)
+    std::atomic<unsigned> open{0};  // the job helpers may still join, or 0
+    std::atomic<int> inside{0};     // helpers between looking at open and leaving the job
     std::atomic<bool> quit{false};
 };
 
@@ -330,6 +331,13 @@ struct PairGrid::Hit {
     int member;  // its place among the members
     Point3 d;    // what Near gave for the pair, from its lower to its higher index
     float d2;
+};
+
+// What one thread keeps for the cells it fills: the candidates and pairs of one
+// member.
+struct PairGrid::Scratch {
+    std::vector<int> candidates;  // the members inside their windows
+    std::vector<Hit> hits;
 };
 
 PairGrid::PairGrid() = default;
@@ -344,8 +352,8 @@ PairGrid::~PairGrid() {
 // The number of cell (x, y, z), or -1 when it holds no member.
 int PairGrid::FindCell(int64_t x, int64_t y, int64_t z) const {
     if (dense) {
-        if (x < origin[0] || x >= origin[0] + dims[0] || y < origin[1] || y >= origin[1] + dims[1] ||
-            z < origin[2] || z >= origin[2] + dims[2])
+        if (x < origin[0] || x >= origin[0] + dims[0] || y < origin[1] || y >= origin[1] + dims[1] || z < origin[2] ||
+            z >= origin[2] + dims[2])
             return -1;
         return int(((z - origin[2]) * dims[1] + (y - origin[1])) * dims[0] + (x - origin[0]));
     }
@@ -393,8 +401,9 @@ int PairGrid::ForParticipants(int count, int threads, const std::function<void(i
     threads = PickThreads(count, threads);
     int shares = threads > 1 ? threads * 4 : 1;
     int ran = 1;
-    Share(threads, shares, [&](int k, int) { work(int(int64_t(count) * k / shares), int(int64_t(count) * (k + 1) / shares)); },
-          &ran);
+    Share(
+        threads, shares,
+        [&](int k, int) { work(int(int64_t(count) * k / shares), int(int64_t(count) * (k + 1) / shares)); }, &ran);
     return ran;
 }
 
@@ -550,6 +559,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
         }))
         throw std::bad_alloc();
     xs.resize(members);
+    memberOf.resize(n);
     subs.resize(members);
     pos.resize(members);
     vel.resize(members);
@@ -567,6 +577,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                 if (unsigned(c - from) < unsigned(to - from)) {
                     int m = fillAt[c]++;
                     order[m] = i;
+                    memberOf[i] = m;
                     xs[m] = in.pos[i].x;
                     subs[m] = sub[i];
                     pos[m] = in.pos[i];
@@ -580,21 +591,27 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
         occupied.insert(occupied.end(), o.begin(), o.end());
 }
 
-void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, int fromCell, int toCell, std::vector<Hit> &hits,
-                    std::vector<int> &scratch, PairScan &counts) const {
+void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, bool byMember, int fromCell, int toCell,
+                    Scratch &scratch, PairScan &counts) const {
     // A row of cells around along x that holds members, by its offset in y
     // and z (-1 .. 1).
     struct Row {
         int from, to, dy, dz;
     };
+    const double reach = std::sqrt(reach2);
     for (int oc = fromCell; oc < toCell; ++oc) {
         int c = occupied[oc];
         int cb = cellStart[c], ce = cellStart[c + 1];
+        // The cell's own place: worked out in 32 bits (the table has fewer
+        // than 2^30 cells), not read from the members' table, which is in
+        // their order.
         Cell own;
-        if (dense)
-            own = {origin[0] + c % dims[0], origin[1] + c / dims[0] % dims[1], origin[2] + c / dims[0] / dims[1]};
-        else
+        if (dense) {
+            int q = c / int(dims[0]);
+            own = {origin[0] + c % int(dims[0]), origin[1] + q % int(dims[1]), origin[2] + q / int(dims[1])};
+        } else {
             own = cellCoords[c];
+        }
         Row rows[9 * (2 * kSplitX + 1)];
         int nrows = 0;
         size_t around = 0;
@@ -603,7 +620,8 @@ void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, int fromCell, i
                 if (dense) {
                     int base = c + int((dz * dims[1] + dy) * dims[0]);
                     int from = cellStart[base - kSplitX], to = cellStart[base + kSplitX + 1];
-                    rows[nrows++] = Row{from, to, dy, dz};
+                    if (from != to)
+                        rows[nrows++] = Row{from, to, dy, dz};
                     around += to - from;
                     continue;
                 }
@@ -612,17 +630,16 @@ void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, int fromCell, i
                     if (k < 0)
                         continue;
                     int from = cellStart[k], to = cellStart[k + 1];
-                    if (nrows > 0 && rows[nrows - 1].to == from && rows[nrows - 1].dy == dy &&
-                        rows[nrows - 1].dz == dz)
+                    if (nrows > 0 && rows[nrows - 1].to == from && rows[nrows - 1].dy == dy && rows[nrows - 1].dz == dz)
                         rows[nrows - 1].to = to;
                     else
                         rows[nrows++] = Row{from, to, dy, dz};
                     around += to - from;
                 }
             }
-        if (scratch.size() < around) {
-            scratch.resize(around);
-            hits.resize(around);
+        if (scratch.candidates.size() < around) {
+            scratch.candidates.resize(around);
+            scratch.hits.resize(around);
         }
         for (int k = cb; k < ce; ++k) {
             const Point3 &p = pos[k];
@@ -657,8 +674,8 @@ void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, int fromCell, i
             // on each; then the distance tests of those.
             double px = p.x, apx = std::fabs(px);
             double reachRoom =
-                reach2 + 4.0 * kSlack * (apx > 0.0 ? reach2 + std::sqrt(reach2) * apx : reach2);  // an endless reach at 0 too
-            int *cand = scratch.data();
+                reach2 + 4.0 * kSlack * (apx > 0.0 ? reach2 + reach * apx : reach2);  // an endless reach at 0 too
+            int *cand = scratch.candidates.data();
             int nc = 0;
             for (int q = 0; q < nrows; ++q) {
                 const Row &r = rows[q];
@@ -672,7 +689,7 @@ void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, int fromCell, i
                 }
             }
             counts.candidates += nc;
-            Hit *hit = hits.data();
+            Hit *hit = scratch.hits.data();
             int nh = 0;
             for (int c2 = 0; c2 < nc; ++c2) {
                 int j = cand[c2];
@@ -702,7 +719,7 @@ void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, int fromCell, i
                     AddLowSide(e, t, s);
                 }
             }
-            acc[me] = e;
+            acc[byMember ? k : me] = e;
         }
     }
 }
@@ -728,19 +745,39 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
             chunks.push_back(count);
         int shares = int(chunks.size()) - 1;
         threads = std::max(1, std::min(threads, shares));
-        hitBuffers.resize(threads);
-        candidateBuffers.resize(threads);
+        while (scratches.size() < size_t(threads))
+            scratches.push_back(std::make_unique<Scratch>());
         std::vector<PairScan> counts(threads);
+        // On several threads the entries are made in member order, where the
+        // threads' shares lie apart in memory, and then put in place:
+        // made where the participants lie, neighbouring entries would come
+        // from different threads.
+        const bool apart = threads > 1;
+        if (apart)
+            byMember.resize(members);
+        PairAccumulator *out = apart ? byMember.data() : acc;
         // The entries of the participants outside the grid go with the first share.
-        bool filled = Share(threads, shares, [&](int k, int slot) {
-            if (k == 0)
-                for (int i = 0; i < in.count; ++i)
-                    if (cellOf[i] < 0)
-                        ZeroEntry(in, s, i, acc[i]);
-            Fill(s, acc, chunks[k], chunks[k + 1], hitBuffers[slot], candidateBuffers[slot], counts[slot]);
-        }, &scan.threads);
+        bool filled = Share(
+            threads, shares,
+            [&](int k, int slot) {
+                if (k == 0)
+                    for (int i = 0; i < in.count; ++i)
+                        if (cellOf[i] < 0)
+                            ZeroEntry(in, s, i, acc[i]);
+                Fill(s, out, apart, chunks[k], chunks[k + 1], *scratches[slot], counts[slot]);
+            },
+            &scan.threads);
         if (!filled)
             throw std::bad_alloc();
+        if (apart) {
+            const int parts = threads * 4;
+            Share(threads, parts, [&](int k, int) {
+                for (int i = int(int64_t(in.count) * k / parts), e = int(int64_t(in.count) * (k + 1) / parts); i < e;
+                     ++i)
+                    if (cellOf[i] >= 0)
+                        acc[i] = byMember[memberOf[i]];
+            });
+        }
         for (const PairScan &c : counts) {
             scan.candidates += c.candidates;
             scan.neighbours += c.neighbours;

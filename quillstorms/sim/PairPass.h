@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -122,7 +123,7 @@ public:
     // How many participants a thread takes at the least when threads is 0.
     static const int kPerThread = 1024;
     // From how many participants on the tables are filled on the threads too.
-    static const int kShareTables = 65536;
+    static const int kShareTables = 8192;
     // The threads a pass of count participants takes when asked for threads.
     static int PickThreads(int count, int threads);
 
@@ -134,6 +135,7 @@ private:
         uint8_t y, z;
     };
     struct Hit;
+    struct Scratch;
     void Build(const PairInput &in, const PairSettings &s, int threads);
     // Runs work(share, thread) for every share 0 .. shares - 1 on up to
     // threads threads (the caller one of them), with how many ran in *ran;
@@ -141,31 +143,34 @@ private:
     bool Share(int threads, int shares, const std::function<void(int, int)> &work, int *ran = nullptr);
     // The cell (x, y, z), or -1 when it holds no member.
     int FindCell(int64_t x, int64_t y, int64_t z) const;
-    void Fill(const PairSettings &s, PairAccumulator *acc, int fromCell, int toCell, std::vector<Hit> &hits,
-              std::vector<int> &scratch, PairScan &counts) const;
+    // The entries of the members of the occupied cells fromCell .. toCell - 1:
+    // into acc by participant, or with byMember by member.
+    void Fill(const PairSettings &s, PairAccumulator *acc, bool byMember, int fromCell, int toCell, Scratch &scratch,
+              PairScan &counts) const;
 
     // Kept between calls, so that a grid used frame after frame does not
     // allocate again.
-    std::vector<Cell> coords;       // per participant in the grid: its cell
-    std::vector<Sub> sub;           // per participant in the grid
-    std::vector<int> cellOf;        // per participant: its cell, or -1 outside the grid
-    std::vector<int> cellStart;     // per cell its first member, with an end entry
-    std::vector<int> occupied;      // the cells that hold members, in order
+    std::vector<Cell> coords;                      // per participant in the grid: its cell
+    std::vector<Sub> sub;                          // per participant in the grid
+    std::vector<int> cellOf;                       // per participant: its cell, or -1 outside the grid
+    std::vector<int> cellStart;                    // per cell its first member, with an end entry
+    std::vector<int> occupied;                     // the cells that hold members, in order
     std::vector<std::vector<int>> occupiedShares;  // of each share of the cells as Build counts them
-    std::vector<Cell> cellCoords;   // of the hashed cells, in z-y-x order
-    std::vector<int> slots;         // the hash: a cell or -1
+    std::vector<Cell> cellCoords;                  // of the hashed cells, in z-y-x order
+    std::vector<int> slots;                        // the hash: a cell or -1
     std::vector<int> fillAt;
-    std::vector<int> order;         // members in cell order, by index within a cell
-    std::vector<float> xs;          // per member: x
-    std::vector<Sub> subs;          // per member: its column within its cell
-    std::vector<Point3> pos, vel;   // per member
-    std::vector<float> speed;       // per member: start speed
-    std::vector<int> chunks;        // first of the occupied cells of each share of work, with an end entry
-    std::vector<std::vector<Hit>> hitBuffers;        // per thread
-    std::vector<std::vector<int>> candidateBuffers;  // per thread: the members in the windows of one
-    bool dense = false;             // the cells are every cell of the box (else the hashed ones)
+    std::vector<int> order;                 // members in cell order, by index within a cell
+    std::vector<float> xs;                  // per member: x
+    std::vector<Sub> subs;                  // per member: its column within its cell
+    std::vector<Point3> pos, vel;           // per member
+    std::vector<float> speed;               // per member: start speed
+    std::vector<int> chunks;                // first of the occupied cells of each share of work, with an end entry
+    std::vector<int> memberOf;              // per participant in the grid: its place among the members
+    std::vector<PairAccumulator> byMember;  // the entries in member order, when several threads fill them
+    std::vector<std::unique_ptr<Scratch>> scratches;     // per thread
+    bool dense = false;                                  // the cells are every cell of the box (else the hashed ones)
     int64_t origin[3] = {0, 0, 0}, dims[3] = {0, 0, 0};  // of the box
-    uint32_t slotMask = 0;                                 // of the hash
+    uint32_t slotMask = 0;                               // of the hash
     double reach2 = 0.0, column = 0.0, invColumn = 0.0, invCellX = 0.0;
     PairScan scan;
     PairFrame frame;

@@ -217,7 +217,8 @@ TEST(PairGrid, ALargeRunFillsItsTablesInSharesWithTheBitsOfOneThread) {
     // with inactive ones and positions that are not numbers among them.
     std::mt19937 gen(11);
     const int n = PairGrid::kShareTables + 5000;
-    const float extent = 100.0f;
+    // As dense as 70,536 participants in a cube of 100: a few pairs each.
+    const float extent = 100.0f * std::cbrt(float(n) / 70536.0f);
     std::uniform_real_distribution<float> u(0.0f, extent), w(-1.0f, 1.0f);
     Participants c;
     for (int i = 0; i < n; ++i) {
