@@ -769,15 +769,12 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
             &scan.threads);
         if (!filled)
             throw std::bad_alloc();
-        if (apart) {
-            const int parts = threads * 4;
-            Share(threads, parts, [&](int k, int) {
-                for (int i = int(int64_t(in.count) * k / parts), e = int(int64_t(in.count) * (k + 1) / parts); i < e;
-                     ++i)
+        if (apart)
+            ForParticipants(in.count, threads, [&](int from, int to) {
+                for (int i = from; i < to; ++i)
                     if (cellOf[i] >= 0)
                         acc[i] = byMember[memberOf[i]];
             });
-        }
         for (const PairScan &c : counts) {
             scan.candidates += c.candidates;
             scan.neighbours += c.neighbours;
