@@ -117,27 +117,16 @@ void ZeroEntry(const PairInput &in, const PairSettings &s, int i, PairAccumulato
 // only equal coordinates can be within "Radius" of each other.
 const double kCellLimit = 1099511627776.0;  // 2^40
 
+// floor(x × invCell), clamped: the conversion truncates toward zero, one
+// less below zero where that is not the floor (no call into the runtime).
 int64_t CellIndex(float x, double invCell) {
-    double c = std::floor(double(x) * invCell);
-    return int64_t(std::clamp(c, -kCellLimit, kCellLimit));
+    double c = std::clamp(double(x) * invCell, -kCellLimit, kCellLimit);
+    int64_t i = int64_t(c);
+    return i - (double(i) > c);
 }
 
-// The columns whose boxes decide which members a participant tests are a
-// little wider than a quarter of the reach in y and z: four on either side
-// hold every partner. Members are stored by cells of four columns each way
-// and as long along x (kSplitX cells along x to that length): the rows of
-// cells around a participant hold every partner, each row in one stretch of
-// memory.
-const int kSide = 4, kSplitX = 1;
-
-// Rounding in the cells and bounds of a column, relative to the coordinates:
-// far above what double arithmetic loses there.
-const double kSlack = 1.0 / 1125899906842624.0;  // 2^-50
-
-int64_t FloorDiv(int64_t a, int64_t b) {
-    int64_t q = a / b;
-    return q - ((a % b) != 0 && (a < 0));
-}
+// The lanes of a four that lie before the end of a row, by how many do.
+const int kLanes[5] = {0, 1, 3, 7, 15};
 
 uint32_t Hash3(int64_t x, int64_t y, int64_t z) {
     return uint32_t((uint64_t(x) * 0x9E3779B97F4A7C15ull + uint64_t(y) * 0xC2B2AE3D27D4EB4Full +
@@ -336,7 +325,7 @@ struct PairGrid::Hit {
 // What one thread keeps for the cells it fills: the candidates and pairs of one
 // member.
 struct PairGrid::Scratch {
-    std::vector<int> candidates;  // the members inside their windows
+    std::vector<int> candidates;  // the members inside a member's window
     std::vector<Hit> hits;
 };
 
@@ -364,12 +353,6 @@ int PairGrid::FindCell(int64_t x, int64_t y, int64_t z) const {
     }
 }
 
-// The columns are a little wider than a quarter of the reach of a pair, so
-// that the four columns on either side of a participant's own in y and in z
-// hold all its partners. The reach is "Radius" with room for the rounding of
-// the distance test (or the diagonal of the box test when the square of
-// "Radius" is too large for a float). Without a "Radius" that any pair can
-// pass, the grid stays empty.
 int PairGrid::PickThreads(int count, int threads) {
     if (threads <= 0)  // threads pay only when each has enough to do
         threads = std::min(int(std::max(1u, std::thread::hardware_concurrency())), std::max(1, count / kPerThread));
@@ -417,19 +400,19 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
         std::fill(cellOf.begin(), cellOf.end(), -1);
         return;
     }
+    // The cells are a little wider than the reach of a pair: "Radius" with
+    // room for the rounding of the distance test (or the diagonal of the box
+    // test when the square of "Radius" is too large for a float). Without a
+    // "Radius" that any pair can pass, the grid stays empty.
     double r2 = double(s.radius) * double(s.radius);
     if (!std::isfinite(s.radius2))
         r2 *= 3.0;
-    reach2 = r2 * (1.0 + 1.0 / 65536.0) + 0x1p-140;
-    column = std::sqrt(reach2) / kSide * (1.0 + 1.0 / 256.0);
-    invColumn = 1.0 / column;
-    invCellX = kSplitX / (column * kSide);
+    double reach2 = r2 * (1.0 + 1.0 / 65536.0) + 0x1p-140;
+    double invCell = 1.0 / (std::sqrt(reach2) * (1.0 + 1.0 / 256.0));
 
-    // Each member's cell: kSide columns wide in y and z, 1 / kSplitX of that
-    // along x; and its column within the cell. In shares of the
-    // participants, each with its own box and count.
+    // Each member's cell, in shares of the participants, each with its own
+    // box and count.
     coords.resize(n);
-    sub.resize(n);
     // Each share of the tables waits for every thread that joined it: only
     // large runs pay for that.
     if (n < kShareTables)
@@ -448,10 +431,9 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                     cellOf[i] = -1;
                     continue;
                 }
-                int64_t fy = CellIndex(in.pos[i].y, invColumn), fz = CellIndex(in.pos[i].z, invColumn);
-                Cell c = {CellIndex(in.pos[i].x, invCellX), FloorDiv(fy, kSide), FloorDiv(fz, kSide)};
+                Cell c = {CellIndex(in.pos[i].x, invCell), CellIndex(in.pos[i].y, invCell),
+                          CellIndex(in.pos[i].z, invCell)};
                 coords[i] = c;
-                sub[i] = {uint8_t(fy - c.y * kSide), uint8_t(fz - c.z * kSide)};
                 cellOf[i] = 0;
                 const int64_t at[3] = {c.x, c.y, c.z};
                 for (int a = 0; a < 3; ++a)
@@ -476,7 +458,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     // members, numbered in z-y-x order as the table would be.
     // The table has a margin of empty cells, so that the rows around every
     // member lie inside it.
-    const int64_t margin[3] = {kSplitX, 1, 1};
+    const int64_t margin[3] = {1, 1, 1};
     double volume = double(hi[0] - lo[0] + 1 + 2 * margin[0]) * double(hi[1] - lo[1] + 1 + 2 * margin[1]) *
                     double(hi[2] - lo[2] + 1 + 2 * margin[2]);
     dense = volume <= 32.0 * members + 1048576.0 && volume < 1073741824.0;
@@ -558,10 +540,11 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
             held[k] = sum;
         }))
         throw std::bad_alloc();
-    xs.resize(members);
     memberOf.resize(n);
-    subs.resize(members);
-    pos.resize(members);
+    for (std::vector<float> *axis : {&xs, &ys, &zs}) {
+        axis->resize(size_t(members) + 3);
+        std::fill(axis->end() - 3, axis->end(), NAN);
+    }
     vel.resize(members);
     speed.resize(members);
     std::vector<int> before(ranges + 1, 0);
@@ -578,12 +561,22 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                     int m = fillAt[c]++;
                     order[m] = i;
                     memberOf[i] = m;
-                    xs[m] = in.pos[i].x;
-                    subs[m] = sub[i];
-                    pos[m] = in.pos[i];
-                    vel[m] = in.vel[i];
-                    speed[m] = StartSpeed(in.vel[i], s);
                 }
+            }
+        }))
+        throw std::bad_alloc();
+    // Then what the pass reads of each member, in member order: the writes
+    // go in order, the reads far apart are independent of each other.
+    auto member = [members, shares](int k) { return int(int64_t(members) * k / shares); };
+    if (!Share(threads, shares, [&](int k, int) {
+            for (int m = member(k), e = member(k + 1); m < e; ++m) {
+                int i = order[m];
+                const Point3 &p = in.pos[i];
+                xs[m] = p.x;
+                ys[m] = p.y;
+                zs[m] = p.z;
+                vel[m] = in.vel[i];
+                speed[m] = StartSpeed(in.vel[i], s);
             }
         }))
         throw std::bad_alloc();
@@ -593,100 +586,75 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
 
 void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, bool byMember, int fromCell, int toCell,
                     Scratch &scratch, PairScan &counts) const {
-    // A row of cells around along x that holds members, by its offset in y
-    // and z (-1 .. 1).
-    struct Row {
-        int from, to, dy, dz;
-    };
-    const double reach = std::sqrt(reach2);
+    // The window: the squared distance a little above "Radius" squared, so
+    // that it keeps every pair that Near keeps however the compiler orders
+    // the sum; Near then decides.
+    const __m128 window = _mm_set1_ps(s.radius2 * (1.0f + 1.0f / 1048576.0f) + 0x1p-140f);
     for (int oc = fromCell; oc < toCell; ++oc) {
         int c = occupied[oc];
         int cb = cellStart[c], ce = cellStart[c + 1];
-        // The cell's own place: worked out in 32 bits (the table has fewer
-        // than 2^30 cells), not read from the members' table, which is in
-        // their order.
-        Cell own;
-        if (dense) {
-            int q = c / int(dims[0]);
-            own = {origin[0] + c % int(dims[0]), origin[1] + q % int(dims[1]), origin[2] + q / int(dims[1])};
-        } else {
-            own = cellCoords[c];
-        }
-        Row rows[9 * (2 * kSplitX + 1)];
-        int nrows = 0;
+        // The members of the 27 cells around, gathered once for the members
+        // of this one: in the table each row of three cells along x is one
+        // stretch of members.
         size_t around = 0;
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 1; ++dy) {
-                if (dense) {
+        struct Row {
+            int from, to;
+        } rows[27];
+        int nrows = 0;
+        if (dense) {
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dy = -1; dy <= 1; ++dy) {
                     int base = c + int((dz * dims[1] + dy) * dims[0]);
-                    int from = cellStart[base - kSplitX], to = cellStart[base + kSplitX + 1];
-                    if (from != to)
-                        rows[nrows++] = Row{from, to, dy, dz};
-                    around += to - from;
-                    continue;
+                    Row r = {cellStart[base - 1], cellStart[base + 2]};
+                    rows[nrows] = r;
+                    nrows += r.from != r.to;
+                    around += r.to - r.from;
                 }
-                for (int dx = -kSplitX; dx <= kSplitX; ++dx) {
-                    int k = FindCell(own.x + dx, own.y + dy, own.z + dz);
-                    if (k < 0)
-                        continue;
-                    int from = cellStart[k], to = cellStart[k + 1];
-                    if (nrows > 0 && rows[nrows - 1].to == from && rows[nrows - 1].dy == dy && rows[nrows - 1].dz == dz)
-                        rows[nrows - 1].to = to;
-                    else
-                        rows[nrows++] = Row{from, to, dy, dz};
-                    around += to - from;
-                }
-            }
+        } else {
+            const Cell &own = cellCoords[c];
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int k = FindCell(own.x + dx, own.y + dy, own.z + dz);
+                        if (k < 0)
+                            continue;
+                        Row r = {cellStart[k], cellStart[k + 1]};
+                        if (nrows > 0 && rows[nrows - 1].to == r.from)
+                            rows[nrows - 1].to = r.to;
+                        else
+                            rows[nrows++] = r;
+                        around += r.to - r.from;
+                    }
+        }
         if (scratch.candidates.size() < around) {
             scratch.candidates.resize(around);
             scratch.hits.resize(around);
         }
         for (int k = cb; k < ce; ++k) {
-            const Point3 &p = pos[k];
+            const Point3 p(xs[k], ys[k], zs[k]);
             int me = order[k];
-            // The squared gaps from p to the columns around, in y and in z,
-            // by the cell's offset and the column within it: the distance to
-            // the nearest bound, less the rounding; endless beyond the
-            // columns that can hold a partner.
-            // gap2[a][2 kSide + o]: to the column o away along axis a.
-            double gap2[2][4 * kSide + 1];
-            const double at[2] = {double(p.y), double(p.z)};
-            const int64_t mine[2] = {own.y * kSide + subs[k].y, own.z * kSide + subs[k].z};
-            const int mySub[2] = {subs[k].y, subs[k].z};
-            for (int a = 0; a < 2; ++a) {
-                double *g2 = gap2[a] + 2 * kSide;
-                double fa = std::fabs(at[a]);
-                for (int o = 1; o <= kSide; ++o) {
-                    g2[o + kSide] = g2[-o - kSide] = INFINITY;
-                    double up = double(mine[a] + o) * column, down = double(mine[a] - o + 1) * column;
-                    double gu = up - at[a] - (fa + std::fabs(up)) * kSlack;
-                    double gd = at[a] - down - (fa + std::fabs(down)) * kSlack;
-                    gu = std::max(gu, 0.0);
-                    gd = std::max(gd, 0.0);
-                    g2[o] = gu * gu;
-                    g2[-o] = gd * gd;
-                }
-                g2[0] = 0.0;
-            }
-            // A member is tested when its distance in x is inside the window
-            // that the gaps leave in its column (squared, with room for the
-            // rounding). First the members in the windows, without a branch
-            // on each; then the distance tests of those.
-            double px = p.x, apx = std::fabs(px);
-            double reachRoom =
-                reach2 + 4.0 * kSlack * (apx > 0.0 ? reach2 + reach * apx : reach2);  // an endless reach at 0 too
+            // First the members inside the window, four at a time (the
+            // tables of positions by axis go on for three members past the
+            // last, so that a row's last four can be read whole); then the
+            // tests of those. The window holds no member at the distance 0,
+            // which Near keeps out too, and so not the member itself.
+            const __m128 px = _mm_set1_ps(p.x), py = _mm_set1_ps(p.y), pz = _mm_set1_ps(p.z);
             int *cand = scratch.candidates.data();
             int nc = 0;
             for (int q = 0; q < nrows; ++q) {
-                const Row &r = rows[q];
-                const double *gy = gap2[0] + 2 * kSide + r.dy * kSide - mySub[0];
-                const double *gz = gap2[1] + 2 * kSide + r.dz * kSide - mySub[1];
-                for (int j = r.from; j < r.to; ++j) {
-                    double dx = double(xs[j]) - px;
-                    double w2 = reachRoom - gy[subs[j].y] - gz[subs[j].z];
-                    cand[nc] = j;
-                    nc += (dx * dx <= w2) & (j != k);
-                }
+                int g = rows[q].from, to = rows[q].to;
+                do {
+                    __m128 dx = _mm_sub_ps(_mm_loadu_ps(&xs[g]), px);
+                    __m128 dy = _mm_sub_ps(_mm_loadu_ps(&ys[g]), py);
+                    __m128 dz = _mm_sub_ps(_mm_loadu_ps(&zs[g]), pz);
+                    __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+                    __m128 in = _mm_and_ps(_mm_cmpgt_ps(d2, _mm_setzero_ps()), _mm_cmple_ps(d2, window));
+                    int bits = _mm_movemask_ps(in) & kLanes[std::min(to - g, 4)];
+                    // Most fours hold none.
+                    for (; bits != 0; bits &= bits - 1)
+                        cand[nc++] = g + __builtin_ctz(unsigned(bits));
+                    g += 4;
+                } while (g < to);
             }
             counts.candidates += nc;
             Hit *hit = scratch.hits.data();
@@ -695,7 +663,8 @@ void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, bool byMember, 
                 int j = cand[c2];
                 int other = order[j];
                 Hit &h = hit[nh];
-                if (other < me ? Near(pos[j], p, s, h.d, h.d2) : Near(p, pos[j], s, h.d, h.d2)) {
+                const Point3 pj(xs[j], ys[j], zs[j]);
+                if (other < me ? Near(pj, p, s, h.d, h.d2) : Near(p, pj, s, h.d, h.d2)) {
                     h.index = other;
                     h.member = j;
                     ++nh;

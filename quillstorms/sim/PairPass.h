@@ -15,14 +15,11 @@
 //    reach is "Radius" and a little room for rounding) and stored in cell
 //    order, along x first, so that the three cells along x of each of the
 //    nine rows of cells around a participant lie in one stretch of memory.
-//    Each cell is cut in y and z into four columns; a member of a row is
-//    tested when its x lies inside the run that the sphere of the reach
-//    leaves open in its column. The runs hold about 1.4 times the volume of
-//    the sphere (more participants than that where repulsion piles them up
-//    just outside "Radius"). The members of the rows are gathered without a
-//    branch on each (a pass is bound by mispredicted branches, not by the
-//    tests). It meets the ones it finds in ascending index and adds its own
-//    side of each pair: every entry receives the same terms in the same
+//    The members of the rows are tested four at a time against a window a
+//    little wider than "Radius" (a pass is bound by mispredicted branches,
+//    not by the tests), and those inside it by the distance test of the
+//    direct loop. It meets the ones it finds in ascending index and adds its
+//    own side of each pair: every entry receives the same terms in the same
 //    order as in the direct loop (first its pairs with lower, then with
 //    higher indexes), so the sums are bit for bit the same. Entries are
 //    independent, so the grid may fill them on several threads without
@@ -76,7 +73,7 @@ QUILLSTORMS_API Point3 ApplyPairEntry(const Point3 &v, const PairAccumulator &e,
 
 // What the last pass of a grid did.
 struct PairScan {
-    int64_t candidates = 0;  // participants whose distance to another was tested
+    int64_t candidates = 0;  // participants inside another's window, whose distance was tested
     int64_t neighbours = 0;  // pairs found, each counted by both of its participants
     int threads = 0;         // threads the filling of the entries was shared among
 };
@@ -131,9 +128,6 @@ private:
     struct Cell {
         int64_t x, y, z;
     };
-    struct Sub {  // a member's column within its cell, in y and z
-        uint8_t y, z;
-    };
     struct Hit;
     struct Scratch;
     void Build(const PairInput &in, const PairSettings &s, int threads);
@@ -151,7 +145,6 @@ private:
     // Kept between calls, so that a grid used frame after frame does not
     // allocate again.
     std::vector<Cell> coords;                      // per participant in the grid: its cell
-    std::vector<Sub> sub;                          // per participant in the grid
     std::vector<int> cellOf;                       // per participant: its cell, or -1 outside the grid
     std::vector<int> cellStart;                    // per cell its first member, with an end entry
     std::vector<int> occupied;                     // the cells that hold members, in order
@@ -160,9 +153,8 @@ private:
     std::vector<int> slots;                        // the hash: a cell or -1
     std::vector<int> fillAt;
     std::vector<int> order;                 // members in cell order, by index within a cell
-    std::vector<float> xs;                  // per member: x
-    std::vector<Sub> subs;                  // per member: its column within its cell
-    std::vector<Point3> pos, vel;           // per member
+    std::vector<float> xs, ys, zs;          // per member: its position by axis, and three more
+    std::vector<Point3> vel;                // per member
     std::vector<float> speed;               // per member: start speed
     std::vector<int> chunks;                // first of the occupied cells of each share of work, with an end entry
     std::vector<int> memberOf;              // per participant in the grid: its place among the members
@@ -171,7 +163,6 @@ private:
     bool dense = false;                                  // the cells are every cell of the box (else the hashed ones)
     int64_t origin[3] = {0, 0, 0}, dims[3] = {0, 0, 0};  // of the box
     uint32_t slotMask = 0;                               // of the hash
-    double reach2 = 0.0, column = 0.0, invColumn = 0.0, invCellX = 0.0;
     PairScan scan;
     PairFrame frame;
     PairWorkers *workers = nullptr;  // started on the first pass with more than one thread
