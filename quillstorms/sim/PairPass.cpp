@@ -563,13 +563,10 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                     memberOf[i] = m;
                 }
             }
-        }))
-        throw std::bad_alloc();
-    // Then what the pass reads of each member, in member order: the writes
-    // go in order, the reads far apart are independent of each other.
-    auto member = [members, shares](int k) { return int(int64_t(members) * k / shares); };
-    if (!Share(threads, shares, [&](int k, int) {
-            for (int m = member(k), e = member(k + 1); m < e; ++m) {
+            // Then what the pass reads of each member of these cells, in
+            // member order: the writes go in order, and the reads far apart
+            // are independent of each other.
+            for (int m = before[k]; m < before[k + 1]; ++m) {
                 int i = order[m];
                 const Point3 &p = in.pos[i];
                 xs[m] = p.x;
