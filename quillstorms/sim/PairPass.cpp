@@ -581,8 +581,8 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
         occupied.insert(occupied.end(), o.begin(), o.end());
 }
 
-void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, bool byMember, int fromCell, int toCell,
-                    Scratch &scratch, PairScan &counts) const {
+void PairGrid::Fill(const PairSettings &s, PairAccumulator *out, int fromCell, int toCell, Scratch &scratch,
+                    PairScan &counts) const {
     // The window: the squared distance a little above "Radius" squared, so
     // that it keeps every pair that Near keeps however the compiler orders
     // the sum; Near then decides.
@@ -685,7 +685,7 @@ void PairGrid::Fill(const PairSettings &s, PairAccumulator *acc, bool byMember, 
                     AddLowSide(e, t, s);
                 }
             }
-            acc[byMember ? k : me] = e;
+            out[k] = e;
         }
     }
 }
@@ -714,14 +714,11 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
         while (scratches.size() < size_t(threads))
             scratches.push_back(std::make_unique<Scratch>());
         std::vector<PairScan> counts(threads);
-        // On several threads the entries are made in member order, where the
-        // threads' shares lie apart in memory, and then put in place:
-        // made where the participants lie, neighbouring entries would come
-        // from different threads.
-        const bool apart = threads > 1;
-        if (apart)
-            byMember.resize(members);
-        PairAccumulator *out = apart ? byMember.data() : acc;
+        // The entries are made in member order and then put in place: the
+        // writes of a share go in order (made where the participants lie,
+        // they would go far apart, and on several threads neighbouring
+        // entries would come from different threads).
+        byMember.resize(members);
         // The entries of the participants outside the grid go with the first share.
         bool filled = Share(
             threads, shares,
@@ -730,17 +727,16 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
                     for (int i = 0; i < in.count; ++i)
                         if (cellOf[i] < 0)
                             ZeroEntry(in, s, i, acc[i]);
-                Fill(s, out, apart, chunks[k], chunks[k + 1], *scratches[slot], counts[slot]);
+                Fill(s, byMember.data(), chunks[k], chunks[k + 1], *scratches[slot], counts[slot]);
             },
             &scan.threads);
         if (!filled)
             throw std::bad_alloc();
-        if (apart)
-            ForParticipants(in.count, threads, [&](int from, int to) {
-                for (int i = from; i < to; ++i)
-                    if (cellOf[i] >= 0)
-                        acc[i] = byMember[memberOf[i]];
-            });
+        ForParticipants(in.count, threads, [&](int from, int to) {
+            for (int i = from; i < to; ++i)
+                if (cellOf[i] >= 0)
+                    acc[i] = byMember[memberOf[i]];
+        });
         for (const PairScan &c : counts) {
             scan.candidates += c.candidates;
             scan.neighbours += c.neighbours;

@@ -137,9 +137,9 @@ private:
     bool Share(int threads, int shares, const std::function<void(int, int)> &work, int *ran = nullptr);
     // The cell (x, y, z), or -1 when it holds no member.
     int FindCell(int64_t x, int64_t y, int64_t z) const;
-    // The entries of the members of the occupied cells fromCell .. toCell - 1:
-    // into acc by participant, or with byMember by member.
-    void Fill(const PairSettings &s, PairAccumulator *acc, bool byMember, int fromCell, int toCell, Scratch &scratch,
+    // The entries of the members of the occupied cells fromCell .. toCell - 1,
+    // into out by member.
+    void Fill(const PairSettings &s, PairAccumulator *out, int fromCell, int toCell, Scratch &scratch,
               PairScan &counts) const;
 
     // Kept between calls, so that a grid used frame after frame does not
@@ -158,7 +158,7 @@ private:
     std::vector<float> speed;               // per member: start speed
     std::vector<int> chunks;                // first of the occupied cells of each share of work, with an end entry
     std::vector<int> memberOf;              // per participant in the grid: its place among the members
-    std::vector<PairAccumulator> byMember;  // the entries in member order, when several threads fill them
+    std::vector<PairAccumulator> byMember;  // the entries in member order
     std::vector<std::unique_ptr<Scratch>> scratches;     // per thread
     bool dense = false;                                  // the cells are every cell of the box (else the hashed ones)
     int64_t origin[3] = {0, 0, 0}, dims[3] = {0, 0, 0};  // of the box
