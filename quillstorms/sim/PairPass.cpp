@@ -393,11 +393,16 @@ int PairGrid::ForParticipants(int count, int threads, const std::function<void(i
 void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     int n = in.count;
     cellOf.resize(n);
-    cellStart.assign(1, 0);
     occupied.clear();
-    order.clear();
+    // The tables keep their sizes from pass to pass where they can: each
+    // part of them is written before it is read.
+    auto empty = [this] {
+        cellStart.assign(1, 0);
+        order.clear();
+    };
     if (!(s.radius > 0.0f && s.radius2 > 0.0f)) {
         std::fill(cellOf.begin(), cellOf.end(), -1);
+        empty();
         return;
     }
     // The cells are a little wider than the reach of a pair: "Radius" with
@@ -450,8 +455,10 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
         for (int a = 0; a < 3; ++a)
             lo[a] = std::min(lo[a], b.lo[a]), hi[a] = std::max(hi[a], b.hi[a]);
     }
-    if (members == 0)
+    if (members == 0) {
+        empty();
         return;
+    }
 
     // A table of every cell of the box around the members when it is not
     // much larger than their number; otherwise a hash of the cells that hold
@@ -510,36 +517,66 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                 cellOf[i] = FindCell(coords[i].x, coords[i].y, coords[i].z);
     }
 
-    // The members by cell, in index order within each: each share of the
-    // cells counts, then places, the members that fall into it.
+    // The members by cell, in index order within each, made in ranges of
+    // the cells. With several ranges, first each share of the participants
+    // counts its members by range and hands them on in index order, so that
+    // each range reads only its own. A cell's range is worked out with a
+    // multiplication, and each range begins at the first cell that falls
+    // into it.
+    const int ranges = threads > 1 ? threads * 4 : 1;
+    const uint64_t toRange = (uint64_t(ranges) << 32) / uint64_t(count);
+    auto rangeOf = [toRange](int c) { return int((uint64_t(c) * toRange) >> 32); };
+    auto range = [&](int r) {
+        return r >= ranges ? count : int(std::min<uint64_t>(((uint64_t(r) << 32) + toRange - 1) / toRange, count));
+    };
+    std::vector<int> rangeFrom(size_t(ranges) + 1, 0);  // each range's first member
+    rangeFrom[ranges] = members;
+    if (ranges > 1) {
+        std::vector<int> handed(size_t(shares) * ranges, 0);  // by share and range, then where each share's go
+        if (!Share(threads, shares, [&](int k, int) {
+                int *mine = handed.data() + size_t(k) * ranges;
+                for (int i = part(k), e = part(k + 1); i < e; ++i)
+                    if (cellOf[i] >= 0)
+                        ++mine[rangeOf(cellOf[i])];
+            }))
+            throw std::bad_alloc();
+        for (int r = 0, sum = 0; r < ranges; ++r) {
+            rangeFrom[r] = sum;
+            for (int k = 0; k < shares; ++k) {
+                int &h = handed[size_t(k) * ranges + r];
+                int m = h;
+                h = sum;
+                sum += m;
+            }
+        }
+        handing.resize(members);
+        if (!Share(threads, shares, [&](int k, int) {
+                int *at = handed.data() + size_t(k) * ranges;
+                for (int i = part(k), e = part(k + 1); i < e; ++i)
+                    if (cellOf[i] >= 0)
+                        handing[at[rangeOf(cellOf[i])]++] = i;
+            }))
+            throw std::bad_alloc();
+    }
+    // The members of range r in index order, to f.
+    auto forMembers = [&](int r, auto &&f) {
+        if (ranges == 1) {
+            for (int i = 0; i < n; ++i)
+                if (cellOf[i] >= 0)
+                    f(i);
+        } else {
+            for (int m = rangeFrom[r]; m < rangeFrom[r + 1]; ++m)
+                f(handing[m]);
+        }
+    };
+
+    // Then each range counts its members by cell, places them in index
+    // order and fills what the pass reads of them, in member order: the
+    // writes go in order, and the reads far apart are independent of each
+    // other.
     cellStart.resize(size_t(count) + 1);
     fillAt.resize(count);
     order.resize(members);
-    const int ranges = threads > 1 ? threads : 1;
-    auto range = [count, ranges](int k) { return int(int64_t(count) * k / ranges); };
-    std::vector<int> held(ranges);
-    std::vector<std::vector<int>> &kept = occupiedShares;
-    kept.resize(ranges);
-    if (!Share(threads, ranges, [&](int k, int) {
-            int from = range(k), to = range(k + 1);
-            std::fill(cellStart.begin() + from, cellStart.begin() + to, 0);
-            for (int i = 0; i < n; ++i) {
-                int c = cellOf[i];
-                bool mine = unsigned(c - from) < unsigned(to - from);  // not -1, outside the grid
-                cellStart[mine ? c : from] += mine;
-            }
-            int sum = 0;
-            kept[k].clear();
-            for (int c = from; c < to; ++c) {
-                int m = cellStart[c];
-                if (m != 0)
-                    kept[k].push_back(c);
-                cellStart[c] = sum;
-                sum += m;
-            }
-            held[k] = sum;
-        }))
-        throw std::bad_alloc();
     memberOf.resize(n);
     for (std::vector<float> *axis : {&xs, &ys, &zs}) {
         axis->resize(size_t(members) + 3);
@@ -547,26 +584,28 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     }
     vel.resize(members);
     speed.resize(members);
-    std::vector<int> before(ranges + 1, 0);
-    for (int k = 0; k < ranges; ++k)
-        before[k + 1] = before[k] + held[k];
+    std::vector<std::vector<int>> &kept = occupiedShares;
+    kept.resize(ranges);
     cellStart[count] = members;
-    if (!Share(threads, ranges, [&](int k, int) {
-            int from = range(k), to = range(k + 1);
-            for (int c = from; c < to; ++c)
-                fillAt[c] = cellStart[c] += before[k];
-            for (int i = 0; i < n; ++i) {
-                int c = cellOf[i];
-                if (unsigned(c - from) < unsigned(to - from)) {
-                    int m = fillAt[c]++;
-                    order[m] = i;
-                    memberOf[i] = m;
-                }
+    if (!Share(threads, ranges, [&](int r, int) {
+            int from = range(r), to = range(r + 1);
+            int first = rangeFrom[r], last = rangeFrom[r + 1];
+            std::fill(cellStart.begin() + from, cellStart.begin() + to, 0);
+            forMembers(r, [&](int i) { ++cellStart[cellOf[i]]; });
+            kept[r].clear();
+            for (int c = from, sum = first; c < to; ++c) {
+                int held = cellStart[c];
+                if (held != 0)
+                    kept[r].push_back(c);
+                fillAt[c] = cellStart[c] = sum;
+                sum += held;
             }
-            // Then what the pass reads of each member of these cells, in
-            // member order: the writes go in order, and the reads far apart
-            // are independent of each other.
-            for (int m = before[k]; m < before[k + 1]; ++m) {
+            forMembers(r, [&](int i) {
+                int at = fillAt[cellOf[i]]++;
+                order[at] = i;
+                memberOf[i] = at;
+            });
+            for (int m = first; m < last; ++m) {
                 int i = order[m];
                 const Point3 &p = in.pos[i];
                 xs[m] = p.x;

@@ -153,6 +153,7 @@ private:
     std::vector<int> slots;                        // the hash: a cell or -1
     std::vector<int> fillAt;
     std::vector<int> order;                 // members in cell order, by index within a cell
+    std::vector<int> handing;               // the members of each range of cells in index order
     std::vector<float> xs, ys, zs;          // per member: its position by axis, and three more
     std::vector<Point3> vel;                // per member
     std::vector<float> speed;               // per member: start speed
