@@ -474,13 +474,6 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
         for (int a = 0; a < 3; ++a)
             origin[a] = lo[a] - margin[a], dims[a] = hi[a] - lo[a] + 1 + 2 * margin[a];
         count = int(volume);
-        if (!Share(threads, shares, [&](int k, int) {
-                for (int i = part(k), e = part(k + 1); i < e; ++i)
-                    if (cellOf[i] >= 0)
-                        cellOf[i] = int(((coords[i].z - origin[2]) * dims[1] + (coords[i].y - origin[1])) * dims[0] +
-                                        (coords[i].x - origin[0]));
-            }))
-            throw std::bad_alloc();
     } else {
         uint32_t size = 16;
         while (size < uint32_t(members) * 2u)
@@ -529,15 +522,27 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     auto range = [&](int r) {
         return r >= ranges ? count : int(std::min<uint64_t>(((uint64_t(r) << 32) + toRange - 1) / toRange, count));
     };
+    // In the table a member's cell is numbered as it is counted.
+    auto number = [&](int i) {
+        if (dense)
+            cellOf[i] = int(((coords[i].z - origin[2]) * dims[1] + (coords[i].y - origin[1])) * dims[0] +
+                            (coords[i].x - origin[0]));
+    };
     std::vector<int> rangeFrom(size_t(ranges) + 1, 0);  // each range's first member
     rangeFrom[ranges] = members;
-    if (ranges > 1) {
+    if (ranges == 1) {
+        for (int i = 0; i < n; ++i)
+            if (cellOf[i] >= 0)
+                number(i);
+    } else {
         std::vector<int> handed(size_t(shares) * ranges, 0);  // by share and range, then where each share's go
         if (!Share(threads, shares, [&](int k, int) {
                 int *mine = handed.data() + size_t(k) * ranges;
                 for (int i = part(k), e = part(k + 1); i < e; ++i)
-                    if (cellOf[i] >= 0)
+                    if (cellOf[i] >= 0) {
+                        number(i);
                         ++mine[rangeOf(cellOf[i])];
+                    }
             }))
             throw std::bad_alloc();
         for (int r = 0, sum = 0; r < ranges; ++r) {
