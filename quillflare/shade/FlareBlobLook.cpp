@@ -11,36 +11,51 @@
 
 namespace {
 
-Color GradColor(AColorGradient *g, float x) {
-    return g ? g->GetColor(x) : Color(0.0f, 0.0f, 0.0f);
-}
-float GradAlpha(AColorGradient *g, float x) {
-    return g ? g->GetAlpha(x) : 0.0f;
-}
-
 Color Mix(float w, const Color &a, const Color &b) {
     return w * a + (1.0f - w) * b;
 }
 
 }  // namespace
 
+void BlobLookGradients::Take(const ClusterRecord *cl) {
+    cluster = cl;
+    particle.gradient = cl->particleGradient;
+    particle.flat = particle.table.Take(particle.gradient);
+    tumult.gradient = cl->colorGradient;
+    tumult.flat = tumult.table.Take(tumult.gradient);
+}
+
+void BlobLookGradients::Refer(const ClusterRecord *cl) {
+    cluster = cl;
+    particle.gradient = cl->particleGradient;
+    particle.flat = false;
+    tumult.gradient = cl->colorGradient;
+    tumult.flat = false;
+}
+
 void BlobLook(const BlobRecord &rec, const Point3 &e, const Point3 &o, const Point3 &d, float t0, float u,
-              Color *colour, float *density) {
+              Color *colour, float *density, const BlobLookGradients *gradients) {
     const ClusterRecord *cl = rec.cluster;
+    BlobLookGradients referred;
+    if (!gradients) {
+        referred.Refer(cl);
+        gradients = &referred;
+    }
+    const BlobLookGradients &g = *gradients;
     // With the noise on and its colour off, the noise alone picks the colour:
     // the gradient's colour at u would go unused.
     const bool noiseColour = cl->tumultOn && !cl->colorOn;
-    Color c = noiseColour ? Color(0.0f, 0.0f, 0.0f) : GradColor(cl->particleGradient, u);
-    float dens = GradAlpha(cl->particleGradient, u);
+    Color c = noiseColour ? Color(0.0f, 0.0f, 0.0f) : g.ParticleColor(u);
+    float dens = g.ParticleAlpha(u);
     if (cl->tumultOn) {
         Point3 np = cl->positionStatic ? e * rec.toWorld : o + std::max(t0, 10.0f) * d - rec.noiseOffset;
         np = np * cl->noiseScale;
         float v = TumultNoise(cl->fractalType, np, cl->peakBlend, cl->phase, cl->detail);
         if (cl->colorOn) {
             float vv = std::min(v * cl->intensity, 1.0f);
-            c = vv * GradColor(cl->colorGradient, 1.0f - vv) + (1.0f - vv) * c;
+            c = vv * g.TumultColor(1.0f - vv) + (1.0f - vv) * c;
         } else {
-            c = cl->intensity * GradColor(cl->particleGradient, 1.0f - v);
+            c = cl->intensity * g.ParticleColor(1.0f - v);
             dens = dens * v * cl->density;
         }
         if (cl->expBlend != 0.0f)

@@ -3,14 +3,49 @@
 #pragma once
 
 #include "host/maths.h"
+#include "vantor/core/Gradient.h"
+#include "vantor/core/GradientTable.h"
 
 struct BlobRecord;
+struct ClusterRecord;
+
+// The gradients of one cluster's look (Particle Gradient and Tumult colour)
+// as the samples read them: a missing gradient gives black and alpha 0. Taken
+// flat, for the many samples of a line, each evaluates from a GradientTable
+// with the gradient's own results; a gradient too long for one, or one only
+// referred to, is evaluated itself.
+class BlobLookGradients {
+public:
+    // Flat copies of cl's gradients.
+    void Take(const ClusterRecord *cl);
+    // cl's gradients as they are, without copies.
+    void Refer(const ClusterRecord *cl);
+    const ClusterRecord *Cluster() const { return cluster; }
+
+    Color ParticleColor(float x) const { return particle.ColorAt(x); }
+    float ParticleAlpha(float x) const { return particle.AlphaAt(x); }
+    Color TumultColor(float x) const { return tumult.ColorAt(x); }
+
+private:
+    struct One {
+        AColorGradient *gradient = nullptr;
+        bool flat = false;
+        GradientTable table;
+        Color ColorAt(float x) const {
+            return flat ? table.GetColor(x) : gradient ? gradient->GetColor(x) : Color(0.0f, 0.0f, 0.0f);
+        }
+        float AlphaAt(float x) const { return flat ? table.GetAlpha(x) : gradient ? gradient->GetAlpha(x) : 0.0f; }
+    };
+    const ClusterRecord *cluster = nullptr;
+    One particle, tumult;
+};
 
 // Particle Gradient at u (0 on the centre line, 1 at the rim), Tumult noise
 // at the entry e (blob space; o and d the ray in blob space, t0 its entry
-// distance) and the age, distance and radial effects.
+// distance) and the age, distance and radial effects. gradients, when given,
+// are those of rec's cluster.
 void BlobLook(const BlobRecord &rec, const Point3 &e, const Point3 &o, const Point3 &d, float t0, float u,
-              Color *colour, float *density);
+              Color *colour, float *density, const BlobLookGradients *gradients = nullptr);
 // The light L on the look: self-illumination floor, colour times light and
 // the illumination transparency.
 void BlobLight(const BlobRecord &rec, Color L, Color *colour, float *density);

@@ -118,13 +118,14 @@ int FlareFrameView::EnterBlob(const BlobRecord &rec, const Ray &ray, float maxT,
 }
 
 void FlareFrameView::ShadeEntry(FlareShadeContext &sc, const BlobRecord &rec, const BlobEntry &hit, int mode,
-                                Color *colour, float *density, float *rawDensity) const {
+                                Color *colour, float *density, float *rawDensity,
+                                const BlobLookGradients *gradients) const {
     const ClusterRecord *cl = rec.cluster;
     float incoming = *density;
     float u = hit.dist / rec.radius;
     Color c;
     float dens;
-    BlobLook(rec, hit.e, hit.o, hit.d, hit.t0, u, &c, &dens);
+    BlobLook(rec, hit.e, hit.o, hit.d, hit.t0, u, &c, &dens, gradients);
     if (mode == FLARE_SAMPLE_CAMERA && cl->lightIllumination) {
         sc.shadow = cl->receiveShadows;
         sc.p = (hit.e * rec.toWorld) * WorldToCam();
@@ -229,7 +230,8 @@ inline int EnterCameraPixel(const BlobRecord &rec, const Ray &ray, LocalRay *loc
 
 // The per-pixel step of the line shading after the ray has entered the blob.
 void ShadeEnteredPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
-                       GBufReader *reader, const FlareFrameView::BlobEntry &hit) {
+                       GBufReader *reader, const FlareFrameView::BlobEntry &hit,
+                       const BlobLookGradients *gradients = nullptr) {
     const BlobRecord &rec = *node->record;
     const float chord = hit.t1 - hit.t0;
     const size_t pix = size_t(line) * fr.width + x;
@@ -244,7 +246,7 @@ void ShadeEnteredPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode
         return;
     Color blobColour;
     float blobDensity = 1.0f, raw = 0.0f;
-    fr.ShadeEntry(sc, rec, hit, FLARE_SAMPLE_CAMERA, &blobColour, &blobDensity, &raw);
+    fr.ShadeEntry(sc, rec, hit, FLARE_SAMPLE_CAMERA, &blobColour, &blobDensity, &raw, gradients);
     pixel.z = blobZ;
     const float coverageShare = coverage * (1.0f / 255.0f);
     float edgeShare = 0.0f;
@@ -343,6 +345,27 @@ void Span(float centre, float reach, int lo, int hi, Test test, int *first, int 
         *first = i0, *last = i1;
 }
 
+// The look gradients of the clusters a line meets, taken flat once for all
+// its samples; past kClusters clusters the others' gradients are read
+// themselves.
+class LineGradients {
+public:
+    const BlobLookGradients *For(const ClusterRecord *cl) {
+        for (int i = 0; i < count; ++i)
+            if (taken[i].Cluster() == cl)
+                return &taken[i];
+        if (count == kClusters)
+            return nullptr;
+        taken[count].Take(cl);
+        return &taken[count++];
+    }
+
+private:
+    static constexpr int kClusters = 4;
+    BlobLookGradients taken[kClusters];
+    int count = 0;
+};
+
 }  // namespace
 
 void FlareFrameView::ShadeBlobRow(BlobNode *node, RowSample *row, int line, GBufReader *reader) const {
@@ -426,6 +449,7 @@ void FlareFrameView::ShadeRow(RowSample *row, int line, GBufReader *reader) cons
     Ray rays[kStretch];
     BlobEntry hits[kStretch];
     FlareShadeContext sc(renderInfo, field);
+    LineGradients gradients;
     for (int s0 = first; s0 <= last; s0 += kStretch) {
         const int s1 = std::min(s0 + kStretch - 1, last);
         unsigned long long made = 0;
@@ -444,9 +468,10 @@ void FlareFrameView::ShadeRow(RowSample *row, int line, GBufReader *reader) cons
                 if (EnterCameraPixel(rec, rays[x - s0], &local, &hits[x - s0]))
                     entered |= bit;
             }
+            const BlobLookGradients *look = entered ? gradients.For(rec.cluster) : nullptr;
             for (; entered; entered &= entered - 1) {
                 const int i = __builtin_ctzll(entered);
-                ShadeEnteredPixel(*this, sc, node, row, s0 + i, line, reader, hits[i]);
+                ShadeEnteredPixel(*this, sc, node, row, s0 + i, line, reader, hits[i], look);
             }
         }
     }

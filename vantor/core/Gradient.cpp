@@ -45,22 +45,6 @@ int AColorGradient::SetMode(unsigned m) {
     return 1;
 }
 
-Color AColorGradient::ClampColor(Color c) const {
-    for (int i = 0; i < 3; ++i) {
-        if (c[i] < 0.0f)
-            c[i] = 0.0f;
-        if ((mode & GRADIENT_CLAMP_COLOR) && c[i] > 1.0f)
-            c[i] = 1.0f;
-    }
-    return c;
-}
-
-float AColorGradient::ClampAlpha(float a) const {
-    if ((mode & GRADIENT_CLAMP_ALPHA) && a > 1.0f)
-        a = 1.0f;
-    return a < 0.0f ? 0.0f : a;
-}
-
 // ---- evaluation
 
 Color AColorGradient::GetColor(float x) {

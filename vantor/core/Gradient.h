@@ -40,6 +40,23 @@ enum GradientMode : unsigned {
     GRADIENT_DEFAULT_MODE = GRADIENT_ALPHA | GRADIENT_COLOR | GRADIENT_CLAMP_ALPHA,
 };
 
+// What a gradient of mode makes of a value: components and alpha not below
+// 0, nor above 1 when the mode clamps them.
+inline Color ClampGradientColor(Color c, unsigned mode) {
+    for (int i = 0; i < 3; ++i) {
+        if (c[i] < 0.0f)
+            c[i] = 0.0f;
+        if ((mode & GRADIENT_CLAMP_COLOR) && c[i] > 1.0f)
+            c[i] = 1.0f;
+    }
+    return c;
+}
+inline float ClampGradientAlpha(float a, unsigned mode) {
+    if ((mode & GRADIENT_CLAMP_ALPHA) && a > 1.0f)
+        a = 1.0f;
+    return a < 0.0f ? 0.0f : a;
+}
+
 class VANTOR_API AColorGradient : public Parameter, public GradientKeys, public IKeyedColors {
 public:
     AColorGradient();
@@ -141,8 +158,8 @@ public:
                    DWORD flags) override;
 
 private:
-    Color ClampColor(Color c) const;
-    float ClampAlpha(float a) const;
+    Color ClampColor(Color c) const { return ClampGradientColor(c, mode); }
+    float ClampAlpha(float a) const { return ClampGradientAlpha(a, mode); }
     bool InRange(float x) const { return start <= x && x <= end; }
     int MoveKey(GradientList *list, GradientNode *key, float x);
     IOResult LoadChunks(AppLoad *iload);

@@ -23,11 +23,9 @@ struct Span {
 };
 
 float Interpolate(const Span &s, float v0, float v1, float x) {
-    if (s.before && s.before->type != GRADIENT_LINEAR)
-        return spline(Point2(s.x0, v0), s.before->outTan, Point2(s.x1, v1), s.after ? s.after->inTan : 0.0f, x);
-    // Only a range of no width has x1 == x0; it holds the left value.
-    float u = s.x1 > s.x0 ? (x - s.x0) / (s.x1 - s.x0) : 0.0f;
-    return v1 * u + v0 * (1.0f - u);
+    const bool curved = s.before && s.before->type != GRADIENT_LINEAR;
+    return InterpolateKeys(curved, curved ? s.before->outTan : 0.0f, s.after ? s.after->inTan : 0.0f, s.x0, v0, s.x1,
+                           v1, x);
 }
 
 // The key at x (exact, also told through *found), else the span around x.

@@ -21,6 +21,7 @@
 
 #include "host/maths.h"
 #include "vantor/core/List.h"
+#include "vantor/core/Spline.h"
 #include "vantor/core/api.h"
 
 enum GradientKeyType {
@@ -103,6 +104,17 @@ struct VANTOR_API GradientKeys {
 };
 
 // ---- evaluation over [start, end] (x is clamped into it)
+
+// The value at x between v0 at x0 and v1 at x1: along the Hermite curve with
+// the left key's out tangent and the right key's in tangent when curved, else
+// linearly (a span of no width holds v0). The one step every evaluation of
+// keys takes, so that each gives the same values.
+inline float InterpolateKeys(bool curved, float outTan, float inTan, float x0, float v0, float x1, float v1, float x) {
+    if (curved)
+        return spline(Point2(x0, v0), outTan, Point2(x1, v1), inTan, x);
+    float u = x1 > x0 ? (x - x0) / (x1 - x0) : 0.0f;
+    return v1 * u + v0 * (1.0f - u);
+}
 
 // The value at x; when a key lies exactly there, its value, and *exact (when
 // asked) is that key, else null.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "support/chunk_bytes.h"
 #include "TrackCanvas.h"
 #include "vantor/core/Gradient.h"
+#include "vantor/core/GradientTable.h"
 
 namespace {
 
@@ -153,6 +156,106 @@ TEST(Gradient, Evaluates) {
         EXPECT_EQ(ac.r, c.r);
         EXPECT_EQ(ac.a, g.GetAlpha(e.x));
     }
+}
+
+namespace {
+
+// The same bits (so that a not-a-number answer matches one).
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+TEST(Gradient, AFlatCopyAnswersWhatTheGradientDoes) {
+    const int type = GRADIENT_SPLINE;
+    struct Row {
+        const char *what;
+        std::function<void(AColorGradient &)> build;
+    } rows[] = {
+        {"no keys", [](AColorGradient &) {}},
+        {"one key each", [](AColorGradient &g) {
+             g.SetColor(0.4f, Color(0.2f, 0.5f, 0.9f));
+             g.SetAlpha(0.6f, 0.3f);
+         }},
+        {"linear and curved spans, tangents, values past the clamps",
+         [&](AColorGradient &g) {
+             const float xs[] = {0.0f, 0.1f, 0.35f, 0.5f, 0.8f, 1.0f};
+             for (int i = 0; i < 6; ++i) {
+                 g.SetColor(xs[i], Color(1.7f * i - 3.0f, 0.3f * i, 2.0f - 0.5f * i));
+                 g.SetAlpha(xs[i], 1.5f - 0.4f * i);
+             }
+             int i = 0;
+             for (GradientNode *k = FirstKey(g.GetColorList()); k; k = AColorGradient::FindNextKey(k), ++i)
+                 k->type = i % 2 ? type : GRADIENT_LINEAR, k->inTan = 0.5f * i - 1.0f, k->outTan = 2.0f - i;
+             for (GradientNode *k = FirstKey(g.GetAlphaList()); k; k = AColorGradient::FindNextKey(k), ++i)
+                 k->type = i % 3 ? type : GRADIENT_LINEAR, k->inTan = 1.5f - i, k->outTan = 0.25f * i;
+         }},
+        {"both clamps",
+         [](AColorGradient &g) {
+             g.SetColor(0.3f, Color(3.0f, -1.0f, 0.5f));
+             g.SetColor(0.7f, Color(-2.0f, 4.0f, 0.5f));
+             g.SetAlpha(0.2f, 2.5f);
+             g.SetAlpha(0.9f, -0.5f);
+             g.SetMode(GRADIENT_ALPHA | GRADIENT_COLOR | GRADIENT_CLAMP_ALPHA | GRADIENT_CLAMP_COLOR);
+         }},
+        {"no clamps", [](AColorGradient &g) {
+             g.SetColor(0.3f, Color(3.0f, -1.0f, 0.5f));
+             g.SetColor(0.7f, Color(-2.0f, 4.0f, 0.5f));
+             g.SetAlpha(0.2f, 2.5f);
+             g.SetMode(GRADIENT_ALPHA | GRADIENT_COLOR);
+         }},
+        {"parts off by mode", [](AColorGradient &g) {
+             g.SetColor(0.5f, kRed);
+             g.SetAlpha(0.5f, 0.25f);
+             g.SetMode(0);
+         }},
+        {"parts off by their flags", [](AColorGradient &g) {
+             g.SetColor(0.5f, kRed);
+             g.SetAlpha(0.5f, 0.25f);
+             g.GetColorList()->enabled = 0;
+             g.GetAlphaList()->enabled = 0;
+         }},
+        {"a range of its own", [](AColorGradient &g) {
+             MemoryLoad load(Cat({Header(19, -2.0f, 3.0f, 15, 1, 1),
+                                  ColorKeyChunk(19, -1.0f, 1, 1, 0.5f, -0.5f, Color(0.1f, 0.2f, 0.3f), 1.0f),
+                                  ColorKeyChunk(19, 2.5f, 0, 2, 0, 0, Color(0.9f, 0.0f, 1.0f), 1.0f),
+                                  AlphaKeyChunk(19, 0.5f, 0, 1, 0, 0, 0.5f, 1.0f)}));
+             ASSERT_EQ(g.Load(load), IO_OK);
+         }},
+    };
+    // Every key's position, points between and around them, the range's ends
+    // and beyond, and not a number.
+    std::vector<float> xs = {-5.0f, -2.0f, -1.0f, 0.0f, 1.0f, 2.5f, 3.0f, 9.0f, std::nanf("")};
+    for (int i = 0; i <= 400; ++i)
+        xs.push_back(-0.25f + 1.5f * float(i) / 400.0f);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        AColorGradient g;
+        r.build(g);
+        std::vector<float> at = xs;
+        for (GradientList *list : {g.GetColorList(), g.GetAlphaList()})
+            for (GradientNode *k = FirstKey(list); k; k = AColorGradient::FindNextKey(k))
+                at.push_back(k->position);
+        GradientTable table;
+        ASSERT_TRUE(table.Take(&g));
+        for (float x : at) {
+            SCOPED_TRACE(x);
+            const Color want = g.GetColor(x), got = table.GetColor(x);
+            EXPECT_TRUE(SameBits(got.r, want.r) && SameBits(got.g, want.g) && SameBits(got.b, want.b))
+                << got.r << " " << got.g << " " << got.b << " for " << want.r << " " << want.g << " " << want.b;
+            EXPECT_TRUE(SameBits(table.GetAlpha(x), g.GetAlpha(x))) << table.GetAlpha(x) << " for " << g.GetAlpha(x);
+        }
+    }
+    // Too many keys for a table, or no gradient: nothing is taken.
+    AColorGradient many;
+    for (int i = 0; i <= GradientTable::kMaxKeys; ++i)
+        many.SetAlpha(float(i) / GradientTable::kMaxKeys, 0.5f);
+    GradientTable table;
+    EXPECT_FALSE(table.Take(&many));
+    EXPECT_FALSE(table.Take(nullptr));
+    many.DeleteAlphaKey(1.0f);
+    EXPECT_TRUE(table.Take(&many));
 }
 
 TEST(Gradient, KeysByIdAnswerTheirValuesAndWhiteOrOneOtherwise) {
