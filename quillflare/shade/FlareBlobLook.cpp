@@ -36,10 +36,11 @@ void BlobLookGradients::Refer(const ClusterRecord *cl) {
 void BlobLook(const BlobRecord &rec, const Point3 &e, const Point3 &o, const Point3 &d, float t0, float u,
               Color *colour, float *density, const BlobLookGradients *gradients) {
     const ClusterRecord *cl = rec.cluster;
-    BlobLookGradients referred;
     if (!gradients) {
+        BlobLookGradients referred;
         referred.Refer(cl);
-        gradients = &referred;
+        BlobLook(rec, e, o, d, t0, u, colour, density, &referred);
+        return;
     }
     const BlobLookGradients &g = *gradients;
     // With the noise on and its colour off, the noise alone picks the colour:
@@ -89,10 +90,3 @@ void BlobLight(const BlobRecord &rec, Color L, Color *colour, float *density) {
     }
 }
 
-float BlobDensity(const BlobRecord &rec, float density, float fv, float w, int mode, float incoming) {
-    density = std::min(std::max(density, 0.0f), 1.0f);
-    density = fv * density * w;
-    if (mode == FLARE_SAMPLE_SHADOW || mode == FLARE_SAMPLE_LIGHT)
-        density *= incoming;
-    return density * rec.cluster->visibility;
-}

@@ -2,12 +2,13 @@
 // the light: the steps both renderers' samples share.
 #pragma once
 
+#include <algorithm>
+
 #include "host/maths.h"
+#include "quillflare/shade/FlareGather.h"
+#include "quillflare/shade/FlareShade.h"
 #include "vantor/core/Gradient.h"
 #include "vantor/core/GradientTable.h"
-
-struct BlobRecord;
-struct ClusterRecord;
 
 // The gradients of one cluster's look (Particle Gradient and Tumult colour)
 // as the samples read them: a missing gradient gives black and alpha 0. Taken
@@ -50,5 +51,12 @@ void BlobLook(const BlobRecord &rec, const Point3 &e, const Point3 &o, const Poi
 // the illumination transparency.
 void BlobLight(const BlobRecord &rec, Color L, Color *colour, float *density);
 // The final density: clamped, times the visible fraction fv and the rim w,
-// the incoming factor of modes 1 and 2 and the cluster's visibility.
-float BlobDensity(const BlobRecord &rec, float density, float fv, float w, int mode, float incoming);
+// the incoming factor of modes 1 and 2 and the cluster's visibility. Inline:
+// every shaded sample takes it.
+inline float BlobDensity(const BlobRecord &rec, float density, float fv, float w, int mode, float incoming) {
+    density = std::min(std::max(density, 0.0f), 1.0f);
+    density = fv * density * w;
+    if (mode == FLARE_SAMPLE_SHADOW || mode == FLARE_SAMPLE_LIGHT)
+        density *= incoming;
+    return density * rec.cluster->visibility;
+}

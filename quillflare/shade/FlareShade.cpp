@@ -228,6 +228,12 @@ inline int EnterCameraPixel(const BlobRecord &rec, const Ray &ray, LocalRay *loc
     return EnterLocal(rec, local->o, Normalize(rec.toLocal.VectorTransform(ray.dir)), FLARE_RAY_FAR, hit);
 }
 
+// The camera depth of a world point: the z of sc.PointFrom(world, REF_WORLD)
+// without the other two.
+inline float CameraDepth(const FlareShadeContext &sc, const Point3 &world) {
+    return sc.renderInfo ? sc.renderInfo->worldToCam[sc.field & 1].PointTransformZ(world) : world.z;
+}
+
 // The per-pixel step of the line shading after the ray has entered the blob.
 void ShadeEnteredPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
                        GBufReader *reader, const FlareFrameView::BlobEntry &hit,
@@ -236,7 +242,7 @@ void ShadeEnteredPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode
     const float chord = hit.t1 - hit.t0;
     const size_t pix = size_t(line) * fr.width + x;
     RowSample &pixel = row[x];
-    float blobZ = sc.PointFrom(hit.e * rec.toWorld, REF_WORLD).z;
+    float blobZ = CameraDepth(sc, hit.e * rec.toWorld);
     const float surfaceZ = fr.depthIn[pix];
     const unsigned char coverage = fr.coverageChannel[pix];
     const float inFront = InFront(blobZ, surfaceZ, chord);

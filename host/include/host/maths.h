@@ -241,6 +241,8 @@ public:
 
     // Transforms a point (rotation, scale and translation) or a vector (no translation).
     Point3 PointTransform(const Point3 &p) const { return VectorTransform(p) + m[3]; }
+    // The z of PointTransform(p), summed in the same order.
+    float PointTransformZ(const Point3 &p) const { return ((m[0].z * p.x + m[1].z * p.y) + m[2].z * p.z) + m[3].z; }
     Point3 VectorTransform(const Point3 &p) const { return m[0] * p.x + m[1] * p.y + m[2] * p.z; }
     friend Point3 operator*(const Point3 &p, const Matrix3 &a) { return a.PointTransform(p); }
     friend Point3 VectorTransform(const Matrix3 &a, const Point3 &p) { return a.VectorTransform(p); }
