@@ -195,15 +195,21 @@ int Perm(int i) {
     return kPerm.v[unsigned(i) & 255];
 }
 
-NOISE_TABLE_READS float noise4(Point3 p, float t) {
-    // Reached through a pointer the compiler cannot follow, the constants stay
-    // memory operands instead of being rebuilt from scalars with shuffles.
+namespace {
+
+// Reached through a pointer the compiler cannot follow, the constants stay
+// memory operands instead of being rebuilt from scalars with shuffles.
+[[gnu::always_inline]] inline const Constants &OpaqueConstants() {
     const Constants *cp = &kConstants;
     asm("" : "+r"(cp));
     if (!cp)
         __builtin_unreachable();
-    const Constants &c = *static_cast<const Constants *>(__builtin_assume_aligned(cp, 16));
+    return *static_cast<const Constants *>(__builtin_assume_aligned(cp, 16));
+}
 
+// The noise at one point. It has no branch, so where one function takes it at
+// several points their steps run side by side.
+[[gnu::always_inline]] NOISE_TABLE_READS inline float NoiseAt(const Constants &c, const Point3 &p, float t) {
     // Skew, and split into the cube (floor) and the fractions within it.
     __m128 v = _mm_setr_ps(p.x, p.y, p.z, t);
     __m128 skewed = _mm_add_ps(v, _mm_set1_ps(((p.x + p.y) + (p.z + t)) * kF4));
@@ -264,6 +270,36 @@ NOISE_TABLE_READS float noise4(Point3 p, float t) {
     sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
     sum = _mm_add_ss(_mm_add_ss(sum, k0), _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(1, 1, 1, 1)));
     return _mm_cvtss_f32(sum);
+}
+
+}  // namespace
+
+NOISE_TABLE_READS float noise4(Point3 p, float t) {
+    return NoiseAt(OpaqueConstants(), p, t);
+}
+
+NOISE_TABLE_READS void noise4n(const Point3 *p, int n, float t, float *out) {
+    const Constants &c = OpaqueConstants();
+    int i = 0;
+    for (; n - i >= 4; i += 4) {
+        out[i] = NoiseAt(c, p[i], t);
+        out[i + 1] = NoiseAt(c, p[i + 1], t);
+        out[i + 2] = NoiseAt(c, p[i + 2], t);
+        out[i + 3] = NoiseAt(c, p[i + 3], t);
+    }
+    switch (n - i) {
+        case 3:
+            out[i + 2] = NoiseAt(c, p[i + 2], t);
+            [[fallthrough]];
+        case 2:
+            out[i + 1] = NoiseAt(c, p[i + 1], t);
+            [[fallthrough]];
+        case 1:
+            out[i] = NoiseAt(c, p[i], t);
+            break;
+        default:
+            break;
+    }
 }
 
 float bias(float a, float b) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "host/noise.h"
 
@@ -166,6 +168,38 @@ TEST(Noise4, OutsideInputAnswersWithinRange) {
         float v = noise4(Point3(c[0], c[1], c[2]), c[3]);
         EXPECT_GE(v, -1.0f);
         EXPECT_LE(v, 1.0f);
+    }
+}
+
+TEST(Noise4, SeveralPointsInOneCallAnswerWhatACallEachDoes) {
+    // Points of every size, lattice points, not a number and off every scale,
+    // at several times; runs of every length, so that each grouping of the
+    // points is met, and nothing written past the run.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<Point3> points = {Point3(0.0f, 0.0f, 0.0f), Point3(1.0f, -2.0f, 3.0f), Point3(nan, 0.5f, 0.5f),
+                                  Point3(inf, -inf, 0.5f),  Point3(3e9f, -3e9f, 1e30f), Point3(-0.5f, 0.5f, 0.5f)};
+    Lcg g;
+    for (int i = 0; i < 60; ++i) {
+        float scale = i % 3 == 0 ? 1.0f : (i % 3 == 1 ? 40.0f : 5000.0f);
+        points.push_back(Point3(g.Next(-scale, scale), g.Next(-scale, scale), g.Next(-scale, scale)));
+    }
+    auto bits = [](float v) {
+        unsigned u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    for (float t : {0.0f, -0.75f, 3.5f, nan}) {
+        for (int n = 0; n <= 9; ++n) {
+            for (size_t first = 0; first + n <= points.size(); first += 7) {
+                float out[10];
+                std::fill(std::begin(out), std::end(out), 7.0f);
+                noise4n(points.data() + first, n, t, out);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(bits(out[i]), bits(noise4(points[first + i], t))) << "n " << n << " point " << first + i;
+                for (int i = n; i < 10; ++i)
+                    ASSERT_EQ(out[i], 7.0f) << "n " << n;
+            }
+        }
     }
 }
 

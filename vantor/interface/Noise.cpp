@@ -13,6 +13,7 @@ namespace {
 // The host's noise, called directly.
 struct HostNoise {
     float operator()(const Point3 &p, float t) const { return noise4(p, t); }
+    void operator()(const Point3 *p, int n, float t, float *out) const { noise4n(p, n, t, out); }
 };
 
 // The turbulences' constants: not the full pi, and pi / 2 rounded to float.

@@ -46,26 +46,44 @@ template <class Noise>
     return s;
 }
 
+// The noise at n points of one time into out, through the noise's own form
+// for several points where it has one (noise(p, n, time, out), as the host's
+// noise4n), else a call a point in order.
+template <class Noise>
+inline auto NoisePoints(const Noise &noise, const Point3 *p, int n, float time, float *out, int)
+    -> decltype(noise(p, n, time, out), void()) {
+    noise(p, n, time, out);
+}
+template <class Noise>
+inline void NoisePoints(const Noise &noise, const Point3 *p, int n, float time, float *out, long) {
+    for (int i = 0; i < n; ++i)
+        out[i] = noise(p[i], time);
+}
+
 // FireNoise3D's sum s. With one octave the sum is the schedule's first term
 // alone, worked out here so that the noise call has nothing else to keep alive
 // (the cost of the common single-octave fire is the noise's own). Two, three
 // and four whole octaves are the schedule written out, term by term in the
-// same order, so their noise calls are made one after another without the
+// same order, their noise values taken in one go (NoisePoints) without the
 // loop between them.
 template <class Noise>
 inline float FireSum(const Noise &noise, const Point3 &p, float time, float octaves) {
     if (octaves == 1.0f)
         return 0.0f + noise(p, time) * 1.0f;
     if (octaves == 2.0f || octaves == 3.0f || octaves == 4.0f) {
+        const int n = int(octaves);
         const Point3 q1 = p * 2.0f, q2 = q1 * 2.0f;
-        float s = 0.0f + noise(p, time) * 1.0f;
-        s += noise(q1, time) * 0.5f;
-        if (octaves == 2.0f)
+        const Point3 q[4] = {p, q1, q2, q2 * 2.0f};
+        float v[4] = {};
+        NoisePoints(noise, q, n, time, v, 0);
+        float s = 0.0f + v[0] * 1.0f;
+        s += v[1] * 0.5f;
+        if (n == 2)
             return s;
-        s += noise(q2, time) * 0.25f;
-        if (octaves == 3.0f)
+        s += v[2] * 0.25f;
+        if (n == 3)
             return s;
-        return s + noise(q2 * 2.0f, time) * 0.125f;
+        return s + v[3] * 0.125f;
     }
     return FireOctaves(noise, p, time, octaves);
 }

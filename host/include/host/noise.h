@@ -25,6 +25,10 @@
 // are corners, where the noise is 0. A coordinate that is not a number gives 0;
 // one beyond +-2^31 still gives a value within [-1, 1].
 HOST_API float noise4(Point3 p, float t);
+// noise4 at n points of one time: out[i] = noise4(p[i], t), the same bits.
+// The points of one call are worked side by side, which costs less than a
+// call each.
+HOST_API void noise4n(const Point3 *p, int n, float t, float *out);
 
 // The host's noise permutation, a hash of small integers: Perm(i) is entry
 // (i & 255) of a fixed shuffle of 0..255. Every int, negative ones too,

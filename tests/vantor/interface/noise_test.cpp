@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -24,6 +25,18 @@ struct RecordingNoise {
     float operator()(const Point3 &p, float t) const {
         calls.push_back({p, t});
         return answers[(calls.size() - 1) % answers.size()];
+    }
+};
+
+// The same with the form for several points of one time that the host's
+// noise has (noise4n): each batch's size is recorded besides its points.
+struct BatchRecordingNoise : RecordingNoise {
+    mutable std::vector<int> batches;
+    using RecordingNoise::operator();
+    void operator()(const Point3 *p, int n, float t, float *out) const {
+        batches.push_back(n);
+        for (int i = 0; i < n; ++i)
+            out[i] = RecordingNoise::operator()(p[i], t);
     }
 };
 
@@ -65,11 +78,34 @@ TEST(NoiseSchedule, FrequenciesAndWeights) {
             weights += c.weights[i];
         }
         EXPECT_EQ(fire, s);
+        // With a form for several points: the same points and sum, two to
+        // four whole octaves in one batch.
+        BatchRecordingNoise batched;
+        batched.answers = noise.answers;
+        EXPECT_EQ(NoiseSums::FireSum(batched, kP, kTime, c.octaves), s);
+        ASSERT_EQ(batched.calls.size(), c.frequencies.size());
+        for (size_t i = 0; i < c.frequencies.size(); ++i)
+            EXPECT_EQ(batched.calls[i].p, kP * c.frequencies[i]);
+        const bool oneBatch = c.octaves == 2.0f || c.octaves == 3.0f || c.octaves == 4.0f;
+        EXPECT_EQ(batched.batches, oneBatch ? std::vector<int>{int(c.octaves)} : std::vector<int>{});
         noise.calls.clear();
         EXPECT_EQ(NoiseSums::AbsoluteSum(noise, kP, kTime, c.octaves), absolute);
         noise.calls.clear();
         EXPECT_FLOAT_EQ(NoiseSums::NewFire(noise, kP, kTime, c.octaves), weights > 0 ? 1.79f * s / weights : 0.0f);
     }
+}
+
+// FireNoise3D over the host's noise is the schedule's sum of noise4 calls,
+// bit for bit, however its octaves are taken.
+TEST(NoiseSchedule, FireNoiseIsTheSumOfTheHostNoise) {
+    const Point3 points[] = {kP, Point3(17.5f, -3.25f, 0.125f), Point3(-250.0f, 1e3f, 33.3f), Point3(0, 0, 0)};
+    for (const Point3 &p : points)
+        for (float octaves : {1.0f, 2.0f, 2.5f, 3.0f, 4.0f, 5.0f}) {
+            float s = 0.0f;
+            NoiseSums::Schedule(p, octaves, [&](const Point3 &q, float, float w, bool) { s += noise4(q, kTime) * w; });
+            const float fire = FireNoise3D(p, kTime, octaves, 0);
+            EXPECT_EQ(std::memcmp(&s, &fire, sizeof s), 0) << octaves << " " << p.x << ": " << fire << " for " << s;
+        }
 }
 
 TEST(NoiseSchedule, NewFireBelowOneOctaveIsTheFirstOctave) {
