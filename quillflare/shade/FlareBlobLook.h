@@ -7,8 +7,10 @@
 #include "host/maths.h"
 #include "quillflare/shade/FlareGather.h"
 #include "quillflare/shade/FlareShade.h"
+#include "quillflare/shade/FlareTumultNoise.h"
 #include "vantor/core/Gradient.h"
 #include "vantor/core/GradientTable.h"
+#include "vantor/interface/NoiseExp.h"
 
 // The gradients of one cluster's look (Particle Gradient and Tumult colour)
 // as the samples read them: a missing gradient gives black and alpha 0. Taken
@@ -47,6 +49,50 @@ private:
 // are those of rec's cluster.
 void BlobLook(const BlobRecord &rec, const Point3 &e, const Point3 &o, const Point3 &d, float t0, float u,
               Color *colour, float *density, const BlobLookGradients *gradients = nullptr);
+// BlobLook with rec's cluster's gradients, inline for the line shading,
+// which takes it for every sample it shades.
+inline Color BlobMix(float w, const Color &a, const Color &b) {
+    return w * a + (1.0f - w) * b;
+}
+[[gnu::always_inline]] inline void BlobLookWith(const BlobRecord &rec, const Point3 &e, const Point3 &o, const Point3 &d,
+                                               float t0, float u, Color *colour, float *density,
+                                               const BlobLookGradients &g) {
+    const ClusterRecord *cl = rec.cluster;
+    // With the noise on and its colour off, the noise alone picks the colour:
+    // the gradient's colour at u would go unused.
+    const bool noiseColour = cl->tumultOn && !cl->colorOn;
+    Color c = noiseColour ? Color(0.0f, 0.0f, 0.0f) : g.ParticleColor(u);
+    float dens = g.ParticleAlpha(u);
+    if (cl->tumultOn) {
+        Point3 np = cl->positionStatic ? e * rec.toWorld : o + std::max(t0, 10.0f) * d - rec.noiseOffset;
+        np = np * cl->noiseScale;
+        float v = TumultNoise(cl->fractalType, np, cl->peakBlend, cl->phase, cl->detail);
+        if (cl->colorOn) {
+            float vv = std::min(v * cl->intensity, 1.0f);
+            c = vv * g.TumultColor(1.0f - vv) + (1.0f - vv) * c;
+        } else {
+            c = cl->intensity * g.ParticleColor(1.0f - v);
+            dens = dens * v * cl->density;
+        }
+        if (cl->expBlend != 0.0f)
+            dens = dens * NoiseExp::Exp(-u * cl->expBlend);
+    }
+    if (cl->ageEffects) {
+        c = BlobMix(rec.lifeColorMix, rec.lifeColor, c);
+        dens *= rec.lifeAlpha;
+    }
+    if (cl->distanceEffects) {
+        c = BlobMix(rec.distanceColorMix, rec.distanceColor, c);
+        dens *= rec.distanceAlpha;
+    }
+    if (cl->radialEffects) {
+        c = BlobMix(rec.radialColorMix, rec.radialColor, c);
+        dens *= rec.radialAlpha;
+    }
+    *colour = c;
+    *density = dens;
+}
+
 // The light L on the look: self-illumination floor, colour times light and
 // the illumination transparency.
 void BlobLight(const BlobRecord &rec, Color L, Color *colour, float *density);

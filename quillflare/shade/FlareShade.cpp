@@ -117,21 +117,29 @@ int FlareFrameView::EnterBlob(const BlobRecord &rec, const Ray &ray, float maxT,
     return 1;
 }
 
-void FlareFrameView::ShadeEntry(FlareShadeContext &sc, const BlobRecord &rec, const BlobEntry &hit, int mode,
-                                Color *colour, float *density, float *rawDensity,
-                                const BlobLookGradients *gradients) const {
+namespace {
+
+// ShadeEntry's steps, inline for the line shading, which takes them for every
+// pixel it shades.
+[[gnu::always_inline]] inline void ShadeEntryIn(const FlareFrameView &fr, FlareShadeContext &sc, const BlobRecord &rec,
+                                                const FlareFrameView::BlobEntry &hit, int mode, Color *colour,
+                                                float *density, float *rawDensity,
+                                                const BlobLookGradients *gradients) {
     const ClusterRecord *cl = rec.cluster;
     float incoming = *density;
     float u = hit.dist / rec.radius;
     Color c;
     float dens;
-    BlobLook(rec, hit.e, hit.o, hit.d, hit.t0, u, &c, &dens, gradients);
+    if (gradients)
+        BlobLookWith(rec, hit.e, hit.o, hit.d, hit.t0, u, &c, &dens, *gradients);
+    else
+        BlobLook(rec, hit.e, hit.o, hit.d, hit.t0, u, &c, &dens);
     if (mode == FLARE_SAMPLE_CAMERA && cl->lightIllumination) {
         sc.shadow = cl->receiveShadows;
-        sc.p = (hit.e * rec.toWorld) * WorldToCam();
+        sc.p = (hit.e * rec.toWorld) * fr.WorldToCam();
         Color L;
         if (cl->illuminationMode == FLARE_ILLUMINATION_ULTRA)
-            IlluminateUltra(&L, sc, cl->lights);
+            fr.IlluminateUltra(&L, sc, cl->lights);
         else
             IlluminateNormal(&L, sc, cl->lights);
         BlobLight(rec, L, &c, &dens);
@@ -139,6 +147,14 @@ void FlareFrameView::ShadeEntry(FlareShadeContext &sc, const BlobRecord &rec, co
     *rawDensity = dens;
     *density = BlobDensity(rec, dens, hit.fv, hit.w, mode, incoming);
     *colour = c;
+}
+
+}  // namespace
+
+void FlareFrameView::ShadeEntry(FlareShadeContext &sc, const BlobRecord &rec, const BlobEntry &hit, int mode,
+                                Color *colour, float *density, float *rawDensity,
+                                const BlobLookGradients *gradients) const {
+    ShadeEntryIn(*this, sc, rec, hit, mode, colour, density, rawDensity, gradients);
 }
 
 int FlareFrameView::SampleBlob(FlareShadeContext &sc, BlobNode *node, Ray ray, float maxT, Color *colour,
@@ -252,7 +268,7 @@ void ShadeEnteredPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode
         return;
     Color blobColour;
     float blobDensity = 1.0f, raw = 0.0f;
-    fr.ShadeEntry(sc, rec, hit, FLARE_SAMPLE_CAMERA, &blobColour, &blobDensity, &raw, gradients);
+    ShadeEntryIn(fr, sc, rec, hit, FLARE_SAMPLE_CAMERA, &blobColour, &blobDensity, &raw, gradients);
     pixel.z = blobZ;
     const float coverageShare = coverage * (1.0f / 255.0f);
     float edgeShare = 0.0f;
