@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "host/gbuffer.h"
@@ -237,11 +238,26 @@ struct LocalRay {
     }
 };
 
-// Where the pixel's camera ray enters the blob, with the blob-space origin
-// kept in local; 0 when it misses.
-inline int EnterCameraPixel(const BlobRecord &rec, const Ray &ray, LocalRay *local, FlareFrameView::BlobEntry *hit) {
+// The unit direction of a camera ray in the blob's space.
+inline Point3 LocalDirection(const BlobRecord &rec, const Ray &ray) {
+    return Normalize(rec.toLocal.VectorTransform(ray.dir));
+}
+
+// The blobs' axes are the same, bit for bit (blobs that are not turned or
+// stretched): then a ray's direction is the same in both blobs' spaces.
+inline bool SameAxes(const Matrix3 &a, const Matrix3 &b) {
+    for (int i = 0; i < 3; ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(Point3)) != 0)
+            return false;
+    return true;
+}
+
+// Where the pixel's camera ray, of direction d in the blob's space, enters
+// the blob, with the blob-space origin kept in local; 0 when it misses.
+inline int EnterCameraPixel(const BlobRecord &rec, const Ray &ray, const Point3 &d, LocalRay *local,
+                            FlareFrameView::BlobEntry *hit) {
     local->Origin(rec, ray.p);
-    return EnterLocal(rec, local->o, Normalize(rec.toLocal.VectorTransform(ray.dir)), FLARE_RAY_FAR, hit);
+    return EnterLocal(rec, local->o, d, FLARE_RAY_FAR, hit);
 }
 
 // The camera depth of a world point: the z of sc.PointFrom(world, REF_WORLD)
@@ -325,7 +341,7 @@ void ShadeEnteredPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode
 void ShadeCameraPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
                       GBufReader *reader, const Ray &ray, LocalRay *local) {
     FlareFrameView::BlobEntry hit;
-    if (EnterCameraPixel(*node->record, ray, local, &hit))
+    if (EnterCameraPixel(*node->record, ray, LocalDirection(*node->record, ray), local, &hit))
         ShadeEnteredPixel(fr, sc, node, row, x, line, reader, hit);
 }
 
@@ -466,28 +482,47 @@ void FlareFrameView::ShadeRow(RowSample *row, int line, GBufReader *reader) cons
     // each pixel meets the blobs in list order. A blob's pixels of the
     // stretch first find where their rays enter it, then the pixels that
     // were entered are shaded in order: the entries of neighbouring pixels,
-    // which do not wait on each other, run side by side.
+    // which do not wait on each other, run side by side. The rays'
+    // directions are kept in the space of the stretch's first blob for the
+    // blobs whose axes are the same (all of them unless blobs turn or
+    // stretch).
     constexpr int kStretch = 64;
     Ray rays[kStretch];
+    Point3 directions[kStretch];
     BlobEntry hits[kStretch];
     FlareShadeContext sc(renderInfo, field);
     LineGradients gradients;
     for (int s0 = first; s0 <= last; s0 += kStretch) {
         const int s1 = std::min(s0 + kStretch - 1, last);
-        unsigned long long made = 0;
+        unsigned long long made = 0, directed = 0;
+        const Matrix3 *axes = nullptr;
         for (int k = k0; k < k1; ++k) {
             BlobNode *node = rowNodes[size_t(k)];
             const BlobRecord &rec = *node->record;
             const int x0 = std::max(rec.spanX0, s0), x1 = std::min(rec.spanX1, s1);
+            if (!axes)
+                axes = &rec.toLocal;
+            const bool sameAxes = SameAxes(*axes, rec.toLocal);
             LocalRay local;
             unsigned long long entered = 0;
             for (int x = x0; x <= x1; ++x) {
-                const unsigned long long bit = 1ull << (x - s0);
+                const int i = x - s0;
+                const unsigned long long bit = 1ull << i;
                 if (!(made & bit)) {
-                    rays[x - s0] = PixelRay(renderInfo, field, x, line);
+                    rays[i] = PixelRay(renderInfo, field, x, line);
                     made |= bit;
                 }
-                if (EnterCameraPixel(rec, rays[x - s0], &local, &hits[x - s0]))
+                Point3 d;
+                if (!sameAxes) {
+                    d = LocalDirection(rec, rays[i]);
+                } else {
+                    if (!(directed & bit)) {
+                        directions[i] = LocalDirection(rec, rays[i]);
+                        directed |= bit;
+                    }
+                    d = directions[i];
+                }
+                if (EnterCameraPixel(rec, rays[i], d, &local, &hits[i]))
                     entered |= bit;
             }
             const BlobLookGradients *look = entered ? gradients.For(rec.cluster) : nullptr;
