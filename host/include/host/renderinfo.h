@@ -34,12 +34,24 @@ public:
 
     // The field that rendered a line of the image.
     int FieldOfLine(int y) const { return fieldRender && ((y & 1) != (fieldOdd ? 1 : 0)) ? 1 : 0; }
+    // The index of a field's view and time: 1 for field 1, else 0.
+    static int FieldIndex(int field) { return field == 1 ? 1 : 0; }
 
     Point2 MapCamToScreen(const Point3 &p) const;
     Point2 MapWorldToScreen(const Point3 &p, int field = 0) const;
     // The line of sight of a screen point: origin at the eye (perspective) or on the
     // plane z = 0 (parallel), unit direction pointing back towards the viewer, the
     // way the light it sees travels. Callers that march into the scene negate it.
-    Ray MapScreenToCamRay(const Point2 &p) const;
-    Ray MapScreenToWorldRay(float x, float y, int field = 0) const;
+    // Inline: a render effect makes one for every pixel it shades.
+    Ray MapScreenToCamRay(const Point2 &s) const {
+        float x = (s.x - xc) / kx, y = (yc - s.y) / ky;
+        if (projType == ProjParallel)
+            return Ray(Point3(x, y, 0.0f), Point3(0.0f, 0.0f, 1.0f));
+        return Ray(Point3(0.0f, 0.0f, 0.0f), Point3(-x, -y, 1.0f).Normalize());
+    }
+    Ray MapScreenToWorldRay(float x, float y, int field = 0) const {
+        Ray cam = MapScreenToCamRay(Point2(x, y));
+        const Matrix3 &m = camToWorld[FieldIndex(field)];
+        return Ray(cam.p * m, m.VectorTransform(cam.dir).Normalize());
+    }
 };
