@@ -2,7 +2,7 @@
 
 #include "vantor/core/Gradient.h"
 
-bool GradientTable::Part::Take(GradientList *list, bool used, int components) {
+bool GradientTable::Keys::Take(GradientList *list, bool used, int components) {
     on = used && list->enabled;
     count = 0;
     if (!on)

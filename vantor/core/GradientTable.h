@@ -2,7 +2,7 @@
 // many times while it stays unchanged (the samples of a line of fire): its
 // GetColor and GetAlpha answer exactly what the gradient's own do, reading
 // keys side by side instead of walking their links through the list's
-// searches. It holds kMaxKeys keys a part; a gradient with more is not taken.
+// searches. It holds kMaxKeys keys a list; a gradient with more is not taken.
 #pragma once
 
 #include "host/maths.h"
@@ -15,7 +15,7 @@ public:
     static constexpr int kMaxKeys = 16;
 
     // Copies g's keys, range and mode; false (and nothing to evaluate) when g
-    // is null or a part holds more than kMaxKeys keys.
+    // is null or one of its lists holds more than kMaxKeys keys.
     bool Take(AColorGradient *g);
 
     Color GetColor(float x) const {
@@ -43,7 +43,7 @@ private:
         float value[3];
     };
 
-    struct Part {
+    struct Keys {
         bool on = false;
         int count = 0;
         Key keys[kMaxKeys];
@@ -90,7 +90,7 @@ private:
         }
     };
 
-    Part colour, alpha;
+    Keys colour, alpha;
     float start = 0.0f, end = 1.0f;
     unsigned mode = 0;
 };

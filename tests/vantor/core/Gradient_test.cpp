@@ -205,12 +205,12 @@ TEST(Gradient, AFlatCopyAnswersWhatTheGradientDoes) {
              g.SetAlpha(0.2f, 2.5f);
              g.SetMode(GRADIENT_ALPHA | GRADIENT_COLOR);
          }},
-        {"parts off by mode", [](AColorGradient &g) {
+        {"lists off by mode", [](AColorGradient &g) {
              g.SetColor(0.5f, kRed);
              g.SetAlpha(0.5f, 0.25f);
              g.SetMode(0);
          }},
-        {"parts off by their flags", [](AColorGradient &g) {
+        {"lists off by their flags", [](AColorGradient &g) {
              g.SetColor(0.5f, kRed);
              g.SetAlpha(0.5f, 0.25f);
              g.GetColorList()->enabled = 0;
