@@ -12,7 +12,6 @@
 
 #include "quillflare/shade/FlareGather.h"
 
-class BlobLookGradients;
 class GBuffer;
 class GBufReader;
 class LightDesc;
@@ -80,9 +79,8 @@ public:
         float t0 = 0.0f, t1 = 0.0f, dist = 0.0f, w = 0.0f, fv = 0.0f;
     };
     int EnterBlob(const BlobRecord &rec, const Ray &ray, float maxT, int mode, LightDesc *light, BlobEntry *hit) const;
-    // gradients, when given, are those of rec's cluster (BlobLook).
     void ShadeEntry(FlareShadeContext &sc, const BlobRecord &rec, const BlobEntry &hit, int mode, Color *colour,
-                    float *density, float *rawDensity, const BlobLookGradients *gradients = nullptr) const;
+                    float *density, float *rawDensity) const;
     // One blob over line `line` of the image, composited into row (width
     // samples). reader, when given, must be on the line (StartLine).
     void ShadeBlobRow(BlobNode *node, RowSample *row, int line, GBufReader *reader) const;

@@ -26,11 +26,7 @@ void BlobLookGradients::Refer(const ClusterRecord *cl) {
 }
 
 void BlobLook(const BlobRecord &rec, const Point3 &e, const Point3 &o, const Point3 &d, float t0, float u,
-              Color *colour, float *density, const BlobLookGradients *gradients) {
-    if (gradients) {
-        BlobLookWith(rec, e, o, d, t0, u, colour, density, *gradients);
-        return;
-    }
+              Color *colour, float *density) {
     BlobLookGradients referred;
     referred.Refer(rec.cluster);
     BlobLookWith(rec, e, o, d, t0, u, colour, density, referred);
@@ -47,4 +43,3 @@ void BlobLight(const BlobRecord &rec, Color L, Color *colour, float *density) {
         *density = *density * (1.0f - (1.0f - m) * cl->illuminationTrans);
     }
 }
-

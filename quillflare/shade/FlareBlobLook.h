@@ -45,18 +45,17 @@ private:
 
 // Particle Gradient at u (0 on the centre line, 1 at the rim), Tumult noise
 // at the entry e (blob space; o and d the ray in blob space, t0 its entry
-// distance) and the age, distance and radial effects. gradients, when given,
-// are those of rec's cluster.
+// distance) and the age, distance and radial effects.
 void BlobLook(const BlobRecord &rec, const Point3 &e, const Point3 &o, const Point3 &d, float t0, float u,
-              Color *colour, float *density, const BlobLookGradients *gradients = nullptr);
-// BlobLook with rec's cluster's gradients, inline for the line shading,
-// which takes it for every sample it shades.
+              Color *colour, float *density);
 inline Color BlobMix(float w, const Color &a, const Color &b) {
     return w * a + (1.0f - w) * b;
 }
-[[gnu::always_inline]] inline void BlobLookWith(const BlobRecord &rec, const Point3 &e, const Point3 &o, const Point3 &d,
-                                               float t0, float u, Color *colour, float *density,
-                                               const BlobLookGradients &g) {
+// BlobLook with g, the gradients of rec's cluster: inline for the line
+// shading, which takes it for every sample it shades.
+[[gnu::always_inline]] inline void BlobLookWith(const BlobRecord &rec, const Point3 &e, const Point3 &o,
+                                                const Point3 &d, float t0, float u, Color *colour, float *density,
+                                                const BlobLookGradients &g) {
     const ClusterRecord *cl = rec.cluster;
     // With the noise on and its colour off, the noise alone picks the colour:
     // the gradient's colour at u would go unused.

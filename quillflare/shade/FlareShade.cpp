@@ -124,8 +124,7 @@ namespace {
 // pixel it shades.
 [[gnu::always_inline]] inline void ShadeEntryIn(const FlareFrameView &fr, FlareShadeContext &sc, const BlobRecord &rec,
                                                 const FlareFrameView::BlobEntry &hit, int mode, Color *colour,
-                                                float *density, float *rawDensity,
-                                                const BlobLookGradients *gradients) {
+                                                float *density, float *rawDensity, const BlobLookGradients *gradients) {
     const ClusterRecord *cl = rec.cluster;
     float incoming = *density;
     float u = hit.dist / rec.radius;
@@ -153,9 +152,8 @@ namespace {
 }  // namespace
 
 void FlareFrameView::ShadeEntry(FlareShadeContext &sc, const BlobRecord &rec, const BlobEntry &hit, int mode,
-                                Color *colour, float *density, float *rawDensity,
-                                const BlobLookGradients *gradients) const {
-    ShadeEntryIn(*this, sc, rec, hit, mode, colour, density, rawDensity, gradients);
+                                Color *colour, float *density, float *rawDensity) const {
+    ShadeEntryIn(*this, sc, rec, hit, mode, colour, density, rawDensity, nullptr);
 }
 
 int FlareFrameView::SampleBlob(FlareShadeContext &sc, BlobNode *node, Ray ray, float maxT, Color *colour,
@@ -260,12 +258,6 @@ inline int EnterCameraPixel(const BlobRecord &rec, const Ray &ray, const Point3 
     return EnterLocal(rec, local->o, d, FLARE_RAY_FAR, hit);
 }
 
-// The camera depth of a world point: the z of sc.PointFrom(world, REF_WORLD)
-// without the other two.
-inline float CameraDepth(const FlareShadeContext &sc, const Point3 &world) {
-    return sc.renderInfo ? sc.renderInfo->worldToCam[sc.field & 1].PointTransformZ(world) : world.z;
-}
-
 // The per-pixel step of the line shading after the ray has entered the blob.
 void ShadeEnteredPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
                        GBufReader *reader, const FlareFrameView::BlobEntry &hit,
@@ -274,7 +266,7 @@ void ShadeEnteredPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode
     const float chord = hit.t1 - hit.t0;
     const size_t pix = size_t(line) * fr.width + x;
     RowSample &pixel = row[x];
-    float blobZ = CameraDepth(sc, hit.e * rec.toWorld);
+    float blobZ = sc.CameraDepth(hit.e * rec.toWorld);
     const float surfaceZ = fr.depthIn[pix];
     const unsigned char coverage = fr.coverageChannel[pix];
     const float inFront = InFront(blobZ, surfaceZ, chord);
@@ -434,8 +426,8 @@ void FlareRenderer::IndexRows() {
             BlobRecord &rec = *reinterpret_cast<BlobNode *>(n)->record;
             float reachY = std::fabs(invAspect) > 0.0f ? (rec.screenRadius + 1.0f) / std::fabs(invAspect) : 1.0e30f;
             Span(
-                rec.screenY, reachY, 0, height - 1, [&](int y) { return CoversLine(rec, y, invAspect); },
-                &rec.spanY0, &rec.spanY1);
+                rec.screenY, reachY, 0, height - 1, [&](int y) { return CoversLine(rec, y, invAspect); }, &rec.spanY0,
+                &rec.spanY1);
             Span(
                 rec.screenX, rec.screenRadius + 1.0f, 0, width - 1, [&](int x) { return CoversColumn(rec, x); },
                 &rec.spanX0, &rec.spanX1);

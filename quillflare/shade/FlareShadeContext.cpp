@@ -58,6 +58,10 @@ Point3 FlareShadeContext::PointFrom(const Point3 &pt, RefFrame ifrom) {
     const Matrix3 *m = WorldToCam();
     return ifrom == REF_WORLD && m ? pt * *m : pt;
 }
+float FlareShadeContext::CameraDepth(const Point3 &world) const {
+    const Matrix3 *m = WorldToCam();
+    return m ? m->PointTransformZ(world) : world.z;
+}
 Point3 FlareShadeContext::VectorTo(const Point3 &vec, RefFrame ito) {
     const Matrix3 *m = CamToWorld();
     return ito == REF_WORLD && m ? m->VectorTransform(vec) : vec;

@@ -51,6 +51,8 @@ public:
     Point3 PointFrom(const Point3 &pt, RefFrame ifrom) override;
     Point3 VectorTo(const Point3 &vec, RefFrame ito) override;
     Point3 VectorFrom(const Point3 &vec, RefFrame ifrom) override;
+    // The z of PointFrom(world, REF_WORLD), without the other two.
+    float CameraDepth(const Point3 &world) const;
 
 private:
     const Matrix3 *CamToWorld() const;

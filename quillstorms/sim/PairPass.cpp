@@ -8,7 +8,6 @@
 #include <climits>
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <new>
 #include <thread>
 
@@ -755,8 +754,8 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
             chunks.push_back(count);
         int shares = int(chunks.size()) - 1;
         threads = std::max(1, std::min(threads, shares));
-        while (scratches.size() < size_t(threads))
-            scratches.push_back(std::make_unique<Scratch>());
+        if (scratches.size() < size_t(threads))
+            scratches.resize(threads);
         std::vector<PairScan> counts(threads);
         // The entries are made in member order and then put in place: the
         // writes of a share go in order (made where the participants lie,
@@ -771,7 +770,7 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
                     for (int i = 0; i < in.count; ++i)
                         if (cellOf[i] < 0)
                             ZeroEntry(in, s, i, acc[i]);
-                Fill(s, byMember.data(), chunks[k], chunks[k + 1], *scratches[slot], counts[slot]);
+                Fill(s, byMember.data(), chunks[k], chunks[k + 1], scratches[slot], counts[slot]);
             },
             &scan.threads);
         if (!filled)

@@ -28,7 +28,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -160,8 +159,8 @@ private:
     std::vector<int> chunks;                // first of the occupied cells of each share of work, with an end entry
     std::vector<int> memberOf;              // per participant in the grid: its place among the members
     std::vector<PairAccumulator> byMember;  // the entries in member order
-    std::vector<std::unique_ptr<Scratch>> scratches;     // per thread
-    bool dense = false;                                  // the cells are every cell of the box (else the hashed ones)
+    std::vector<Scratch> scratches;         // per thread
+    bool dense = false;                     // the cells are every cell of the box (else the hashed ones)
     int64_t origin[3] = {0, 0, 0}, dims[3] = {0, 0, 0};  // of the box
     uint32_t slotMask = 0;                               // of the hash
     PairScan scan;
