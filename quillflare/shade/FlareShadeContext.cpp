@@ -46,9 +46,6 @@ IPoint2 FlareShadeContext::ScreenCoord() {
 const Matrix3 *FlareShadeContext::CamToWorld() const {
     return renderInfo ? &renderInfo->camToWorld[field & 1] : nullptr;
 }
-const Matrix3 *FlareShadeContext::WorldToCam() const {
-    return renderInfo ? &renderInfo->worldToCam[field & 1] : nullptr;
-}
 
 Point3 FlareShadeContext::PointTo(const Point3 &pt, RefFrame ito) {
     const Matrix3 *m = CamToWorld();
@@ -57,10 +54,6 @@ Point3 FlareShadeContext::PointTo(const Point3 &pt, RefFrame ito) {
 Point3 FlareShadeContext::PointFrom(const Point3 &pt, RefFrame ifrom) {
     const Matrix3 *m = WorldToCam();
     return ifrom == REF_WORLD && m ? pt * *m : pt;
-}
-float FlareShadeContext::CameraDepth(const Point3 &world) const {
-    const Matrix3 *m = WorldToCam();
-    return m ? m->PointTransformZ(world) : world.z;
 }
 Point3 FlareShadeContext::VectorTo(const Point3 &vec, RefFrame ito) {
     const Matrix3 *m = CamToWorld();

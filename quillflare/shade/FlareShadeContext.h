@@ -5,10 +5,9 @@
 #pragma once
 
 #include "host/maths.h"
+#include "host/renderinfo.h"
 #include "host/shade.h"
 #include "host/timeval.h"
-
-class RenderInfo;
 
 // V mirrored about n, and V bent through a surface of index ior (from the
 // back when backFace is set); total internal reflection mirrors.
@@ -51,12 +50,16 @@ public:
     Point3 PointFrom(const Point3 &pt, RefFrame ifrom) override;
     Point3 VectorTo(const Point3 &vec, RefFrame ito) override;
     Point3 VectorFrom(const Point3 &vec, RefFrame ifrom) override;
-    // The z of PointFrom(world, REF_WORLD), without the other two.
-    float CameraDepth(const Point3 &world) const;
+    // The z of PointFrom(world, REF_WORLD), without the other two. Inline:
+    // the line shading takes it for every pixel it shades.
+    float CameraDepth(const Point3 &world) const {
+        const Matrix3 *m = WorldToCam();
+        return m ? m->PointTransformZ(world) : world.z;
+    }
 
 private:
     const Matrix3 *CamToWorld() const;
-    const Matrix3 *WorldToCam() const;
+    const Matrix3 *WorldToCam() const { return renderInfo ? &renderInfo->worldToCam[field & 1] : nullptr; }
 };
 
 class FlareAtmosShadeContext : public ShadeContext {
