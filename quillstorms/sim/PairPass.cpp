@@ -118,10 +118,13 @@ const double kCellLimit = 1099511627776.0;  // 2^40
 
 // floor(x × invCell), clamped: the conversion truncates toward zero, one
 // less below zero where that is not the floor (no call into the runtime).
-int64_t CellIndex(float x, double invCell) {
+// upper: 1 when x lies in the upper half of its cell.
+int64_t CellIndex(float x, double invCell, int &upper) {
     double c = std::clamp(double(x) * invCell, -kCellLimit, kCellLimit);
     int64_t i = int64_t(c);
-    return i - (double(i) > c);
+    i -= double(i) > c;
+    upper = c - double(i) >= 0.5;
+    return i;
 }
 
 // The lanes of a four that lie before the end of a row, by how many do.
@@ -404,19 +407,22 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
         empty();
         return;
     }
-    // The cells are a little wider than the reach of a pair: "Radius" with
-    // room for the rounding of the distance test (or the diagonal of the box
-    // test when the square of "Radius" is too large for a float). Without a
-    // "Radius" that any pair can pass, the grid stays empty.
+    // The cells are a little wider than twice the reach of a pair: "Radius"
+    // with room for the rounding of the distance test (or the diagonal of the
+    // box test when the square of "Radius" is too large for a float). A
+    // member's reach then ends inside the next cell on the side of the half
+    // of its cell it lies in, with room for the rounding of its place in the
+    // cell. Without a "Radius" that any pair can pass, the grid stays empty.
     double r2 = double(s.radius) * double(s.radius);
     if (!std::isfinite(s.radius2))
         r2 *= 3.0;
     double reach2 = r2 * (1.0 + 1.0 / 65536.0) + 0x1p-140;
-    double invCell = 1.0 / (std::sqrt(reach2) * (1.0 + 1.0 / 256.0));
+    double invCell = 0.5 / (std::sqrt(reach2) * (1.0 + 1.0 / 256.0));
 
-    // Each member's cell, in shares of the participants, each with its own
-    // box and count.
+    // Each member's cell and the halves of it it lies in, in shares of the
+    // participants, each with its own box and count.
     coords.resize(n);
+    halfOf.resize(n);
     // Each share of the tables waits for every thread that joined it: only
     // large runs pay for that.
     if (n < kShareTables)
@@ -435,9 +441,11 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                     cellOf[i] = -1;
                     continue;
                 }
-                Cell c = {CellIndex(in.pos[i].x, invCell), CellIndex(in.pos[i].y, invCell),
-                          CellIndex(in.pos[i].z, invCell)};
+                int ux, uy, uz;
+                Cell c = {CellIndex(in.pos[i].x, invCell, ux), CellIndex(in.pos[i].y, invCell, uy),
+                          CellIndex(in.pos[i].z, invCell, uz)};
                 coords[i] = c;
+                halfOf[i] = uint8_t(ux | uy << 1 | uz << 2);
                 cellOf[i] = 0;
                 const int64_t at[3] = {c.x, c.y, c.z};
                 for (int a = 0; a < 3; ++a)
@@ -588,6 +596,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     }
     vel.resize(members);
     speed.resize(members);
+    halves.resize(members);
     std::vector<std::vector<int>> &kept = occupiedShares;
     kept.resize(ranges);
     cellStart[count] = members;
@@ -616,6 +625,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                 ys[m] = p.y;
                 zs[m] = p.z;
                 vel[m] = in.vel[i];
+                halves[m] = halfOf[i];
                 speed[m] = StartSpeed(in.vel[i], s);
             }
         }))
@@ -633,44 +643,46 @@ void PairGrid::Fill(const PairSettings &s, PairAccumulator *out, int fromCell, i
     for (int oc = fromCell; oc < toCell; ++oc) {
         int c = occupied[oc];
         int cb = cellStart[c], ce = cellStart[c + 1];
-        // The members of the 27 cells around, gathered once for the members
-        // of this one: in the table each row of three cells along x is one
-        // stretch of members.
-        size_t around = 0;
-        struct Row {
-            int from, to;
-        } rows[27];
-        int nrows = 0;
-        if (dense) {
-            for (int dz = -1; dz <= 1; ++dz)
-                for (int dy = -1; dy <= 1; ++dy) {
-                    int base = c + int((dz * dims[1] + dy) * dims[0]);
-                    Row r = {cellStart[base - 1], cellStart[base + 2]};
-                    rows[nrows] = r;
-                    nrows += r.from != r.to;
-                    around += r.to - r.from;
-                }
-        } else {
-            const Cell &own = cellCoords[c];
-            for (int dz = -1; dz <= 1; ++dz)
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        int k = FindCell(own.x + dx, own.y + dy, own.z + dz);
-                        if (k < 0)
-                            continue;
-                        Row r = {cellStart[k], cellStart[k + 1]};
-                        if (nrows > 0 && rows[nrows - 1].to == r.from)
-                            rows[nrows - 1].to = r.to;
-                        else
-                            rows[nrows++] = r;
+        for (int k = cb; k < ce; ++k) {
+            // The four rows of two cells along x that hold everything within
+            // reach of the member: its own cell and the next one on the side
+            // of the half it lies in, along each axis. In the table a row of
+            // cells along x is one stretch of members.
+            struct Row {
+                int from, to;
+            } rows[4];
+            int nrows = 0;
+            size_t around = 0;
+            int side = halves[k];
+            int ox = side & 1, oy = side >> 1 & 1, oz = side >> 2;
+            if (dense) {
+                for (int dz = oz - 1; dz <= oz; ++dz)
+                    for (int dy = oy - 1; dy <= oy; ++dy) {
+                        int base = c + int((dz * dims[1] + dy) * dims[0]) + ox;
+                        Row r = {cellStart[base - 1], cellStart[base + 1]};
+                        rows[nrows] = r;
+                        nrows += r.from != r.to;
                         around += r.to - r.from;
                     }
-        }
-        if (scratch.candidates.size() < around) {
-            scratch.candidates.resize(around);
-            scratch.hits.resize(around);
-        }
-        for (int k = cb; k < ce; ++k) {
+            } else {
+                const Cell &own = cellCoords[c];
+                for (int dz = oz - 1; dz <= oz; ++dz)
+                    for (int dy = oy - 1; dy <= oy; ++dy) {
+                        // Numbered in z-y-x order, the two cells follow
+                        // each other when both hold members.
+                        int a = FindCell(own.x + ox - 1, own.y + dy, own.z + dz);
+                        int b = FindCell(own.x + ox, own.y + dy, own.z + dz);
+                        if (a < 0 && b < 0)
+                            continue;
+                        Row r = {cellStart[a >= 0 ? a : b], cellStart[(b >= 0 ? b : a) + 1]};
+                        rows[nrows++] = r;
+                        around += r.to - r.from;
+                    }
+            }
+            if (scratch.candidates.size() < around) {
+                scratch.candidates.resize(around);
+                scratch.hits.resize(around);
+            }
             const Point3 p(xs[k], ys[k], zs[k]);
             int me = order[k];
             // First the members inside the window, four at a time (the

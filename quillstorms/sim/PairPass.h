@@ -11,10 +11,12 @@
 // Two ways fill the entries with the same bits:
 //  - AccumulatePairs, the direct loop: each participant i meets every later
 //    active j; what the pair gives to either entry is added at once.
-//  - PairGrid: the participants are counted into cells a reach wide (the
-//    reach is "Radius" and a little room for rounding) and stored in cell
-//    order, along x first, so that the three cells along x of each of the
-//    nine rows of cells around a participant lie in one stretch of memory.
+//  - PairGrid: the participants are counted into cells two reaches wide
+//    (the reach is "Radius" and a little room for rounding) and stored in
+//    cell order, along x first. Whatever is within reach of a participant
+//    lies in its own cell or the next one on the side of the half it lies
+//    in, along each axis: the four rows of two cells along x of those eight,
+//    each one stretch of memory.
 //    The members of the rows are tested four at a time against a window a
 //    little wider than "Radius" (a pass is bound by mispredicted branches,
 //    not by the tests), and those inside it by the distance test of the
@@ -144,6 +146,8 @@ private:
     // Kept between calls, so that a grid used frame after frame does not
     // allocate again.
     std::vector<Cell> coords;                      // per participant in the grid: its cell
+    std::vector<uint8_t> halfOf;                   // per participant: the halves of its cell it lies in
+    std::vector<uint8_t> halves;                   // the same per member
     std::vector<int> cellOf;                       // per participant: its cell, or -1 outside the grid
     std::vector<int> cellStart;                    // per cell its first member, with an end entry
     std::vector<int> occupied;                     // the cells that hold members, in order

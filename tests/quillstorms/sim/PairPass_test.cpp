@@ -1,4 +1,4 @@
-// The grid of the pair pass: the pairs it finds at the edges of its columns
+// The grid of the pair pass: the pairs it finds at the edges of its cells
 // and of what floats can hold, its entries beside the direct loop's on every
 // number of threads, and how few participants it tests per pair it finds.
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ int PairsOf(const std::vector<PairAccumulator> &e) {
     return sides / 2;
 }
 
-TEST(PairGrid, FindsThePairsAtTheReachOfTheColumnsAroundEachParticipant) {
+TEST(PairGrid, FindsThePairsAtTheReachAroundEachParticipant) {
     // "Radius" 1, partners around a centre in every direction: 6 exactly 1
     // away along the axes (the sums are exact), 12 on diagonals 0.6, 0.8 of
     // the three planes (1 away, give or take a rounding that the distance
@@ -91,6 +91,39 @@ TEST(PairGrid, FindsThePairsAtTheReachOfTheColumnsAroundEachParticipant) {
     std::vector<PairAccumulator> direct = ExpectDirectBits(c, s, "around a centre");
     EXPECT_GE(direct[0].neighbours, 6);
     EXPECT_LE(direct[0].neighbours, 18);
+}
+
+TEST(PairGrid, FindsEveryPairAcrossTheHalvesOfItsCells) {
+    // A participant looks only into the cells beside the half of its own
+    // cell that it lies in. Centres on either side of a half and of a cell's
+    // edge, along every axis, each with partners just inside and just
+    // outside "Radius" along the axes and the diagonals: the grid must find
+    // what the direct loop finds. (The cells are a little over twice
+    // "Radius" wide.)
+    const float radius = 1.0f, width = 2.0f * radius * (1.0f + 1.0f / 256.0f);
+    const float at[] = {0.001f, 0.499f, 0.5f, 0.501f, 0.999f};
+    Participants c;
+    int centre = 0;
+    for (float fx : at)
+        for (float fy : at)
+            for (float fz : at) {
+                // Each centre in cells of its own, 4 cells from the next.
+                int k = centre++;
+                Point3 cell(float(k % 5 * 4), float(k / 5 % 5 * 4 - 3), float(k / 25 * 4 - 9));
+                Point3 p = (cell + Point3(fx, fy, fz)) * width;
+                c.Add(p);
+                for (float reach : {radius * 0.999f, radius * 1.001f})
+                    for (int dz = -1; dz <= 1; ++dz)
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                if (dx != 0 || dy != 0 || dz != 0)
+                                    c.Add(p + Normalize(Point3(float(dx), float(dy), float(dz))) * reach);
+            }
+    PairSettings s = MakePairSettings(1.0f, 100.0f, 0.5f, radius);
+    std::vector<PairAccumulator> direct = ExpectDirectBits(c, s, "across the halves");
+    // Every centre has its 26 partners just inside.
+    for (size_t i = 0; i < c.pos.size(); i += 53)
+        EXPECT_GE(direct[i].neighbours, 26) << i;
 }
 
 TEST(PairGrid, KeepsTheDirectLoopsBitsWhereFloatsRunOut) {
@@ -143,20 +176,18 @@ TEST(PairGrid, KeepsTheDirectLoopsBitsWhereFloatsRunOut) {
     }
 }
 
-TEST(PairGrid, HashedColumnsAndCrowdsKeepTheBits) {
-    // A wide cloud with a far outlier (the columns are hashed), a crowd in
-    // one column (sorted as a whole), inactive participants and positions
-    // that are not numbers among them. One more column holds 40 pairs 0.5
-    // apart along x, each pair 1e5 from the next: 5e6 along x, far more
-    // stretches of half the reach than the grid cuts columns into, so that
-    // column is searched instead.
+TEST(PairGrid, HashedCellsAndCrowdsKeepTheBits) {
+    // A wide cloud with a far outlier (the cells are hashed), a crowd in
+    // one row of cells along x, inactive participants and positions that
+    // are not numbers among them. One more row holds 40 pairs 0.5 apart
+    // along x, each pair 1e5 from the next.
     std::mt19937 gen(7);
     std::uniform_real_distribution<float> u(-30.0f, 30.0f), w(-1.0f, 1.0f);
     Participants c;
     for (int i = 0; i < 2500; ++i) {
         Point3 p(u(gen), u(gen), u(gen));
         if (i % 5 == 0)
-            p = Point3(u(gen), 0.1f, 0.2f);  // the crowded column along x
+            p = Point3(u(gen), 0.1f, 0.2f);  // the crowded row along x
         if (i == 99)
             p = Point3(0.0f, 1e25f, 0.0f);
         if (i % 97 == 3)
@@ -182,11 +213,11 @@ TEST(PairGrid, HashedColumnsAndCrowdsKeepTheBits) {
 }
 
 TEST(PairGrid, TestsAtMostThreeParticipantsPerPairItFinds) {
-    // An even cloud with about 4 others within "Radius" of each: the columns
-    // a quarter of the reach wide and the runs of x in them leave open about
-    // 1.4 times the volume of the sphere of "Radius" around a participant
-    // (the 27 cells of "Radius" around it are 6.4 times). The pairs found
-    // are the direct loop's, counted from both sides.
+    // An even cloud with about 4 others within "Radius" of each: only the
+    // participants inside a window a hair wider than "Radius" are tested
+    // for their distance, of the eight cells around each (15 times the
+    // volume of the sphere of "Radius"). The pairs found are the direct
+    // loop's, counted from both sides.
     std::mt19937 gen(3);
     const float extent = 40.0f, radius = 2.0f;
     std::uniform_real_distribution<float> u(0.0f, extent);
