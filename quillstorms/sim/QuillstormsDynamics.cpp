@@ -69,17 +69,12 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
     if (pairs && !frame.Resize(n))
         pairs = false;
     if (pairs) {
-        pairGrid.ForParticipants(slots, 1, [&](int from, int to) {
-            for (int i = from; i < to; ++i) {
-                bool on = parts.ages[i] >= 0;
-                frame.active[i] = on ? 1 : 0;
-                frame.pos[i] = on && !step.Records()[i].dynamicNode ? parts.points[i] : zero;
-                frame.vel[i] = on ? parts.vels[i] : zero;
-            }
-        });
-        for (int i = 0; i < slots; ++i)
-            if (frame.active[i] && step.Records()[i].dynamicNode)
-                frame.pos[i] = m.ParticipantPosition(i);
+        for (int i = 0; i < slots; ++i) {
+            bool on = parts.ages[i] >= 0;
+            frame.active[i] = on ? 1 : 0;
+            frame.vel[i] = on ? parts.vels[i] : zero;
+            frame.pos[i] = !on ? zero : step.Records()[i].dynamicNode ? m.ParticipantPosition(i) : parts.points[i];
+        }
         for (int i = slots; i < n; ++i) {
             frame.active[i] = m.IsParticipantActive(i) ? 1 : 0;
             frame.pos[i] = frame.active[i] ? m.ParticipantPosition(i) : zero;
