@@ -6,8 +6,10 @@
 // frames the particle tables of every pass must be identical bit for bit.
 // Beside each figure: the processors' worth of time the run obtained (on a
 // busy machine the all-cores rows get less than every processor), and for
-// the grid how many participants it tested per pair it found. Then three
-// linked systems against one (particles_linked.cpp).
+// the grid how many participants it tested per pair it found. A system with
+// pairs and one without then run their frames in turn, for what the pairs
+// cost a particle-step. Then three linked systems against one
+// (particles_linked.cpp).
 //
 // "Radius" is chosen for each count so that a particle has about four others
 // within it before repulsion and bounce start: a pass that stays linear in
@@ -153,6 +155,45 @@ struct Figure {
     int live = 0;
 };
 
+// A particle-step with repulsion and bounce against one without, one thread:
+// a system of each, their frames run in turn, so that both meet the machine
+// as it is at the time (on this kind of machine its speed drifts from one
+// second to the next). The ratio of their whole times, and the median of the
+// ratios frame by frame.
+struct StepRatio {
+    double ratio = 0.0, median = 0.0, processors[2] = {0.0, 0.0};
+};
+StepRatio FramesInTurn(INode *sphere, int count, int frames) {
+    QuillstormsObject *o[2] = {MakeSystem(sphere, count, false), MakeSystem(sphere, count, true)};
+    double wall[2] = {0.0, 0.0}, cpu[2] = {0.0, 0.0};
+    std::vector<double> ratios;
+    int tpf = GetTicksPerFrame();
+    for (int f = 1; f <= frames; ++f) {
+        double ns[2];
+        for (int k = 0; k < 2; ++k) {
+            o[k]->pairThreads = 1;
+            bench::Stopwatch span;
+            o[k]->UpdateParticles((kWarmFrames + f) * tpf, nullptr);
+            double w = span.Wall();
+            wall[k] += w;
+            cpu[k] += span.Cpu();
+            ns[k] = w / std::max(o[k]->step.LiveCount(), 1);
+        }
+        ratios.push_back(ns[1] / ns[0]);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    StepRatio r;
+    double per[2];
+    for (int k = 0; k < 2; ++k) {
+        per[k] = wall[k] / std::max(o[k]->step.LiveCount(), 1);
+        r.processors[k] = wall[k] > 0.0 ? cpu[k] / wall[k] : 0.0;
+        delete o[k];
+    }
+    r.ratio = per[1] / per[0];
+    r.median = ratios[ratios.size() / 2];
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -236,14 +277,11 @@ int main(int argc, char **argv) {
     for (const Row &r : rows) {
         if (r.count < 10000)
             continue;
-        const Figure &off = r.frame[0][0], &on = r.frame[1][0];
-        // (On a busy machine the two runs may get different shares of a
-        // processor: the processor time they took compares them then.)
+        StepRatio step = FramesInTurn(sphere, r.count, r.count >= 100000 ? 16 : 60);
         std::printf(
-            "%d: particle-step with repulsion and bounce / without, 1 thread: %.2f (%.2f and %.2f "
-            "processors obtained; in processor time %.2f)\n",
-            r.count, on.ns / off.ns, on.processors, off.processors,
-            on.ns * on.processors / std::max(off.ns * off.processors, 1e-9));
+            "%d: particle-step with repulsion and bounce / without, 1 thread, frames in turn: %.2f (median of the "
+            "frames %.2f; %.2f and %.2f processors obtained)\n",
+            r.count, step.ratio, step.median, step.processors[1], step.processors[0]);
         std::printf(
             "%d: all cores / 1 thread, pair accumulation alone: %.2f times as fast with %.2f processors "
             "obtained (%d threads); whole frames with pairs: %.2f times with %.2f\n",
