@@ -316,19 +316,26 @@ private:
     std::atomic<bool> quit{false};
 };
 
-// A participant that passed the tests of a pair, as its partner found it.
+// A pair as the earlier of its members in member order found it, with its
+// terms; the later member finds it through a chain of the pairs found for it.
+struct PairGrid::Found {
+    int index[2];  // the participants: the finder, the later member
+    PairTerms t;
+    int64_t next;  // the next pair found for the later member (a thread's slot and place), or -1
+};
+
+// One pair of a member's entry: the other participant and the pair.
 struct PairGrid::Hit {
-    int index;   // the other participant
-    int member;  // its place among the members
-    Point3 d;    // what Near gave for the pair, from its lower to its higher index
-    float d2;
+    int index;
+    const Found *pair;
 };
 
 // What one thread keeps for the cells it fills: the candidates and pairs of one
-// member.
+// member, and the pairs its members found.
 struct PairGrid::Scratch {
     std::vector<int> candidates;  // the members inside a member's window
     std::vector<Hit> hits;
+    std::vector<Found> found;  // the pairs its members found, in member order
 };
 
 PairGrid::PairGrid() = default;
@@ -634,8 +641,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
         occupied.insert(occupied.end(), o.begin(), o.end());
 }
 
-void PairGrid::Fill(const PairSettings &s, PairAccumulator *out, int fromCell, int toCell, Scratch &scratch,
-                    PairScan &counts) const {
+void PairGrid::Scan(const PairSettings &s, int fromCell, int toCell, int slot, Scratch &scratch, PairScan &counts) {
     // The window: the squared distance a little above "Radius" squared, so
     // that it keeps every pair that Near keeps however the compiler orders
     // the sum; Near then decides.
@@ -644,10 +650,12 @@ void PairGrid::Fill(const PairSettings &s, PairAccumulator *out, int fromCell, i
         int c = occupied[oc];
         int cb = cellStart[c], ce = cellStart[c + 1];
         for (int k = cb; k < ce; ++k) {
-            // The four rows of two cells along x that hold everything within
-            // reach of the member: its own cell and the next one on the side
-            // of the half it lies in, along each axis. In the table a row of
-            // cells along x is one stretch of members.
+            // Of the four rows of two cells along x that hold everything
+            // within reach of the member (its own cell and the next one on
+            // the side of the half it lies in, along each axis), the members
+            // after it: the rows above its own, and in its own the members
+            // after it. In the table a row of cells along x is one stretch
+            // of members, and the cells are numbered in z-y-x order.
             struct Row {
                 int from, to;
             } rows[4];
@@ -655,34 +663,35 @@ void PairGrid::Fill(const PairSettings &s, PairAccumulator *out, int fromCell, i
             size_t around = 0;
             int side = halves[k];
             int ox = side & 1, oy = side >> 1 & 1, oz = side >> 2;
+            auto add = [&](int from, int to, int dy, int dz) {
+                if (dz < 0 || (dz == 0 && dy < 0))
+                    return;
+                if (dz == 0 && dy == 0)
+                    from = k + 1;
+                if (from < to) {
+                    rows[nrows++] = {from, to};
+                    around += to - from;
+                }
+            };
             if (dense) {
                 for (int dz = oz - 1; dz <= oz; ++dz)
                     for (int dy = oy - 1; dy <= oy; ++dy) {
                         int base = c + int((dz * dims[1] + dy) * dims[0]) + ox;
-                        Row r = {cellStart[base - 1], cellStart[base + 1]};
-                        rows[nrows] = r;
-                        nrows += r.from != r.to;
-                        around += r.to - r.from;
+                        add(cellStart[base - 1], cellStart[base + 1], dy, dz);
                     }
             } else {
                 const Cell &own = cellCoords[c];
                 for (int dz = oz - 1; dz <= oz; ++dz)
                     for (int dy = oy - 1; dy <= oy; ++dy) {
-                        // Numbered in z-y-x order, the two cells follow
-                        // each other when both hold members.
+                        // The two cells follow each other when both hold members.
                         int a = FindCell(own.x + ox - 1, own.y + dy, own.z + dz);
                         int b = FindCell(own.x + ox, own.y + dy, own.z + dz);
-                        if (a < 0 && b < 0)
-                            continue;
-                        Row r = {cellStart[a >= 0 ? a : b], cellStart[(b >= 0 ? b : a) + 1]};
-                        rows[nrows++] = r;
-                        around += r.to - r.from;
+                        if (a >= 0 || b >= 0)
+                            add(cellStart[a >= 0 ? a : b], cellStart[(b >= 0 ? b : a) + 1], dy, dz);
                     }
             }
-            if (scratch.candidates.size() < around) {
+            if (scratch.candidates.size() < around)
                 scratch.candidates.resize(around);
-                scratch.hits.resize(around);
-            }
             const Point3 p(xs[k], ys[k], zs[k]);
             int me = order[k];
             // First the members inside the window, four at a time (the
@@ -709,36 +718,71 @@ void PairGrid::Fill(const PairSettings &s, PairAccumulator *out, int fromCell, i
                 } while (g < to);
             }
             counts.candidates += nc;
-            Hit *hit = scratch.hits.data();
-            int nh = 0;
+            // Each pair once, with its terms worked out from its lower index
+            // to its higher, as the direct loop works them.
+            ownFrom[k] = int(scratch.found.size());
             for (int c2 = 0; c2 < nc; ++c2) {
                 int j = cand[c2];
                 int other = order[j];
-                Hit &h = hit[nh];
                 const Point3 pj(xs[j], ys[j], zs[j]);
-                if (other < me ? Near(pj, p, s, h.d, h.d2) : Near(p, pj, s, h.d, h.d2)) {
-                    h.index = other;
-                    h.member = j;
-                    ++nh;
+                Point3 d;
+                float d2;
+                if (!(other < me ? Near(pj, p, s, d, d2) : Near(p, pj, s, d, d2)))
+                    continue;
+                Found f;
+                f.index[0] = me;
+                f.index[1] = other;
+                if (other < me)
+                    Terms(vel[j], speed[j], vel[k], speed[k], d, d2, s, f.t);
+                else
+                    Terms(vel[k], speed[k], vel[j], speed[j], d, d2, s, f.t);
+                int64_t ref = int64_t(slot) << 32 | int64_t(scratch.found.size());
+                f.next = __atomic_exchange_n(&foundFor[j], ref, __ATOMIC_RELAXED);
+                scratch.found.push_back(f);
+            }
+            ownTo[k] = int(scratch.found.size());
+            ownSlot[k] = slot;
+        }
+    }
+}
+
+void PairGrid::Assemble(const PairSettings &s, PairAccumulator *out, int fromCell, int toCell, Scratch &scratch,
+                        PairScan &counts) const {
+    for (int oc = fromCell; oc < toCell; ++oc) {
+        int c = occupied[oc];
+        for (int k = cellStart[c], ce = cellStart[c + 1]; k < ce; ++k) {
+            Hit *hit = scratch.hits.data();
+            int nh = 0;
+            auto room = [&] {
+                if (size_t(nh) == scratch.hits.size()) {
+                    scratch.hits.resize(std::max<size_t>(16, scratch.hits.size() * 2));
+                    hit = scratch.hits.data();
                 }
+            };
+            const std::vector<Found> &own = scratches[ownSlot[k]].found;
+            for (int f = ownFrom[k]; f < ownTo[k]; ++f) {
+                room();
+                hit[nh++] = {own[f].index[1], &own[f]};
+            }
+            for (int64_t ref = foundFor[k]; ref >= 0;) {
+                const Found &f = scratches[size_t(ref >> 32)].found[size_t(ref & 0xffffffff)];
+                room();
+                hit[nh++] = {f.index[0], &f};
+                ref = f.next;
             }
             // In ascending index, as the direct loop adds them.
             for (int a = 1; a < nh; ++a)
                 for (int b = a; b > 0 && hit[b].index < hit[b - 1].index; --b)
                     std::swap(hit[b], hit[b - 1]);
             counts.neighbours += nh;
+            int me = order[k];
             PairAccumulator e;
             e.startSpeed = speed[k];
             for (int a = 0; a < nh; ++a) {
-                const Hit &h = hit[a];
-                PairTerms t;
-                if (h.index < me) {
-                    Terms(vel[h.member], speed[h.member], vel[k], speed[k], h.d, h.d2, s, t);
-                    AddHighSide(e, t, s);
-                } else {
-                    Terms(vel[k], speed[k], vel[h.member], speed[h.member], h.d, h.d2, s, t);
-                    AddLowSide(e, t, s);
-                }
+                if (me < hit[a].index)
+                    AddLowSide(e, hit[a].pair->t, s);
+                else
+                    AddHighSide(e, hit[a].pair->t, s);
             }
             out[k] = e;
         }
@@ -768,6 +812,12 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
         threads = std::max(1, std::min(threads, shares));
         if (scratches.size() < size_t(threads))
             scratches.resize(threads);
+        for (Scratch &sc : scratches)
+            sc.found.clear();
+        foundFor.assign(members, -1);
+        ownFrom.resize(members);
+        ownTo.resize(members);
+        ownSlot.resize(members);
         std::vector<PairScan> counts(threads);
         // The entries are made in member order and then put in place: the
         // writes of a share go in order (made where the participants lie,
@@ -782,10 +832,12 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
                     for (int i = 0; i < in.count; ++i)
                         if (cellOf[i] < 0)
                             ZeroEntry(in, s, i, acc[i]);
-                Fill(s, byMember.data(), chunks[k], chunks[k + 1], scratches[slot], counts[slot]);
+                Scan(s, chunks[k], chunks[k + 1], slot, scratches[slot], counts[slot]);
             },
             &scan.threads);
-        if (!filled)
+        if (!filled || !Share(threads, shares, [&](int k, int slot) {
+                Assemble(s, byMember.data(), chunks[k], chunks[k + 1], scratches[slot], counts[slot]);
+            }))
             throw std::bad_alloc();
         ForParticipants(in.count, threads, [&](int from, int to) {
             for (int i = from; i < to; ++i)

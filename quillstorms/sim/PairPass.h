@@ -16,16 +16,19 @@
 //    cell order, along x first. Whatever is within reach of a participant
 //    lies in its own cell or the next one on the side of the half it lies
 //    in, along each axis: the four rows of two cells along x of those eight,
-//    each one stretch of memory.
-//    The members of the rows are tested four at a time against a window a
+//    each one stretch of memory. Each pair is found once, by its earlier
+//    member in cell order, which looks only at the members after it: the
+//    members of those rows are tested four at a time against a window a
 //    little wider than "Radius" (a pass is bound by mispredicted branches,
 //    not by the tests), and those inside it by the distance test of the
-//    direct loop. It meets the ones it finds in ascending index and adds its
-//    own side of each pair: every entry receives the same terms in the same
-//    order as in the direct loop (first its pairs with lower, then with
-//    higher indexes), so the sums are bit for bit the same. Entries are
-//    independent, so the grid may fill them on several threads without
-//    changing a bit; its tables are filled in shares on the same threads.
+//    direct loop; the pair's terms are worked out once, from its lower
+//    index to its higher, and kept for both. Then each member meets its
+//    pairs in ascending index and adds its own side of each: every entry
+//    receives the same terms in the same order as in the direct loop
+//    (first its pairs with lower, then with higher indexes), so the sums
+//    are bit for bit the same. The pairs are found, and the entries made,
+//    in shares that may run on several threads without changing a bit; the
+//    tables are filled in shares on the same threads.
 #pragma once
 
 #include <cstdint>
@@ -74,7 +77,7 @@ QUILLSTORMS_API Point3 ApplyPairEntry(const Point3 &v, const PairAccumulator &e,
 
 // What the last pass of a grid did.
 struct PairScan {
-    int64_t candidates = 0;  // participants inside another's window, whose distance was tested
+    int64_t candidates = 0;  // participants inside a member's window, whose distance was tested (a pair once)
     int64_t neighbours = 0;  // pairs found, each counted by both of its participants
     int threads = 0;         // threads the filling of the entries was shared among
 };
@@ -138,10 +141,13 @@ private:
     bool Share(int threads, int shares, const std::function<void(int, int)> &work, int *ran = nullptr);
     // The cell (x, y, z), or -1 when it holds no member.
     int FindCell(int64_t x, int64_t y, int64_t z) const;
-    // The entries of the members of the occupied cells fromCell .. toCell - 1,
-    // into out by member.
-    void Fill(const PairSettings &s, PairAccumulator *out, int fromCell, int toCell, Scratch &scratch,
-              PairScan &counts) const;
+    struct Found;
+    // The pairs of the members of the occupied cells fromCell .. toCell - 1
+    // with later members, into the thread's scratch (slot).
+    void Scan(const PairSettings &s, int fromCell, int toCell, int slot, Scratch &scratch, PairScan &counts);
+    // Then their entries, into out by member.
+    void Assemble(const PairSettings &s, PairAccumulator *out, int fromCell, int toCell, Scratch &scratch,
+                  PairScan &counts) const;
 
     // Kept between calls, so that a grid used frame after frame does not
     // allocate again.
@@ -155,16 +161,18 @@ private:
     std::vector<Cell> cellCoords;                  // of the hashed cells, in z-y-x order
     std::vector<int> slots;                        // the hash: a cell or -1
     std::vector<int> fillAt;
-    std::vector<int> order;                 // members in cell order, by index within a cell
-    std::vector<int> handing;               // the members of each range of cells in index order
-    std::vector<float> xs, ys, zs;          // per member: its position by axis, and three more
-    std::vector<Point3> vel;                // per member
-    std::vector<float> speed;               // per member: start speed
-    std::vector<int> chunks;                // first of the occupied cells of each share of work, with an end entry
-    std::vector<int> memberOf;              // per participant in the grid: its place among the members
-    std::vector<PairAccumulator> byMember;  // the entries in member order
-    std::vector<Scratch> scratches;         // per thread
-    bool dense = false;                     // the cells are every cell of the box (else the hashed ones)
+    std::vector<int> order;                    // members in cell order, by index within a cell
+    std::vector<int> handing;                  // the members of each range of cells in index order
+    std::vector<float> xs, ys, zs;             // per member: its position by axis, and three more
+    std::vector<Point3> vel;                   // per member
+    std::vector<float> speed;                  // per member: start speed
+    std::vector<int> chunks;                   // first of the occupied cells of each share of work, with an end entry
+    std::vector<int> memberOf;                 // per participant in the grid: its place among the members
+    std::vector<PairAccumulator> byMember;     // the entries in member order
+    std::vector<int64_t> foundFor;             // per member: the last pair found for it by an earlier member, or -1
+    std::vector<int> ownFrom, ownTo, ownSlot;  // per member: where the pairs it found lie
+    std::vector<Scratch> scratches;            // per thread
+    bool dense = false;                        // the cells are every cell of the box (else the hashed ones)
     int64_t origin[3] = {0, 0, 0}, dims[3] = {0, 0, 0};  // of the box
     uint32_t slotMask = 0;                               // of the hash
     PairScan scan;
