@@ -6,7 +6,8 @@
 // frames the particle tables of every pass must be identical bit for bit.
 // Beside each figure: the processors' worth of time the run obtained (on a
 // busy machine the all-cores rows get less than every processor), and for
-// the grid how many participants it tested per pair it found. A system with
+// the grid how many participants it tested per neighbour it found (a pair is
+// a neighbour of each of its participants, and is tested once). A system with
 // pairs and one without then run their frames in turn, for what the pairs
 // cost a particle-step. Then three linked systems against one
 // (particles_linked.cpp).
