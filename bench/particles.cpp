@@ -166,13 +166,14 @@ struct StepRatio {
 };
 StepRatio FramesInTurn(INode *sphere, int count, int frames) {
     QuillstormsObject *o[2] = {MakeSystem(sphere, count, false), MakeSystem(sphere, count, true)};
+    for (QuillstormsObject *s : o)
+        s->pairThreads = 1;
     double wall[2] = {0.0, 0.0}, cpu[2] = {0.0, 0.0};
     std::vector<double> ratios;
     int tpf = GetTicksPerFrame();
     for (int f = 1; f <= frames; ++f) {
         double ns[2];
         for (int k = 0; k < 2; ++k) {
-            o[k]->pairThreads = 1;
             bench::Stopwatch span;
             o[k]->UpdateParticles((kWarmFrames + f) * tpf, nullptr);
             double w = span.Wall();

@@ -338,6 +338,15 @@ struct PairGrid::Scratch {
     std::vector<Found> found;  // the pairs its members found, in member order
 };
 
+// Where a pair found lies: its thread's slot and its place among that
+// thread's pairs.
+int64_t PairGrid::FoundRef(int slot, size_t place) {
+    return int64_t(slot) << 32 | int64_t(place);
+}
+const PairGrid::Found &PairGrid::FoundAt(int64_t ref) const {
+    return scratches[size_t(ref >> 32)].found[size_t(ref & 0xffffffff)];
+}
+
 PairGrid::PairGrid() = default;
 PairGrid::PairGrid(const PairGrid &) {}
 PairGrid &PairGrid::operator=(const PairGrid &) {
@@ -736,8 +745,7 @@ void PairGrid::Scan(const PairSettings &s, int fromCell, int toCell, int slot, S
                     Terms(vel[j], speed[j], vel[k], speed[k], d, d2, s, f.t);
                 else
                     Terms(vel[k], speed[k], vel[j], speed[j], d, d2, s, f.t);
-                int64_t ref = int64_t(slot) << 32 | int64_t(scratch.found.size());
-                f.next = __atomic_exchange_n(&foundFor[j], ref, __ATOMIC_RELAXED);
+                f.next = __atomic_exchange_n(&foundFor[j], FoundRef(slot, scratch.found.size()), __ATOMIC_RELAXED);
                 scratch.found.push_back(f);
             }
             ownTo[k] = int(scratch.found.size());
@@ -751,23 +759,23 @@ void PairGrid::Assemble(const PairSettings &s, PairAccumulator *out, int fromCel
     for (int oc = fromCell; oc < toCell; ++oc) {
         int c = occupied[oc];
         for (int k = cellStart[c], ce = cellStart[c + 1]; k < ce; ++k) {
+            // (Written through a pointer: the vectors of the threads'
+            // scratches lie side by side, and their ends are left alone.)
             Hit *hit = scratch.hits.data();
             int nh = 0;
-            auto room = [&] {
+            auto add = [&](int index, const Found &pair) {
                 if (size_t(nh) == scratch.hits.size()) {
                     scratch.hits.resize(std::max<size_t>(16, scratch.hits.size() * 2));
                     hit = scratch.hits.data();
                 }
+                hit[nh++] = {index, &pair};
             };
             const std::vector<Found> &own = scratches[ownSlot[k]].found;
-            for (int f = ownFrom[k]; f < ownTo[k]; ++f) {
-                room();
-                hit[nh++] = {own[f].index[1], &own[f]};
-            }
+            for (int f = ownFrom[k]; f < ownTo[k]; ++f)
+                add(own[f].index[1], own[f]);
             for (int64_t ref = foundFor[k]; ref >= 0;) {
-                const Found &f = scratches[size_t(ref >> 32)].found[size_t(ref & 0xffffffff)];
-                room();
-                hit[nh++] = {f.index[0], &f};
+                const Found &f = FoundAt(ref);
+                add(f.index[0], f);
                 ref = f.next;
             }
             // In ascending index, as the direct loop adds them.

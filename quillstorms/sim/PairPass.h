@@ -142,6 +142,8 @@ private:
     // The cell (x, y, z), or -1 when it holds no member.
     int FindCell(int64_t x, int64_t y, int64_t z) const;
     struct Found;
+    static int64_t FoundRef(int slot, size_t place);
+    const Found &FoundAt(int64_t ref) const;
     // The pairs of the members of the occupied cells fromCell .. toCell - 1
     // with later members, into the thread's scratch (slot).
     void Scan(const PairSettings &s, int fromCell, int toCell, int slot, Scratch &scratch, PairScan &counts);
