@@ -116,15 +116,16 @@ void ZeroEntry(const PairInput &in, const PairSettings &s, int i, PairAccumulato
 // only equal coordinates can be within "Radius" of each other.
 const double kCellLimit = 1099511627776.0;  // 2^40
 
-// floor(x × invCell), clamped: the conversion truncates toward zero, one
-// less below zero where that is not the floor (no call into the runtime).
-// upper: 1 when x lies in the upper half of its cell.
+// floor(x × invCell), clamped, from the floor of twice it, whose last bit
+// says whether x lies in the upper half of its cell (upper: 1). The
+// conversion truncates toward zero, one less below zero where that is not
+// the floor (no call into the runtime).
 int64_t CellIndex(float x, double invCell, int &upper) {
-    double c = std::clamp(double(x) * invCell, -kCellLimit, kCellLimit);
-    int64_t i = int64_t(c);
-    i -= double(i) > c;
-    upper = c - double(i) >= 0.5;
-    return i;
+    double c = 2.0 * std::clamp(double(x) * invCell, -kCellLimit, kCellLimit);
+    int64_t h = int64_t(c);
+    h -= double(h) > c;
+    upper = int(h & 1);
+    return h >> 1;
 }
 
 // The lanes of a four that lie before the end of a row, by how many do.
