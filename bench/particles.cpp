@@ -122,6 +122,25 @@ bool SameTables(QuillstormsObject *a, QuillstormsObject *b) {
     return true;
 }
 
+// A pair pass over the system's particles as they are, with its settings.
+struct PairPassInput {
+    std::vector<uint8_t> active;
+    std::vector<PairAccumulator> acc;
+    PairSettings s;
+    PairInput in;
+    explicit PairPassInput(QuillstormsObject *o) {
+        int n = o->parts.Count();
+        active.resize(n);
+        acc.resize(n);
+        for (int i = 0; i < n; ++i)
+            active[i] = o->parts.ages[i] >= 0;
+        ParameterBlock *b = o->GetBlock();
+        s = MakePairSettings(1.0f, b->GetFloat(PID_REPULSION, 0), b->GetFloat(PID_BOUNCE, 0),
+                             b->GetFloat(PID_RADIUS, 0));
+        in = {o->parts.points.Addr(0), o->parts.vels.Addr(0), active.data(), n};
+    }
+};
+
 // The pair accumulation alone over the system's particles: one grid used
 // call after call, as a system uses its own.
 struct PairFigure {
@@ -129,21 +148,13 @@ struct PairFigure {
     PairScan scan;
 };
 PairFigure PairAlone(QuillstormsObject *o, int threads) {
-    int n = o->parts.Count();
-    std::vector<uint8_t> active(n);
-    for (int i = 0; i < n; ++i)
-        active[i] = o->parts.ages[i] >= 0;
-    ParameterBlock *b = o->GetBlock();
-    PairSettings s =
-        MakePairSettings(1.0f, b->GetFloat(PID_REPULSION, 0), b->GetFloat(PID_BOUNCE, 0), b->GetFloat(PID_RADIUS, 0));
-    PairInput in{o->parts.points.Addr(0), o->parts.vels.Addr(0), active.data(), n};
-    std::vector<PairAccumulator> acc(n);
+    PairPassInput p(o);
     PairGrid grid;
-    grid.Accumulate(in, s, acc.data(), threads);  // its tables and threads
-    const int rounds = n >= 100000 ? 10 : 40;
+    grid.Accumulate(p.in, p.s, p.acc.data(), threads);  // its tables and threads
+    const int rounds = p.in.count >= 100000 ? 10 : 40;
     bench::Stopwatch span;
     for (int k = 0; k < rounds; ++k)
-        grid.Accumulate(in, s, acc.data(), threads);
+        grid.Accumulate(p.in, p.s, p.acc.data(), threads);
     return {span.Wall() * 1e3 / rounds, span.Processors(), grid.LastScan()};
 }
 
@@ -160,16 +171,20 @@ struct Figure {
 // a system of each, their frames run in turn, so that both meet the machine
 // as it is at the time (on this kind of machine its speed drifts from one
 // second to the next). The ratio of their whole times, and the median of the
-// ratios frame by frame.
+// ratios frame by frame. After each frame of the system with pairs, a pass
+// alone over its particles (a grid of the bench's own, one thread): what the
+// pass costs at the time, and what the rest of the frame costs more.
 struct StepRatio {
     double ratio = 0.0, median = 0.0, processors[2] = {0.0, 0.0};
+    double pass = 0.0;  // the pass alone, against a particle-step without pairs
 };
 StepRatio FramesInTurn(INode *sphere, int count, int frames) {
     QuillstormsObject *o[2] = {MakeSystem(sphere, count, false), MakeSystem(sphere, count, true)};
     for (QuillstormsObject *s : o)
         s->pairThreads = 1;
-    double wall[2] = {0.0, 0.0}, cpu[2] = {0.0, 0.0};
+    double wall[2] = {0.0, 0.0}, cpu[2] = {0.0, 0.0}, pass = 0.0;
     std::vector<double> ratios;
+    PairGrid grid;
     int tpf = GetTicksPerFrame();
     for (int f = 1; f <= frames; ++f) {
         double ns[2];
@@ -182,6 +197,10 @@ StepRatio FramesInTurn(INode *sphere, int count, int frames) {
             ns[k] = w / std::max(o[k]->step.LiveCount(), 1);
         }
         ratios.push_back(ns[1] / ns[0]);
+        PairPassInput p(o[1]);
+        bench::Stopwatch span;
+        grid.Accumulate(p.in, p.s, p.acc.data(), 1);
+        pass += span.Wall() / std::max(o[1]->step.LiveCount(), 1);
     }
     std::sort(ratios.begin(), ratios.end());
     StepRatio r;
@@ -192,6 +211,7 @@ StepRatio FramesInTurn(INode *sphere, int count, int frames) {
         delete o[k];
     }
     r.ratio = per[1] / per[0];
+    r.pass = per[0] > 0.0 ? pass / per[0] : 0.0;
     r.median = ratios[ratios.size() / 2];
     return r;
 }
@@ -282,8 +302,10 @@ int main(int argc, char **argv) {
         StepRatio step = FramesInTurn(sphere, r.count, r.count >= 100000 ? 16 : 60);
         std::printf(
             "%d: particle-step with repulsion and bounce / without, 1 thread, frames in turn: %.2f (median of the "
-            "frames %.2f; %.2f and %.2f processors obtained)\n",
-            r.count, step.ratio, step.median, step.processors[1], step.processors[0]);
+            "frames %.2f; %.2f and %.2f processors obtained); the pass alone %.2f of a step without, the rest of "
+            "the step with pairs %.2f\n",
+            r.count, step.ratio, step.median, step.processors[1], step.processors[0], step.pass,
+            step.ratio - step.pass);
         std::printf(
             "%d: all cores / 1 thread, pair accumulation alone: %.2f times as fast with %.2f processors "
             "obtained (%d threads); whole frames with pairs: %.2f times with %.2f\n",
