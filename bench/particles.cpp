@@ -173,7 +173,10 @@ struct Figure {
 // second to the next). The ratio of their whole times, and the median of the
 // ratios frame by frame. After each frame of the system with pairs, a pass
 // alone over its particles (a grid of the bench's own, one thread): what the
-// pass costs at the time, and what the rest of the frame costs more.
+// pass costs at the time, and what the rest of the frame costs more. The
+// first frames are not timed: the system with pairs has only just been given
+// its "Radius", and its grid and the bench's take their tables' memory then,
+// once in a system's life.
 struct StepRatio {
     double ratio = 0.0, median = 0.0, processors[2] = {0.0, 0.0};
     double pass = 0.0;  // the pass alone, against a particle-step without pairs
@@ -186,21 +189,26 @@ StepRatio FramesInTurn(INode *sphere, int count, int frames) {
     std::vector<double> ratios;
     PairGrid grid;
     int tpf = GetTicksPerFrame();
-    for (int f = 1; f <= frames; ++f) {
+    const int untimed = 2;
+    for (int f = 1; f <= untimed + frames; ++f) {
+        bool timed = f > untimed;
         double ns[2];
         for (int k = 0; k < 2; ++k) {
             bench::Stopwatch span;
             o[k]->UpdateParticles((kWarmFrames + f) * tpf, nullptr);
             double w = span.Wall();
-            wall[k] += w;
-            cpu[k] += span.Cpu();
+            if (timed)
+                wall[k] += w, cpu[k] += span.Cpu();
             ns[k] = w / std::max(o[k]->step.LiveCount(), 1);
         }
-        ratios.push_back(ns[1] / ns[0]);
         PairPassInput p(o[1]);
         bench::Stopwatch span;
         grid.Accumulate(p.in, p.s, p.acc.data(), 1);
-        pass += span.Wall() / std::max(o[1]->step.LiveCount(), 1);
+        double w = span.Wall();
+        if (!timed)
+            continue;
+        ratios.push_back(ns[1] / ns[0]);
+        pass += w / std::max(o[1]->step.LiveCount(), 1);
     }
     std::sort(ratios.begin(), ratios.end());
     StepRatio r;
