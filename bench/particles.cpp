@@ -122,13 +122,15 @@ bool SameTables(QuillstormsObject *a, QuillstormsObject *b) {
     return true;
 }
 
-// A pair pass over the system's particles as they are, with its settings.
+// A pair pass over the system's particles as they are, with its settings;
+// taken again frame after frame into the same tables, as a system does.
 struct PairPassInput {
     std::vector<uint8_t> active;
     std::vector<PairAccumulator> acc;
     PairSettings s;
     PairInput in;
-    explicit PairPassInput(QuillstormsObject *o) {
+    explicit PairPassInput(QuillstormsObject *o) { Take(o); }
+    void Take(QuillstormsObject *o) {
         int n = o->parts.Count();
         active.resize(n);
         acc.resize(n);
@@ -188,6 +190,7 @@ StepRatio FramesInTurn(INode *sphere, int count, int frames) {
     double wall[2] = {0.0, 0.0}, cpu[2] = {0.0, 0.0}, pass = 0.0;
     std::vector<double> ratios;
     PairGrid grid;
+    PairPassInput p(o[1]);
     int tpf = GetTicksPerFrame();
     const int untimed = 2;
     for (int f = 1; f <= untimed + frames; ++f) {
@@ -201,7 +204,7 @@ StepRatio FramesInTurn(INode *sphere, int count, int frames) {
                 wall[k] += w, cpu[k] += span.Cpu();
             ns[k] = w / std::max(o[k]->step.LiveCount(), 1);
         }
-        PairPassInput p(o[1]);
+        p.Take(o[1]);
         bench::Stopwatch span;
         grid.Accumulate(p.in, p.s, p.acc.data(), 1);
         double w = span.Wall();
