@@ -205,13 +205,13 @@ StepRatio FramesInTurn(INode *sphere, int count, int frames) {
             ns[k] = w / std::max(o[k]->step.LiveCount(), 1);
         }
         p.Take(o[1]);
-        bench::Stopwatch span;
+        bench::Stopwatch passSpan;
         grid.Accumulate(p.in, p.s, p.acc.data(), 1);
-        double w = span.Wall();
+        double passWall = passSpan.Wall();
         if (!timed)
             continue;
         ratios.push_back(ns[1] / ns[0]);
-        pass += w / std::max(o[1]->step.LiveCount(), 1);
+        pass += passWall / std::max(o[1]->step.LiveCount(), 1);
     }
     std::sort(ratios.begin(), ratios.end());
     StepRatio r;
