@@ -57,6 +57,11 @@ public:
     BOOL IsParticipantActive(int index);
     // The position at the start of the step.
     Point3 ParticipantPosition(int index);
+    // Whether an own slot can stand for a scene object: some listed node is
+    // an object link. (An adopted slot's node is always listed: a node that
+    // leaves the list frees its slots.) Without, an own slot's position is
+    // its stored one.
+    bool CanAdoptObjects();
     Point3 ParticipantVelocity(int index);
     void SetParticipantVelocity(int index, const Point3 &v);
     void SetParticipantPosition(int index, const Point3 &p);

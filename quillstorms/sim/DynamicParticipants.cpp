@@ -94,6 +94,13 @@ Point3 DynamicMaster::ParticipantPosition(int index) {
     return stored;
 }
 
+bool DynamicMaster::CanAdoptObjects() {
+    for (int i = 0; i < nodes.Count(); ++i)
+        if (AdoptedLink(nodes[i]))
+            return true;
+    return false;
+}
+
 Point3 DynamicMaster::ParticipantVelocity(int index) {
     SimpleParticle *s = nullptr;
     int l = 0;

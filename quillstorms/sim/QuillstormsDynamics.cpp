@@ -69,11 +69,15 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
     if (pairs && !frame.Resize(n))
         pairs = false;
     if (pairs) {
+        // Without object links no record need be read for a position.
+        bool adopting = m.CanAdoptObjects();
         for (int i = 0; i < slots; ++i) {
             bool on = parts.ages[i] >= 0;
             frame.active[i] = on ? 1 : 0;
             frame.vel[i] = on ? parts.vels[i] : zero;
-            frame.pos[i] = !on ? zero : step.Records()[i].dynamicNode ? m.ParticipantPosition(i) : parts.points[i];
+            frame.pos[i] = !on                                         ? zero
+                           : adopting && step.Records()[i].dynamicNode ? m.ParticipantPosition(i)
+                                                                       : parts.points[i];
         }
         for (int i = slots; i < n; ++i) {
             frame.active[i] = m.IsParticipantActive(i) ? 1 : 0;
