@@ -74,20 +74,34 @@ void Terms(const Point3 &v, float si, const Point3 &vj, float sj, const Point3 &
     }
 }
 
+// The bounce sums of an entry and what a side adds to them, in four lanes:
+// the bounce, then its weight. Whether a side bounces follows no pattern a
+// branch could learn, so a term that does not count is added as -0 (or
+// taken away as +0), which leaves every sum as it is, the sign of a zero too.
+__m128 Lanes(const Point3 &p, float w) {
+    return _mm_setr_ps(p.x, p.y, p.z, w);
+}
+__m128 Counted(bool on, __m128 v, float off) {
+    __m128 m = _mm_castsi128_ps(_mm_set1_epi32(-int(on)));
+    return _mm_or_ps(_mm_and_ps(m, v), _mm_andnot_ps(m, _mm_set1_ps(off)));
+}
+void SetBounce(PairAccumulator &e, __m128 sums) {
+    alignas(16) float lane[4];
+    _mm_store_ps(lane, sums);
+    e.bounce = Point3(lane[0], lane[1], lane[2]);
+    e.weight = lane[3];
+}
+
 // The lower participant's side of a pair.
 void AddLowSide(PairAccumulator &e, const PairTerms &t, const PairSettings &s) {
     if (s.repulsion != 0.0f) {
         e.repulsion -= t.n;
         ++e.neighbours;
     }
-    if (t.bounceI) {
-        e.bounce += t.ownI;
-        e.weight += t.weightI;
-    }
-    if (t.bounceJ) {
-        e.bounce -= t.pushI;
-        e.weight += t.weightJ;
-    }
+    __m128 sums = _mm_add_ps(Lanes(e.bounce, e.weight), Counted(t.bounceI, Lanes(t.ownI, t.weightI), -0.0f));
+    sums = _mm_sub_ps(sums, Counted(t.bounceJ, Lanes(t.pushI, 0.0f), 0.0f));
+    sums = _mm_add_ps(sums, Counted(t.bounceJ, _mm_setr_ps(-0.0f, -0.0f, -0.0f, t.weightJ), -0.0f));
+    SetBounce(e, sums);
 }
 
 // The higher participant's side.
@@ -96,14 +110,9 @@ void AddHighSide(PairAccumulator &e, const PairTerms &t, const PairSettings &s) 
         e.repulsion += t.n;
         ++e.neighbours;
     }
-    if (t.bounceI) {
-        e.bounce += t.pushJ;
-        e.weight += t.weightI;
-    }
-    if (t.bounceJ) {
-        e.bounce += t.ownJ;
-        e.weight += t.weightJ;
-    }
+    __m128 sums = _mm_add_ps(Lanes(e.bounce, e.weight), Counted(t.bounceI, Lanes(t.pushJ, t.weightI), -0.0f));
+    sums = _mm_add_ps(sums, Counted(t.bounceJ, Lanes(t.ownJ, t.weightJ), -0.0f));
+    SetBounce(e, sums);
 }
 
 void ZeroEntry(const PairInput &in, const PairSettings &s, int i, PairAccumulator &e) {
