@@ -137,6 +137,12 @@ int64_t CellIndex(float x, double invCell, int &upper) {
     return h >> 1;
 }
 
+// How far ahead a loop that reads far apart asks for what it will read.
+const int kAhead = 16;
+void AskFor(const void *p) {
+    _mm_prefetch(static_cast<const char *>(p), _MM_HINT_T0);
+}
+
 // The lanes of a four that lie before the end of a row, by how many do.
 const int kLanes[5] = {0, 1, 3, 7, 15};
 
@@ -645,6 +651,14 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                 memberOf[i] = at;
             });
             for (int m = first; m < last; ++m) {
+                // The participants lie far apart: each is asked for well
+                // before it is read.
+                if (m + kAhead < last) {
+                    int a = order[m + kAhead];
+                    AskFor(&in.pos[a]);
+                    AskFor(&in.vel[a]);
+                    AskFor(&halfOf[a]);
+                }
                 int i = order[m];
                 const Point3 &p = in.pos[i];
                 xs[m] = p.x;
@@ -858,9 +872,12 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
             }))
             throw std::bad_alloc();
         ForParticipants(in.count, threads, [&](int from, int to) {
-            for (int i = from; i < to; ++i)
+            for (int i = from; i < to; ++i) {
+                if (i + kAhead < to && cellOf[i + kAhead] >= 0)
+                    AskFor(&byMember[memberOf[i + kAhead]]);
                 if (cellOf[i] >= 0)
                     acc[i] = byMember[memberOf[i]];
+            }
         });
         for (const PairScan &c : counts) {
             scan.candidates += c.candidates;
