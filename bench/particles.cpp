@@ -122,15 +122,13 @@ bool SameTables(QuillstormsObject *a, QuillstormsObject *b) {
     return true;
 }
 
-// A pair pass over the system's particles as they are, with its settings;
-// taken again frame after frame into the same tables, as a system does.
+// A pair pass over the system's particles as they are, with its settings.
 struct PairPassInput {
     std::vector<uint8_t> active;
     std::vector<PairAccumulator> acc;
     PairSettings s;
     PairInput in;
-    explicit PairPassInput(QuillstormsObject *o) { Take(o); }
-    void Take(QuillstormsObject *o) {
+    explicit PairPassInput(QuillstormsObject *o) {
         int n = o->parts.Count();
         active.resize(n);
         acc.resize(n);
@@ -174,8 +172,10 @@ struct Figure {
 // as it is at the time (on this kind of machine its speed drifts from one
 // second to the next). The ratio of their whole times, and the median of the
 // ratios frame by frame. After each frame of the system with pairs, a pass
-// alone over its particles (a grid of the bench's own, one thread): what the
-// pass costs at the time, and what the rest of the frame costs more. The
+// alone over the participants its own pass met in the frame (a grid of the
+// bench's own, one thread; the particles after the frame would have moved
+// apart, the newly born ones most): what the pass costs at the time, and
+// what the rest of the frame costs more. The
 // first frames are not timed: the system with pairs has only just been given
 // its "Radius", and its grid and the bench's take their tables' memory then,
 // once in a system's life.
@@ -204,9 +204,10 @@ StepRatio FramesInTurn(INode *sphere, int count, int frames) {
                 wall[k] += w, cpu[k] += span.Cpu();
             ns[k] = w / std::max(o[k]->step.LiveCount(), 1);
         }
-        p.Take(o[1]);
+        PairInput met = o[1]->pairGrid.Frame().Input();
+        p.acc.resize(size_t(met.count));
         bench::Stopwatch passSpan;
-        grid.Accumulate(p.in, p.s, p.acc.data(), 1);
+        grid.Accumulate(met, p.s, p.acc.data(), 1);
         double passWall = passSpan.Wall();
         if (!timed)
             continue;
