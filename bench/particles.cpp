@@ -47,21 +47,38 @@ const Pass kPasses[] = {{"grid, 1 thread", QuillstormsObject::PAIRS_GRID, 1},
                         {"grid, all cores", QuillstormsObject::PAIRS_GRID, 0},
                         {"direct loop", QuillstormsObject::PAIRS_DIRECT, 1}};
 
+// The system's particles as they are, as the input of a pair pass of the
+// bench's own, with a table for its entries.
+struct PairPassInput {
+    std::vector<uint8_t> active;
+    std::vector<PairAccumulator> acc;
+    PairInput in;
+    int live = 0;
+    explicit PairPassInput(QuillstormsObject *o) {
+        int n = o->parts.Count();
+        active.resize(n);
+        acc.resize(n);
+        for (int i = 0; i < n; ++i)
+            live += active[i] = o->parts.ages[i] >= 0;
+        in = {o->parts.points.Addr(0), o->parts.vels.Addr(0), active.data(), n};
+    }
+};
+
+// The pair settings of the system's block, for a whole frame.
+PairSettings SettingsOf(QuillstormsObject *o) {
+    ParameterBlock *b = o->GetBlock();
+    return MakePairSettings(1.0f, b->GetFloat(PID_REPULSION, 0), b->GetFloat(PID_BOUNCE, 0),
+                            b->GetFloat(PID_RADIUS, 0));
+}
+
 // Mean neighbours within radius of a live particle.
 double MeanNeighbours(QuillstormsObject *o, float radius) {
-    int n = o->parts.Count();
-    std::vector<uint8_t> active(n);
-    int live = 0;
-    for (int i = 0; i < n; ++i)
-        live += active[i] = o->parts.ages[i] >= 0;
-    PairSettings s = MakePairSettings(1.0f, 1.0f, 0.0f, radius);
-    PairInput in{o->parts.points.Addr(0), o->parts.vels.Addr(0), active.data(), n};
-    std::vector<PairAccumulator> acc(n);
-    PairGrid().Accumulate(in, s, acc.data(), 1);
+    PairPassInput p(o);
+    PairGrid().Accumulate(p.in, MakePairSettings(1.0f, 1.0f, 0.0f, radius), p.acc.data(), 1);
     double sum = 0.0;
-    for (const PairAccumulator &e : acc)
+    for (const PairAccumulator &e : p.acc)
         sum += e.neighbours;
-    return live ? sum / live : 0.0;
+    return p.live ? sum / p.live : 0.0;
 }
 
 // A system on the sphere, "Fire" keyed on at 0, warmed up to a steady count.
@@ -122,25 +139,6 @@ bool SameTables(QuillstormsObject *a, QuillstormsObject *b) {
     return true;
 }
 
-// A pair pass over the system's particles as they are, with its settings.
-struct PairPassInput {
-    std::vector<uint8_t> active;
-    std::vector<PairAccumulator> acc;
-    PairSettings s;
-    PairInput in;
-    explicit PairPassInput(QuillstormsObject *o) {
-        int n = o->parts.Count();
-        active.resize(n);
-        acc.resize(n);
-        for (int i = 0; i < n; ++i)
-            active[i] = o->parts.ages[i] >= 0;
-        ParameterBlock *b = o->GetBlock();
-        s = MakePairSettings(1.0f, b->GetFloat(PID_REPULSION, 0), b->GetFloat(PID_BOUNCE, 0),
-                             b->GetFloat(PID_RADIUS, 0));
-        in = {o->parts.points.Addr(0), o->parts.vels.Addr(0), active.data(), n};
-    }
-};
-
 // The pair accumulation alone over the system's particles: one grid used
 // call after call, as a system uses its own.
 struct PairFigure {
@@ -149,12 +147,13 @@ struct PairFigure {
 };
 PairFigure PairAlone(QuillstormsObject *o, int threads) {
     PairPassInput p(o);
+    PairSettings s = SettingsOf(o);
     PairGrid grid;
-    grid.Accumulate(p.in, p.s, p.acc.data(), threads);  // its tables and threads
+    grid.Accumulate(p.in, s, p.acc.data(), threads);  // its tables and threads
     const int rounds = p.in.count >= 100000 ? 10 : 40;
     bench::Stopwatch span;
     for (int k = 0; k < rounds; ++k)
-        grid.Accumulate(p.in, p.s, p.acc.data(), threads);
+        grid.Accumulate(p.in, s, p.acc.data(), threads);
     return {span.Wall() * 1e3 / rounds, span.Processors(), grid.LastScan()};
 }
 
@@ -175,10 +174,9 @@ struct Figure {
 // alone over the participants its own pass met in the frame (a grid of the
 // bench's own, one thread; the particles after the frame would have moved
 // apart, the newly born ones most): what the pass costs at the time, and
-// what the rest of the frame costs more. The
-// first frames are not timed: the system with pairs has only just been given
-// its "Radius", and its grid and the bench's take their tables' memory then,
-// once in a system's life.
+// what the rest of the frame costs more. The first frames are not timed: the
+// system with pairs has only just been given its "Radius", and its grid and
+// the bench's take their tables' memory then, once in a system's life.
 struct StepRatio {
     double ratio = 0.0, median = 0.0, processors[2] = {0.0, 0.0};
     double pass = 0.0;  // the pass alone, against a particle-step without pairs
@@ -190,7 +188,8 @@ StepRatio FramesInTurn(INode *sphere, int count, int frames) {
     double wall[2] = {0.0, 0.0}, cpu[2] = {0.0, 0.0}, pass = 0.0;
     std::vector<double> ratios;
     PairGrid grid;
-    PairPassInput p(o[1]);
+    PairSettings s = SettingsOf(o[1]);
+    std::vector<PairAccumulator> acc;
     int tpf = GetTicksPerFrame();
     const int untimed = 2;
     for (int f = 1; f <= untimed + frames; ++f) {
@@ -205,9 +204,9 @@ StepRatio FramesInTurn(INode *sphere, int count, int frames) {
             ns[k] = w / std::max(o[k]->step.LiveCount(), 1);
         }
         PairInput met = o[1]->pairGrid.Frame().Input();
-        p.acc.resize(size_t(met.count));
+        acc.resize(size_t(met.count));
         bench::Stopwatch passSpan;
-        grid.Accumulate(met, p.s, p.acc.data(), 1);
+        grid.Accumulate(met, s, acc.data(), 1);
         double passWall = passSpan.Wall();
         if (!timed)
             continue;
