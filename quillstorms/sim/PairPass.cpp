@@ -347,8 +347,9 @@ struct PairGrid::Hit {
 };
 
 // What one thread keeps for the cells it fills: the candidates and pairs of one
-// member, and the pairs its members found.
-struct PairGrid::Scratch {
+// member, and the pairs its members found. Each thread's on cache lines of its
+// own: the ends of its vectors move with every pair it finds.
+struct alignas(64) PairGrid::Scratch {
     std::vector<int> candidates;  // the members inside a member's window
     std::vector<Hit> hits;
     std::vector<Found> found;  // the pairs its members found, in member order
@@ -637,14 +638,19 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
             int first = rangeFrom[r], last = rangeFrom[r + 1];
             std::fill(cellStart.begin() + from, cellStart.begin() + to, 0);
             forMembers(r, [&](int i) { ++cellStart[cellOf[i]]; });
-            kept[r].clear();
+            // Filled apart from the others' (their ends lie side by side),
+            // in the memory it had.
+            std::vector<int> occupiedHere;
+            occupiedHere.swap(kept[r]);
+            occupiedHere.clear();
             for (int c = from, sum = first; c < to; ++c) {
                 int held = cellStart[c];
                 if (held != 0)
-                    kept[r].push_back(c);
+                    occupiedHere.push_back(c);
                 fillAt[c] = cellStart[c] = sum;
                 sum += held;
             }
+            kept[r].swap(occupiedHere);
             forMembers(r, [&](int i) {
                 int at = fillAt[cellOf[i]]++;
                 order[at] = i;
@@ -679,6 +685,8 @@ void PairGrid::Scan(const PairSettings &s, int fromCell, int toCell, int slot, S
     // that it keeps every pair that Near keeps however the compiler orders
     // the sum; Near then decides.
     const __m128 window = _mm_set1_ps(s.radius2 * (1.0f + 1.0f / 1048576.0f) + 0x1p-140f);
+    // Counted here and added once: the threads' counts lie side by side.
+    int64_t candidates = 0;
     for (int oc = fromCell; oc < toCell; ++oc) {
         int c = occupied[oc];
         int cb = cellStart[c], ce = cellStart[c + 1];
@@ -750,7 +758,7 @@ void PairGrid::Scan(const PairSettings &s, int fromCell, int toCell, int slot, S
                     g += 4;
                 } while (g < to);
             }
-            counts.candidates += nc;
+            candidates += nc;
             // Each pair once, with its terms worked out from its lower index
             // to its higher, as the direct loop works them.
             ownFrom[k] = int(scratch.found.size());
@@ -776,10 +784,12 @@ void PairGrid::Scan(const PairSettings &s, int fromCell, int toCell, int slot, S
             ownSlot[k] = slot;
         }
     }
+    counts.candidates += candidates;
 }
 
 void PairGrid::Assemble(const PairSettings &s, PairAccumulator *out, int fromCell, int toCell, Scratch &scratch,
                         PairScan &counts) const {
+    int64_t neighbours = 0;
     for (int oc = fromCell; oc < toCell; ++oc) {
         int c = occupied[oc];
         for (int k = cellStart[c], ce = cellStart[c + 1]; k < ce; ++k) {
@@ -806,7 +816,7 @@ void PairGrid::Assemble(const PairSettings &s, PairAccumulator *out, int fromCel
             for (int a = 1; a < nh; ++a)
                 for (int b = a; b > 0 && hit[b].index < hit[b - 1].index; --b)
                     std::swap(hit[b], hit[b - 1]);
-            counts.neighbours += nh;
+            neighbours += nh;
             int me = order[k];
             PairAccumulator e;
             e.startSpeed = speed[k];
@@ -819,6 +829,7 @@ void PairGrid::Assemble(const PairSettings &s, PairAccumulator *out, int fromCel
             out[k] = e;
         }
     }
+    counts.neighbours += neighbours;
 }
 
 void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int threads) {
