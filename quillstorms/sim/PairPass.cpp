@@ -10,6 +10,7 @@
 #include <functional>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -42,36 +43,31 @@ bool Near(const Point3 &p, const Point3 &pj, const PairSettings &s, Point3 &d, f
 }
 
 // The terms of a near pair: the lower participant's velocity and start speed,
-// the higher one's, and what Near gave for them.
-void Terms(const Point3 &v, float si, const Point3 &vj, float sj, const Point3 &d, float d2, const PairSettings &s,
-           PairTerms &t) {
+// the higher one's, and what Near gave for them. Whether a side bounces
+// follows no pattern a branch could learn, so both sides' terms are worked
+// out whatever their conditions say (a side that does not bounce may get
+// infinities there), and the conditions only decide whether they count.
+inline __attribute__((always_inline)) void Terms(const Point3 &v, float si, const Point3 &vj, float sj,
+                                                 const Point3 &d, float d2, const PairSettings &s, PairTerms &t) {
     t.n = d / std::sqrt(d2);
     if (s.bounce == 0.0f)
         return;
-    if (si != 0.0f) {
-        float a = t.n % v;
-        Point3 rel = v - vj;
-        float b = rel % v;
-        if (a > 0.0f && b > 0.0f) {
-            float w = b / (rel.Length() * si);
-            t.bounceI = true;
-            t.ownI = (v - t.n * (2.0f * a)) * w;
-            t.pushJ = t.n * (w * si);
-            t.weightI = w;
-        }
-    }
-    if (sj != 0.0f) {
-        float a = -(t.n % vj);
-        Point3 rel = vj - v;
-        float b = rel % vj;
-        if (a > 0.0f && b > 0.0f) {
-            float w = b / (rel.Length() * sj);
-            t.bounceJ = true;
-            t.ownJ = (vj + t.n * (2.0f * a)) * w;
-            t.pushI = t.n * (w * sj);
-            t.weightJ = w;
-        }
-    }
+    float a = t.n % v;
+    Point3 rel = v - vj;
+    float b = rel % v;
+    float w = b / (rel.Length() * si);
+    t.bounceI = (si != 0.0f) & (a > 0.0f) & (b > 0.0f);
+    t.ownI = (v - t.n * (2.0f * a)) * w;
+    t.pushJ = t.n * (w * si);
+    t.weightI = w;
+    float aj = -(t.n % vj);
+    Point3 relj = vj - v;
+    float bj = relj % vj;
+    float wj = bj / (relj.Length() * sj);
+    t.bounceJ = (sj != 0.0f) & (aj > 0.0f) & (bj > 0.0f);
+    t.ownJ = (vj + t.n * (2.0f * aj)) * wj;
+    t.pushI = t.n * (wj * sj);
+    t.weightJ = wj;
 }
 
 // The bounce sums of an entry and what a side adds to them, in four lanes:
@@ -680,7 +676,8 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
         occupied.insert(occupied.end(), o.begin(), o.end());
 }
 
-void PairGrid::Scan(const PairSettings &s, int fromCell, int toCell, int slot, Scratch &scratch, PairScan &counts) {
+void PairGrid::Scan(const PairSettings &s, int fromCell, int toCell, int slot, bool shared, Scratch &scratch,
+                    PairScan &counts) {
     // The window: the squared distance a little above "Radius" squared, so
     // that it keeps every pair that Near keeps however the compiler orders
     // the sum; Near then decides.
@@ -777,7 +774,13 @@ void PairGrid::Scan(const PairSettings &s, int fromCell, int toCell, int slot, S
                     Terms(vel[j], speed[j], vel[k], speed[k], d, d2, s, f.t);
                 else
                     Terms(vel[k], speed[k], vel[j], speed[j], d, d2, s, f.t);
-                f.next = __atomic_exchange_n(&foundFor[j], FoundRef(slot, scratch.found.size()), __ATOMIC_RELAXED);
+                // Another thread may find a pair for the same member only
+                // when there is one.
+                int64_t ref = FoundRef(slot, scratch.found.size());
+                if (shared)
+                    f.next = __atomic_exchange_n(&foundFor[j], ref, __ATOMIC_RELAXED);
+                else
+                    f.next = std::exchange(foundFor[j], ref);
                 scratch.found.push_back(f);
             }
             ownTo[k] = int(scratch.found.size());
@@ -875,7 +878,7 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
                     for (int i = 0; i < in.count; ++i)
                         if (cellOf[i] < 0)
                             ZeroEntry(in, s, i, acc[i]);
-                Scan(s, chunks[k], chunks[k + 1], slot, scratches[slot], counts[slot]);
+                Scan(s, chunks[k], chunks[k + 1], slot, threads > 1, scratches[slot], counts[slot]);
             },
             &scan.threads);
         if (!filled || !Share(threads, shares, [&](int k, int slot) {

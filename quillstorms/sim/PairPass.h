@@ -145,8 +145,10 @@ private:
     static int64_t FoundRef(int slot, size_t place);
     const Found &FoundAt(int64_t ref) const;
     // The pairs of the members of the occupied cells fromCell .. toCell - 1
-    // with later members, into the thread's scratch (slot).
-    void Scan(const PairSettings &s, int fromCell, int toCell, int slot, Scratch &scratch, PairScan &counts);
+    // with later members, into the thread's scratch (slot); shared: other
+    // threads scan at the same time.
+    void Scan(const PairSettings &s, int fromCell, int toCell, int slot, bool shared, Scratch &scratch,
+              PairScan &counts);
     // Then their entries, into out by member.
     void Assemble(const PairSettings &s, PairAccumulator *out, int fromCell, int toCell, Scratch &scratch,
                   PairScan &counts) const;
