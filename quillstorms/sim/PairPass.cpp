@@ -566,7 +566,9 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     };
     std::vector<int> rangeFrom(size_t(ranges) + 1, 0);  // each range's first member
     rangeFrom[ranges] = members;
-    if (ranges == 1) {
+    placeOf.resize(n);
+    handed = ranges > 1;
+    if (!handed) {
         for (int i = 0; i < n; ++i)
             if (cellOf[i] >= 0)
                 number(i);
@@ -594,20 +596,23 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
         if (!Share(threads, shares, [&](int k, int) {
                 int *at = handed.data() + size_t(k) * ranges;
                 for (int i = part(k), e = part(k + 1); i < e; ++i)
-                    if (cellOf[i] >= 0)
-                        handing[at[rangeOf(cellOf[i])]++] = i;
+                    if (cellOf[i] >= 0) {
+                        int h = at[rangeOf(cellOf[i])]++;
+                        handing[h] = i;
+                        placeOf[i] = h;
+                    }
             }))
             throw std::bad_alloc();
     }
-    // The members of range r in index order, to f.
+    // The members of range r in index order, to f(i, place in the handing).
     auto forMembers = [&](int r, auto &&f) {
-        if (ranges == 1) {
+        if (!handed) {
             for (int i = 0; i < n; ++i)
                 if (cellOf[i] >= 0)
-                    f(i);
+                    f(i, -1);
         } else {
-            for (int m = rangeFrom[r]; m < rangeFrom[r + 1]; ++m)
-                f(handing[m]);
+            for (int h = rangeFrom[r]; h < rangeFrom[r + 1]; ++h)
+                f(handing[h], h);
         }
     };
 
@@ -618,7 +623,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     cellStart.resize(size_t(count) + 1);
     fillAt.resize(count);
     order.resize(members);
-    memberOf.resize(n);
+    memberAt.resize(handed ? members : 0);
     for (std::vector<float> *axis : {&xs, &ys, &zs}) {
         axis->resize(size_t(members) + 3);
         std::fill(axis->end() - 3, axis->end(), NAN);
@@ -626,6 +631,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     vel.resize(members);
     speed.resize(members);
     halves.resize(members);
+    foundFor.resize(members);
     std::vector<std::vector<int>> &kept = occupiedShares;
     kept.resize(ranges);
     cellStart[count] = members;
@@ -633,7 +639,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
             int from = range(r), to = range(r + 1);
             int first = rangeFrom[r], last = rangeFrom[r + 1];
             std::fill(cellStart.begin() + from, cellStart.begin() + to, 0);
-            forMembers(r, [&](int i) { ++cellStart[cellOf[i]]; });
+            forMembers(r, [&](int i, int) { ++cellStart[cellOf[i]]; });
             // Filled apart from the others' (their ends lie side by side),
             // in the memory it had.
             std::vector<int> occupiedHere;
@@ -647,10 +653,14 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                 sum += held;
             }
             kept[r].swap(occupiedHere);
-            forMembers(r, [&](int i) {
+            // Where each member went; with several ranges by its place in
+            // the handing, so that the writes of a range go in order (by
+            // participant they would go to cache lines that every range
+            // writes to).
+            forMembers(r, [&](int i, int h) {
                 int at = fillAt[cellOf[i]]++;
                 order[at] = i;
-                memberOf[i] = at;
+                (handed ? memberAt[h] : placeOf[i]) = at;
             });
             for (int m = first; m < last; ++m) {
                 // The participants lie far apart: each is asked for well
@@ -669,6 +679,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                 vel[m] = in.vel[i];
                 halves[m] = halfOf[i];
                 speed[m] = StartSpeed(in.vel[i], s);
+                foundFor[m] = -1;
             }
         }))
         throw std::bad_alloc();
@@ -860,7 +871,6 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
             scratches.resize(threads);
         for (Scratch &sc : scratches)
             sc.found.clear();
-        foundFor.assign(members, -1);
         ownFrom.resize(members);
         ownTo.resize(members);
         ownSlot.resize(members);
@@ -887,10 +897,12 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
             throw std::bad_alloc();
         ForParticipants(in.count, threads, [&](int from, int to) {
             for (int i = from; i < to; ++i) {
+                if (handed && i + 2 * kAhead < to && cellOf[i + 2 * kAhead] >= 0)
+                    AskFor(&memberAt[placeOf[i + 2 * kAhead]]);
                 if (i + kAhead < to && cellOf[i + kAhead] >= 0)
-                    AskFor(&byMember[memberOf[i + kAhead]]);
+                    AskFor(&byMember[MemberOf(i + kAhead)]);
                 if (cellOf[i] >= 0)
-                    acc[i] = byMember[memberOf[i]];
+                    acc[i] = byMember[MemberOf(i)];
             }
         });
         for (const PairScan &c : counts) {

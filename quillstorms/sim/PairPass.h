@@ -142,6 +142,8 @@ private:
     // The cell (x, y, z), or -1 when it holds no member.
     int FindCell(int64_t x, int64_t y, int64_t z) const;
     struct Found;
+    // The place among the members of participant i of the grid.
+    int MemberOf(int i) const { return handed ? memberAt[size_t(placeOf[i])] : placeOf[i]; }
     static int64_t FoundRef(int slot, size_t place);
     const Found &FoundAt(int64_t ref) const;
     // The pairs of the members of the occupied cells fromCell .. toCell - 1
@@ -171,7 +173,11 @@ private:
     std::vector<Point3> vel;                   // per member
     std::vector<float> speed;                  // per member: start speed
     std::vector<int> chunks;                   // first of the occupied cells of each share of work, with an end entry
-    std::vector<int> memberOf;                 // per participant in the grid: its place among the members
+    // Per participant in the grid: its place among the members; when the
+    // members were handed to several ranges, its place in the handing.
+    std::vector<int> placeOf;
+    std::vector<int> memberAt;  // then, per place in the handing: that member's place among the members
+    bool handed = false;
     std::vector<PairAccumulator> byMember;     // the entries in member order
     std::vector<int64_t> foundFor;             // per member: the last pair found for it by an earlier member, or -1
     std::vector<int> ownFrom, ownTo, ownSlot;  // per member: where the pairs it found lie
