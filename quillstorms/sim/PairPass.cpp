@@ -17,13 +17,16 @@
 namespace {
 
 // What one pair (lower index i, higher index j) gives each of its entries.
+// A side that does not bounce gives zeros. An entry's bounce sums start at +0
+// and never become -0 (rounding to nearest makes a sum -0 only of two terms
+// that are -0, a difference only of -0 less +0), so a zero of either sign
+// added or taken away leaves them as they are.
 struct PairTerms {
-    Point3 n;  // unit vector from i to j
-    bool bounceI = false, bounceJ = false;
-    Point3 ownI, pushJ;  // i's reflected motion into i's sum; its push into j's
-    float weightI = 0.0f;
-    Point3 ownJ, pushI;  // the same for j's bounce
-    float weightJ = 0.0f;
+    Point3 n;        // unit vector from i to j
+    float ownI[4];   // i's reflected motion and its weight, into i's sums
+    float ownJ[4];   // the same of j's bounce, into j's
+    float pushIntoJ; // the factor of n in what i's bounce pushes into j's sum
+    float pushIntoI; // and j's into i's
 };
 
 float StartSpeed(const Point3 &v, const PairSettings &s) {
@@ -42,44 +45,44 @@ bool Near(const Point3 &p, const Point3 &pj, const PairSettings &s, Point3 &d, f
     return d2 > 0.0f && d2 <= s.radius2;
 }
 
+// The bounce sums of an entry and what a side adds to them, in four lanes:
+// the bounce, then its weight.
+__m128 Lanes(const Point3 &p, float w) {
+    return _mm_setr_ps(p.x, p.y, p.z, w);
+}
+// v where on, else zeros.
+__m128 Kept(bool on, __m128 v) {
+    return _mm_and_ps(_mm_castsi128_ps(_mm_set1_epi32(-int(on))), v);
+}
+
 // The terms of a near pair: the lower participant's velocity and start speed,
 // the higher one's, and what Near gave for them. Whether a side bounces
 // follows no pattern a branch could learn, so both sides' terms are worked
 // out whatever their conditions say (a side that does not bounce may get
-// infinities there), and the conditions only decide whether they count.
+// infinities there), and the conditions only decide whether they are kept.
 inline __attribute__((always_inline)) void Terms(const Point3 &v, float si, const Point3 &vj, float sj,
                                                  const Point3 &d, float d2, const PairSettings &s, PairTerms &t) {
     t.n = d / std::sqrt(d2);
-    if (s.bounce == 0.0f)
+    if (s.bounce == 0.0f) {
+        _mm_storeu_ps(t.ownI, _mm_setzero_ps());
+        _mm_storeu_ps(t.ownJ, _mm_setzero_ps());
+        t.pushIntoJ = t.pushIntoI = 0.0f;
         return;
+    }
     float a = t.n % v;
     Point3 rel = v - vj;
     float b = rel % v;
     float w = b / (rel.Length() * si);
-    t.bounceI = (si != 0.0f) & (a > 0.0f) & (b > 0.0f);
-    t.ownI = (v - t.n * (2.0f * a)) * w;
-    t.pushJ = t.n * (w * si);
-    t.weightI = w;
+    bool onI = (si != 0.0f) & (a > 0.0f) & (b > 0.0f);
+    _mm_storeu_ps(t.ownI, Kept(onI, Lanes((v - t.n * (2.0f * a)) * w, w)));
+    t.pushIntoJ = _mm_cvtss_f32(Kept(onI, _mm_set_ss(w * si)));
     float aj = -(t.n % vj);
     Point3 relj = vj - v;
     float bj = relj % vj;
     float wj = bj / (relj.Length() * sj);
-    t.bounceJ = (sj != 0.0f) & (aj > 0.0f) & (bj > 0.0f);
-    t.ownJ = (vj + t.n * (2.0f * aj)) * wj;
-    t.pushI = t.n * (wj * sj);
-    t.weightJ = wj;
-}
-
-// The bounce sums of an entry and what a side adds to them, in four lanes:
-// the bounce, then its weight. Whether a side bounces follows no pattern a
-// branch could learn, so a term that does not count is added as -0 (or
-// taken away as +0), which leaves every sum as it is, the sign of a zero too.
-__m128 Lanes(const Point3 &p, float w) {
-    return _mm_setr_ps(p.x, p.y, p.z, w);
-}
-__m128 Counted(bool on, __m128 v, float off) {
-    __m128 m = _mm_castsi128_ps(_mm_set1_epi32(-int(on)));
-    return _mm_or_ps(_mm_and_ps(m, v), _mm_andnot_ps(m, _mm_set1_ps(off)));
+    bool onJ = (sj != 0.0f) & (aj > 0.0f) & (bj > 0.0f);
+    _mm_storeu_ps(t.ownJ, Kept(onJ, Lanes((vj + t.n * (2.0f * aj)) * wj, wj)));
+    t.pushIntoI = _mm_cvtss_f32(Kept(onJ, _mm_set_ss(wj * sj)));
 }
 void SetBounce(PairAccumulator &e, __m128 sums) {
     alignas(16) float lane[4];
@@ -94,9 +97,9 @@ void AddLowSide(PairAccumulator &e, const PairTerms &t, const PairSettings &s) {
         e.repulsion -= t.n;
         ++e.neighbours;
     }
-    __m128 sums = _mm_add_ps(Lanes(e.bounce, e.weight), Counted(t.bounceI, Lanes(t.ownI, t.weightI), -0.0f));
-    sums = _mm_sub_ps(sums, Counted(t.bounceJ, Lanes(t.pushI, 0.0f), 0.0f));
-    sums = _mm_add_ps(sums, Counted(t.bounceJ, _mm_setr_ps(-0.0f, -0.0f, -0.0f, t.weightJ), -0.0f));
+    __m128 sums = _mm_add_ps(Lanes(e.bounce, e.weight), _mm_loadu_ps(t.ownI));
+    sums = _mm_sub_ps(sums, Lanes(t.n * t.pushIntoI, 0.0f));
+    sums = _mm_add_ps(sums, _mm_setr_ps(-0.0f, -0.0f, -0.0f, t.ownJ[3]));
     SetBounce(e, sums);
 }
 
@@ -106,8 +109,8 @@ void AddHighSide(PairAccumulator &e, const PairTerms &t, const PairSettings &s) 
         e.repulsion += t.n;
         ++e.neighbours;
     }
-    __m128 sums = _mm_add_ps(Lanes(e.bounce, e.weight), Counted(t.bounceI, Lanes(t.pushJ, t.weightI), -0.0f));
-    sums = _mm_add_ps(sums, Counted(t.bounceJ, Lanes(t.ownJ, t.weightJ), -0.0f));
+    __m128 sums = _mm_add_ps(Lanes(e.bounce, e.weight), Lanes(t.n * t.pushIntoJ, t.ownI[3]));
+    sums = _mm_add_ps(sums, _mm_loadu_ps(t.ownJ));
     SetBounce(e, sums);
 }
 
@@ -330,9 +333,10 @@ private:
 
 // A pair as the earlier of its members in member order found it, with its
 // terms; the later member finds it through a chain of the pairs found for it.
-struct PairGrid::Found {
-    int index[2];  // the participants: the finder, the later member
+// One cache line.
+struct alignas(64) PairGrid::Found {
     PairTerms t;
+    int pair;      // the participants' indexes, one exclusive-or the other: each finds the other's
     int64_t next;  // the next pair found for the later member (a thread's slot and place), or -1
 };
 
@@ -354,6 +358,7 @@ struct alignas(64) PairGrid::Scratch {
 // Where a pair found lies: its thread's slot and its place among that
 // thread's pairs.
 int64_t PairGrid::FoundRef(int slot, size_t place) {
+    static_assert(sizeof(Found) == 64, "a found pair fills one cache line");
     return int64_t(slot) << 32 | int64_t(place);
 }
 const PairGrid::Found &PairGrid::FoundAt(int64_t ref) const {
@@ -779,8 +784,7 @@ void PairGrid::Scan(const PairSettings &s, int fromCell, int toCell, int slot, b
                 if (!(other < me ? Near(pj, p, s, d, d2) : Near(p, pj, s, d, d2)))
                     continue;
                 Found f;
-                f.index[0] = me;
-                f.index[1] = other;
+                f.pair = me ^ other;
                 if (other < me)
                     Terms(vel[j], speed[j], vel[k], speed[k], d, d2, s, f.t);
                 else
@@ -818,12 +822,13 @@ void PairGrid::Assemble(const PairSettings &s, PairAccumulator *out, int fromCel
                 }
                 hit[nh++] = {index, &pair};
             };
+            int me = order[k];
             const std::vector<Found> &own = scratches[ownSlot[k]].found;
             for (int f = ownFrom[k]; f < ownTo[k]; ++f)
-                add(own[f].index[1], own[f]);
+                add(me ^ own[f].pair, own[f]);
             for (int64_t ref = foundFor[k]; ref >= 0;) {
                 const Found &f = FoundAt(ref);
-                add(f.index[0], f);
+                add(me ^ f.pair, f);
                 ref = f.next;
             }
             // In ascending index, as the direct loop adds them.
@@ -831,7 +836,6 @@ void PairGrid::Assemble(const PairSettings &s, PairAccumulator *out, int fromCel
                 for (int b = a; b > 0 && hit[b].index < hit[b - 1].index; --b)
                     std::swap(hit[b], hit[b - 1]);
             neighbours += nh;
-            int me = order[k];
             PairAccumulator e;
             e.startSpeed = speed[k];
             for (int a = 0; a < nh; ++a) {
