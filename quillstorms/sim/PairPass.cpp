@@ -578,9 +578,9 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
             if (cellOf[i] >= 0)
                 number(i);
     } else {
-        std::vector<int> handed(size_t(shares) * ranges, 0);  // by share and range, then where each share's go
+        std::vector<int> byShare(size_t(shares) * ranges, 0);  // by share and range, then where each share's go
         if (!Share(threads, shares, [&](int k, int) {
-                int *mine = handed.data() + size_t(k) * ranges;
+                int *mine = byShare.data() + size_t(k) * ranges;
                 for (int i = part(k), e = part(k + 1); i < e; ++i)
                     if (cellOf[i] >= 0) {
                         number(i);
@@ -591,7 +591,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
         for (int r = 0, sum = 0; r < ranges; ++r) {
             rangeFrom[r] = sum;
             for (int k = 0; k < shares; ++k) {
-                int &h = handed[size_t(k) * ranges + r];
+                int &h = byShare[size_t(k) * ranges + r];
                 int m = h;
                 h = sum;
                 sum += m;
@@ -599,7 +599,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
         }
         handing.resize(members);
         if (!Share(threads, shares, [&](int k, int) {
-                int *at = handed.data() + size_t(k) * ranges;
+                int *at = byShare.data() + size_t(k) * ranges;
                 for (int i = part(k), e = part(k + 1); i < e; ++i)
                     if (cellOf[i] >= 0) {
                         int h = at[rangeOf(cellOf[i])]++;
@@ -609,7 +609,8 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
             }))
             throw std::bad_alloc();
     }
-    // The members of range r in index order, to f(i, place in the handing).
+    // The members of range r in index order, to f(i, its place in the
+    // handing, or -1 without one).
     auto forMembers = [&](int r, auto &&f) {
         if (!handed) {
             for (int i = 0; i < n; ++i)
