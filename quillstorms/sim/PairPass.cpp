@@ -429,7 +429,7 @@ int PairGrid::ForParticipants(int count, int threads, const std::function<void(i
 void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     int n = in.count;
     cellOf.resize(n);
-    occupied.clear();
+    pieces.clear();
     // The tables keep their sizes from pass to pass where they can: each
     // part of them is written before it is read.
     auto empty = [this] {
@@ -453,52 +453,68 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     double reach2 = r2 * (1.0 + 1.0 / 65536.0) + 0x1p-140;
     double invCell = 0.5 / (std::sqrt(reach2) * (1.0 + 1.0 / 256.0));
 
-    // Each member's cell and the halves of it it lies in, in shares of the
-    // participants, each with its own box and count.
-    coords.resize(n);
+    // A participant is a member when it is active and lies where a cell can
+    // be worked out. Along each axis a member's cell only grows with its
+    // coordinate, so the cells of the corners of the box around the members
+    // bound theirs: first that box, in shares of the participants.
+    auto isMember = [&in](int i) { return in.active[i] && IsFinite(in.pos[i]); };
+    auto cellAt = [&in, invCell](int i, int &half) {
+        int ux, uy, uz;
+        Cell c = {CellIndex(in.pos[i].x, invCell, ux), CellIndex(in.pos[i].y, invCell, uy),
+                  CellIndex(in.pos[i].z, invCell, uz)};
+        half = ux | uy << 1 | uz << 2;
+        return c;
+    };
     halfOf.resize(n);
     // Each share of the tables waits for every thread that joined it: only
     // large runs pay for that.
+    const int passThreads = threads;
     if (n < kShareTables)
         threads = 1;
     const int shares = threads > 1 ? threads * 4 : 1;
     struct Box {
-        int64_t lo[3], hi[3];
+        float lo[3], hi[3];
         int members;
     };
     std::vector<Box> boxes(shares);
     auto part = [n, shares](int k) { return int(int64_t(n) * k / shares); };
     if (!Share(threads, shares, [&](int k, int) {
-            Box b = {{INT64_MAX, INT64_MAX, INT64_MAX}, {INT64_MIN, INT64_MIN, INT64_MIN}, 0};
+            Box b = {{}, {}, 0};
+            // (Without a branch: which participants take part follows no pattern.)
+            __m128 lo = _mm_set1_ps(INFINITY), hi = _mm_set1_ps(-INFINITY);
             for (int i = part(k), e = part(k + 1); i < e; ++i) {
-                if (!in.active[i] || !IsFinite(in.pos[i])) {
-                    cellOf[i] = -1;
-                    continue;
-                }
-                int ux, uy, uz;
-                Cell c = {CellIndex(in.pos[i].x, invCell, ux), CellIndex(in.pos[i].y, invCell, uy),
-                          CellIndex(in.pos[i].z, invCell, uz)};
-                coords[i] = c;
-                halfOf[i] = uint8_t(ux | uy << 1 | uz << 2);
-                cellOf[i] = 0;
-                const int64_t at[3] = {c.x, c.y, c.z};
-                for (int a = 0; a < 3; ++a)
-                    b.lo[a] = std::min(b.lo[a], at[a]), b.hi[a] = std::max(b.hi[a], at[a]);
-                ++b.members;
+                bool on = isMember(i);
+                const Point3 &p = in.pos[i];
+                __m128 v = _mm_setr_ps(p.x, p.y, p.z, 0.0f);
+                lo = _mm_min_ps(lo, _mm_or_ps(Kept(on, v), Kept(!on, _mm_set1_ps(INFINITY))));
+                hi = _mm_max_ps(hi, _mm_or_ps(Kept(on, v), Kept(!on, _mm_set1_ps(-INFINITY))));
+                b.members += on;
             }
+            alignas(16) float l[4], h[4];
+            _mm_store_ps(l, lo);
+            _mm_store_ps(h, hi);
+            std::copy(l, l + 3, b.lo);
+            std::copy(h, h + 3, b.hi);
             boxes[k] = b;
         }))
         throw std::bad_alloc();
     int members = 0;
-    int64_t lo[3] = {INT64_MAX, INT64_MAX, INT64_MAX}, hi[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
+    float boxLo[3] = {INFINITY, INFINITY, INFINITY}, boxHi[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (const Box &b : boxes) {
         members += b.members;
         for (int a = 0; a < 3; ++a)
-            lo[a] = std::min(lo[a], b.lo[a]), hi[a] = std::max(hi[a], b.hi[a]);
+            boxLo[a] = std::min(boxLo[a], b.lo[a]), boxHi[a] = std::max(boxHi[a], b.hi[a]);
     }
     if (members == 0) {
+        std::fill(cellOf.begin(), cellOf.end(), -1);
         empty();
         return;
+    }
+    int64_t lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        int upper;
+        lo[a] = CellIndex(boxLo[a], invCell, upper);
+        hi[a] = CellIndex(boxHi[a], invCell, upper);
     }
 
     // A table of every cell of the box around the members when it is not
@@ -524,9 +540,10 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
         cellCoords.clear();
         auto same = [](const Cell &a, const Cell &b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
         for (int i = 0; i < n; ++i) {
-            if (cellOf[i] < 0)
+            if (!isMember(i))
                 continue;
-            const Cell &c = coords[i];
+            int half;
+            const Cell c = cellAt(i, half);
             uint32_t b = Hash3(c.x, c.y, c.z) & slotMask;
             while (slots[b] >= 0 && !same(cellCoords[slots[b]], c))
                 b = (b + 1) & slotMask;
@@ -546,14 +563,12 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                 b = (b + 1) & slotMask;
             slots[b] = c;
         }
-        for (int i = 0; i < n; ++i)
-            if (cellOf[i] >= 0)
-                cellOf[i] = FindCell(coords[i].x, coords[i].y, coords[i].z);
     }
 
     // The members by cell, in index order within each, made in ranges of
-    // the cells. With several ranges, first each share of the participants
-    // counts its members by range and hands them on in index order, so that
+    // the cells. Each share of the participants works out its members'
+    // cells and the halves of them they lie in; with several ranges it also
+    // counts them by range and then hands them on in index order, so that
     // each range reads only its own. A cell's range is worked out with a
     // multiplication, and each range begins at the first cell that falls
     // into it.
@@ -563,35 +578,37 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     auto range = [&](int r) {
         return r >= ranges ? count : int(std::min<uint64_t>(((uint64_t(r) << 32) + toRange - 1) / toRange, count));
     };
-    // In the table a member's cell is numbered as it is counted.
-    auto number = [&](int i) {
-        if (dense)
-            cellOf[i] = int(((coords[i].z - origin[2]) * dims[1] + (coords[i].y - origin[1])) * dims[0] +
-                            (coords[i].x - origin[0]));
-    };
     std::vector<int> rangeFrom(size_t(ranges) + 1, 0);  // each range's first member
     rangeFrom[ranges] = members;
     placeOf.resize(n);
     handed = ranges > 1;
-    if (!handed) {
-        for (int i = 0; i < n; ++i)
-            if (cellOf[i] >= 0)
-                number(i);
-    } else {
-        std::vector<int> byShare(size_t(shares) * ranges, 0);  // by share and range, then where each share's go
-        if (!Share(threads, shares, [&](int k, int) {
-                int *mine = byShare.data() + size_t(k) * ranges;
-                for (int i = part(k), e = part(k + 1); i < e; ++i)
-                    if (cellOf[i] >= 0) {
-                        number(i);
-                        ++mine[rangeOf(cellOf[i])];
-                    }
-            }))
-            throw std::bad_alloc();
+    // By share and range: how many members, then where each share's go;
+    // each share's row on cache lines of its own, as it counts every member.
+    const size_t row = (size_t(ranges) + 15) & ~size_t(15);
+    std::vector<int> byShare(handed ? size_t(shares) * row + 15 : 0, 0);
+    int *rows = byShare.data() + (handed ? (64 - reinterpret_cast<uintptr_t>(byShare.data()) % 64) % 64 / 4 : 0);
+    if (!Share(threads, shares, [&](int k, int) {
+            int *mine = rows + size_t(k) * row;
+            for (int i = part(k), e = part(k + 1); i < e; ++i) {
+                if (!isMember(i)) {
+                    cellOf[i] = -1;
+                    continue;
+                }
+                int half;
+                const Cell c = cellAt(i, half);
+                halfOf[i] = uint8_t(half);
+                cellOf[i] = dense ? int(((c.z - origin[2]) * dims[1] + (c.y - origin[1])) * dims[0] + (c.x - origin[0]))
+                                  : FindCell(c.x, c.y, c.z);
+                if (handed)
+                    ++mine[rangeOf(cellOf[i])];
+            }
+        }))
+        throw std::bad_alloc();
+    if (handed) {
         for (int r = 0, sum = 0; r < ranges; ++r) {
             rangeFrom[r] = sum;
             for (int k = 0; k < shares; ++k) {
-                int &h = byShare[size_t(k) * ranges + r];
+                int &h = rows[size_t(k) * row + r];
                 int m = h;
                 h = sum;
                 sum += m;
@@ -599,7 +616,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
         }
         handing.resize(members);
         if (!Share(threads, shares, [&](int k, int) {
-                int *at = byShare.data() + size_t(k) * ranges;
+                int *at = rows + size_t(k) * row;
                 for (int i = part(k), e = part(k + 1); i < e; ++i)
                     if (cellOf[i] >= 0) {
                         int h = at[rangeOf(cellOf[i])]++;
@@ -609,6 +626,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
             }))
             throw std::bad_alloc();
     }
+
     // The members of range r in index order, to f(i, its place in the
     // handing, or -1 without one).
     auto forMembers = [&](int r, auto &&f) {
@@ -640,7 +658,11 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     foundFor.resize(members);
     std::vector<std::vector<int>> &kept = occupiedShares;
     kept.resize(ranges);
+    pieceEnds.resize(ranges);
     cellStart[count] = members;
+    // The pass takes the occupied cells of a range in pieces of some hundred
+    // members, each taken by whichever thread is free.
+    const int share = passThreads > 1 ? std::max(64, members / (passThreads * 16)) : INT_MAX;
     if (!Share(threads, ranges, [&](int r, int) {
             int from = range(r), to = range(r + 1);
             int first = rangeFrom[r], last = rangeFrom[r + 1];
@@ -648,17 +670,28 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
             forMembers(r, [&](int i, int) { ++cellStart[cellOf[i]]; });
             // Filled apart from the others' (their ends lie side by side),
             // in the memory it had.
-            std::vector<int> occupiedHere;
+            std::vector<int> occupiedHere, ends;
             occupiedHere.swap(kept[r]);
             occupiedHere.clear();
-            for (int c = from, sum = first; c < to; ++c) {
+            ends.swap(pieceEnds[r]);
+            ends.clear();
+            for (int c = from, sum = first, since = 0; c < to; ++c) {
                 int held = cellStart[c];
-                if (held != 0)
+                if (held != 0) {
                     occupiedHere.push_back(c);
+                    since += held;
+                    if (since >= share) {
+                        ends.push_back(int(occupiedHere.size()));
+                        since = 0;
+                    }
+                }
                 fillAt[c] = cellStart[c] = sum;
                 sum += held;
             }
+            if (ends.empty() ? !occupiedHere.empty() : ends.back() != int(occupiedHere.size()))
+                ends.push_back(int(occupiedHere.size()));
             kept[r].swap(occupiedHere);
+            pieceEnds[r].swap(ends);
             // Where each member went; with several ranges by its place in
             // the handing, so that the writes of a range go in order (by
             // participant they would go to cache lines that every range
@@ -689,11 +722,16 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
             }
         }))
         throw std::bad_alloc();
-    for (const std::vector<int> &o : kept)
-        occupied.insert(occupied.end(), o.begin(), o.end());
+    for (int r = 0; r < ranges; ++r)
+        for (size_t e = 0, from = 0; e < pieceEnds[r].size(); from = pieceEnds[r][e++])
+            pieces.push_back({r, int(from), pieceEnds[r][e]});
 }
 
-void PairGrid::Scan(const PairSettings &s, int fromCell, int toCell, int slot, bool shared, Scratch &scratch,
+const int *PairGrid::CellsOf(const Piece &piece) const {
+    return piece.from < piece.to ? occupiedShares[size_t(piece.range)].data() : nullptr;
+}
+
+void PairGrid::Scan(const PairSettings &s, const Piece &piece, int slot, bool shared, Scratch &scratch,
                     PairScan &counts) {
     // The window: the squared distance a little above "Radius" squared, so
     // that it keeps every pair that Near keeps however the compiler orders
@@ -701,8 +739,9 @@ void PairGrid::Scan(const PairSettings &s, int fromCell, int toCell, int slot, b
     const __m128 window = _mm_set1_ps(s.radius2 * (1.0f + 1.0f / 1048576.0f) + 0x1p-140f);
     // Counted here and added once: the threads' counts lie side by side.
     int64_t candidates = 0;
-    for (int oc = fromCell; oc < toCell; ++oc) {
-        int c = occupied[oc];
+    const int *cells = CellsOf(piece);
+    for (int oc = piece.from; oc < piece.to; ++oc) {
+        int c = cells[oc];
         int cb = cellStart[c], ce = cellStart[c + 1];
         for (int k = cb; k < ce; ++k) {
             // Of the four rows of two cells along x that hold everything
@@ -806,11 +845,12 @@ void PairGrid::Scan(const PairSettings &s, int fromCell, int toCell, int slot, b
     counts.candidates += candidates;
 }
 
-void PairGrid::Assemble(const PairSettings &s, PairAccumulator *out, int fromCell, int toCell, Scratch &scratch,
+void PairGrid::Assemble(const PairSettings &s, PairAccumulator *out, const Piece &piece, Scratch &scratch,
                         PairScan &counts) const {
     int64_t neighbours = 0;
-    for (int oc = fromCell; oc < toCell; ++oc) {
-        int c = occupied[oc];
+    const int *cells = CellsOf(piece);
+    for (int oc = piece.from; oc < piece.to; ++oc) {
+        int c = cells[oc];
         for (int k = cellStart[c], ce = cellStart[c + 1]; k < ce; ++k) {
             // (Written through a pointer: the vectors of the threads'
             // scratches lie side by side, and their ends are left alone.)
@@ -857,20 +897,9 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
         threads = PickThreads(in.count, threads);
         Build(in, s, threads);
         int members = int(order.size());
-        int count = int(occupied.size());
-        // Shares of some hundred members, taken by whichever thread is free.
-        int share = threads > 1 ? std::max(64, members / (threads * 16)) : INT_MAX;
-        chunks.assign(1, 0);
-        for (int c = 0, since = 0; c < count; ++c) {
-            since += cellStart[occupied[c] + 1] - cellStart[occupied[c]];
-            if (since >= share) {
-                chunks.push_back(c + 1);
-                since = 0;
-            }
-        }
-        if (chunks.size() == 1 || chunks.back() != count)  // one share at the least, for the entries outside
-            chunks.push_back(count);
-        int shares = int(chunks.size()) - 1;
+        if (pieces.empty())  // one share at the least, for the entries outside
+            pieces.push_back({0, 0, 0});
+        int shares = int(pieces.size());
         threads = std::max(1, std::min(threads, shares));
         if (scratches.size() < size_t(threads))
             scratches.resize(threads);
@@ -893,11 +922,11 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
                     for (int i = 0; i < in.count; ++i)
                         if (cellOf[i] < 0)
                             ZeroEntry(in, s, i, acc[i]);
-                Scan(s, chunks[k], chunks[k + 1], slot, threads > 1, scratches[slot], counts[slot]);
+                Scan(s, pieces[k], slot, threads > 1, scratches[slot], counts[slot]);
             },
             &scan.threads);
         if (!filled || !Share(threads, shares, [&](int k, int slot) {
-                Assemble(s, byMember.data(), chunks[k], chunks[k + 1], scratches[slot], counts[slot]);
+                Assemble(s, byMember.data(), pieces[k], scratches[slot], counts[slot]);
             }))
             throw std::bad_alloc();
         ForParticipants(in.count, threads, [&](int from, int to) {

@@ -132,6 +132,10 @@ private:
     struct Cell {
         int64_t x, y, z;
     };
+    // Some of the occupied cells of one range of the cells: its list's from .. to - 1.
+    struct Piece {
+        int range, from, to;
+    };
     struct Hit;
     struct Scratch;
     void Build(const PairInput &in, const PairSettings &s, int threads);
@@ -146,24 +150,23 @@ private:
     int MemberOf(int i) const { return handed ? memberAt[size_t(placeOf[i])] : placeOf[i]; }
     static int64_t FoundRef(int slot, size_t place);
     const Found &FoundAt(int64_t ref) const;
-    // The pairs of the members of the occupied cells fromCell .. toCell - 1
-    // with later members, into the thread's scratch (slot); shared: other
-    // threads scan at the same time.
-    void Scan(const PairSettings &s, int fromCell, int toCell, int slot, bool shared, Scratch &scratch,
-              PairScan &counts);
+    const int *CellsOf(const Piece &piece) const;
+    // The pairs of the members of the piece's cells with later members, into
+    // the thread's scratch (slot); shared: other threads scan at the same
+    // time.
+    void Scan(const PairSettings &s, const Piece &piece, int slot, bool shared, Scratch &scratch, PairScan &counts);
     // Then their entries, into out by member.
-    void Assemble(const PairSettings &s, PairAccumulator *out, int fromCell, int toCell, Scratch &scratch,
+    void Assemble(const PairSettings &s, PairAccumulator *out, const Piece &piece, Scratch &scratch,
                   PairScan &counts) const;
 
     // Kept between calls, so that a grid used frame after frame does not
     // allocate again.
-    std::vector<Cell> coords;                      // per participant in the grid: its cell
     std::vector<uint8_t> halfOf;                   // per participant: the halves of its cell it lies in
     std::vector<uint8_t> halves;                   // the same per member
     std::vector<int> cellOf;                       // per participant: its cell, or -1 outside the grid
     std::vector<int> cellStart;                    // per cell its first member, with an end entry
-    std::vector<int> occupied;                     // the cells that hold members, in order
-    std::vector<std::vector<int>> occupiedShares;  // of each share of the cells as Build counts them
+    std::vector<std::vector<int>> occupiedShares;  // per range of the cells: those that hold members, in order
+    std::vector<std::vector<int>> pieceEnds;       // per range: where each piece of its occupied cells ends
     std::vector<Cell> cellCoords;                  // of the hashed cells, in z-y-x order
     std::vector<int> slots;                        // the hash: a cell or -1
     std::vector<int> fillAt;
@@ -172,7 +175,7 @@ private:
     std::vector<float> xs, ys, zs;             // per member: its position by axis, and three more
     std::vector<Point3> vel;                   // per member
     std::vector<float> speed;                  // per member: start speed
-    std::vector<int> chunks;                   // first of the occupied cells of each share of work, with an end entry
+    std::vector<Piece> pieces;                 // the shares of the pass, in cell order
     // Per participant in the grid: its place among the members; when the
     // members were handed to several ranges, its place in the handing.
     std::vector<int> placeOf;
