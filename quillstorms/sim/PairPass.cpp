@@ -580,8 +580,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     };
     std::vector<int> rangeFrom(size_t(ranges) + 1, 0);  // each range's first member
     rangeFrom[ranges] = members;
-    placeOf.resize(n);
-    handed = ranges > 1;
+    const bool handed = ranges > 1;
     // By share and range: how many members, then where each share's go;
     // each share's row on cache lines of its own, as it counts every member.
     const size_t row = (size_t(ranges) + 15) & ~size_t(15);
@@ -621,22 +620,20 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                     if (cellOf[i] >= 0) {
                         int h = at[rangeOf(cellOf[i])]++;
                         handing[h] = i;
-                        placeOf[i] = h;
                     }
             }))
             throw std::bad_alloc();
     }
 
-    // The members of range r in index order, to f(i, its place in the
-    // handing, or -1 without one).
+    // The members of range r in index order, to f(i).
     auto forMembers = [&](int r, auto &&f) {
         if (!handed) {
             for (int i = 0; i < n; ++i)
                 if (cellOf[i] >= 0)
-                    f(i, -1);
+                    f(i);
         } else {
             for (int h = rangeFrom[r]; h < rangeFrom[r + 1]; ++h)
-                f(handing[h], h);
+                f(handing[h]);
         }
     };
 
@@ -647,7 +644,6 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     cellStart.resize(size_t(count) + 1);
     fillAt.resize(count);
     order.resize(members);
-    memberAt.resize(handed ? members : 0);
     for (std::vector<float> *axis : {&xs, &ys, &zs}) {
         axis->resize(size_t(members) + 3);
         std::fill(axis->end() - 3, axis->end(), NAN);
@@ -667,7 +663,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
             int from = range(r), to = range(r + 1);
             int first = rangeFrom[r], last = rangeFrom[r + 1];
             std::fill(cellStart.begin() + from, cellStart.begin() + to, 0);
-            forMembers(r, [&](int i, int) { ++cellStart[cellOf[i]]; });
+            forMembers(r, [&](int i) { ++cellStart[cellOf[i]]; });
             // Filled apart from the others' (their ends lie side by side),
             // in the memory it had.
             std::vector<int> occupiedHere, ends;
@@ -692,15 +688,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                 ends.push_back(int(occupiedHere.size()));
             kept[r].swap(occupiedHere);
             pieceEnds[r].swap(ends);
-            // Where each member went; with several ranges by its place in
-            // the handing, so that the writes of a range go in order (by
-            // participant they would go to cache lines that every range
-            // writes to).
-            forMembers(r, [&](int i, int h) {
-                int at = fillAt[cellOf[i]]++;
-                order[at] = i;
-                (handed ? memberAt[h] : placeOf[i]) = at;
-            });
+            forMembers(r, [&](int i) { order[fillAt[cellOf[i]]++] = i; });
             for (int m = first; m < last; ++m) {
                 // The participants lie far apart: each is asked for well
                 // before it is read.
@@ -885,7 +873,7 @@ void PairGrid::Assemble(const PairSettings &s, PairAccumulator *out, const Piece
                 else
                     AddHighSide(e, hit[a].pair->t, s);
             }
-            out[k] = e;
+            out[me] = e;
         }
     }
     counts.neighbours += neighbours;
@@ -909,11 +897,6 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
         ownTo.resize(members);
         ownSlot.resize(members);
         std::vector<PairScan> counts(threads);
-        // The entries are made in member order and then put in place: the
-        // writes of a share go in order (made where the participants lie,
-        // they would go far apart, and on several threads neighbouring
-        // entries would come from different threads).
-        byMember.resize(members);
         // The entries of the participants outside the grid go with the first share.
         bool filled = Share(
             threads, shares,
@@ -926,19 +909,9 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
             },
             &scan.threads);
         if (!filled || !Share(threads, shares, [&](int k, int slot) {
-                Assemble(s, byMember.data(), pieces[k], scratches[slot], counts[slot]);
+                Assemble(s, acc, pieces[k], scratches[slot], counts[slot]);
             }))
             throw std::bad_alloc();
-        ForParticipants(in.count, threads, [&](int from, int to) {
-            for (int i = from; i < to; ++i) {
-                if (handed && i + 2 * kAhead < to && cellOf[i + 2 * kAhead] >= 0)
-                    AskFor(&memberAt[placeOf[i + 2 * kAhead]]);
-                if (i + kAhead < to && cellOf[i + kAhead] >= 0)
-                    AskFor(&byMember[MemberOf(i + kAhead)]);
-                if (cellOf[i] >= 0)
-                    acc[i] = byMember[MemberOf(i)];
-            }
-        });
         for (const PairScan &c : counts) {
             scan.candidates += c.candidates;
             scan.neighbours += c.neighbours;

@@ -146,8 +146,6 @@ private:
     // The cell (x, y, z), or -1 when it holds no member.
     int FindCell(int64_t x, int64_t y, int64_t z) const;
     struct Found;
-    // The place among the members of participant i of the grid.
-    int MemberOf(int i) const { return handed ? memberAt[size_t(placeOf[i])] : placeOf[i]; }
     static int64_t FoundRef(int slot, size_t place);
     const Found &FoundAt(int64_t ref) const;
     const int *CellsOf(const Piece &piece) const;
@@ -155,7 +153,10 @@ private:
     // the thread's scratch (slot); shared: other threads scan at the same
     // time.
     void Scan(const PairSettings &s, const Piece &piece, int slot, bool shared, Scratch &scratch, PairScan &counts);
-    // Then their entries, into out by member.
+    // Then their entries, into out by participant: each written at once
+    // where its participant lies (far apart, and side by side with entries
+    // of other threads', which costs less than putting them in place
+    // afterwards).
     void Assemble(const PairSettings &s, PairAccumulator *out, const Piece &piece, Scratch &scratch,
                   PairScan &counts) const;
 
@@ -176,12 +177,6 @@ private:
     std::vector<Point3> vel;                   // per member
     std::vector<float> speed;                  // per member: start speed
     std::vector<Piece> pieces;                 // the shares of the pass, in cell order
-    // Per participant in the grid: its place among the members; when the
-    // members were handed to several ranges, its place in the handing.
-    std::vector<int> placeOf;
-    std::vector<int> memberAt;  // then, per place in the handing: that member's place among the members
-    bool handed = false;
-    std::vector<PairAccumulator> byMember;     // the entries in member order
     std::vector<int64_t> foundFor;             // per member: the last pair found for it by an earlier member, or -1
     std::vector<int> ownFrom, ownTo, ownSlot;  // per member: where the pairs it found lie
     std::vector<Scratch> scratches;            // per thread
