@@ -149,7 +149,13 @@ PairFigure PairAlone(QuillstormsObject *o, int threads) {
     PairPassInput p(o);
     PairSettings s = SettingsOf(o);
     PairGrid grid;
-    grid.Accumulate(p.in, s, p.acc.data(), threads);  // its tables and threads
+    // Untimed first: its tables and threads, for longer than the threads of
+    // the systems before watch for their next pass (they would share the
+    // processors with these), and for as long as new threads take to start.
+    bench::Stopwatch warm;
+    do
+        grid.Accumulate(p.in, s, p.acc.data(), threads);
+    while (warm.Wall() < 0.02);
     const int rounds = p.in.count >= 100000 ? 10 : 40;
     bench::Stopwatch span;
     for (int k = 0; k < rounds; ++k)

@@ -395,19 +395,33 @@ int PairGrid::PickThreads(int count, int threads) {
     return count < 2 ? 1 : threads;
 }
 
-bool PairGrid::Share(int threads, int shares, const std::function<void(int, int)> &work, int *ran) {
-    std::atomic<int> next(0);
+bool PairGrid::Share(int threads, int shares, const std::function<void(int, int)> &work, int *ran, const int *from) {
+    threads = std::max(1, std::min(threads, shares));
+    // The next share of each block, each on a cache line of its own (beyond
+    // kBlocks threads, some threads start in the same block).
+    struct alignas(64) Cursor {
+        std::atomic<int> next;
+        int end;
+    } cursors[kBlocks];
+    const int blocks = std::min(threads, kBlocks);
+    for (int t = 0; t < blocks; ++t) {
+        cursors[t].next = from ? from[t] : int(int64_t(shares) * t / blocks);
+        cursors[t].end = from ? from[t + 1] : int(int64_t(shares) * (t + 1) / blocks);
+    }
     std::atomic<bool> failed(false);
     std::function<void(int)> job = [&](int slot) {
         try {
-            for (int k; (k = next.fetch_add(1)) < shares;)
-                work(k, slot);
+            for (int b = 0; b < blocks; ++b) {
+                Cursor &c = cursors[(slot + b) % blocks];
+                for (int k; (k = c.next.fetch_add(1)) < c.end;)
+                    work(k, slot);
+            }
         } catch (...) {  // out of memory: the caller falls back
             failed = true;
-            next = shares;
+            for (int b = 0; b < blocks; ++b)
+                cursors[b].next = cursors[b].end;
         }
     };
-    threads = std::min(threads, shares);
     if (threads > 1 && !workers)
         workers = new (std::nothrow) PairWorkers;
     int used = threads > 1 && workers ? workers->Run(threads - 1, job) : (job(0), 1);
@@ -430,6 +444,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     int n = in.count;
     cellOf.resize(n);
     pieces.clear();
+    rangeCount = 1;
     // The tables keep their sizes from pass to pass where they can: each
     // part of them is written before it is read.
     auto empty = [this] {
@@ -572,7 +587,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     // each range reads only its own. A cell's range is worked out with a
     // multiplication, and each range begins at the first cell that falls
     // into it.
-    const int ranges = threads > 1 ? threads * 4 : 1;
+    const int ranges = rangeCount = threads > 1 ? threads * 4 : 1;
     const uint64_t toRange = (uint64_t(ranges) << 32) / uint64_t(count);
     auto rangeOf = [toRange](int c) { return int((uint64_t(c) * toRange) >> 32); };
     auto range = [&](int r) {
@@ -889,6 +904,18 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
             pieces.push_back({0, 0, 0});
         int shares = int(pieces.size());
         threads = std::max(1, std::min(threads, shares));
+        // Each thread starts with the pieces of the ranges it placed, as Share
+        // gave them out.
+        const int blocks = std::min(threads, kBlocks);
+        pieceFrom.resize(size_t(blocks) + 1);
+        for (int t = 0; t < blocks; ++t) {
+            int first = int(int64_t(rangeCount) * t / blocks);
+            pieceFrom[t] = rangeCount > 1 ? int(std::lower_bound(pieces.begin(), pieces.end(), first,
+                                                                 [](const Piece &p, int r) { return p.range < r; }) -
+                                                pieces.begin())
+                                          : int(int64_t(shares) * t / blocks);
+        }
+        pieceFrom[blocks] = shares;
         if (scratches.size() < size_t(threads))
             scratches.resize(threads);
         for (Scratch &sc : scratches)
@@ -907,10 +934,10 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
                             ZeroEntry(in, s, i, acc[i]);
                 Scan(s, pieces[k], slot, threads > 1, scratches[slot], counts[slot]);
             },
-            &scan.threads);
+            &scan.threads, pieceFrom.data());
         if (!filled || !Share(threads, shares, [&](int k, int slot) {
                 Assemble(s, acc, pieces[k], scratches[slot], counts[slot]);
-            }))
+            }, nullptr, pieceFrom.data()))
             throw std::bad_alloc();
         for (const PairScan &c : counts) {
             scan.candidates += c.candidates;

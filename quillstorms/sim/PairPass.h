@@ -127,6 +127,8 @@ public:
     static const int kShareTables = 8192;
     // The threads a pass of count participants takes when asked for threads.
     static int PickThreads(int count, int threads);
+    // How many threads Share gives a block of shares of their own at the most.
+    static constexpr int kBlocks = 64;
 
 private:
     struct Cell {
@@ -141,8 +143,13 @@ private:
     void Build(const PairInput &in, const PairSettings &s, int threads);
     // Runs work(share, thread) for every share 0 .. shares - 1 on up to
     // threads threads (the caller one of them), with how many ran in *ran;
-    // false when a share ran out of memory.
-    bool Share(int threads, int shares, const std::function<void(int, int)> &work, int *ran = nullptr);
+    // false when a share ran out of memory. Thread t first takes the shares
+    // of a block of its own, from[t] .. from[t + 1] - 1 for the first
+    // min(threads, kBlocks) threads (without from, the shares split evenly),
+    // in order, then helps with the other blocks: a thread meets again what
+    // it made in a job before, in its own caches.
+    bool Share(int threads, int shares, const std::function<void(int, int)> &work, int *ran = nullptr,
+               const int *from = nullptr);
     // The cell (x, y, z), or -1 when it holds no member.
     int FindCell(int64_t x, int64_t y, int64_t z) const;
     struct Found;
@@ -177,6 +184,8 @@ private:
     std::vector<Point3> vel;                   // per member
     std::vector<float> speed;                  // per member: start speed
     std::vector<Piece> pieces;                 // the shares of the pass, in cell order
+    int rangeCount = 1;                        // of the cells, as they were placed
+    std::vector<int> pieceFrom;                // per block of Share: its first piece
     std::vector<int64_t> foundFor;             // per member: the last pair found for it by an earlier member, or -1
     std::vector<int> ownFrom, ownTo, ownSlot;  // per member: where the pairs it found lie
     std::vector<Scratch> scratches;            // per thread
