@@ -346,6 +346,13 @@ struct PairGrid::Hit {
     const Found *pair;
 };
 
+// The members one share of the participants hands on to one range of the
+// cells, in index order; on cache lines of its own, as its end moves with
+// every member.
+struct alignas(64) PairGrid::Hand {
+    std::vector<int> members;
+};
+
 // What one thread keeps for the cells it fills: the candidates and pairs of one
 // member, and the pairs its members found. Each thread's on cache lines of its
 // own: the ends of its vectors move with every pair it finds.
@@ -583,8 +590,8 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     // The members by cell, in index order within each, made in ranges of
     // the cells. Each share of the participants works out its members'
     // cells and the halves of them they lie in; with several ranges it also
-    // counts them by range and then hands them on in index order, so that
-    // each range reads only its own. A cell's range is worked out with a
+    // hands them on to their ranges in index order, so that each range reads
+    // only its own. A cell's range is worked out with a
     // multiplication, and each range begins at the first cell that falls
     // into it.
     const int ranges = rangeCount = threads > 1 ? threads * 4 : 1;
@@ -596,13 +603,12 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     std::vector<int> rangeFrom(size_t(ranges) + 1, 0);  // each range's first member
     rangeFrom[ranges] = members;
     const bool handed = ranges > 1;
-    // By share and range: how many members, then where each share's go;
-    // each share's row on cache lines of its own, as it counts every member.
-    const size_t row = (size_t(ranges) + 15) & ~size_t(15);
-    std::vector<int> byShare(handed ? size_t(shares) * row + 15 : 0, 0);
-    int *rows = byShare.data() + (handed ? (64 - reinterpret_cast<uintptr_t>(byShare.data()) % 64) % 64 / 4 : 0);
+    if (handed)
+        handing.resize(size_t(shares) * ranges);
     if (!Share(threads, shares, [&](int k, int) {
-            int *mine = rows + size_t(k) * row;
+            Hand *mine = handed ? &handing[size_t(k) * ranges] : nullptr;
+            for (int r = 0; handed && r < ranges; ++r)
+                mine[r].members.clear();
             for (int i = part(k), e = part(k + 1); i < e; ++i) {
                 if (!isMember(i)) {
                     cellOf[i] = -1;
@@ -614,30 +620,14 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                 cellOf[i] = dense ? int(((c.z - origin[2]) * dims[1] + (c.y - origin[1])) * dims[0] + (c.x - origin[0]))
                                   : FindCell(c.x, c.y, c.z);
                 if (handed)
-                    ++mine[rangeOf(cellOf[i])];
+                    mine[rangeOf(cellOf[i])].members.push_back(i);
             }
         }))
         throw std::bad_alloc();
-    if (handed) {
-        for (int r = 0, sum = 0; r < ranges; ++r) {
-            rangeFrom[r] = sum;
-            for (int k = 0; k < shares; ++k) {
-                int &h = rows[size_t(k) * row + r];
-                int m = h;
-                h = sum;
-                sum += m;
-            }
-        }
-        handing.resize(members);
-        if (!Share(threads, shares, [&](int k, int) {
-                int *at = rows + size_t(k) * row;
-                for (int i = part(k), e = part(k + 1); i < e; ++i)
-                    if (cellOf[i] >= 0) {
-                        int h = at[rangeOf(cellOf[i])]++;
-                        handing[h] = i;
-                    }
-            }))
-            throw std::bad_alloc();
+    for (int r = 0, sum = 0; handed && r < ranges; ++r) {
+        rangeFrom[r] = sum;
+        for (int k = 0; k < shares; ++k)
+            sum += int(handing[size_t(k) * ranges + r].members.size());
     }
 
     // The members of range r in index order, to f(i).
@@ -647,8 +637,9 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                 if (cellOf[i] >= 0)
                     f(i);
         } else {
-            for (int h = rangeFrom[r]; h < rangeFrom[r + 1]; ++h)
-                f(handing[h]);
+            for (int k = 0; k < shares; ++k)
+                for (int i : handing[size_t(k) * ranges + r].members)
+                    f(i);
         }
     };
 

@@ -140,6 +140,7 @@ private:
     };
     struct Hit;
     struct Scratch;
+    struct Hand;
     void Build(const PairInput &in, const PairSettings &s, int threads);
     // Runs work(share, thread) for every share 0 .. shares - 1 on up to
     // threads threads (the caller one of them), with how many ran in *ran;
@@ -179,7 +180,7 @@ private:
     std::vector<int> slots;                        // the hash: a cell or -1
     std::vector<int> fillAt;
     std::vector<int> order;                    // members in cell order, by index within a cell
-    std::vector<int> handing;                  // the members of each range of cells in index order
+    std::vector<Hand> handing;                 // by share of the participants and range of the cells
     std::vector<float> xs, ys, zs;             // per member: its position by axis, and three more
     std::vector<Point3> vel;                   // per member
     std::vector<float> speed;                  // per member: start speed
