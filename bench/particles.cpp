@@ -163,6 +163,46 @@ PairFigure PairAlone(QuillstormsObject *o, int threads) {
     return {span.Wall() * 1e3 / rounds, span.Processors(), grid.LastScan()};
 }
 
+// The pass alone on one thread against all cores, over the same particles,
+// in blocks in turn (on this kind of machine its speed drifts from one second
+// to the next): the ratio of their whole times. Each block of one thread runs
+// with the other grid's threads asleep; each block of all cores with its
+// threads awake, after untimed passes for longer than they take to wake.
+struct InTurn {
+    double ratio = 0.0, processors = 0.0;
+    int threads = 0;
+};
+InTurn AloneInTurn(QuillstormsObject *o) {
+    PairPassInput p(o);
+    PairSettings s = SettingsOf(o);
+    PairGrid grid[2];  // one thread, all cores
+    const int threads[2] = {1, 0};
+    auto untimed = [&](int k, double seconds) {
+        bench::Stopwatch span;
+        do
+            grid[k].Accumulate(p.in, s, p.acc.data(), threads[k]);
+        while (span.Wall() < seconds);
+    };
+    untimed(0, 0.02);
+    untimed(1, 0.02);
+    const int blocks = 10, rounds = p.in.count >= 100000 ? 2 : 8;
+    double wall[2] = {0.0, 0.0}, cpu = 0.0;
+    for (int b = 0; b < blocks; ++b)
+        for (int k = 0; k < 2; ++k) {
+            if (k == 0)
+                Sleep(10);  // longer than the other grid's threads watch for a pass
+            else
+                untimed(1, 0.005);
+            bench::Stopwatch span;
+            for (int r = 0; r < rounds; ++r)
+                grid[k].Accumulate(p.in, s, p.acc.data(), threads[k]);
+            wall[k] += span.Wall();
+            if (k == 1)
+                cpu += span.Cpu();
+        }
+    return {wall[1] > 0.0 ? wall[0] / wall[1] : 0.0, wall[1] > 0.0 ? cpu / wall[1] : 0.0, grid[1].LastScan().threads};
+}
+
 double PerNeighbour(const PairScan &scan) {
     return scan.neighbours ? double(scan.candidates) / double(scan.neighbours) : 0.0;
 }
@@ -252,6 +292,7 @@ int main(int argc, char **argv) {
         int count = 0;
         Figure frame[2][2];  // [pairs][all cores]
         PairFigure alone[2];
+        InTurn inTurn;
     };
     std::vector<Row> rows;
     std::vector<int> counts = check ? std::vector<int>{1000, 4000} : std::vector<int>{1000, 10000, 100000};
@@ -290,6 +331,8 @@ int main(int argc, char **argv) {
                 if (grid) {
                     PairFigure a = PairAlone(o, p.threads);
                     row.alone[p.threads == 0] = a;
+                    if (p.threads == 0 && count >= 10000)
+                        row.inTurn = AloneInTurn(o);
                     std::printf(
                         "%-8s %-6s %-16s %10.3f %12.1f %8s %7.2f %10s %9.2f %8d   (the pair accumulation alone)\n", "",
                         "", "", a.ms, a.ms * 1e6 / std::max(o->step.LiveCount(), 1), "", a.processors, "",
@@ -324,10 +367,11 @@ int main(int argc, char **argv) {
             r.count, step.ratio, step.median, step.processors[1], step.processors[0], step.pass,
             step.ratio - step.pass);
         std::printf(
-            "%d: all cores / 1 thread, pair accumulation alone: %.2f times as fast with %.2f processors "
-            "obtained (%d threads); whole frames with pairs: %.2f times with %.2f\n",
-            r.count, r.alone[0].ms / r.alone[1].ms, r.alone[1].processors, r.alone[1].scan.threads,
-            r.frame[1][0].ms / r.frame[1][1].ms, r.frame[1][1].processors);
+            "%d: all cores / 1 thread, pair accumulation alone, in turn: %.2f times as fast with %.2f processors "
+            "obtained (%d threads); the rows above: %.2f times with %.2f; whole frames with pairs: %.2f times "
+            "with %.2f\n",
+            r.count, r.inTurn.ratio, r.inTurn.processors, r.inTurn.threads, r.alone[0].ms / r.alone[1].ms,
+            r.alone[1].processors, r.frame[1][0].ms / r.frame[1][1].ms, r.frame[1][1].processors);
     }
     // The same neighbours for the linked systems: the radius fitted on one
     // system of their whole size.
