@@ -397,9 +397,12 @@ int PairGrid::FindCell(int64_t x, int64_t y, int64_t z) const {
 }
 
 int PairGrid::PickThreads(int count, int threads) {
+    const int processors = int(std::max(1u, std::thread::hardware_concurrency()));
     if (threads <= 0)  // threads pay only when each has enough to do
-        threads = std::min(int(std::max(1u, std::thread::hardware_concurrency())), std::max(1, count / kPerThread));
-    return count < 2 ? 1 : threads;
+        threads = std::min(processors, std::max(1, count / kPerThread));
+    // Threads beyond the processors only wait for them, each watching for
+    // the next pass meanwhile.
+    return count < 2 ? 1 : std::min(threads, 2 * processors);
 }
 
 bool PairGrid::Share(int threads, int shares, const std::function<void(int, int)> &work, int *ran, const int *from) {

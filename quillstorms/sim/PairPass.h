@@ -108,8 +108,9 @@ public:
     ~PairGrid();
 
     // threads: how many threads fill the entries (0: as many as the machine
-    // has processors, fewer for small runs, where more would not pay); the
-    // result is the same for every number. When the tables cannot be had, the
+    // has processors, fewer for small runs, where more would not pay; never
+    // more than twice the processors); the result is the same for every
+    // number. When the tables cannot be had, the
     // direct loop fills the entries instead.
     void Accumulate(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int threads = 1);
     const PairScan &LastScan() const { return scan; }
