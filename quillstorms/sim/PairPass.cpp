@@ -666,7 +666,8 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     pieceEnds.resize(ranges);
     cellStart[count] = members;
     // The pass takes the occupied cells of a range in pieces of some hundred
-    // members, each taken by whichever thread is free.
+    // members, first by the thread that placed the range, then by whichever
+    // thread is free.
     const int share = passThreads > 1 ? std::max(64, members / (passThreads * 16)) : INT_MAX;
     if (!Share(threads, ranges, [&](int r, int) {
             int from = range(r), to = range(r + 1);
