@@ -139,6 +139,14 @@ bool SameTables(QuillstormsObject *a, QuillstormsObject *b) {
     return true;
 }
 
+// Untimed passes of a grid, one at the least, for the given seconds.
+void PassesFor(PairGrid &grid, PairPassInput &p, const PairSettings &s, int threads, double seconds) {
+    bench::Stopwatch span;
+    do
+        grid.Accumulate(p.in, s, p.acc.data(), threads);
+    while (span.Wall() < seconds);
+}
+
 // The pair accumulation alone over the system's particles: one grid used
 // call after call, as a system uses its own.
 struct PairFigure {
@@ -152,10 +160,7 @@ PairFigure PairAlone(QuillstormsObject *o, int threads) {
     // Untimed first: its tables and threads, for longer than the threads of
     // the systems before watch for their next pass (they would share the
     // processors with these), and for as long as new threads take to start.
-    bench::Stopwatch warm;
-    do
-        grid.Accumulate(p.in, s, p.acc.data(), threads);
-    while (warm.Wall() < 0.02);
+    PassesFor(grid, p, s, threads, 0.02);
     const int rounds = p.in.count >= 100000 ? 10 : 40;
     bench::Stopwatch span;
     for (int k = 0; k < rounds; ++k)
@@ -177,14 +182,8 @@ InTurn AloneInTurn(QuillstormsObject *o) {
     PairSettings s = SettingsOf(o);
     PairGrid grid[2];  // one thread, all cores
     const int threads[2] = {1, 0};
-    auto untimed = [&](int k, double seconds) {
-        bench::Stopwatch span;
-        do
-            grid[k].Accumulate(p.in, s, p.acc.data(), threads[k]);
-        while (span.Wall() < seconds);
-    };
-    untimed(0, 0.02);
-    untimed(1, 0.02);
+    PassesFor(grid[0], p, s, threads[0], 0.02);
+    PassesFor(grid[1], p, s, threads[1], 0.02);
     const int blocks = 10, rounds = p.in.count >= 100000 ? 2 : 8;
     double wall[2] = {0.0, 0.0}, cpu = 0.0;
     for (int b = 0; b < blocks; ++b)
@@ -192,7 +191,7 @@ InTurn AloneInTurn(QuillstormsObject *o) {
             if (k == 0)
                 Sleep(10);  // longer than the other grid's threads watch for a pass
             else
-                untimed(1, 0.005);
+                PassesFor(grid[1], p, s, threads[1], 0.005);
             bench::Stopwatch span;
             for (int r = 0; r < rounds; ++r)
                 grid[k].Accumulate(p.in, s, p.acc.data(), threads[k]);

@@ -387,7 +387,7 @@ int PairGrid::FindCell(int64_t x, int64_t y, int64_t z) const {
         if (x < origin[0] || x >= origin[0] + dims[0] || y < origin[1] || y >= origin[1] + dims[1] || z < origin[2] ||
             z >= origin[2] + dims[2])
             return -1;
-        return int(((z - origin[2]) * dims[1] + (y - origin[1])) * dims[0] + (x - origin[0]));
+        return TableCell(x, y, z);
     }
     for (uint32_t b = Hash3(x, y, z) & slotMask;; b = (b + 1) & slotMask) {
         int c = slots[b];
@@ -620,8 +620,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                 int half;
                 const Cell c = cellAt(i, half);
                 halfOf[i] = uint8_t(half);
-                cellOf[i] = dense ? int(((c.z - origin[2]) * dims[1] + (c.y - origin[1])) * dims[0] + (c.x - origin[0]))
-                                  : FindCell(c.x, c.y, c.z);
+                cellOf[i] = dense ? TableCell(c.x, c.y, c.z) : FindCell(c.x, c.y, c.z);
                 if (handed)
                     mine[rangeOf(cellOf[i])].members.push_back(i);
             }

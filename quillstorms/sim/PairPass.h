@@ -110,8 +110,8 @@ public:
     // threads: how many threads fill the entries (0: as many as the machine
     // has processors, fewer for small runs, where more would not pay; never
     // more than twice the processors); the result is the same for every
-    // number. When the tables cannot be had, the
-    // direct loop fills the entries instead.
+    // number. When the tables cannot be had, the direct loop fills the
+    // entries instead.
     void Accumulate(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int threads = 1);
     const PairScan &LastScan() const { return scan; }
     // The tables a system gathers its participants into.
@@ -154,6 +154,10 @@ private:
                const int *from = nullptr);
     // The cell (x, y, z), or -1 when it holds no member.
     int FindCell(int64_t x, int64_t y, int64_t z) const;
+    // The number of cell (x, y, z) of the box's table, which holds it.
+    int TableCell(int64_t x, int64_t y, int64_t z) const {
+        return int(((z - origin[2]) * dims[1] + (y - origin[1])) * dims[0] + (x - origin[0]));
+    }
     struct Found;
     static int64_t FoundRef(int slot, size_t place);
     const Found &FoundAt(int64_t ref) const;
