@@ -597,12 +597,31 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     // only its own. A cell's range is worked out with a
     // multiplication, and each range begins at the first cell that falls
     // into it.
+    //
+    // The ranges are made of bins of the cells (an even split of their
+    // numbers), so that a cell's range is looked up. They divide the members
+    // evenly as the members of the last pass lay (a frame's particles lie
+    // close to where they lay the frame before); without such a pass, they
+    // divide the cells evenly.
     const int ranges = rangeCount = threads > 1 ? threads * 4 : 1;
-    const uint64_t toRange = (uint64_t(ranges) << 32) / uint64_t(count);
-    auto rangeOf = [toRange](int c) { return int((uint64_t(c) * toRange) >> 32); };
-    auto range = [&](int r) {
-        return r >= ranges ? count : int(std::min<uint64_t>(((uint64_t(r) << 32) + toRange - 1) / toRange, count));
+    const uint64_t toBin = (uint64_t(kBins) << 32) / uint64_t(count);
+    auto binOf = [toBin](int c) { return int((uint64_t(c) * toBin) >> 32); };
+    auto binStart = [&](int b) {
+        return b >= kBins ? count : int(std::min<uint64_t>(((uint64_t(b) << 32) + toBin - 1) / toBin, count));
     };
+    const bool balanced = ranges > 1 && rangeStarts.size() == size_t(ranges) - 1 && rangeCell == invCell;
+    std::vector<int> rangeBin(size_t(ranges) + 1, kBins);  // each range's first bin
+    rangeBin[0] = 0;
+    for (int r = 1; r < ranges; ++r) {
+        int place = balanced ? CellPlace(rangeStarts[r - 1], count) : -1;
+        int bin = place < 0 ? int(int64_t(kBins) * r / ranges) : place >= count ? kBins : binOf(place);
+        rangeBin[r] = std::max(bin, rangeBin[r - 1]);
+    }
+    binRange.resize(kBins);
+    for (int r = 0; r < ranges; ++r)
+        std::fill(binRange.begin() + rangeBin[r], binRange.begin() + rangeBin[r + 1], r);
+    auto rangeOf = [this, binOf](int c) { return binRange[size_t(binOf(c))]; };
+    auto range = [&](int r) { return binStart(rangeBin[size_t(r)]); };
     std::vector<int> rangeFrom(size_t(ranges) + 1, 0);  // each range's first member
     rangeFrom[ranges] = members;
     const bool handed = ranges > 1;
@@ -722,6 +741,44 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     for (int r = 0; r < ranges; ++r)
         for (size_t e = 0, from = 0; e < pieceEnds[r].size(); from = pieceEnds[r][e++])
             pieces.push_back({r, int(from), pieceEnds[r][e]});
+
+    // Where the next pass's ranges start: the cells that divide these
+    // members evenly.
+    rangeStarts.resize(size_t(ranges) - 1);
+    rangeCell = invCell;
+    for (int r = 1; r < ranges; ++r) {
+        int64_t before = int64_t(members) * r / ranges;
+        int c = int(std::lower_bound(cellStart.begin(), cellStart.begin() + count, before) - cellStart.begin());
+        rangeStarts[r - 1] = CellAt(c, count);
+    }
+}
+
+PairGrid::Cell PairGrid::CellAt(int c, int count) const {
+    if (c >= count)  // past every cell
+        return {0, 0, int64_t(1) << 62};
+    if (!dense)
+        return cellCoords[size_t(c)];
+    int64_t x = c % dims[0], y = c / dims[0] % dims[1], z = c / dims[0] / dims[1];
+    return {origin[0] + x, origin[1] + y, origin[2] + z};
+}
+
+int PairGrid::CellPlace(const Cell &a, int count) const {
+    if (!dense)
+        return int(std::lower_bound(cellCoords.begin(), cellCoords.begin() + count, a,
+                                    [](const Cell &p, const Cell &q) {
+                                        return p.z != q.z ? p.z < q.z : p.y != q.y ? p.y < q.y : p.x < q.x;
+                                    }) -
+                   cellCoords.begin());
+    int64_t x = a.x - origin[0], y = a.y - origin[1], z = a.z - origin[2];
+    if (z < 0)
+        return 0;
+    if (z >= dims[2])
+        return count;
+    if (y < 0)
+        return int(z * dims[1] * dims[0]);
+    if (y >= dims[1])
+        return int((z + 1) * dims[1] * dims[0]);
+    return int((z * dims[1] + y) * dims[0] + std::clamp<int64_t>(x, 0, dims[0]));
 }
 
 const int *PairGrid::CellsOf(const Piece &piece) const {

@@ -152,6 +152,11 @@ private:
     // it made in a job before, in its own caches.
     bool Share(int threads, int shares, const std::function<void(int, int)> &work, int *ran = nullptr,
                const int *from = nullptr);
+    // Of the count cells of this pass: the coordinates of cell c (c = count:
+    // a place past every cell), and the number of the first cell at or
+    // after a in z-y-x order (count when none is).
+    Cell CellAt(int c, int count) const;
+    int CellPlace(const Cell &a, int count) const;
     // The cell (x, y, z), or -1 when it holds no member.
     int FindCell(int64_t x, int64_t y, int64_t z) const;
     // The number of cell (x, y, z) of the box's table, which holds it.
@@ -191,6 +196,10 @@ private:
     std::vector<float> speed;                  // per member: start speed
     std::vector<Piece> pieces;                 // the shares of the pass, in cell order
     int rangeCount = 1;                        // of the cells, as they were placed
+    static constexpr int kBins = 2048;         // of the cells, which make up the ranges
+    std::vector<int> binRange;                 // per bin: its range
+    std::vector<Cell> rangeStarts;             // where the ranges after the first start for the next pass
+    double rangeCell = 0.0;                    // the cells' size (its inverse) they were found for
     std::vector<int> pieceFrom;                // per block of Share: its first piece
     std::vector<int64_t> foundFor;             // per member: the last pair found for it by an earlier member, or -1
     std::vector<int> ownFrom, ownTo, ownSlot;  // per member: where the pairs it found lie

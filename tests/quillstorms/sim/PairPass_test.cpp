@@ -259,16 +259,26 @@ TEST(PairGrid, ALargeRunFillsItsTablesInSharesWithTheBitsOfOneThread) {
         c.Add(p, Point3(w(gen), w(gen), w(gen)) * 0.01f, i % 11 != 3);
     }
     PairSettings s = MakePairSettings(1.0f, 100.0f, 0.5f, 2.4f);
-    std::vector<PairAccumulator> one(n), many(n);
+    // One grid through every cloud: each pass divides its cells among the
+    // threads as the members of the pass before lay, which here lay
+    // elsewhere (the whole cloud moved; then half of it far away, where the
+    // cells are hashed).
     PairGrid g;
-    g.Accumulate(c.Input(), s, one.data(), 1);
-    ASSERT_GT(g.LastScan().neighbours, int64_t(n)) << "the cloud has pairs to compare";
-    for (int threads : {3, 8}) {
-        g.Accumulate(c.Input(), s, many.data(), threads);
-        int differing = 0;
-        for (int i = 0; i < n; ++i)
-            differing += !SameBits(one[i], many[i]);
-        EXPECT_EQ(differing, 0) << threads << " threads";
+    const Point3 moves[] = {Point3(0.0f, 0.0f, 0.0f), Point3(37.0f, -23.0f, 11.0f), Point3(0.0f, 0.0f, 0.0f),
+                            Point3(9000.0f, 0.0f, -7000.0f)};
+    for (int m = 0; m < 4; ++m) {
+        for (int i = m == 3 ? n / 2 : 0; i < n; ++i)
+            c.pos[i] += moves[m];
+        std::vector<PairAccumulator> one(n), many(n);
+        PairGrid().Accumulate(c.Input(), s, one.data(), 1);
+        ASSERT_GT(PairsOf(one), n / 2) << "the cloud has pairs to compare";
+        for (int threads : {8, 3, 8, 8, 1, 8}) {
+            g.Accumulate(c.Input(), s, many.data(), threads);
+            int differing = 0;
+            for (int i = 0; i < n; ++i)
+                differing += !SameBits(one[i], many[i]);
+            EXPECT_EQ(differing, 0) << "cloud " << m << ", " << threads << " threads";
+        }
     }
 }
 
