@@ -918,6 +918,12 @@ void PairGrid::Assemble(const PairSettings &s, PairAccumulator *out, const Piece
                 hit[nh++] = {index, &pair};
             };
             int me = order[k];
+            // The entries lie far apart: each is asked for well before it is written.
+            if (size_t(k) + kAhead < order.size()) {
+                const PairAccumulator *later = &out[order[size_t(k) + kAhead]];
+                AskFor(later);
+                AskFor(reinterpret_cast<const char *>(later + 1) - 1);
+            }
             const std::vector<Found> &own = scratches[ownSlot[k]].found;
             for (int f = ownFrom[k]; f < ownTo[k]; ++f)
                 add(me ^ own[f].pair, own[f]);
