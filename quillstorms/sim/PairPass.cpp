@@ -141,6 +141,12 @@ const int kAhead = 16;
 void AskFor(const void *p) {
     _mm_prefetch(static_cast<const char *>(p), _MM_HINT_T0);
 }
+// Both ends of *p: it may lie across two cache lines.
+template <typename T>
+void AskForWhole(const T *p) {
+    AskFor(p);
+    AskFor(reinterpret_cast<const char *>(p + 1) - 1);
+}
 
 // The lanes of a four that lie before the end of a row, by how many do.
 const int kLanes[5] = {0, 1, 3, 7, 15};
@@ -722,8 +728,8 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
                 // before it is read.
                 if (m + kAhead < last) {
                     int a = order[m + kAhead];
-                    AskFor(&in.pos[a]);
-                    AskFor(&in.vel[a]);
+                    AskForWhole(&in.pos[a]);
+                    AskForWhole(&in.vel[a]);
                     AskFor(&halfOf[a]);
                 }
                 int i = order[m];
@@ -920,9 +926,9 @@ void PairGrid::Assemble(const PairSettings &s, PairAccumulator *out, const Piece
             int me = order[k];
             // The entries lie far apart: each is asked for well before it is written.
             if (size_t(k) + kAhead < order.size()) {
-                const PairAccumulator *later = &out[order[size_t(k) + kAhead]];
-                AskFor(later);
-                AskFor(reinterpret_cast<const char *>(later + 1) - 1);
+                AskForWhole(&out[order[size_t(k) + kAhead]]);
+                int64_t chain = foundFor[size_t(k) + kAhead];
+                AskFor(&scratches[size_t(std::max<int64_t>(chain, 0) >> 32)].found.data()[chain & 0xffffffff]);
             }
             const std::vector<Found> &own = scratches[ownSlot[k]].found;
             for (int f = ownFrom[k]; f < ownTo[k]; ++f)
