@@ -148,8 +148,8 @@ void AskForWhole(const T *p) {
     AskFor(reinterpret_cast<const char *>(p + 1) - 1);
 }
 
-// The lanes of a four that lie before the end of a row, by how many do.
-const int kLanes[5] = {0, 1, 3, 7, 15};
+// The lanes of an eight that lie before the end of a row, by how many do.
+const int kLanes[9] = {0, 1, 3, 7, 15, 31, 63, 127, 255};
 
 uint32_t Hash3(int64_t x, int64_t y, int64_t z) {
     return uint32_t((uint64_t(x) * 0x9E3779B97F4A7C15ull + uint64_t(y) * 0xC2B2AE3D27D4EB4Full +
@@ -678,8 +678,8 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     fillAt.resize(count);
     order.resize(members);
     for (std::vector<float> *axis : {&xs, &ys, &zs}) {
-        axis->resize(size_t(members) + 3);
-        std::fill(axis->end() - 3, axis->end(), NAN);
+        axis->resize(size_t(members) + 7);
+        std::fill(axis->end() - 7, axis->end(), NAN);
     }
     vel.resize(members);
     speed.resize(members);
@@ -848,27 +848,29 @@ void PairGrid::Scan(const PairSettings &s, const Piece &piece, int slot, bool sh
                 scratch.candidates.resize(around);
             const Point3 p(xs[k], ys[k], zs[k]);
             int me = order[k];
-            // First the members inside the window, four at a time (the
-            // tables of positions by axis go on for three members past the
-            // last, so that a row's last four can be read whole); then the
+            // First the members inside the window, eight at a time (the
+            // tables of positions by axis go on for seven members past the
+            // last, so that a row's last eight can be read whole); then the
             // tests of those. The window holds no member at the distance 0,
             // which Near keeps out too, and so not the member itself.
             const __m128 px = _mm_set1_ps(p.x), py = _mm_set1_ps(p.y), pz = _mm_set1_ps(p.z);
             int *cand = scratch.candidates.data();
             int nc = 0;
+            auto inWindow = [&](int at) {
+                __m128 dx = _mm_sub_ps(_mm_loadu_ps(&xs[at]), px);
+                __m128 dy = _mm_sub_ps(_mm_loadu_ps(&ys[at]), py);
+                __m128 dz = _mm_sub_ps(_mm_loadu_ps(&zs[at]), pz);
+                __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+                return _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(d2, _mm_setzero_ps()), _mm_cmple_ps(d2, window)));
+            };
             for (int q = 0; q < nrows; ++q) {
                 int g = rows[q].from, to = rows[q].to;
                 do {
-                    __m128 dx = _mm_sub_ps(_mm_loadu_ps(&xs[g]), px);
-                    __m128 dy = _mm_sub_ps(_mm_loadu_ps(&ys[g]), py);
-                    __m128 dz = _mm_sub_ps(_mm_loadu_ps(&zs[g]), pz);
-                    __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-                    __m128 in = _mm_and_ps(_mm_cmpgt_ps(d2, _mm_setzero_ps()), _mm_cmple_ps(d2, window));
-                    int bits = _mm_movemask_ps(in) & kLanes[std::min(to - g, 4)];
-                    // Most fours hold none.
+                    int bits = (inWindow(g) | inWindow(g + 4) << 4) & kLanes[std::min(to - g, 8)];
+                    // Most eights hold none.
                     for (; bits != 0; bits &= bits - 1)
                         cand[nc++] = g + __builtin_ctz(unsigned(bits));
-                    g += 4;
+                    g += 8;
                 } while (g < to);
             }
             candidates += nc;

@@ -18,7 +18,7 @@
 //    in, along each axis: the four rows of two cells along x of those eight,
 //    each one stretch of memory. Each pair is found once, by its earlier
 //    member in cell order, which looks only at the members after it: the
-//    members of those rows are tested four at a time against a window a
+//    members of those rows are tested eight at a time against a window a
 //    little wider than "Radius" (a pass is bound by mispredicted branches,
 //    not by the tests), and those inside it by the distance test of the
 //    direct loop; the pair's terms are worked out once, from its lower
@@ -191,7 +191,7 @@ private:
     std::vector<int> fillAt;
     std::vector<int> order;                    // members in cell order, by index within a cell
     std::vector<Hand> handing;                 // by share of the participants and range of the cells
-    std::vector<float> xs, ys, zs;             // per member: its position by axis, and three more
+    std::vector<float> xs, ys, zs;             // per member: its position by axis, and seven more
     std::vector<Point3> vel;                   // per member
     std::vector<float> speed;                  // per member: start speed
     std::vector<Piece> pieces;                 // the shares of the pass, in cell order
