@@ -64,6 +64,19 @@ struct PairPassInput {
     }
 };
 
+// The system's particles as its next frame's pass meets them (but for those
+// born in that frame): copies of their positions and velocities, taken before
+// the frame.
+void TakeParticipants(QuillstormsObject *o, PairFrame &met) {
+    int n = o->parts.Count();
+    met.Resize(n);
+    for (int i = 0; i < n; ++i) {
+        met.active[i] = o->parts.ages[i] >= 0;
+        met.pos[i] = o->parts.points[i];
+        met.vel[i] = o->parts.vels[i];
+    }
+}
+
 // The pair settings of the system's block, for a whole frame.
 PairSettings SettingsOf(QuillstormsObject *o) {
     ParameterBlock *b = o->GetBlock();
@@ -216,10 +229,11 @@ struct Figure {
 // as it is at the time (on this kind of machine its speed drifts from one
 // second to the next). The ratio of their whole times, and the median of the
 // ratios frame by frame. After each frame of the system with pairs, a pass
-// alone over the participants its own pass met in the frame (a grid of the
-// bench's own, one thread; the particles after the frame would have moved
-// apart, the newly born ones most): what the pass costs at the time, and
-// what the rest of the frame costs more. The first frames are not timed: the
+// alone over the participants its own pass met in the frame, as they were
+// before it, but for those born in it (a grid of the bench's own, one thread;
+// the particles after the frame would have moved apart, the newly born ones
+// most): what the pass costs at the time, and what the rest of the frame
+// costs more. The first frames are not timed: the
 // system with pairs has only just been given its "Radius", and its grid and
 // the bench's take their tables' memory then, once in a system's life.
 struct StepRatio {
@@ -234,12 +248,13 @@ StepRatio FramesInTurn(INode *sphere, int count, int frames) {
     std::vector<double> ratios;
     PairGrid grid;
     PairSettings s = SettingsOf(o[1]);
-    std::vector<PairAccumulator> acc;
+    PairFrame met;
     int tpf = GetTicksPerFrame();
     const int untimed = 2;
     for (int f = 1; f <= untimed + frames; ++f) {
         bool timed = f > untimed;
         double ns[2];
+        TakeParticipants(o[1], met);
         for (int k = 0; k < 2; ++k) {
             bench::Stopwatch span;
             o[k]->UpdateParticles((kWarmFrames + f) * tpf, nullptr);
@@ -248,10 +263,8 @@ StepRatio FramesInTurn(INode *sphere, int count, int frames) {
                 wall[k] += w, cpu[k] += span.Cpu();
             ns[k] = w / std::max(o[k]->step.LiveCount(), 1);
         }
-        PairInput met = o[1]->pairGrid.Frame().Input();
-        acc.resize(size_t(met.count));
         bench::Stopwatch passSpan;
-        grid.Accumulate(met, s, acc.data(), 1);
+        grid.Accumulate(met.Input(), s, met.acc.data(), 1);
         double passWall = passSpan.Wall();
         if (!timed)
             continue;

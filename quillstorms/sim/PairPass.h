@@ -83,8 +83,9 @@ struct PairScan {
 };
 
 // The participants of one pass and their entries, as a system gathers them
-// for each whole frame. A grid keeps one, so that a system stepped frame
-// after frame does not allocate and clear them again.
+// for each whole frame (where the pass cannot read them in the system's own
+// tables). A grid keeps one, so that a system stepped frame after frame does
+// not allocate and clear them again.
 struct PairFrame {
     std::vector<Point3> pos, vel;
     std::vector<uint8_t> active;

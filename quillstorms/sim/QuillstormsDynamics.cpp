@@ -69,22 +69,32 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
     if (pairs && !frame.Resize(n))
         pairs = false;
     if (pairs) {
-        // Without object links no record need be read for a position.
+        // Without object links no record need be read for a position. With
+        // only the own particles taking part, the grid reads their positions
+        // and velocities where they are (it uses nothing of a particle that
+        // takes no part, and no velocity changes before it has finished).
         bool adopting = m.CanAdoptObjects();
-        for (int i = 0; i < slots; ++i) {
-            bool on = parts.ages[i] >= 0;
-            frame.active[i] = on ? 1 : 0;
-            frame.vel[i] = on ? parts.vels[i] : zero;
-            frame.pos[i] = !on                                         ? zero
-                           : adopting && step.Records()[i].dynamicNode ? m.ParticipantPosition(i)
-                                                                       : parts.points[i];
+        bool inPlace = pairPass == PAIRS_GRID && !adopting && slots == n;
+        if (inPlace) {
+            for (int i = 0; i < n; ++i)
+                frame.active[i] = parts.ages[i] >= 0 ? 1 : 0;
+        } else {
+            for (int i = 0; i < slots; ++i) {
+                bool on = parts.ages[i] >= 0;
+                frame.active[i] = on ? 1 : 0;
+                frame.vel[i] = on ? parts.vels[i] : zero;
+                frame.pos[i] = !on                                         ? zero
+                               : adopting && step.Records()[i].dynamicNode ? m.ParticipantPosition(i)
+                                                                           : parts.points[i];
+            }
+            for (int i = slots; i < n; ++i) {
+                frame.active[i] = m.IsParticipantActive(i) ? 1 : 0;
+                frame.pos[i] = frame.active[i] ? m.ParticipantPosition(i) : zero;
+                frame.vel[i] = frame.active[i] ? m.ParticipantVelocity(i) : zero;
+            }
         }
-        for (int i = slots; i < n; ++i) {
-            frame.active[i] = m.IsParticipantActive(i) ? 1 : 0;
-            frame.pos[i] = frame.active[i] ? m.ParticipantPosition(i) : zero;
-            frame.vel[i] = frame.active[i] ? m.ParticipantVelocity(i) : zero;
-        }
-        PairInput in = frame.Input();
+        PairInput in = inPlace ? PairInput{parts.points.Addr(0), parts.vels.Addr(0), frame.active.data(), n}
+                               : frame.Input();
         if (pairPass == PAIRS_DIRECT)
             ZeroPairEntries(in, ps, frame.acc.data());
         else

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -211,14 +212,17 @@ TEST_F(DynamicsTest, EscapeInTheParticipantPassKeepsThePartialStateValid) {
 TEST_F(DynamicsTest, ThePassOnSeveralThreadsChangesEveryParticleAsOneThreadDoes) {
     // Pairs, spin toward the direction of travel and friction over a cloud
     // with dead particles among the live: the tables after a frame are the
-    // one thread's, bit for bit, on every number of threads.
+    // one thread's, bit for bit, on every number of threads, and the direct
+    // loop's (which reads copies of the particles, zeros for the dead, where
+    // the grid reads the particles' own tables).
     block()->SetValue(PID_REPULSION, 0, 100.0f);
     block()->SetValue(PID_BOUNCE, 0, 0.7f);
     block()->SetValue(PID_RADIUS, 0, 2.0f);
     block()->SetValue(PID_FRICTION, 0, 1.0f);
     const int n = 17000;
     Cloud cloud = MakeCloud(n, 60.0f, 2.0f, 5u, false);
-    auto frame = [&](int threads) {
+    auto frame = [&](int threads, QuillstormsObject::PairPassKind kind) {
+        obj->pairPass = kind;
         obj->pairThreads = threads;
         obj->valid = FALSE;
         Start(0);
@@ -240,13 +244,14 @@ TEST_F(DynamicsTest, ThePassOnSeveralThreadsChangesEveryParticleAsOneThreadDoes)
                                       ParticleStepSetup::Records(obj).Addr(0) + n);
         return std::make_pair(v, r);
     };
-    auto one = frame(1);
+    auto one = frame(1, QuillstormsObject::PAIRS_GRID);
     int changed = 0;
     for (int i = 0; i < n; ++i)
         changed += cloud.active[i] && one.first[i] != cloud.vel[i] * (1.0f - 0.0025f * 160.0f * 0.1f);
     EXPECT_GT(changed, 1000) << "pairs changed velocities";
-    for (int threads : {2, 8, 0}) {
-        auto many = frame(threads);
+    for (int threads : {2, 8, 0, -1}) {
+        auto many = threads < 0 ? frame(1, QuillstormsObject::PAIRS_DIRECT)
+                                : frame(threads, QuillstormsObject::PAIRS_GRID);
         int differing = 0;
         for (int i = 0; i < n; ++i) {
             const ParticleRecord &a = one.second[i], &b = many.second[i];
@@ -254,7 +259,7 @@ TEST_F(DynamicsTest, ThePassOnSeveralThreadsChangesEveryParticleAsOneThreadDoes)
                          std::memcmp(&a.tm, &b.tm, sizeof a.tm) != 0 || a.spinRate != b.spinRate ||
                          std::memcmp(&a.spinAxis, &b.spinAxis, sizeof a.spinAxis) != 0;
         }
-        EXPECT_EQ(differing, 0) << threads << " threads";
+        EXPECT_EQ(differing, 0) << (threads < 0 ? "the direct loop" : std::to_string(threads) + " threads");
     }
 }
 
