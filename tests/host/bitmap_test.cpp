@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_path.h"
 #include "host/bitmap.h"
 #include "support/png_reader.h"
 
@@ -23,10 +24,9 @@ bool Same(const BMM_Color_64 &a, const BMM_Color_64 &b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
+// In this test process's own folder: the shards of a run share the system's.
 std::string TempPath(const char *name) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + name;
+    return ProcessTempPath(name);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_path.h"
 #include "host/control.h"
 #include "host/filestream.h"
 #include "host/geomobject.h"
@@ -21,10 +22,9 @@
 
 namespace {
 
+// In this test process's own folder: the shards of a run share the system's.
 std::string TempPath(const char *name) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + name;
+    return ProcessTempPath(name);
 }
 
 Interface *ip() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_path.h"
 #include "host/filestream.h"
 #include "host/ioapi.h"
 
@@ -44,10 +45,9 @@ IOResult WalkAll(AppLoad *load, int depth = 0) {
     return IO_END;  // never ended: a hang
 }
 
+// In this test process's own folder: the shards of a run share the system's.
 std::string TempPath(const char *name) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + name;
+    return ProcessTempPath(name);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_path.h"
 #include "ParamBlockFixture.h"
 #include "host/control.h"
 #include "vantor/core/ParamBlock2.h"
@@ -231,10 +232,9 @@ TEST(ParamBlockGraph, RenderWalksAndRescalingReachWhatTheyShould) {
     EXPECT_FLOAT_EQ(b->GetFloat(4), 1.0f);
 }
 
+// In this test process's own folder: the shards of a run share the system's.
 std::string TempPath(const char *name) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + name;
+    return ProcessTempPath(name);
 }
 
 TEST(ParamBlockPrint, DumpsEveryOwnParameterAndIndentsNestedBlocks) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_path.h"
 #include "support/chunk_bytes.h"
 #include "ParamBlockFixture.h"
 #include "host/classdesc.h"
@@ -152,10 +153,9 @@ Desc<Keeper<0>> keeper0Desc(GEOMOBJECT_CLASS_ID, Keeper<0>::ID());
 Desc<Keeper<1>> keeper1Desc(GEOMOBJECT_CLASS_ID, Keeper<1>::ID());
 Desc<Carrier> carrierDesc(GEOMOBJECT_CLASS_ID, Class_ID(0x7E10, 0x0003));
 
+// In this test process's own folder: the shards of a run share the system's.
 std::string TempPath(const char *name) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + name;
+    return ProcessTempPath(name);
 }
 
 Bytes Saved(ParameterBlock *b) {
