@@ -929,8 +929,6 @@ void PairGrid::Assemble(const PairSettings &s, PairAccumulator *out, const Piece
             // The entries lie far apart: each is asked for well before it is written.
             if (size_t(k) + kAhead < order.size()) {
                 AskForWhole(&out[order[size_t(k) + kAhead]]);
-                int64_t chain = foundFor[size_t(k) + kAhead];
-                AskFor(&scratches[size_t(std::max<int64_t>(chain, 0) >> 32)].found.data()[chain & 0xffffffff]);
             }
             const std::vector<Found> &own = scratches[ownSlot[k]].found;
             for (int f = ownFrom[k]; f < ownTo[k]; ++f)
