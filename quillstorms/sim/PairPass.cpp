@@ -600,15 +600,11 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
     // the cells. Each share of the participants works out its members'
     // cells and the halves of them they lie in; with several ranges it also
     // hands them on to their ranges in index order, so that each range reads
-    // only its own. A cell's range is worked out with a
-    // multiplication, and each range begins at the first cell that falls
-    // into it.
-    //
-    // The ranges are made of bins of the cells (an even split of their
-    // numbers), so that a cell's range is looked up. They divide the members
-    // evenly as the members of the last pass lay (a frame's particles lie
-    // close to where they lay the frame before); without such a pass, they
-    // divide the cells evenly.
+    // only its own. The ranges are made of bins of the cells (an even split
+    // of their numbers: a cell's bin is worked out with a multiplication, and
+    // its range looked up). They divide the members evenly as the members of
+    // the last pass lay (a frame's particles lie close to where they lay the
+    // frame before); without such a pass, they divide the cells evenly.
     const int ranges = rangeCount = threads > 1 ? threads * 4 : 1;
     const uint64_t toBin = (uint64_t(kBins) << 32) / uint64_t(count);
     auto binOf = [toBin](int c) { return int((uint64_t(c) * toBin) >> 32); };
@@ -927,9 +923,8 @@ void PairGrid::Assemble(const PairSettings &s, PairAccumulator *out, const Piece
             };
             int me = order[k];
             // The entries lie far apart: each is asked for well before it is written.
-            if (size_t(k) + kAhead < order.size()) {
+            if (size_t(k) + kAhead < order.size())
                 AskForWhole(&out[order[size_t(k) + kAhead]]);
-            }
             const std::vector<Found> &own = scratches[ownSlot[k]].found;
             for (int f = ownFrom[k]; f < ownTo[k]; ++f)
                 add(me ^ own[f].pair, own[f]);
