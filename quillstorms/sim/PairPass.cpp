@@ -584,9 +584,7 @@ void PairGrid::Build(const PairInput &in, const PairSettings &s, int threads) {
             }
         }
         count = int(cellCoords.size());
-        std::sort(cellCoords.begin(), cellCoords.end(), [](const Cell &a, const Cell &b) {
-            return a.z != b.z ? a.z < b.z : a.y != b.y ? a.y < b.y : a.x < b.x;
-        });
+        std::sort(cellCoords.begin(), cellCoords.end(), Before);
         std::fill(slots.begin(), slots.end(), -1);
         for (int c = 0; c < count; ++c) {
             uint32_t b = Hash3(cellCoords[c].x, cellCoords[c].y, cellCoords[c].z) & slotMask;
@@ -766,11 +764,7 @@ PairGrid::Cell PairGrid::CellAt(int c, int count) const {
 
 int PairGrid::CellPlace(const Cell &a, int count) const {
     if (!dense)
-        return int(std::lower_bound(cellCoords.begin(), cellCoords.begin() + count, a,
-                                    [](const Cell &p, const Cell &q) {
-                                        return p.z != q.z ? p.z < q.z : p.y != q.y ? p.y < q.y : p.x < q.x;
-                                    }) -
-                   cellCoords.begin());
+        return int(std::lower_bound(cellCoords.begin(), cellCoords.begin() + count, a, Before) - cellCoords.begin());
     int64_t x = a.x - origin[0], y = a.y - origin[1], z = a.z - origin[2];
     if (z < 0)
         return 0;

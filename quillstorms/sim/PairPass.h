@@ -136,6 +136,10 @@ private:
     struct Cell {
         int64_t x, y, z;
     };
+    // Whether cell a comes before cell b in z-y-x order.
+    static bool Before(const Cell &a, const Cell &b) {
+        return a.z != b.z ? a.z < b.z : a.y != b.y ? a.y < b.y : a.x < b.x;
+    }
     // Some of the occupied cells of one range of the cells: its list's from .. to - 1.
     struct Piece {
         int range, from, to;

@@ -24,11 +24,6 @@ bool Same(const BMM_Color_64 &a, const BMM_Color_64 &b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
-// In this test process's own folder: the shards of a run share the system's.
-std::string TempPath(const char *name) {
-    return ProcessTempPath(name);
-}
-
 }  // namespace
 
 TEST(Bitmap, ManagerRefusesSizesWithoutPixels) {
@@ -160,7 +155,7 @@ TEST(Bitmap, PngRoundTrip) {
                 BMM_Color_64 c = {WORD(x * 16000), WORD(y * 30000), WORD(65535 - x * 1000), WORD(x * 16383)};
                 bm->PutPixels(x, y, 1, &c);
             }
-        std::string path = TempPath(flags ? "quill_bitmap_alpha.png" : "quill_bitmap.png");
+        std::string path = ProcessTempPath(flags ? "quill_bitmap_alpha.png" : "quill_bitmap.png");
         std::string error;
         ASSERT_TRUE(WriteBitmapPng(bm, path.c_str(), &error)) << error;
         UINT w = 0, h = 0;
@@ -187,8 +182,8 @@ TEST(Bitmap, PngRoundTrip) {
 TEST(Bitmap, PngWriteFailureIsReported) {
     Bitmap *bm = MakeBitmap(2, 2);
     std::string error;
-    EXPECT_FALSE(WriteBitmapPng(bm, TempPath("no_such_folder_q\\x.png").c_str(), &error));
+    EXPECT_FALSE(WriteBitmapPng(bm, ProcessTempPath("no_such_folder_q\\x.png").c_str(), &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(WriteBitmapPng(nullptr, TempPath("x.png").c_str(), &error));
+    EXPECT_FALSE(WriteBitmapPng(nullptr, ProcessTempPath("x.png").c_str(), &error));
     bm->DeleteThis();
 }

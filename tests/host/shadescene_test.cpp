@@ -22,11 +22,6 @@
 
 namespace {
 
-// In this test process's own folder: the shards of a run share the system's.
-std::string TempPath(const char *name) {
-    return ProcessTempPath(name);
-}
-
 Interface *ip() {
     return GetCOREInterface();
 }
@@ -59,7 +54,7 @@ std::vector<BYTE> Floats(std::initializer_list<float> fs) {
 
 // Loads obj from chunks (the way a scene record hands them over).
 IOResult LoadFrom(ReferenceTarget *obj, const std::vector<BYTE> &chunks) {
-    std::string path = TempPath("host_shadescene_chunks.bin");
+    std::string path = ProcessTempPath("host_shadescene_chunks.bin");
     FILE *f = fopen(path.c_str(), "wb");
     fwrite(chunks.data(), 1, chunks.size(), f);
     fclose(f);
@@ -83,7 +78,7 @@ protected:
 }  // namespace
 
 TEST_F(ShadeScene, MaterialsMapsLightsAndTransformsComeBack) {
-    std::string path = TempPath("host_shadescene.scn");
+    std::string path = ProcessTempPath("host_shadescene.scn");
     StdMat *stdmat = NewDefaultStdMat();
     stdmat->SetName("clay");
     stdmat->SetDiffuse(Color(0.7f, 0.3f, 0.1f), 0);

@@ -45,11 +45,6 @@ IOResult WalkAll(AppLoad *load, int depth = 0) {
     return IO_END;  // never ended: a hang
 }
 
-// In this test process's own folder: the shards of a run share the system's.
-std::string TempPath(const char *name) {
-    return ProcessTempPath(name);
-}
-
 }  // namespace
 
 TEST(Streams, NestedChunksAreWrittenAsExactBytesAndReadBack) {
@@ -178,7 +173,7 @@ TEST(Streams, MalformedLengthsAnswerErrorWithoutHanging) {
 }
 
 TEST(Streams, FileStreamsRoundTripWithBackpatchesAndCallbacks) {
-    std::string path = TempPath("host_stream_test.bin");
+    std::string path = ProcessTempPath("host_stream_test.bin");
     int a = 0, b = 0;
     {
         FileSave save;
@@ -290,7 +285,7 @@ TEST(Streams, PostLoadPassKeepsItsOrderOverManyCallbacks) {
 
 TEST(Streams, FileLoadOfAMissingFileFails) {
     FileLoad load;
-    EXPECT_EQ(load.Open(TempPath("host_stream_missing.bin").c_str()), IO_ERROR);
+    EXPECT_EQ(load.Open(ProcessTempPath("host_stream_missing.bin").c_str()), IO_ERROR);
     EXPECT_EQ(load.OpenChunk(), IO_END);
     FileSave save;
     EXPECT_EQ(save.Close(), IO_ERROR);  // never opened

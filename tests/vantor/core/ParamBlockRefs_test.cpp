@@ -232,18 +232,13 @@ TEST(ParamBlockGraph, RenderWalksAndRescalingReachWhatTheyShould) {
     EXPECT_FLOAT_EQ(b->GetFloat(4), 1.0f);
 }
 
-// In this test process's own folder: the shards of a run share the system's.
-std::string TempPath(const char *name) {
-    return ProcessTempPath(name);
-}
-
 TEST(ParamBlockPrint, DumpsEveryOwnParameterAndIndentsNestedBlocks) {
     ParameterDesc inner[] = {Row(PARAM_INT, 40, 0, "N"), EndRow()};
     ParameterDesc rows[] = {FloatRow(1, 1, "Speed"), Row(PARAM_TEXMAP, 21, 1, "Map"), GroupRow(2, "Group", inner),
                             Row(PARAM_BOOL, 5, 0, nullptr), EndRow()};
     ParameterBlock *b = CreateParameterBlock(0, rows, 1);
     Owner owner(kObjectClass, b);
-    std::string path = TempPath("paramblock_dump.txt");
+    std::string path = ProcessTempPath("paramblock_dump.txt");
     b->Print(path.c_str());
     std::ifstream in(path);
     std::stringstream text;
@@ -266,8 +261,8 @@ TEST(ParamBlockPrint, DumpsEveryOwnParameterAndIndentsNestedBlocks) {
     DeleteFileA(path.c_str());
 
     // A path that cannot be opened writes nothing.
-    b->Print(TempPath("no such folder\\dump.txt").c_str());
-    EXPECT_EQ(GetFileAttributesA(TempPath("no such folder\\dump.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    b->Print(ProcessTempPath("no such folder\\dump.txt").c_str());
+    EXPECT_EQ(GetFileAttributesA(ProcessTempPath("no such folder\\dump.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -153,11 +153,6 @@ Desc<Keeper<0>> keeper0Desc(GEOMOBJECT_CLASS_ID, Keeper<0>::ID());
 Desc<Keeper<1>> keeper1Desc(GEOMOBJECT_CLASS_ID, Keeper<1>::ID());
 Desc<Carrier> carrierDesc(GEOMOBJECT_CLASS_ID, Class_ID(0x7E10, 0x0003));
 
-// In this test process's own folder: the shards of a run share the system's.
-std::string TempPath(const char *name) {
-    return ProcessTempPath(name);
-}
-
 Bytes Saved(ParameterBlock *b) {
     MemoryISave s;
     EXPECT_EQ(b->Save(&s), IO_OK);
@@ -228,7 +223,7 @@ protected:
         GetCOREInterface()->CreateObjectNode(carrier)->SetName("carrier");
         if (image)
             *image = Saved(static_cast<ParameterBlock *>(b));
-        path = TempPath("paramblock_scene.qsc");
+        path = ProcessTempPath("paramblock_scene.qsc");
         EXPECT_TRUE(GetCOREInterface()->SaveToFile(path.c_str()));
         GetCOREInterface()->ResetScene();
         EXPECT_TRUE(GetCOREInterface()->LoadFromFile(path.c_str()));
@@ -337,7 +332,7 @@ TEST_F(BlockFiles, TheOldFormatRepairRunsBeforeTheConversion) {
                                         {'M', 'a', 'p', 0},
                                         U32(0)}));
     Bytes image = Cat({header, mapChunk});
-    path = TempPath("paramblock_old.bin");
+    path = ProcessTempPath("paramblock_old.bin");
     FILE *f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(image.data(), 1, image.size(), f);
@@ -370,7 +365,7 @@ TEST_F(BlockFiles, AnObjectGraphFileWithABlockAsRootComesBackEqual) {
     ParameterBlock *b = FilledBlock();
     Owner keep(Class_ID(0x7E10, 0x0004), b);
     Bytes image = Saved(b);
-    path = TempPath("paramblock_graph.obj");
+    path = ProcessTempPath("paramblock_graph.obj");
     {
         IObjSave save;
         ASSERT_EQ(save.Open(const_cast<char *>(path.c_str()), 0x9010), IO_OK);
@@ -412,7 +407,7 @@ TEST_F(BlockFiles, AFailedObjectGraphLoadReleasesWhatTheBlockWrappedOnce) {
          record(0, TEXMAP_CLASS_ID, Class_ID(0x7E10, 0x0002), map, {}),
          record(1, REF_TARGET_CLASS_ID, PARAMETERBLOCK_CLASS_ID, block, {0}),
          Chunk(OBJFILE_RECORD_CHUNK, Chunk(OBJFILE_CLASS_CHUNK, Bytes{1, 2}))});
-    path = TempPath("paramblock_broken.obj");
+    path = ProcessTempPath("paramblock_broken.obj");
     if (FILE *f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(file.data(), 1, file.size(), f);
         std::fclose(f);
