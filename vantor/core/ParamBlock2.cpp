@@ -749,6 +749,10 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
             w->ReplaceReference(0, held);
             if (ParameterBlock *nested = AsBlock(held))
                 CopyNestedNodes(nested);
+            // A value of the library that only the wrapper held (a map value
+            // a static group's value replaces) is nobody's now.
+            if (IsLibraryValue(oldHeld))
+                DeleteOwnedValue(oldHeld);
         }
         node->controlled = IsForeignController(held) ? 1 : 0;
         if (Parameter *p = AsValue(held))

@@ -11,6 +11,7 @@
 #include "vantor/core/BitArray.h"
 #include "vantor/core/Gradient.h"
 #include "vantor/core/LegacyParamBlock.h"
+#include "vantor/core/ParamBlockInternal.h"
 #include "vantor/core/ParamMapValues.h"
 #include "vantor/core/ParamValues.h"
 
@@ -172,6 +173,16 @@ void CopyParameter(ParameterBlock *old, ParameterBlock *block, int pid, int inde
 // the new block.
 class BlockCopy {
 public:
+    explicit BlockCopy(void (*defaults)(ParameterBlock *) = nullptr) : defaults(defaults) {}
+
+    // The old block announces a block made for it; the caller's defaults go
+    // in before anything is copied.
+    void Replaced(ParameterBlock *old, ParameterBlock *to) {
+        old->NotifyDependents(FOREVER, PartID(to), REFMSG_BLOCK_REPLACED);
+        if (defaults)
+            defaults(to);
+    }
+
     void Copy(ParameterBlock *old, ParameterBlock *block, PIDConvert *convert) {
         int nested = old->NumOwnParameterBlocks();
         for (int i = 0; i < nested; ++i) {
@@ -190,7 +201,7 @@ public:
                     if (block->CreateParameter(made, -1)) {
                         to = block->GetParameterBlock(newPid, index);
                         if (to)
-                            old->NotifyDependents(FOREVER, PartID(to), REFMSG_BLOCK_REPLACED);
+                            Replaced(old, to);
                     }
                 }
             if (!to)
@@ -226,6 +237,8 @@ public:
     }
 
 private:
+    void (*defaults)(ParameterBlock *);
+
     // The converter of a nested block's own pids: a two-level converter
     // hands over the pair table of that nested block, a flat one itself.
     static PIDConvert *Nested(PIDConvert *convert, int pid, int newPid, PIDConvert &own) {
@@ -322,6 +335,13 @@ void CopyLegacyBlock(ParamBlock *old, ParameterBlock *block, PIDConvert *convert
 
 ParameterBlock *UpdateParameterBlock(ParameterBlock *old, int pid, ParameterDesc *rows, ULONG version,
                                      PIDConvert *convert) {
+    return paramblock::UpdateWithDefaults(old, pid, rows, version, convert, nullptr);
+}
+
+namespace paramblock {
+
+ParameterBlock *UpdateWithDefaults(ParameterBlock *old, int pid, ParameterDesc *rows, ULONG version,
+                                   PIDConvert *convert, void (*defaults)(ParameterBlock *)) {
     if (!old || old->ClassID() != PARAMETERBLOCK_CLASS_ID)
         return nullptr;
     if (old->GetVersion() >= version)
@@ -329,10 +349,13 @@ ParameterBlock *UpdateParameterBlock(ParameterBlock *old, int pid, ParameterDesc
     ParameterBlock *block = CreateParameterBlock(pid, rows, int(version));
     if (!block)
         return nullptr;
-    old->NotifyDependents(FOREVER, PartID(block), REFMSG_BLOCK_REPLACED);
-    BlockCopy().Copy(old, block, convert);
+    BlockCopy copy(defaults);
+    copy.Replaced(old, block);
+    copy.Copy(old, block, convert);
     return block;
 }
+
+}  // namespace paramblock
 
 ParameterBlock *UpdateParameterBlock(IParamBlock *old, int pid, ParameterDesc *rows, ULONG version,
                                      PIDConvert *convert) {

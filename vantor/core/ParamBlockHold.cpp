@@ -1,14 +1,25 @@
 #include "vantor/core/ParamBlockHold.h"
 
 #include "vantor/core/ParamBlockConvert.h"
+#include "vantor/core/ParamBlockInternal.h"
 
-ParameterBlockHold::ParameterBlockHold(ParameterBlock *block, DefaultsProc defaults) : defaults(defaults) {
-    if (block)
+ParameterBlockHold::ParameterBlockHold(ParameterBlock *block, DefaultsProc defaults)
+    : held(block), defaults(defaults) {
+    if (block && !pin.Pin(block)) {
+        held = nullptr;
         MakeRefByID(FOREVER, 0, block);
+        referenced = held != nullptr;
+    }
 }
 
 ParameterBlockHold::~ParameterBlockHold() {
-    DeleteAllRefsFromMe();
+    if (referenced) {
+        DeleteAllRefsFromMe();
+        return;
+    }
+    pin.UnpinAll();
+    if (held)
+        held->MaybeAutoDelete();
 }
 
 void ParameterBlockHold::SetReference(int i, RefTargetHandle r) {
@@ -16,12 +27,6 @@ void ParameterBlockHold::SetReference(int i, RefTargetHandle r) {
         held = static_cast<ParameterBlock *>(r);
 }
 
-RefResult ParameterBlockHold::NotifyRefChanged(Interval, RefTargetHandle, PartID &part, RefMessage message) {
-    if (message == REFMSG_BLOCK_REPLACED && defaults)
-        defaults(reinterpret_cast<ParameterBlock *>(part));
-    return REF_SUCCEED;
-}
-
 ParameterBlock *ParameterBlockHold::Update(ParameterDesc *rows, ULONG version) {
-    return held ? UpdateParameterBlock(held, 0, rows, version, nullptr) : nullptr;
+    return held ? paramblock::UpdateWithDefaults(held, 0, rows, version, nullptr, defaults) : nullptr;
 }

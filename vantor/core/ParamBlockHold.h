@@ -3,6 +3,10 @@
 // layout. When the conversion replaces it, the new block first gets the
 // owner's defaults (before the old values are copied over). The held block
 // goes with the hold unless something else refers to it by then.
+//
+// The hold pins the block rather than referencing it, so it never becomes
+// the block's owner: the object that takes the block is, and its class is
+// the one the block and its nested blocks keep.
 #pragma once
 
 #include "host/ref.h"
@@ -23,12 +27,15 @@ public:
     // when it cannot be converted.
     ParameterBlock *Update(ParameterDesc *rows, ULONG version);
 
+    // Without the memory to pin the block the hold references it instead.
     int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int i) override { return i == 0 ? held : nullptr; }
+    RefTargetHandle GetReference(int i) override { return i == 0 && referenced ? held : nullptr; }
     void SetReference(int i, RefTargetHandle r) override;
-    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &part, RefMessage message) override;
+    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &, RefMessage) override { return REF_SUCCEED; }
 
 private:
     ParameterBlock *held = nullptr;
+    bool referenced = false;
+    TargetPins pin;
     DefaultsProc defaults;
 };

@@ -7,6 +7,7 @@
 #include "vantor/core/ParamBlock2.h"
 
 class RefTargetParameter;
+class PIDConvert;
 
 namespace paramblock {
 
@@ -56,6 +57,11 @@ void DeleteOwnedValue(ReferenceTarget *v);
 void KeepFileOwnerClass(ParameterBlock *block);
 bool KeepsFileOwnerClass(ParameterBlock *block);
 void ReleaseFileOwnerClass(ParameterBlock *block);
+// UpdateParameterBlock of a block, with defaults written into every block it
+// makes (the new block and nested blocks made for it) before anything is
+// copied, as an owner does on the announcement (ParamBlockConvert.h).
+ParameterBlock *UpdateWithDefaults(ParameterBlock *old, int pid, ParameterDesc *rows, ULONG version,
+                                   PIDConvert *convert, void (*defaults)(ParameterBlock *));
 // Walks of a bucket: the first node, the node after n; null at the end.
 ParameterNode *FirstNode(ListHeader *bucket);
 ParameterNode *NextNode(ParameterNode *n);

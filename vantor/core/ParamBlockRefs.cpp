@@ -215,16 +215,11 @@ bool ParameterBlock::HasDependentThrough(ReferenceMaker *maker) {
 }
 
 void ParameterBlock::RefDeleted() {
-    if (!owner || HasDependentThrough(owner))
-        return;
-    // The owner let go: the block belongs to the next maker that holds it (its
-    // class keys the block's static parameters and is saved with the block),
-    // which takes it as a first maker does, the nested blocks' class with it:
-    // a block held for a moment (a settings file's root while it is checked)
-    // leaves no class of its holder behind in them.
-    owner = nullptr;
-    if (ReferenceMaker *first = FirstDependent())
-        RefAdded(first);
+    // The owner let go: the block has none until a maker takes it as a first
+    // one does, and keeps its owner's class (which keys its static parameters
+    // and is saved with it) and so do its nested blocks.
+    if (owner && !HasDependentThrough(owner))
+        owner = nullptr;
 }
 
 // ---- Messages

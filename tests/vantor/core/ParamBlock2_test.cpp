@@ -215,16 +215,31 @@ TEST(ParamBlockNested, NineGroupsAreFoundThroughTheRoot) {
 }
 
 // The owner's class is saved with the block and keys its static parameters:
-// when the owner lets go, the next holder owns the block and its class is kept.
-TEST(ParamBlockCore, WhenItsOwnerLetsGoTheNextHolderOwnsTheBlock) {
-    ParameterDesc rows[] = {FloatRow(1, 1, "Top"), EndRow()};
+// when the owner lets go while another maker holds the block, the block has
+// no owner and it and its nested blocks keep the class; a maker that takes
+// the block afterwards owns it.
+TEST(ParamBlockCore, WhenItsOwnerLetsGoTheBlockKeepsItsClass) {
+    ParameterDesc deeper[] = {FloatRow(3, 1, "Deep"), EndRow()};
+    ParameterDesc inner[] = {FloatRow(2, 1, "Inner"), GroupRow(20, "Deeper", deeper), EndRow()};
+    ParameterDesc rows[] = {FloatRow(1, 1, "Top"), GroupRow(10, "Group", inner), EndRow()};
     ParameterBlock *b = CreateParameterBlock(0, rows, 1);
+    ParameterBlock *group = b->GetParameterBlock(10);
+    ASSERT_NE(group, nullptr);
+    ParameterBlock *deepest = group->GetParameterBlock(20);
+    ASSERT_NE(deepest, nullptr);
     Owner first(kObjectClass, b), second(kOtherClass, b);
     EXPECT_EQ(b->GetOwner(), &first);
-    EXPECT_EQ(b->GetOwnerClassID(), kObjectClass);
+    EXPECT_EQ(group->GetOwnerClassID(), kObjectClass);
     first.DeleteAllRefsFromMe();
-    EXPECT_EQ(b->GetOwner(), &second);
+    EXPECT_EQ(b->GetOwner(), nullptr);
+    EXPECT_EQ(b->GetOwnerClassID(), kObjectClass);
+    EXPECT_EQ(group->GetOwnerClassID(), kObjectClass);
+    EXPECT_EQ(deepest->GetOwnerClassID(), PARAMETERBLOCK_CLASS_ID) << "a deeper one keeps its parent's";
+
+    Owner third(kOtherClass, b);
+    EXPECT_EQ(b->GetOwner(), &third);
     EXPECT_EQ(b->GetOwnerClassID(), kOtherClass);
+    EXPECT_EQ(group->GetOwnerClassID(), kOtherClass);
 }
 
 // A group's owner and the copies of its parameters must not outlive the
@@ -242,8 +257,8 @@ TEST(ParamBlockNested, AGroupKnowsNoBlockThatWentAndItsCopiesGoWithItsParameters
         Owner groupHolder(kObjectClass, group);  // the group outlives the test's end in any order
         EXPECT_EQ(group->GetOwner(), root);
         owner.DeleteAllRefsFromMe();
-        EXPECT_EQ(group->GetOwner(), &keeper);
-        EXPECT_EQ(group->GetOwnerClassID(), kOtherClass);
+        EXPECT_EQ(group->GetOwner(), nullptr);
+        EXPECT_EQ(group->GetOwnerClassID(), kObjectClass);
         EXPECT_EQ(group->DestroyParameter(100), 1);
         EXPECT_EQ(group->GetNumberOfSamePids(100), 0);
     }

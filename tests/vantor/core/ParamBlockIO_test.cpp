@@ -181,7 +181,8 @@ TEST(ParamBlockIO, ReloadKeepsValuesClampsNamesAndReferenceNumbers) {
 // A load restores references in an order of its own, so while it does the
 // block keeps the owner class its file names, and a maker of that class takes
 // the block from one of another class that came first; after the load's
-// callbacks the owner's class follows the owner again.
+// callbacks the first maker keeps it, and when its owner lets go the block
+// has none and keeps its class.
 TEST(ParamBlockIO, ALoadKeepsTheOwnerClassItsFileNamesUntilItsCallbacksRun) {
     const Class_ID named(0x11, 0x22), other(0x33, 0x44);
     ParameterBlock *b = CreateParameterBlock(9, rows, 4);
@@ -204,8 +205,8 @@ TEST(ParamBlockIO, ALoadKeepsTheOwnerClassItsFileNamesUntilItsCallbacksRun) {
         EXPECT_EQ(c->GetOwner(), &second) << "after the load the first maker keeps it";
     }
     second.DeleteAllRefsFromMe();
-    EXPECT_EQ(c->GetOwner(), &first);
-    EXPECT_EQ(c->GetOwnerClassID(), other);
+    EXPECT_EQ(c->GetOwner(), nullptr) << "a maker that held it before does not take it";
+    EXPECT_EQ(c->GetOwnerClassID(), named);
 }
 
 // A load restores references children first, but a cycle in a file is cut

@@ -48,11 +48,11 @@ TEST(ParamBlockOwnerLists, AGroupKeepsItsParentWhicheverListIsShorter) {
         // One of them letting go changes nothing either.
         makers.back()->DeleteAllRefsFromMe();
         EXPECT_EQ(group->GetOwner(), parent);
-        // When the parent goes, the first maker still holding the group owns it.
+        // When the parent goes, the group has no owner and keeps its class.
         owner.reset();
         if (row.makers > 1) {
-            EXPECT_EQ(group->GetOwner(), makers.front().get());
-            EXPECT_EQ(group->GetOwnerClassID(), kOtherClass);
+            EXPECT_EQ(group->GetOwner(), nullptr);
+            EXPECT_EQ(group->GetOwnerClassID(), kObjectClass);
         }
         makers.clear();
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "support/chunk_bytes.h"
 #include "ParamBlockFixture.h"
@@ -297,6 +298,43 @@ TEST(ParamBlockStatic, MembershipFollowsTheNode) {
         StaticParameterGroup *g = StaticGroupTable::FindGroupOf(b->FindNode(2, i));
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(StaticGroupTable::NumMembers(g), 1);
+    }
+}
+
+// A map value that a member of a static map group gives up to take its
+// group's (it turns static again, or its block learns the class of a group
+// that exists) goes with the member's reference to it: the map it held is
+// then held only where something else holds it.
+TEST(ParamBlockStatic, AMapValueTheGroupReplacesGoes) {
+    ParameterDesc rows[] = {StaticRow(PARAM_TEXMAP, 1, 0, "Map"), EndRow()};
+    struct Case {
+        const char *what;
+        bool staticAgain;  // else the block is loose until an owner of the class takes it
+    } cases[] = {{"turned off and on again", true}, {"joining when its block learns its class", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Owner first(kObjectClass, CreateParameterBlock(0, rows, 1));
+        ParameterBlock *a = BlockOf(first);
+        a->SetValue(1, 0, new PointMap("Shared"));
+        ParameterBlock *b = CreateParameterBlock(0, rows, 1);
+        Owner *second = nullptr;
+        if (c.staticAgain) {
+            second = new Owner(kObjectClass, b);
+            ASSERT_EQ(b->SetStatic(1, 0, 0, 0), 1);
+        }
+        auto *own = new PointMap("Own");
+        Owner keep(kOtherClass, own);
+        ASSERT_EQ(b->SetValue(1, 0, own), 1);
+        ASSERT_EQ(b->GetTexmap(1), own);
+        if (c.staticAgain)
+            ASSERT_EQ(b->SetStatic(1, 0, 0, 1), 1);
+        else
+            second = new Owner(kObjectClass, b);
+        EXPECT_EQ(b->GetParameter(1), a->GetParameter(1));
+        EXPECT_EQ(b->GetTexmap(1), a->GetTexmap(1));
+        std::vector<ReferenceMaker *> holders = own->GetDependents();
+        EXPECT_EQ(holders, std::vector<ReferenceMaker *>{&keep});
+        delete second;
     }
 }
 
