@@ -86,7 +86,7 @@ int FlareAtmosRenderer::SetupClusters(TimeValue t, int flags) {
 void FlareAtmosRenderer::BuildBlobList(TimeValue t, Interval &valid) {
     viewTM = ViewMatrix(t);
     viewTMInverse = Inverse(viewTM);
-    GatherBlobs(t, valid, viewTM, FLARE_MODE_ATMOSPHERIC, 0, nullptr, 0);
+    GatherBlobs(t, valid, viewTM, FLARE_MODE_ATMOSPHERIC, 0, nullptr, 0, 1.0f);
 }
 
 int FlareAtmosRenderer::EndFrame(TimeValue t) {

@@ -59,7 +59,9 @@ public:
     std::vector<BlobNode *> rowNodes;
     std::vector<unsigned char> shadowlessIds;
 
-    float ScreenRadius(float r, const Point3 &camPos) const { return ScreenRadiusOf(renderInfo, r, camPos); }
+    float ScreenRadius(float r, const Point3 &camPos) const {
+        return ScreenRadiusOf(renderInfo, r, camPos, invAspect);
+    }
     void CameraPointAtDepth(Point3 *out, float sx, float sy, float z) const;
     // The world-to-camera matrix of the field (identity without render information).
     Matrix3 WorldToCam() const;

@@ -350,11 +350,18 @@ inline bool CoversColumn(const BlobRecord &rec, int x) {
 template <class Test>
 void Span(float centre, float reach, int lo, int hi, Test test, int *first, int *last) {
     *first = 0, *last = -1;
-    if (!(reach >= 0.0f) || !std::isfinite(centre) || !std::isfinite(reach) || hi < lo)
+    if (!(reach >= 0.0f) || hi < lo)
         return;
-    double a = std::floor(double(centre) - double(reach)) - 1.0, b = std::ceil(double(centre) + double(reach)) + 1.0;
-    int i0 = a < lo ? lo : (a > hi ? hi : int(a));
-    int i1 = b > hi ? hi : (b < lo ? lo : int(b));
+    int i0 = lo, i1 = hi;
+    // An infinite reach (a blob around the eye) takes every integer.
+    if (!std::isinf(reach)) {
+        if (!std::isfinite(centre))
+            return;
+        double a = std::floor(double(centre) - double(reach)) - 1.0;
+        double b = std::ceil(double(centre) + double(reach)) + 1.0;
+        i0 = a < lo ? lo : (a > hi ? hi : int(a));
+        i1 = b > hi ? hi : (b < lo ? lo : int(b));
+    }
     while (i0 <= i1 && !test(i0))
         ++i0;
     while (i1 >= i0 && !test(i1))
