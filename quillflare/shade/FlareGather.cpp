@@ -403,7 +403,8 @@ BlobNode *FlareGatherState::MakeBlobIn(ClusterRecord *r, TimeValue t, const Matr
         if (std::fabs(k) < 1e-4f)
             k = k < 0.0f ? -1e-4f : 1e-4f;
         b->toWorld = ScaleMatrix(Point3(k, 1.0f, 1.0f));
-        b->stretch = std::max(k, 1.0f);
+        // A factor below -1 turns the blob round and still stretches it |k| times.
+        b->stretch = std::max(std::fabs(k), 1.0f);
         Point3 dir = vel / speed;
         if (dir.x != 1.0f) {
             Point3 side = CrossProd(Point3(1.0f, 0.0f, 0.0f), dir);

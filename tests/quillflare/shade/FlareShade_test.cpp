@@ -4,6 +4,8 @@
 #include "tests/quillflare/FlareShadeFrame.h"
 #include "host/gbuffer.h"
 #include "host/light.h"
+#include "quillflare/helper/FlareObject.h"
+#include "quillflare/helper/FlareParams.h"
 #include "quillflare/shade/FlareLights.h"
 #include "quillflare/shade/FlareShadeContext.h"
 
@@ -448,6 +450,37 @@ TEST_F(ShadeFrame, NearAndOffAxisBlobsAreShadedOverTheirWholeOutline) {
             EXPECT_EQ(std::memcmp(every.data(), indexed.data(), W * sizeof(RowSample)), 0) << "case " << i << " line " << y;
         }
         EXPECT_GT(shaded, 0) << "case " << i;
+    }
+}
+
+// A "Particle Stretch-Factor" that turns the blob round (k = 1 + speed *
+// factor = -3) still stretches it three times along its velocity: a point
+// inside it lies in its world box, and the line shading reaches its pixel.
+TEST_F(ShadeFrame, ABlobTurnedRoundByItsStretchStaysInItsBoxAndSquare) {
+    ParameterBlock *look = AddHelper()->GetLookBlock();
+    ASSERT_NE(look, nullptr);
+    look->SetValue(PID_USE_ROTATION, 0, 1);
+    look->SetValue(PID_PARTICLE_RADIUS, 0, 1.0f);
+    look->SetValue(PID_STRETCH, 0, -4.0f);
+    Cluster().pblock = look;
+    const Matrix3 worldToCam = fr.WorldToCam();
+    BlobNode *node = fr.MakeBlob(&Cluster(), 0, &worldToCam, Point3(0, 0, -20), Point3(1, 0, 0), 10, 100);
+    ASSERT_NE(node, nullptr);
+    AddTail(&fr.blobs, &node->link);
+    fr.IndexRows();
+    const BlobRecord &rec = *node->record;
+    FlareShadeContext sc(&ri, 0);
+    for (float f : {-0.9f, 0.9f}) {
+        const Point3 inside = Point3(f, 0.0f, 0.0f) * rec.toWorld;  // 2.7 units from the centre
+        EXPECT_NEAR(std::fabs(inside.x), 2.7f, 1e-4f);
+        EXPECT_TRUE(rec.bounds.Contains(inside)) << inside.x;
+        const Point2 s = ri.MapWorldToScreen(inside, 0);
+        const int x = int(std::lround(s.x)), y = int(std::lround(s.y));
+        std::vector<RowSample> direct = Row(y), shaded = Row(y);
+        fr.ShadeBlobPixel(sc, node, direct.data(), x, y, nullptr);
+        fr.ShadeRow(shaded.data(), y, nullptr);
+        EXPECT_GT(direct[size_t(x)].density, 0.0f) << x;
+        EXPECT_EQ(std::memcmp(&direct[size_t(x)], &shaded[size_t(x)], sizeof(RowSample)), 0) << x;
     }
 }
 
