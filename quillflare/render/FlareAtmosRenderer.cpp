@@ -8,6 +8,7 @@
 #include "host/interface.h"
 #include "host/render.h"
 #include "host/viewexp.h"
+#include "quillflare/shade/FlareBlobEntry.h"
 #include "quillflare/shade/FlareBlobLook.h"
 #include "quillflare/shade/FlareBlobTrace.h"
 #include "quillflare/shade/FlareLights.h"
@@ -85,7 +86,7 @@ int FlareAtmosRenderer::SetupClusters(TimeValue t, int flags) {
 void FlareAtmosRenderer::BuildBlobList(TimeValue t, Interval &valid) {
     viewTM = ViewMatrix(t);
     viewTMInverse = Inverse(viewTM);
-    GatherBlobs(t, valid, viewTM, FLARE_MODE_ATMOSPHERIC, 0, nullptr, 0);
+    GatherBlobs(t, valid, viewTM, FLARE_MODE_ATMOSPHERIC, 0, nullptr, 0, 1.0f);
 }
 
 int FlareAtmosRenderer::EndFrame(TimeValue t) {
@@ -101,32 +102,23 @@ int FlareAtmosRenderer::SampleBlob(FlareAtmosShadeContext &sc, BlobNode *node, R
     Point3 o = ray.p * rec.toLocal;
     Point3 d = rec.toLocal.VectorTransform(ray.dir);
     float t0, t1;
-    if (!IntersectSphereQuadratic(Ray(o, d), &t0, &t1, rec.radius) || t0 > maxT || t1 < 0.0f)
+    if (!IntersectSphereQuadratic(Ray(o, d), &t0, &t1, rec.radius))
+        return 0;
+    // How close the ray passes the centre is measured along the reference
+    // direction made unit in blob space (a stretched blob scales it).
+    BlobEntry hit;
+    if (!EnterBlobAt(rec, o, d, Normalize(rec.toLocal.VectorTransform(ref.dir)), t0, t1, maxT, &hit))
         return 0;
     if (mode == FLARE_SAMPLE_SHADOW && cl->lights && cl->lights->IsExcluded(light, FLARE_QUERY_SHADOW))
         return 0;
-    Point3 e = o + t0 * d;
-    // How close the ray passes the centre, along the reference direction made
-    // unit in blob space (a stretched blob scales it).
-    Point3 dr = Normalize(rec.toLocal.VectorTransform(ref.dir));
-    float dist = (e - DotProd(e, dr) * dr).Length();
-    float w = rec.radius - dist;
-    if (!(w > 0.0f))
-        return 0;
-    w = std::min(w, 1.0f);
-    if (t0 < 0.0f) {
-        t0 = 0.0f;
-        e = o;
-    }
-    float fv = t0 == t1 ? (std::min(t1, maxT) - t0) * 1e8f : (std::min(t1, maxT) - t0) / (t1 - t0);
     float incoming = *density;
-    float u = dist / rec.radius;
+    float u = hit.dist / rec.radius;
     Color c;
     float dens;
-    BlobLook(rec, e, o, d, t0, u, &c, &dens);
+    BlobLook(rec, hit.e, o, d, hit.t0, u, &c, &dens);
     if (mode == FLARE_SAMPLE_CAMERA && cl->lightIllumination) {
         sc.shadow = cl->receiveShadows;
-        sc.p = (e * rec.toWorld) * viewTM;
+        sc.p = (hit.e * rec.toWorld) * viewTM;
         Color L;
         if (cl->illuminationMode == FLARE_ILLUMINATION_ULTRA)
             IlluminateUltra(&L, sc, cl->lights);
@@ -135,7 +127,7 @@ int FlareAtmosRenderer::SampleBlob(FlareAtmosShadeContext &sc, BlobNode *node, R
         BlobLight(rec, L, &c, &dens);
     }
     *rawDensity = dens;
-    *density = BlobDensity(rec, dens, fv, w, mode, incoming);
+    *density = BlobDensity(rec, dens, hit.fv, hit.w, mode, incoming);
     *colour = c;
     return 1;
 }
@@ -167,42 +159,25 @@ int FlareAtmosRenderer::ApplyClusterShadows(ShadeContext &hostSc, Point3 p, Poin
         return 0;
     FlareAtmosShadeContext sc(0, viewTM, viewTMInverse);
     sc.p = p;
-    Color lit(0.0f, 0.0f, 0.0f), shadowed(0.0f, 0.0f, 0.0f);
-    int marked = 0;
     int nodeless = 0;  // lights without a node met so far
-    for (int i = 0; i < inst->NumLights(); ++i) {
-        LightDesc *light = inst->Light(i);
-        if (!light)
-            continue;
-        auto *objLight = dynamic_cast<ObjLightDesc *>(light);
-        ListHeader *list = objLight ? ShadowListOf(objLight, nodeless) : nullptr;
+    auto lightOf = [&](int i, LightDesc **light, ObjLightDesc **castsShadow, ListHeader **list) {
+        *light = inst->Light(i);
+        if (!*light)
+            return;
+        auto *objLight = dynamic_cast<ObjLightDesc *>(*light);
+        *castsShadow = objLight;
+        *list = objLight ? ShadowListOf(objLight, nodeless) : nullptr;
         if (objLight && !objLight->inode)
             ++nodeless;
-        Point3 lightNormal = Normalize(light->LightPosition() - p);
-        Color Lc;
-        Point3 dir;
-        float dot = 0.0f, diffuse = 0.0f;
-        if (!light->Illuminate(sc, lightNormal, Lc, dir, dot, diffuse))
-            continue;
-        lit += Lc;
-        if (!objLight || !objLight->ls.shadow || !list) {
-            shadowed += Lc;
-            continue;
-        }
-        Ray ray;
-        float maxT = SurfaceShadowRay(sc, objLight, p, ray);
-        // A light right at the point: the point keeps its colour.
-        if (maxT == 0.0f)
-            return 0;
-        Color acc(0.0f, 0.0f, 0.0f);
-        float alpha = 0.0f;
-        if (!TraceBlobs(&ray, maxT, list, &acc, &alpha, FLARE_SAMPLE_SHADOW, light, ray)) {
-            shadowed += Lc;
-            continue;
-        }
-        marked = 1;
-        shadowed += LightPastBlobs(Lc, acc, alpha, shadowColorFilter);
-    }
+    };
+    auto trace = [&](Ray *ray, float maxT, ListHeader *list, Color *acc, float *alpha, LightDesc *light) {
+        return TraceBlobs(ray, maxT, list, acc, alpha, FLARE_SAMPLE_SHADOW, light, *ray);
+    };
+    Color lit(0.0f, 0.0f, 0.0f), shadowed(0.0f, 0.0f, 0.0f);
+    int marked = 0;
+    // A light right at the point: the point keeps its colour.
+    if (!LightAtSurface(sc, p, inst->NumLights(), lightOf, trace, shadowColorFilter, &lit, &shadowed, &marked))
+        return 0;
     if (marked)
         RelightSurface(*colour, lit, shadowed);
     return marked;

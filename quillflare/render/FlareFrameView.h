@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "quillflare/shade/FlareBlobEntry.h"
 #include "quillflare/shade/FlareGather.h"
 
 class GBuffer;
@@ -58,7 +59,9 @@ public:
     std::vector<BlobNode *> rowNodes;
     std::vector<unsigned char> shadowlessIds;
 
-    float ScreenRadius(float r, const Point3 &camPos) const { return ScreenRadiusOf(renderInfo, r, camPos); }
+    float ScreenRadius(float r, const Point3 &camPos) const {
+        return ScreenRadiusOf(renderInfo, r, camPos, invAspect);
+    }
     void CameraPointAtDepth(Point3 *out, float sx, float sy, float z) const;
     // The world-to-camera matrix of the field (identity without render information).
     Matrix3 WorldToCam() const;
@@ -74,10 +77,6 @@ public:
                    float *chord = nullptr) const;
     // SampleBlob in its two steps: where the ray meets the blob (1 on a hit),
     // then the colour and density there (density in: the incoming factor).
-    struct BlobEntry {
-        Point3 o, d, e;  // blob-space ray origin, unit direction, entry point
-        float t0 = 0.0f, t1 = 0.0f, dist = 0.0f, w = 0.0f, fv = 0.0f;
-    };
     int EnterBlob(const BlobRecord &rec, const Ray &ray, float maxT, int mode, LightDesc *light, BlobEntry *hit) const;
     void ShadeEntry(FlareShadeContext &sc, const BlobRecord &rec, const BlobEntry &hit, int mode, Color *colour,
                     float *density, float *rawDensity) const;

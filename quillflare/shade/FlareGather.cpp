@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -308,11 +309,11 @@ void FlareGatherState::ReadLook(ClusterRecord *r, TimeValue t, Interval &valid, 
 
 BlobNode *FlareRenderer::MakeBlob(ClusterRecord *r, TimeValue t, const Matrix3 *worldToCam, Point3 pos, Point3 vel,
                                   TimeValue age, TimeValue life) {
-    return MakeBlobIn(r, t, worldToCam, renderInfo, field, pos, vel, age, life);
+    return MakeBlobIn(r, t, worldToCam, renderInfo, field, invAspect, pos, vel, age, life);
 }
 
 BlobNode *FlareGatherState::MakeBlobIn(ClusterRecord *r, TimeValue t, const Matrix3 *worldToCam,
-                                       const RenderInfo *screen, int field, Point3 pos, Point3 vel, TimeValue age,
+                                       const RenderInfo *screen, int field, float invAspect, Point3 pos, Point3 vel, TimeValue age,
                                        TimeValue life) {
     BlobNode *node = new (std::nothrow) BlobNode;
     BlobRecord *b = node ? new (std::nothrow) BlobRecord : nullptr;
@@ -402,7 +403,8 @@ BlobNode *FlareGatherState::MakeBlobIn(ClusterRecord *r, TimeValue t, const Matr
         if (std::fabs(k) < 1e-4f)
             k = k < 0.0f ? -1e-4f : 1e-4f;
         b->toWorld = ScaleMatrix(Point3(k, 1.0f, 1.0f));
-        b->stretch = std::max(k, 1.0f);
+        // A factor below -1 turns the blob round and still stretches it |k| times.
+        b->stretch = std::max(std::fabs(k), 1.0f);
         Point3 dir = vel / speed;
         if (dir.x != 1.0f) {
             Point3 side = CrossProd(Point3(1.0f, 0.0f, 0.0f), dir);
@@ -424,7 +426,7 @@ BlobNode *FlareGatherState::MakeBlobIn(ClusterRecord *r, TimeValue t, const Matr
     b->bounds = Box3(pos - Point3(s, s, s), pos + Point3(s, s, s));
 
     if (screen && worldToCam) {
-        b->screenRadius = ScreenRadiusOf(screen, s, node->camPos);
+        b->screenRadius = ScreenRadiusOf(screen, s, node->camPos, invAspect);
         Point2 sp = screen->MapWorldToScreen(pos, field);
         b->screenX = sp.x;
         b->screenY = sp.y;
@@ -435,13 +437,13 @@ BlobNode *FlareGatherState::MakeBlobIn(ClusterRecord *r, TimeValue t, const Matr
 void FlareRenderer::BuildBlobList(TimeValue t, Interval &valid) {
     rowStart.clear();
     rowNodes.clear();
-    GatherBlobs(t, valid, WorldToCam(), FLARE_MODE_EFFECT, fieldRender, renderInfo, field);
+    GatherBlobs(t, valid, WorldToCam(), FLARE_MODE_EFFECT, fieldRender, renderInfo, field, invAspect);
     IndexRows();
     IndexShadowReceivers();
 }
 
 void FlareGatherState::GatherBlobs(TimeValue t, Interval &valid, const Matrix3 &viewTM, int mode, int fieldRender,
-                                   const RenderInfo *screen, int field) {
+                                   const RenderInfo *screen, int field, float invAspect) {
     FreeBlobList(&blobs);
     FreeShadowLists();
     shadowsOn = 0;
@@ -503,7 +505,7 @@ void FlareGatherState::GatherBlobs(TimeValue t, Interval &valid, const Matrix3 &
             // (infinite or not a number) gets no blob: it could not be sorted.
             if (!IsFinite(pos))
                 continue;
-            BlobNode *node = MakeBlobIn(r, t, &viewTM, screen, field, pos, vel, age, life);
+            BlobNode *node = MakeBlobIn(r, t, &viewTM, screen, field, invAspect, pos, vel, age, life);
             if (!node)
                 continue;
             if (perspective && node->camPos.z - node->record->radius * node->record->stretch > 0.0f) {
@@ -602,12 +604,31 @@ int FlareRenderer::EndFrame(TimeValue t) {
     return 1;
 }
 
-float ScreenRadiusOf(const RenderInfo *ri, float r, const Point3 &camPos) {
+float ScreenRadiusOf(const RenderInfo *ri, float r, const Point3 &camPos, float invAspect) {
     if (!ri)
         return 0.0f;
-    Point2 a = ri->MapCamToScreen(camPos);
-    Point2 b = ri->MapCamToScreen(camPos + Point3(r, 0.0f, 0.0f));
-    return std::fabs(a.x - b.x);
+    // Pixels per unit across, and down in the square's units (a line's
+    // distance from the centre counts times invAspect).
+    const double kx = std::fabs(double(ri->kx)), ky = std::fabs(double(ri->ky)) * std::fabs(double(invAspect));
+    const double R = std::fabs(double(r));
+    if (ri->projType == ProjParallel)
+        return float(std::max(kx, ky) * R);
+    // In perspective the outline is where the cone from the eye touches the
+    // sphere. The planes through the eye that touch it at slope u = x / depth
+    // solve u^2 (D^2 - R^2) - 2 u D c + c^2 - R^2 = 0 (D the depth of the
+    // centre, c its x, or its y for the other axis); their distance from the
+    // centre's own slope c / D is at most R (R |c| + D sqrt(D^2 + c^2 - R^2))
+    // / (D (D^2 - R^2)).
+    const double D = -double(camPos.z);
+    // The eye inside or at the sphere, or the sphere reaching its plane: the
+    // outline has no bound on the screen.
+    if (D <= R)
+        return std::numeric_limits<float>::infinity();
+    if (!(D > R))
+        return 0.0f;
+    const double den = D * (D - R) * (D + R);
+    auto reach = [&](double c) { return R * (R * std::fabs(c) + D * std::sqrt(D * D + c * c - R * R)) / den; };
+    return float(std::max(kx * reach(double(camPos.x)), ky * reach(double(camPos.y))));
 }
 
 void FlareFrameView::CameraPointAtDepth(Point3 *out, float sx, float sy, float z) const {

@@ -87,7 +87,7 @@ struct BlobRecord {
     Point3 vel;
     float screenX = 0.0f, screenY = 0.0f;
     float radius = 0.0f;
-    float screenRadius = 0.0f;
+    float screenRadius = 0.0f;  // ScreenRadiusOf the blob's bounding sphere
     float transparency = 0.0f;
     float stretch = 1.0f;
     float lifeAlpha = 0.0f;
@@ -178,15 +178,22 @@ protected:
     // draws (FLARE_MODE_EFFECT or FLARE_MODE_ATMOSPHERIC).
     void CollectClusters(TimeValue t, int flags, int renderObjects, int renderHidden, const Matrix3 &worldToCam);
     void ReadLook(ClusterRecord *record, TimeValue t, Interval &valid, int mode, int fieldRender);
-    // One blob; with screen info (render effect) also camPos and the screen fields.
+    // One blob; with screen info (render effect: the field's render
+    // information and the image's 1 / pixel aspect) also camPos and the
+    // screen fields.
     BlobNode *MakeBlobIn(ClusterRecord *record, TimeValue t, const Matrix3 *worldToCam, const RenderInfo *screen,
-                         int field, Point3 pos, Point3 vel, TimeValue age, TimeValue life);
+                         int field, float invAspect, Point3 pos, Point3 vel, TimeValue age, TimeValue life);
     // Stage 2 and 3: the blobs of every enabled cluster, depth-sorted in viewTM.
     void GatherBlobs(TimeValue t, Interval &valid, const Matrix3 &viewTM, int mode, int fieldRender,
-                     const RenderInfo *screen, int field);
+                     const RenderInfo *screen, int field, float invAspect);
     // Stage 4 except what belongs to one renderer.
     void EndClusters(TimeValue t);
 };
 
-// Pixel radius, measured horizontally, of a sphere of radius r at camPos.
-float ScreenRadiusOf(const RenderInfo *ri, float r, const Point3 &camPos);
+// The half side, in pixels across, of the screen square around the
+// projection of camPos that holds the whole outline of a sphere of radius r
+// at camPos (camera space), for an image of 1 / pixel aspect invAspect: a
+// line's distance from the centre is taken times invAspect, as the line
+// shading takes it. Infinite (the whole frame) when the sphere reaches the
+// plane of a perspective camera's eye or holds the eye.
+float ScreenRadiusOf(const RenderInfo *ri, float r, const Point3 &camPos, float invAspect);

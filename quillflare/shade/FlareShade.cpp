@@ -8,6 +8,7 @@
 
 #include "host/gbuffer.h"
 #include "host/renderinfo.h"
+#include "quillflare/shade/FlareBlobEntry.h"
 #include "quillflare/shade/FlareBlobLook.h"
 #include "quillflare/shade/FlareBlobTrace.h"
 #include "quillflare/render/FlareRenderer.h"
@@ -84,24 +85,11 @@ namespace {
 // Where the blob-space ray (origin o, unit direction d) meets the blob: the
 // steps of EnterBlob after the ray's transform and apart from the light test.
 [[gnu::always_inline]] inline int EnterLocal(const BlobRecord &rec, const Point3 &o, const Point3 &d, float maxT,
-                                             FlareFrameView::BlobEntry *hit) {
+                                             BlobEntry *hit) {
     float t0, t1;
-    if (!IntersectSphere(Ray(o, d), &t0, &t1, rec.radius) || t0 > maxT || t1 < 0.0f)
+    if (!IntersectSphere(Ray(o, d), &t0, &t1, rec.radius))
         return 0;
-    Point3 e = o + t0 * d;
-    float dist = (e - DotProd(e, d) * d).Length();
-    float w = rec.radius - dist;
-    if (!(w > 0.0f))
-        return 0;
-    w = std::min(w, 1.0f);
-    if (t0 < 0.0f) {
-        t0 = 0.0f;
-        e = o;
-    }
-    hit->o = o, hit->d = d, hit->e = e;
-    hit->t0 = t0, hit->t1 = t1, hit->dist = dist, hit->w = w;
-    hit->fv = t0 == t1 ? (std::min(t1, maxT) - t0) * 1e8f : (std::min(t1, maxT) - t0) / (t1 - t0);
-    return 1;
+    return EnterBlobAt(rec, o, d, d, t0, t1, maxT, hit);
 }
 
 }  // namespace
@@ -123,7 +111,7 @@ namespace {
 // ShadeEntry's steps, inline for the line shading, which takes them for every
 // pixel it shades.
 [[gnu::always_inline]] inline void ShadeEntryIn(const FlareFrameView &fr, FlareShadeContext &sc, const BlobRecord &rec,
-                                                const FlareFrameView::BlobEntry &hit, int mode, Color *colour,
+                                                const BlobEntry &hit, int mode, Color *colour,
                                                 float *density, float *rawDensity, const BlobLookGradients *gradients) {
     const ClusterRecord *cl = rec.cluster;
     float incoming = *density;
@@ -253,14 +241,14 @@ inline bool SameAxes(const Matrix3 &a, const Matrix3 &b) {
 // Where the pixel's camera ray, of direction d in the blob's space, enters
 // the blob, with the blob-space origin kept in local; 0 when it misses.
 inline int EnterCameraPixel(const BlobRecord &rec, const Ray &ray, const Point3 &d, LocalRay *local,
-                            FlareFrameView::BlobEntry *hit) {
+                            BlobEntry *hit) {
     local->Origin(rec, ray.p);
     return EnterLocal(rec, local->o, d, FLARE_RAY_FAR, hit);
 }
 
 // The per-pixel step of the line shading after the ray has entered the blob.
 void ShadeEnteredPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
-                       GBufReader *reader, const FlareFrameView::BlobEntry &hit,
+                       GBufReader *reader, const BlobEntry &hit,
                        const BlobLookGradients *gradients = nullptr) {
     const BlobRecord &rec = *node->record;
     const float chord = hit.t1 - hit.t0;
@@ -332,7 +320,7 @@ void ShadeEnteredPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode
 // by the caller and the blob-space origin kept in local.
 void ShadeCameraPixel(const FlareFrameView &fr, FlareShadeContext &sc, BlobNode *node, RowSample *row, int x, int line,
                       GBufReader *reader, const Ray &ray, LocalRay *local) {
-    FlareFrameView::BlobEntry hit;
+    BlobEntry hit;
     if (EnterCameraPixel(*node->record, ray, LocalDirection(*node->record, ray), local, &hit))
         ShadeEnteredPixel(fr, sc, node, row, x, line, reader, hit);
 }
@@ -362,11 +350,18 @@ inline bool CoversColumn(const BlobRecord &rec, int x) {
 template <class Test>
 void Span(float centre, float reach, int lo, int hi, Test test, int *first, int *last) {
     *first = 0, *last = -1;
-    if (!(reach >= 0.0f) || !std::isfinite(centre) || !std::isfinite(reach) || hi < lo)
+    if (!(reach >= 0.0f) || hi < lo)
         return;
-    double a = std::floor(double(centre) - double(reach)) - 1.0, b = std::ceil(double(centre) + double(reach)) + 1.0;
-    int i0 = a < lo ? lo : (a > hi ? hi : int(a));
-    int i1 = b > hi ? hi : (b < lo ? lo : int(b));
+    int i0 = lo, i1 = hi;
+    // An infinite reach (a blob around the eye) takes every integer.
+    if (!std::isinf(reach)) {
+        if (!std::isfinite(centre))
+            return;
+        double a = std::floor(double(centre) - double(reach)) - 1.0;
+        double b = std::ceil(double(centre) + double(reach)) + 1.0;
+        i0 = a < lo ? lo : (a > hi ? hi : int(a));
+        i1 = b > hi ? hi : (b < lo ? lo : int(b));
+    }
     while (i0 <= i1 && !test(i0))
         ++i0;
     while (i1 >= i0 && !test(i1))

@@ -57,6 +57,13 @@ int FlareFrameView::ApplyClusterShadows(RowSample *row, int line) const {
     if (!lights || line < 0 || line >= height)
         return 0;
     FlareShadeContext sc(renderInfo, field);
+    auto lightOf = [&](int i, LightDesc **light, ObjLightDesc **castsShadow, ListHeader **list) {
+        ObjLightDesc *l = lights->Light(i);
+        *light = l, *castsShadow = l, *list = ShadowList(i);
+    };
+    auto trace = [&](Ray *ray, float maxT, ListHeader *list, Color *acc, float *alpha, LightDesc *light) {
+        return TraceBlobs(ray, maxT, list, acc, alpha, FLARE_SAMPLE_SHADOW, light);
+    };
     int marked = 0;
     for (int x = 0; x < width; ++x) {
         const size_t pix = size_t(line) * width + x;
@@ -77,36 +84,9 @@ int FlareFrameView::ApplyClusterShadows(RowSample *row, int line) const {
         CameraPointAtDepth(&P, float(x), float(line), Z);
         sc.p = P;
         Color lit(0.0f, 0.0f, 0.0f), shadowed(0.0f, 0.0f, 0.0f);
-        for (int i = 0; i < lights->Count(); ++i) {
-            ObjLightDesc *light = lights->Light(i);
-            if (!light)
-                continue;
-            Point3 normal = Normalize(light->LightPosition() - P);
-            Color Lc;
-            Point3 dir;
-            float dot = 0.0f, diffuse = 0.0f;
-            if (!light->Illuminate(sc, normal, Lc, dir, dot, diffuse))
-                continue;
-            lit += Lc;
-            if (!light->ls.shadow) {
-                shadowed += Lc;
-                continue;
-            }
-            Ray ray;
-            float maxT = SurfaceShadowRay(sc, light, P, ray);
-            // A light right at the surface point: the rest of the line keeps its colour.
-            if (maxT == 0.0f)
-                return marked;
-            Color acc(0.0f, 0.0f, 0.0f);
-            float alpha = 0.0f;
-            ListHeader *list = ShadowList(i);
-            if (!list || !TraceBlobs(&ray, maxT, list, &acc, &alpha, FLARE_SAMPLE_SHADOW, light)) {
-                shadowed += Lc;
-                continue;
-            }
-            marked = 1;
-            shadowed += LightPastBlobs(Lc, acc, alpha, shadowColorFilter);
-        }
+        // A light right at the surface point: the rest of the line keeps its colour.
+        if (!LightAtSurface(sc, P, lights->Count(), lightOf, trace, shadowColorFilter, &lit, &shadowed, &marked))
+            return marked;
         if (marked)
             RelightSurface(row[x], lit, shadowed);
     }

@@ -7,6 +7,7 @@
 #include "host/light.h"
 #include "host/shade.h"
 #include "quillflare/shade/FlareShade.h"
+#include "vantor/core/List.h"
 
 // The world-space ray from light to the camera-space point p, and the distance
 // along it at which p lies: a directional light's ray passes through p along
@@ -35,6 +36,52 @@ inline Color LightPastBlobs(const Color &Lc, const Color &acc, float alpha, int 
         return Lc * f;
     }
     return Lc * (1.0f - alpha);
+}
+
+// The light of `count` lights at the camera-space surface point p (the shade
+// context's point), added into lit, and what of it gets past the blobs, added
+// into shadowed. lightOf(i, &light, &castsShadow, &list) gives light i (null:
+// none), the same light when it casts shadows (null: it never does) and its
+// shadow list (null: none, the light passes unshadowed); trace(&ray, maxT,
+// list, &colour, &alpha, light) traces the light's ray to p through the list
+// and answers 1 when it met a blob, which also sets *marked. Answers 0 when a
+// light lies at p, where its ray has no direction (the caller leaves the
+// surface as it is), else 1.
+template <class LightOf, class Trace>
+int LightAtSurface(ShadeContext &sc, const Point3 &p, int count, LightOf lightOf, Trace trace, int colourFilter,
+                   Color *lit, Color *shadowed, int *marked) {
+    for (int i = 0; i < count; ++i) {
+        LightDesc *light = nullptr;
+        ObjLightDesc *castsShadow = nullptr;
+        ListHeader *list = nullptr;
+        lightOf(i, &light, &castsShadow, &list);
+        if (!light)
+            continue;
+        Point3 normal = Normalize(light->LightPosition() - p);
+        Color Lc;
+        Point3 dir;
+        float dot = 0.0f, diffuse = 0.0f;
+        if (!light->Illuminate(sc, normal, Lc, dir, dot, diffuse))
+            continue;
+        *lit += Lc;
+        if (!castsShadow || !castsShadow->ls.shadow || !list) {
+            *shadowed += Lc;
+            continue;
+        }
+        Ray ray;
+        float maxT = SurfaceShadowRay(sc, castsShadow, p, ray);
+        if (maxT == 0.0f)
+            return 0;
+        Color acc(0.0f, 0.0f, 0.0f);
+        float alpha = 0.0f;
+        if (!trace(&ray, maxT, list, &acc, &alpha, light)) {
+            *shadowed += Lc;
+            continue;
+        }
+        *marked = 1;
+        *shadowed += LightPastBlobs(Lc, acc, alpha, colourFilter);
+    }
+    return 1;
 }
 
 // Scales each channel of c (a Color or a RowSample) by the light that reaches

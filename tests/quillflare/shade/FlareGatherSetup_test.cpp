@@ -2,6 +2,7 @@
 // kind, the seeds, the count rule, culling and the shadow lists.
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "tests/quillflare/FlareFixture.h"
@@ -232,19 +233,40 @@ TEST(FlareGather, ScreenRadiusAndCameraPointAtDepth) {
     ri.xc = 32.0f, ri.yc = 24.0f;
     FlareRenderer fr;
     fr.renderInfo = &ri;
+    // In perspective the square holds the outline the eye's tangent cone
+    // draws: a sphere seen at angle a from the axis under half angle h
+    // reaches 100 (tan(a + h) - tan a) pixels out from its centre's image.
+    const float inf = std::numeric_limits<float>::infinity();
     struct {
         ProjectionType proj;
         float r;
         Point3 camPos;
+        float ky, invAspect;
         float pixels;
-    } radii[] = {{ProjPerspective, 2.0f, Point3(0, 0, -10), 20.0f},
-                 {ProjPerspective, 1.0f, Point3(5, 3, -20), 5.0f},
-                 {ProjParallel, 3.0f, Point3(0, 0, -10), 300.0f},
-                 {ProjParallel, 3.0f, Point3(7, 0, -90), 300.0f}};
+    } radii[] = {
+        {ProjPerspective, 2.0f, Point3(0, 0, -10), 100, 1, 20.41241f},  // 100 tan(asin(0.2)), not 100 * 2 / 10
+        {ProjPerspective, 1.0f, Point3(5, 3, -20), 100, 1, 5.223374f},  // across reaches further than down
+        {ProjPerspective, 1.0f, Point3(3, 0, -4), 100, 1, 37.65986f},   // 100 (tan(atan(3/4) + asin(1/5)) - 3/4)
+        {ProjPerspective, 1.0f, Point3(0, 3, -4), 200, 0.5f, 37.65986f},  // the same down, pixels half as tall
+        {ProjPerspective, 1.0f, Point3(0.5f, 0.0f, -0.5f), 100, 1, inf},   // the eye inside
+        {ProjPerspective, 1.0f, Point3(0, 0, -1), 100, 1, inf},         // the eye on the sphere
+        {ProjPerspective, 1.0f, Point3(3.0f, 0.0f, -0.5f), 100, 1, inf},      // the sphere reaches the eye's plane
+        {ProjParallel, 3.0f, Point3(0, 0, -10), 100, 1, 300.0f},
+        {ProjParallel, 3.0f, Point3(7, 0, -90), 100, 1, 300.0f},
+        {ProjParallel, 3.0f, Point3(7, 0, -90), 200, 0.5f, 300.0f},
+    };
     for (auto &c : radii) {
         ri.projType = c.proj;
-        EXPECT_NEAR(fr.ScreenRadius(c.r, c.camPos), c.pixels, 1e-4f) << c.proj << " " << c.camPos.z;
+        ri.ky = c.ky;
+        fr.invAspect = c.invAspect;
+        const float got = fr.ScreenRadius(c.r, c.camPos);
+        if (std::isinf(c.pixels))
+            EXPECT_EQ(got, c.pixels) << c.camPos.x << "," << c.camPos.z;
+        else
+            EXPECT_NEAR(got, c.pixels, 1e-4f) << c.proj << " " << c.camPos.x << "," << c.camPos.z;
     }
+    ri.ky = 100.0f;
+    fr.invAspect = 1.0f;
     struct {
         ProjectionType proj;
         float sx, sy, z;

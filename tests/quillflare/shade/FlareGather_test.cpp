@@ -107,6 +107,7 @@ TEST_F(FlareGatherScene, StretchAndOrientationStayFiniteForEveryVelocity) {
         {Point3(0, 3, 0), 1.0f, 4.0f},     // turned onto +Y
         {Point3(0, 1, 0), -1.0f, 1.0f},    // k = 0: singular, kept thin
         {Point3(0, 0, 2), -0.25f, 1.0f},   // squeezed, stretch 1
+        {Point3(0, 0, 2), -2.0f, 3.0f},    // k = -3: turned round, three times as long
     };
     for (auto &c : cases) {
         record.pblock->SetValue(PID_STRETCH, 0, c.stretchFactor);

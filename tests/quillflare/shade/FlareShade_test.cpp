@@ -4,6 +4,8 @@
 #include "tests/quillflare/FlareShadeFrame.h"
 #include "host/gbuffer.h"
 #include "host/light.h"
+#include "quillflare/helper/FlareObject.h"
+#include "quillflare/helper/FlareParams.h"
 #include "quillflare/shade/FlareLights.h"
 #include "quillflare/shade/FlareShadeContext.h"
 
@@ -405,6 +407,81 @@ TEST_F(ShadeFrame, ShadeRowEqualsTheDirectLoop) {
     for (int i = 0; i < W * H; ++i)
         touched += direct[i].density > 0.0f;
     EXPECT_GT(touched, W * H / 4);
+}
+
+// Blobs close to the camera and far off the axis of a wide view (116 degrees
+// across): the cone from the eye draws their outlines well past a disc of
+// their size at their centre's depth. Every pixel of the image shaded one by
+// one, the blob's line shading (ShadeBlobRow) and the indexed line shading
+// (ShadeRow) must give the same bytes. A blob that holds the eye or reaches
+// the eye's plane covers the whole frame.
+TEST_F(ShadeFrame, NearAndOffAxisBlobsAreShadedOverTheirWholeOutline) {
+    struct {
+        Point3 pos;
+        float radius, aspect;
+    } cases[] = {
+        {Point3(0.0f, 0.0f, -1.5f), 1.0f, 1.0f},        // near, on the axis
+        {Point3(1.2f, 0.0f, -2.0f), 0.8f, 1.0f},        // off the axis sideways
+        {Point3(-2.0f, 1.2f, -1.8f), 0.7f, 1.0f},       // towards a corner
+        {Point3(0.0f, 0.8f, -1.2f), 0.7f, 0.5f},        // off the axis upwards, pixels half as tall
+        {Point3(0.3f, -0.2f, -0.5f), 1.0f, 1.0f},       // the eye inside
+        {Point3(1.5f, 0.0f, -0.2f), 1.0f, 1.0f},        // across the eye's plane, the eye outside
+    };
+    ri.kx = 20.0f;
+    for (int i = 0; i < int(sizeof(cases) / sizeof(cases[0])); ++i) {
+        const auto &c = cases[i];
+        ri.ky = ri.kx * c.aspect;
+        fr.invAspect = 1.0f / c.aspect;
+        FreeBlobList(&fr.blobs);
+        AddBlob(c.pos, c.radius);
+        BlobNode *node = reinterpret_cast<BlobNode *>(fr.blobs.head);
+        fr.IndexRows();
+        FlareShadeContext sc(&ri, 0);
+        int shaded = 0;
+        for (int y = 0; y < H; ++y) {
+            std::vector<RowSample> every = Row(y), line = Row(y), indexed = Row(y);
+            for (int x = 0; x < W; ++x)
+                fr.ShadeBlobPixel(sc, node, every.data(), x, y, nullptr);
+            fr.ShadeBlobRow(node, line.data(), y, nullptr);
+            fr.ShadeRow(indexed.data(), y, nullptr);
+            for (int x = 0; x < W; ++x)
+                shaded += every[size_t(x)].density > 0.0f;
+            EXPECT_EQ(std::memcmp(every.data(), line.data(), W * sizeof(RowSample)), 0) << "case " << i << " line " << y;
+            EXPECT_EQ(std::memcmp(every.data(), indexed.data(), W * sizeof(RowSample)), 0) << "case " << i << " line " << y;
+        }
+        EXPECT_GT(shaded, 0) << "case " << i;
+    }
+}
+
+// A "Particle Stretch-Factor" that turns the blob round (k = 1 + speed *
+// factor = -3) still stretches it three times along its velocity: a point
+// inside it lies in its world box, and the line shading reaches its pixel.
+TEST_F(ShadeFrame, ABlobTurnedRoundByItsStretchStaysInItsBoxAndSquare) {
+    ParameterBlock *look = AddHelper()->GetLookBlock();
+    ASSERT_NE(look, nullptr);
+    look->SetValue(PID_USE_ROTATION, 0, 1);
+    look->SetValue(PID_PARTICLE_RADIUS, 0, 1.0f);
+    look->SetValue(PID_STRETCH, 0, -4.0f);
+    Cluster().pblock = look;
+    const Matrix3 worldToCam = fr.WorldToCam();
+    BlobNode *node = fr.MakeBlob(&Cluster(), 0, &worldToCam, Point3(0, 0, -20), Point3(1, 0, 0), 10, 100);
+    ASSERT_NE(node, nullptr);
+    AddTail(&fr.blobs, &node->link);
+    fr.IndexRows();
+    const BlobRecord &rec = *node->record;
+    FlareShadeContext sc(&ri, 0);
+    for (float f : {-0.9f, 0.9f}) {
+        const Point3 inside = Point3(f, 0.0f, 0.0f) * rec.toWorld;  // 2.7 units from the centre
+        EXPECT_NEAR(std::fabs(inside.x), 2.7f, 1e-4f);
+        EXPECT_TRUE(rec.bounds.Contains(inside)) << inside.x;
+        const Point2 s = ri.MapWorldToScreen(inside, 0);
+        const int x = int(std::lround(s.x)), y = int(std::lround(s.y));
+        std::vector<RowSample> direct = Row(y), shaded = Row(y);
+        fr.ShadeBlobPixel(sc, node, direct.data(), x, y, nullptr);
+        fr.ShadeRow(shaded.data(), y, nullptr);
+        EXPECT_GT(direct[size_t(x)].density, 0.0f) << x;
+        EXPECT_EQ(std::memcmp(&direct[size_t(x)], &shaded[size_t(x)], sizeof(RowSample)), 0) << x;
+    }
 }
 
 TEST_F(ShadeFrame, SceneWithoutLightsGetsTheTwoDefaultLights) {
