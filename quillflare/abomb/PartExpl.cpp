@@ -6,7 +6,27 @@
 #include "quillflare/abomb/PartExplEmission.h"
 #include "quillflare/abomb/PartExplParams.h"
 #include "vantor/core/ParamBlockConvert.h"
+#include "vantor/core/ParamBlockFit.h"
 #include "vantor/core/RefusedReference.h"
+
+namespace {
+
+// After the block's conversion, which is registered before it and so runs
+// first: a file may hold values outside the catalogue's limits (a "Life
+// Time" below 0), which go to the nearest limit.
+class FitLoadedBlock : public PostLoadCallback {
+public:
+    explicit FitLoadedBlock(ABombObject *object) : object(object) {}
+    void proc(ILoad *iload) override {
+        FitBlockToRows(object->GetParamBlock(), ABombRootRows());
+        delete this;
+    }
+
+private:
+    ABombObject *object;
+};
+
+}  // namespace
 
 ABombObject::ABombObject() {
     TakeDefaultBlock();
@@ -66,6 +86,8 @@ IOResult ABombObject::Load(ILoad *iload) {
     PostLoadCallback *cb = new (std::nothrow) LoadedBlockPLCB<ABombObject>(this, ABombRootRows(), kABombBlockVersion);
     if (cb)
         iload->RegisterPostLoadCallback(cb);
+    if (PostLoadCallback *fit = new (std::nothrow) FitLoadedBlock(this))
+        iload->RegisterPostLoadCallback(fit);
     return IO_OK;
 }
 

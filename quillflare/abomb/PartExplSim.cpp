@@ -49,7 +49,10 @@ void ABombObject::UpdateParticles(TimeValue t, INode *node) {
         valid = FALSE;
     }
     parts.size = FloatAt(ABOMB_SIZE, t);
-    int64_t life = ABombSecondsToTickSpan(FloatAt(ABOMB_LIFE_TIME, 0));
+    // The catalogue allows no life below 0 (a loaded block is kept inside its
+    // limits); one that comes another way counts as 0, or the simulation
+    // would start after the requested time.
+    int64_t life = std::max<int64_t>(0, ABombSecondsToTickSpan(FloatAt(ABOMB_LIFE_TIME, 0)));
 
     if (liveCount < 1)
         ReleaseWhenEmpty();

@@ -73,6 +73,23 @@ int FlareEffect::RenderBegin(TimeValue t, ULONG flags) {
     return 1;
 }
 
+int FlareEffect::RenderEnd(TimeValue t) {
+    FlareRenderLock lock;
+    DWORD me = GetCurrentThreadId();
+    for (size_t i = 0; i < active.size(); ++i)
+        if (active[i].first == me) {
+            active[i] = active.back();
+            active.pop_back();
+            break;
+        }
+    return 1;
+}
+
+int FlareEffect::RenderingThreads() {
+    FlareRenderLock lock;
+    return int(active.size());
+}
+
 int FlareEffect::IsActive() {
     FlareRenderLock lock;
     DWORD me = GetCurrentThreadId();

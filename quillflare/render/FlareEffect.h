@@ -20,7 +20,8 @@ public:
     EffectParamDlg *CreateParamDialog(IRendParams *ip) override;
     // Decides whether this render is an effect-only update (see IsActive).
     int RenderBegin(TimeValue t, ULONG flags = 0) override;
-    int RenderEnd(TimeValue t) override { return 1; }
+    // Forgets what the calling thread's RenderBegin decided; answers 1.
+    int RenderEnd(TimeValue t) override;
     // The channels every cluster helper of the scene needs, when clusters are rendered at all.
     DWORD GBufferChannelsRequired(TimeValue t) override;
     // Draws the clusters over bm; in an effect-only update it first saves the
@@ -31,6 +32,8 @@ public:
     // rendered at all, the scene holds a cluster helper and none of them is
     // in a scene render (the host updates the effects alone).
     int IsActive();
+    // How many threads have begun a render with this effect and not ended it.
+    int RenderingThreads();
     FlareRenderer &Renderer() { return renderer; }
 
 private:

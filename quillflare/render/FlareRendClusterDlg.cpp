@@ -40,7 +40,8 @@ BOOL RendClusterDlg::Pick(INode *picked) {
 }
 
 void RendClusterDlg::EndPick() {
-    Interface *ip = GetCOREInterface();
+    Interface *ip = pickInterface;
+    pickInterface = nullptr;
     if (ip && ip->GetPickMode() == static_cast<PickModeCallback *>(this))
         ip->ClearPickMode();
 }
@@ -75,10 +76,12 @@ BOOL RendClusterDlg::Command(TimeValue t, int id, int code) {
             {
                 // The pick runs on the command panel's interface of the open rollups.
                 IObjParam *ip = GetFlareRollupInterface();
-                if (ip->GetCommandMode() && ip->GetCommandMode()->ID() == CID_STDPICK)
+                if (ip->GetCommandMode() && ip->GetCommandMode()->ID() == CID_STDPICK) {
                     ip->SetStdCommandMode(CID_OBJMOVE);
-                else
+                } else {
                     ip->SetPickMode(this);
+                    pickInterface = ip;
+                }
             }
             helperNode = SelectedHelperNode();
             return 1;

@@ -16,8 +16,9 @@ public:
     void DeleteThis() override { delete this; }
     // Links the helper below picked; TRUE ends the pick.
     BOOL Pick(INode *picked) override;
-    // Ends the host's pick mode when this dialog is its callback: the pick
-    // goes with the page and with the renderer of the dialog.
+    // Ends the host's pick mode when this dialog is its callback, on the
+    // interface the pick was started on: the pick goes with the page and
+    // with the renderer of the dialog.
     void EndPick();
 
     // The helper of node becomes the edited one (null: none, the label and
@@ -33,4 +34,6 @@ private:
     BOOL Command(TimeValue t, int id, int code);
 
     FlareRendParamDlg *owner;
+    // The interface of the open rollups that the last pick was started on.
+    Interface *pickInterface = nullptr;
 };

@@ -23,6 +23,7 @@ RenderInfo *FlareRenderer::BeginPass() {
     float aspect = bitmap->Aspect();
     invAspect = aspect > 0.0f ? 1.0f / aspect : 1.0f;
     refreshRect[0] = 0, refreshRect[1] = 0, refreshRect[2] = width, refreshRect[3] = 0;
+    heldRefresh = -1;
 
     workerCount = ip->GetRenderProcessors();
     if (workerCount < 1 || !ip->GetRendMultiThread())
@@ -80,16 +81,35 @@ int FlareRenderer::Render() {
     return result;
 }
 
-int FlareRenderer::ReportProgress(int line) {
+int FlareRenderer::ReportProgress(int line, int ready) {
     int abort = abortCallback ? (abortCallback->Progress(line, height - 1) ? 1 : 0) : 0;
     if (line % 40 == firstLine || line == height - 1) {
-        refreshRect[0] = 0;
-        refreshRect[3] = line;
-        RECT rect = {refreshRect[0], refreshRect[1], refreshRect[2], refreshRect[3]};
-        bitmap->RefreshWindow(&rect);
-        refreshRect[1] = line;
+        // Lines below the highest finished one may still be being shaded by
+        // other workers: the band stops before the lowest of them, and the
+        // rest follows with a later band or at the field's end.
+        int bottom = line;
+        heldRefresh = -1;
+        if (ready < line) {
+            bottom = ready > 0 ? ready : 0;
+            heldRefresh = line;
+        }
+        RefreshTo(bottom);
     }
     return abort;
+}
+
+void FlareRenderer::FinishRefresh() {
+    if (heldRefresh > refreshRect[1])
+        RefreshTo(heldRefresh);
+    heldRefresh = -1;
+}
+
+void FlareRenderer::RefreshTo(int bottom) {
+    refreshRect[0] = 0;
+    refreshRect[3] = bottom;
+    RECT rect = {refreshRect[0], refreshRect[1], refreshRect[2], refreshRect[3]};
+    bitmap->RefreshWindow(&rect);
+    refreshRect[1] = bottom;
 }
 
 void FlareRenderer::BeginWorkerDepth() {

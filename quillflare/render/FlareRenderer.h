@@ -5,6 +5,7 @@
 // band, the workers' reply port and the depth the lines write.
 #pragma once
 
+#include <climits>
 #include <vector>
 
 #include "quillflare/render/FlareFrameView.h"
@@ -38,8 +39,12 @@ public:
     // The end of the pass: no render information, field 0.
     void EndPass();
     // On the render thread: the abort callback's progress and a window refresh
-    // every 40 lines. Non-zero means abort.
-    int ReportProgress(int line);
+    // every 40 lines, which stops before ready, the lowest line that may
+    // still be being shaded. Non-zero means abort.
+    int ReportProgress(int line, int ready = INT_MAX);
+    // The end of a field's workers: the refresh that a band held back for a
+    // line still being shaded.
+    void FinishRefresh();
 
     // 1 done; 0 when the bitmap lacks Z, coverage or background.
     int SetupClusters(TimeValue t, int flags);
@@ -77,6 +82,10 @@ private:
     // The first line of the current field; the bands of the window refresh.
     int firstLine = 0;
     int refreshRect[4] = {0, 0, 0, 0};
+    // Where the last band would have ended had no line below still been
+    // shaded; -1: nothing held back.
+    int heldRefresh = -1;
+    void RefreshTo(int bottom);
     int workerCount = 1;
     MsgPort *replyPort = nullptr;
     // The image's Z channel, from SetupClusters to EndFrame.

@@ -1,5 +1,6 @@
 #include "quillflare/render/FlareWorker.h"
 
+#include <climits>
 #include <new>
 #include <vector>
 
@@ -51,6 +52,11 @@ int RenderWorker::Prepare(FlareRenderer *r, Bitmap *bm, RowShader s) {
 int RenderWorker::Construct(FlareRenderer *r, Bitmap *bm, RowShader s) {
     if (!Prepare(r, bm, s))
         return 0;
+    endMessage = AllocMsg(FLARE_MSG_WORKER_END, 0, nullptr);
+    if (!endMessage) {
+        Destroy();
+        return 0;
+    }
     thread = CreateThread(nullptr, 0, ThreadProc, this, CREATE_SUSPENDED, &threadId);
     if (!thread) {
         Destroy();
@@ -79,6 +85,14 @@ int RenderWorker::EndLine() {
     return end;
 }
 
+bool RenderWorker::Ended() const {
+    return InterlockedCompareExchange(const_cast<volatile LONG *>(&ended), 0, 0) != 0;
+}
+
+int RenderWorker::Shading() const {
+    return int(InterlockedCompareExchange(const_cast<volatile LONG *>(&shading), 0, 0));
+}
+
 DWORD WINAPI RenderWorker::ThreadProc(void *worker) {
     return DWORD(static_cast<RenderWorker *>(worker)->ThreadMain());
 }
@@ -95,9 +109,10 @@ int RenderWorker::NextLine(int previous, bool first) {
 
 int RenderWorker::ThreadMain() {
     int result = 1;
-    // The first test needs no lock: Start came before the thread ran.
-    int end = endLine;
+    // The render thread may abort the worker as soon as Start has resumed it.
+    int end = EndLine();
     for (int l = NextLine(0, true); l < end; l = NextLine(l, false)) {
+        InterlockedExchange(&shading, LONG(l));
         if (!RenderLine(l)) {
             result = 0;
             break;
@@ -105,7 +120,9 @@ int RenderWorker::ThreadMain() {
         PostLine(l);
         end = EndLine();
     }
-    PostEnd();
+    InterlockedExchange(&shading, kPastTheEnd);
+    if (!PostEnd())
+        result = 0;
     return result;
 }
 
@@ -132,16 +149,17 @@ void RenderWorker::PostLine(int l) {
         ReplyMsg(msg);
 }
 
-void RenderWorker::PostEnd() {
-    // The render thread counts the ends, so this one must arrive: a full port
-    // empties as the render thread takes messages off.
-    for (;;) {
-        Message *msg = AllocMsg(FLARE_MSG_WORKER_END, 0, nullptr);
-        if (msg && PutMsg(replyPort, msg))
-            return;
-        ReplyMsg(msg);
-        Sleep(1);
-    }
+int RenderWorker::PostEnd() {
+    // The mark comes first: the render thread that finds the message finds
+    // the mark, and one that finds a full port instead takes its messages and
+    // then looks at the mark.
+    InterlockedExchange(&ended, 1);
+    Message *msg = endMessage ? endMessage : AllocMsg(FLARE_MSG_WORKER_END, 0, nullptr);
+    endMessage = nullptr;
+    if (msg && PutMsg(replyPort, msg))
+        return 1;
+    ReplyMsg(msg);
+    return 0;
 }
 
 void RenderWorker::Destroy() {
@@ -158,6 +176,8 @@ void RenderWorker::Destroy() {
     if (reader && frame && frame->gbuffer)
         frame->gbuffer->DestroyReader(reader);
     reader = nullptr;
+    ReplyMsg(endMessage);
+    endMessage = nullptr;
 }
 
 namespace {
@@ -198,6 +218,21 @@ int ShadeFieldHere(FlareRenderer *r, int firstLine, int lineStep, RowShader shad
 
 }  // namespace
 
+namespace {
+
+// The lowest line a worker may still be shading: every line below it is done.
+int LowestShading(RenderWorker *const *workers, int count) {
+    int lowest = INT_MAX;
+    for (int i = 0; i < count; ++i) {
+        int l = workers[i]->Shading();
+        if (l < lowest)
+            lowest = l;
+    }
+    return lowest;
+}
+
+}  // namespace
+
 int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, RowShader shader) {
     if (!r->bitmap)
         return 0;
@@ -227,20 +262,31 @@ int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, Ro
         return ShadeFieldHere(r, firstLine, lineStep, shader);
     }
 
-    int remaining = started, highest = -1;
-    while (remaining > 0) {
-        WaitPort(r->ReplyPort());
+    int highest = -1;
+    auto takeMessages = [&] {
         while (Message *msg = GetMsg(r->ReplyPort())) {
-            if (msg->type == FLARE_MSG_WORKER_END) {
-                --remaining;
-            } else if (msg->type == FLARE_MSG_LINE_DONE && msg->value > highest) {
+            if (msg->type == FLARE_MSG_LINE_DONE && msg->value > highest) {
                 highest = int(msg->value);
-                if (r->ReportProgress(highest))
+                if (r->ReportProgress(highest, LowestShading(workers, started)))
                     for (int i = 0; i < started; ++i)
                         workers[i]->Abort();
             }
             ReplyMsg(msg);
         }
+    };
+    for (;;) {
+        takeMessages();
+        // A worker that ends after this look puts its end message, or finds
+        // the port full, which wakes the wait as well.
+        bool allEnded = true;
+        for (int i = 0; i < started && allEnded; ++i)
+            allEnded = workers[i]->Ended();
+        if (allEnded) {
+            // The lines posted before the last ends.
+            takeMessages();
+            break;
+        }
+        WaitPort(r->ReplyPort());
     }
     for (int i = 0; i < started; ++i) {
         WaitForSingleObject(workers[i]->thread, INFINITE);
@@ -248,5 +294,9 @@ int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, Ro
         delete workers[i];
     }
     delete[] workers;
+    // End messages put after the last look at the ends.
+    while (Message *msg = GetMsg(r->ReplyPort()))
+        ReplyMsg(msg);
+    r->FinishRefresh();
     return started;
 }

@@ -8,6 +8,14 @@
 // what it writes is its own: its line buffers, its lines of the image and of
 // the Z channel, and what the shading writes for its lines.
 //
+// A worker marks its end (ended) before it posts type 1, and the render thread
+// counts the ends by those marks: the message only wakes it. A full port may
+// refuse the message, but then the render thread still has messages to take
+// and finds the mark after taking them, so no worker waits for room.
+//
+// Each worker shows the line it is on (shading): every line below the lowest
+// of them is finished, and the window refresh goes no further.
+//
 // The workers of one field share its lines (every step-th line from the first)
 // through one counter: each takes the next line not yet taken as it finishes
 // one, so all advance through the image together and none waits idle while
@@ -16,6 +24,8 @@
 #pragma once
 
 #include <windows.h>
+
+#include <climits>
 
 #include "quillflare/render/FlareRowSample.h"
 
@@ -28,6 +38,7 @@ class FlareRenderer;
 class MsgPort;
 struct ListHeader;
 struct BMM_Color_64;
+struct Message;
 
 // Message types a worker posts.
 enum { FLARE_MSG_WORKER_END = 1, FLARE_MSG_LINE_DONE = 2 };
@@ -68,6 +79,15 @@ struct RenderWorker {
     // The field's line counter that the workers share (null: the worker's own
     // sequence). Line k of the field is line + k * step.
     volatile LONG *nextLine = nullptr;
+    // Set by the worker's thread as it ends, before its end message.
+    volatile LONG ended = 0;
+    // The line the thread is on, or the last one it finished while it takes
+    // the next; kNotStarted before its first, kPastTheEnd after its end.
+    static constexpr LONG kNotStarted = -1;
+    static constexpr LONG kPastTheEnd = LONG_MAX;
+    volatile LONG shading = kNotStarted;
+    // The end message, made with the thread so that its end always has one.
+    Message *endMessage = nullptr;
 
     // 1 when the worker's memory and its suspended thread were made; 0 when
     // not (what was made is freed again, Destroy stays safe).
@@ -79,7 +99,8 @@ struct RenderWorker {
     // the worker takes its lines from that counter (which starts at 0).
     void Start(int line, int step, volatile LONG *shared = nullptr);
     void Abort();
-    // The thread's work: 1 when it ran to its end line, 0 after a failed line.
+    // The thread's work: 1 when it ran to its end line and its end message
+    // was put on the port, 0 after a failed line or a refused end message.
     int ThreadMain();
     // 1 when the line was read, shaded and written back.
     int RenderLine(int line);
@@ -87,10 +108,14 @@ struct RenderWorker {
     void Destroy();
     // The end line as the render thread last set it.
     int EndLine();
+    // Whether the thread has ended, and the line it is on (see shading).
+    bool Ended() const;
+    int Shading() const;
 
 private:
     static DWORD WINAPI ThreadProc(void *worker);
-    void PostEnd();
+    // Marks the end and posts type 1; 0 when the port refused the message.
+    int PostEnd();
     // The next line this worker shades, after `previous` (the first: line).
     int NextLine(int previous, bool first);
 };

@@ -6,50 +6,15 @@
 #include "quillstorms/object/Quillstorms.h"
 #include "quillstorms/object/QuillstormsParams.h"
 #include "quillstorms/ui/QuillstormsRollups.h"
-#include "vantor/core/Bits.h"
+#include "vantor/core/ParamBlockFit.h"
 #include "vantor/core/ParamBlockHold.h"
 #include "vantor/interface/Parammap.h"
 
 namespace {
 
-template <class T>
-T Clamped(T v, T lo, T hi) {
-    if (lo > hi)
-        return v;
-    if (!(v >= lo))  // below, or not a number
-        return lo;
-    return v > hi ? hi : v;
-}
-
-// Every row of the catalogue is in the block with its type; the values that
-// no controller drives are put inside the row's limits ("Map Type" inside its
-// three modes). False for a block of
-// another layout.
-bool FitRows(ParameterBlock *block, const ParameterDesc *rows) {
-    for (const ParameterDesc *row = rows; row->type != -1; ++row) {
-        if (block->GetParameterType(row->pid, 0) != row->type)
-            return false;
-        if (row->type == PARAM_BLOCK) {
-            if (!row->nested || !FitRows(block, row->nested))
-                return false;
-            continue;
-        }
-        if (block->GetController(row->pid, 0))
-            continue;
-        if (row->type == PARAM_FLOAT) {
-            float v = block->GetFloat(row->pid, 0, 0);
-            float fitted = Clamped(v, itof(row->min), itof(row->max));
-            if (!(fitted == v))
-                block->SetValue(row->pid, 0, 0, fitted);
-        } else if (row->type == PARAM_INT || row->type == PARAM_BOOL) {
-            int v = block->GetInt(row->pid, 0, 0);
-            int hi = row->pid == PID_MAP_TYPE ? kMapTypeModes - 1 : int(row->max);
-            int fitted = Clamped(v, int(row->min), hi);
-            if (fitted != v)
-                block->SetValue(row->pid, 0, 0, fitted);
-        }
-    }
-    return true;
+// "Map Type" is a switch by its limits but holds three modes.
+int RowHigh(const ParameterDesc &row) {
+    return row.pid == PID_MAP_TYPE ? kMapTypeModes - 1 : int(row.max);
 }
 
 }  // namespace
@@ -69,7 +34,9 @@ int QuillstormsObject::ReplaceParamBlock(ParameterBlock *pb) {
     // A converted copy is held too until it is installed; a block that does
     // not fit goes unused with its holds.
     ParameterBlockHold keep(current);
-    if (!FitRows(current, QuillstormsParamDescs))
+    // Every row in the block with its type; the values that no controller
+    // drives inside the row's limits.
+    if (!FitBlockToRows(current, QuillstormsParamDescs, RowHigh))
         return 0;
     return Install(current);
 }

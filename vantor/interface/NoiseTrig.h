@@ -4,10 +4,10 @@
 // place of the double result (the tests measure them against the runtime's).
 //
 // The argument is reduced by the nearest multiple n of pi/2 with pi/2 held in
-// three 33-bit parts and a tail (n times a part is exact for |x| below 2^19,
+// three 33-bit parts and a tail (n times a part is exact for |x| below 2^16,
 // so the reduced argument keeps its bits even next to a multiple of pi/2); on
 // [-pi/4, pi/4] the sine and cosine are their Taylor series up to x^17 and
-// x^16, whose next terms lie below 1e-19 there. Beyond 2^19, and for
+// x^16, whose next terms lie below 1e-19 there. From 2^16 on, and for
 // infinities and NaNs, the runtime's functions answer.
 #pragma once
 

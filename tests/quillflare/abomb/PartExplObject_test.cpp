@@ -2,12 +2,14 @@
 
 #include <windows.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
 #include "support/temp_path.h"
 #include "tests/quillflare/PartExplScene.h"
 #include "host/classdesc.h"
+#include "host/debug.h"
 #include "host/hostparamblock.h"
 #include "quillflare/abomb/PartExplEmission.h"
 #include "vantor/core/Bits.h"
@@ -250,6 +252,50 @@ TEST_F(ABombObjectTest, ASceneWithAnABombSavesAndLoads) {
     EXPECT_EQ(pb->GetInt(ABOMB_FIRE, 20 * 160), 1);
     EXPECT_EQ(pb->GetInt(ABOMB_FIRE, 60 * 160), 0);
     ExpectSameParticles(At(50 * 160), before);
+}
+
+// A scene may hold values outside the catalogue's limits (a damaged or
+// hand-made file): each loads at its nearest limit, and the system runs.
+TEST_F(ABombObjectTest, ValuesOutsideTheLimitsLoadAtTheLimits) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        int pid;
+        bool isFloat;
+        float given, loaded;
+    } cases[] = {
+        {ABOMB_LIFE_TIME, true, -1.0f, 0.0f},   {ABOMB_LIFE_VAR, true, 250.0f, 100.0f},
+        {ABOMB_START_BALANCE, true, nan, 0.0f}, {ABOMB_FRICTION, true, -0.5f, 0.0f},
+        {ABOMB_SPEED, true, -7.0f, -7.0f},      {ABOMB_VIEWPORT_COUNT, false, 0, 1},
+        {ABOMB_DISPLAY, false, 7, 2},           {ABOMB_RADIAL, false, -3, 0},
+    };
+    node->SetName("Bomb");
+    FireOn();
+    for (const Case &c : cases) {
+        if (c.isFloat)
+            pb->SetValue(c.pid, 0, c.given);
+        else
+            pb->SetValue(c.pid, 0, int(c.given));
+    }
+    Interface *ip = GetCOREInterface();
+    std::vector<BYTE> file;
+    ASSERT_TRUE(ip->SaveToMemory(file, "limits.scn"));
+    ASSERT_TRUE(ip->LoadFromMemory(file, "limits.scn"));
+    INode *loaded = ip->GetINodeByName("Bomb");
+    ASSERT_NE(loaded, nullptr);
+    bomb = static_cast<ABombObject *>(loaded->GetObjectRef());
+    node = loaded;
+    pb = bomb->GetParamBlock();
+    ASSERT_NE(pb, nullptr);
+    for (const Case &c : cases) {
+        if (c.isFloat)
+            EXPECT_EQ(pb->GetFloat(c.pid, 0), c.loaded) << "pid " << c.pid;
+        else
+            EXPECT_EQ(pb->GetInt(c.pid, 0), int(c.loaded)) << "pid " << c.pid;
+    }
+    ClearDebugRecords();
+    for (TimeValue t = 0; t <= 20 * 160; t += 160)
+        bomb->UpdateParticles(t, node);
+    EXPECT_TRUE(RecordedAsserts().empty());
 }
 
 // A block of an older layout in a scene is replaced after the load by one of

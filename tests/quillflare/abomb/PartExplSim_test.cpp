@@ -446,6 +446,20 @@ TEST_F(ABombSim, DegenerateParametersGiveNoNaN) {
     EXPECT_TRUE(At(40 * kFrame).empty());
 }
 
+// A "Life Time" below 0, which the catalogue does not allow but which a
+// block may still be given, counts as a life of 0: no failed check, the
+// particles of a life of 0.
+TEST_F(ABombSim, ANegativeLifeCountsAsNone) {
+    FireOn();
+    pb->SetValue(ABOMB_CONSTANT_RATE, 0, 0);
+    ClearDebugRecords();
+    pb->SetValue(ABOMB_LIFE_TIME, 0, -1.0f);
+    std::vector<LiveParticle> negative = At(40 * kFrame);
+    EXPECT_TRUE(RecordedAsserts().empty());
+    pb->SetValue(ABOMB_LIFE_TIME, 0, 0.0f);
+    ExpectSameParticles(At(40 * kFrame), negative);
+}
+
 // Parameter values far out of scale neither overflow a time nor a count.
 TEST_F(ABombSim, HugeTimesAndRatesStayInRange) {
     FireKeyed(10 * kFrame, 20 * kFrame);

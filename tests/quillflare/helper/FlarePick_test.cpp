@@ -115,6 +115,38 @@ TEST_F(FlarePick, TheRenderDialogsPickButtonLinksItsChosenHelper) {
     EXPECT_FALSE(Picking());
 }
 
+// An interface of the open rollups other than the core interface, with a
+// pick mode of its own.
+class RollupInterface : public IObjCreate {
+public:
+    void SetPickMode(PickModeCallback *pc) override { pick = pc; }
+    void ClearPickMode() override { pick = nullptr; }
+    PickModeCallback *GetPickMode() override { return pick; }
+    PickModeCallback *pick = nullptr;
+};
+
+// The render dialog's pick runs on the interface of the open rollups, and
+// its page ends it there, not on the core interface.
+TEST_F(FlarePick, TheRenderDialogsPickEndsOnTheInterfaceItBeganOn) {
+    INode *node = nullptr;
+    FlareObject *h = SelectedHelper(&node);
+    RollupInterface rollups;
+    h->BeginEditParams(&rollups, 0, nullptr);
+    Pump();
+    ip->EditAtmosphere(static_cast<FlareAtmos *>(FindAtmosphericByID(FLAREATMOS_CLASS_ID, 0)), node);
+    auto *d = dynamic_cast<FlareRendParamDlg *>(GetHostEffectsPanelDialog(HOST_PANEL_ENVIRONMENT));
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->SelectedHelper(), h);
+    Press(d->Page(FLARE_RPAGE_CLUSTER)->getHWnd());
+    EXPECT_EQ(rollups.pick, static_cast<PickModeCallback *>(d->ClusterDlg()));
+    EXPECT_EQ(ip->GetPickMode(), nullptr);
+    CloseHostEffectsPanel();
+    Pump();
+    EXPECT_EQ(rollups.pick, nullptr) << "the pick ends with the page";
+    h->EndEditParams(&rollups, END_EDIT_REMOVEUI, nullptr);
+    Pump();
+}
+
 // A mode of the viewports that does nothing, to lie above a pick.
 class IdleViewMode : public CommandMode {
 public:

@@ -118,6 +118,44 @@ TEST_F(FlareEffectTest, AnEffectOnlyUpdateIsActive) {
     }
 }
 
+namespace {
+
+DWORD WINAPI BeginAndEndARender(void *effect) {
+    auto *e = static_cast<FlareEffect *>(effect);
+    return DWORD(e->RenderBegin(0) && e->IsActive() && e->RenderEnd(0));
+}
+
+}  // namespace
+
+// A render's end forgets what its thread's begin decided: the effect keeps
+// no decision of a thread whose render has ended, however many threads have
+// rendered with it.
+TEST_F(FlareEffectTest, ARenderEndForgetsItsThread) {
+    FlareEffect *effect = NewEffect();
+    AddHelper();
+    EXPECT_EQ(effect->RenderBegin(0), 1);
+    EXPECT_EQ(effect->IsActive(), 1);
+    EXPECT_EQ(effect->RenderEnd(0), 1);
+    EXPECT_EQ(effect->IsActive(), 0);
+    EXPECT_EQ(effect->RenderingThreads(), 0);
+
+    EXPECT_EQ(effect->RenderBegin(0), 1);
+    for (int i = 0; i < 20; ++i) {
+        HANDLE thread = CreateThread(nullptr, 0, BeginAndEndARender, effect, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+        DWORD decided = 0;
+        GetExitCodeThread(thread, &decided);
+        CloseHandle(thread);
+        EXPECT_EQ(decided, 1u) << "thread " << i;
+    }
+    EXPECT_EQ(effect->RenderingThreads(), 1) << "this thread's render only";
+    EXPECT_EQ(effect->IsActive(), 1);
+    effect->RenderEnd(0);
+    EXPECT_EQ(effect->RenderingThreads(), 0);
+    effect->DeleteThis();
+}
+
 TEST_F(FlareEffectTest, TheSnapshotSavesWhenAskedAndPutsBack) {
     Bitmap *bm = MakeBitmap(6, 4, kSnapshotChannels);
     FillChannels(bm, 1);

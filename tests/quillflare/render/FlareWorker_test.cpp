@@ -202,3 +202,189 @@ TEST_F(Workers, AFailedLineEndsOnlyItsWorker) {
         }
     }
 }
+
+namespace {
+
+DWORD WINAPI RunThreadMain(void *worker) {
+    return DWORD(static_cast<RenderWorker *>(worker)->ThreadMain());
+}
+
+LONG Read(volatile LONG *v) {
+    return InterlockedCompareExchange(v, 0, 0);
+}
+
+// Puts messages of no worker's type on port until it refuses them.
+void FillPort(MsgPort *port) {
+    while (Message *msg = AllocMsg(77, 0, nullptr)) {
+        if (!PutMsg(port, msg)) {
+            ReplyMsg(msg);
+            return;
+        }
+    }
+}
+
+void EmptyPort(MsgPort *port) {
+    while (Message *msg = GetMsg(port))
+        ReplyMsg(msg);
+}
+
+}  // namespace
+
+// The worker reads its end line under its lock before its first line too: an
+// abort given while the worker waits for the lock there leaves every line
+// unshaded.
+TEST_F(Workers, AnAbortBeforeTheFirstLineIsSeen) {
+    Make(8);
+    RenderWorker w;
+    ASSERT_EQ(w.Prepare(renderer, bm, RecordLine), 1);
+    EnterCriticalSection(&w.lock);
+    const LONG held = w.lock.LockCount;
+    HANDLE thread = CreateThread(nullptr, 0, RunThreadMain, &w, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    // Until the worker waits for the lock (which a worker that does not ask
+    // for it first does only after its first line).
+    for (DWORD start = GetTickCount(); w.lock.LockCount == held && GetTickCount() - start < 60000;)
+        Sleep(0);
+    const LONG shadedFirst = Read(&log.count[0]);
+    w.Abort();
+    LeaveCriticalSection(&w.lock);
+    WaitForSingleObject(thread, INFINITE);
+    DWORD result = 0;
+    GetExitCodeThread(thread, &result);
+    CloseHandle(thread);
+    EXPECT_EQ(shadedFirst, 0) << "a line shaded before the end line was read under the lock";
+    for (int l = 0; l < 8; ++l)
+        EXPECT_EQ(log.count[l], 0) << "line " << l;
+    EXPECT_EQ(result, 1u);
+    EXPECT_EQ(PeekNextMsg(renderer->ReplyPort()), static_cast<unsigned long>(FLARE_MSG_WORKER_END));
+    EmptyPort(renderer->ReplyPort());
+    w.Destroy();
+}
+
+namespace {
+
+// A render thread kept in its first progress report until the worker that
+// posted the line has ended; on line 1 the worker fills the port, so that
+// neither its later lines nor its end message find room.
+struct LostEnd {
+    DWORD worker = 0;
+    bool workerEnded = false;
+    MsgPort *port = nullptr;
+};
+LostEnd *lostEnd = nullptr;
+
+void FillOnLineOne(RenderWorker *, RowSample *row, int line) {
+    if (line == 0)
+        lostEnd->worker = GetCurrentThreadId();
+    if (line == 1)
+        FillPort(lostEnd->port);
+    row[0].r = 1.0f;
+}
+
+// A progress callback that never aborts and runs hook on each report.
+class ProgressHook : public CheckAbortCallback {
+public:
+    explicit ProgressHook(void (*hook)(int done)) : hook(hook) {}
+    BOOL Check() override { return FALSE; }
+    BOOL Progress(int done, int) override {
+        lines.push_back(done);
+        hook(done);
+        return FALSE;
+    }
+    void SetTitle(const char *) override {}
+    std::vector<int> lines;
+
+private:
+    void (*hook)(int done);
+};
+
+// The field's lines (every line) shaded by workers, reporting to hook.
+int RunHooked(FlareRenderer *r, int workers, RowShader shader, ProgressHook &hook) {
+    r->abortCallback = &hook;
+    int shaded = RunFieldWorkers(r, 0, 1, workers, shader);
+    r->abortCallback = nullptr;
+    return shaded;
+}
+
+void WaitForTheWorker(int) {
+    if (HANDLE h = OpenThread(SYNCHRONIZE, FALSE, lostEnd->worker)) {
+        lostEnd->workerEnded = WaitForSingleObject(h, 60000) == WAIT_OBJECT_0;
+        CloseHandle(h);
+    }
+}
+
+}  // namespace
+
+// A worker whose end message finds the port full ends all the same, without
+// waiting for room, and the render thread still learns of its end.
+TEST_F(Workers, AWorkerEndsWhenItsEndMessageFindsNoRoom) {
+    Make(3);
+    LostEnd state;
+    state.port = renderer->ReplyPort();
+    lostEnd = &state;
+    ProgressHook waiting(WaitForTheWorker);
+    EXPECT_EQ(RunHooked(renderer, 1, FillOnLineOne, waiting), 1);
+    lostEnd = nullptr;
+    EXPECT_TRUE(state.workerEnded) << "the worker waited for room on the port";
+    EXPECT_EQ(waiting.lines, std::vector<int>{0});
+    for (int l = 0; l < 3; ++l)
+        EXPECT_EQ(Shaded(l), 1) << "line " << l;
+    EXPECT_EQ(PeekNextMsg(renderer->ReplyPort()), kNoMessage);
+}
+
+namespace {
+
+// Line 1 is held until the render thread has reported line 41; what the
+// window had refreshed by then is noted.
+struct HeldLine {
+    HANDLE release = nullptr;
+    Bitmap *bm = nullptr;
+    size_t refreshedBefore = 0;
+    bool released = false;
+};
+HeldLine *heldLine = nullptr;
+
+void HoldLineOne(RenderWorker *, RowSample *row, int line) {
+    if (line == 1)
+        WaitForSingleObject(heldLine->release, 60000);
+    row[0].r = 1.0f;
+}
+
+void ReleaseAtLine41(int done) {
+    if (done >= 41 && !heldLine->released) {
+        heldLine->refreshedBefore = heldLine->bm->RefreshedRects().size();
+        heldLine->released = true;
+        SetEvent(heldLine->release);
+    }
+}
+
+}  // namespace
+
+// The window is refreshed only up to the lowest line still being shaded, and
+// a line that was held back is refreshed once it is done.
+TEST_F(Workers, TheRefreshWaitsForLinesStillBeingShaded) {
+    Make(100);
+    HeldLine state;
+    state.release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(state.release, nullptr);
+    state.bm = bm;
+    heldLine = &state;
+    ProgressHook releasing(ReleaseAtLine41);
+    EXPECT_EQ(RunHooked(renderer, 2, HoldLineOne, releasing), 2);
+    heldLine = nullptr;
+    CloseHandle(state.release);
+    ASSERT_TRUE(state.released);
+
+    const std::vector<RECT> &rects = bm->RefreshedRects();
+    bool refreshedAfter = false;
+    for (size_t i = 0; i < rects.size(); ++i) {
+        if (i < state.refreshedBefore)
+            EXPECT_LE(rects[i].bottom, 1) << "band " << i << " passed line 1 while it was shaded";
+        else if (rects[i].top <= 1 && rects[i].bottom > 1)
+            refreshedAfter = true;
+    }
+    EXPECT_TRUE(refreshedAfter) << "line 1 was not refreshed once done";
+    EXPECT_EQ(rects.back().bottom, 99);
+    for (int l = 0; l < 100; ++l)
+        EXPECT_EQ(Shaded(l), 1) << "line " << l;
+}
