@@ -12,7 +12,10 @@
 //   chain     a scene file whose node holds the first of a chain of records,
 //             each referencing the next;
 //   objects   a scene file of n nodes, each with an object whose block holds
-//             a nested group of its own (a scene of many particle systems).
+//             a nested group of its own (a scene of many particle systems);
+//   instances the deletion of one node from a particle system's instance
+//             list of n nodes, or of one node the list holds n times (a
+//             scene reset deletes every node so, one after another).
 //
 // Each is timed at sizes from 1e2 to 1e5 (processor time per load, and the
 // best wall time) and the growth exponent, the least-squares slope of log
@@ -40,6 +43,7 @@
 #include "host/interface.h"
 #include "host/lefields.h"
 #include "host/object.h"
+#include "quillstorms/object/Quillstorms.h"
 #include "vantor/core/Gradient.h"
 #include "vantor/core/ObjFile.h"
 #include "vantor/core/ParamBlock2.h"
@@ -572,6 +576,104 @@ bool Series(const char *what, const char *unit, const std::vector<int> &sizes, c
     return ok;
 }
 
+// ---- instance objects of a particle system
+
+// A particle system whose instance list holds n nodes, or one node n times
+// (shared), relinked as a scene load relinks it.
+struct InstanceList {
+    QuillstormsObject *system = nullptr;
+    std::vector<INode *> nodes;
+};
+
+InstanceList MakeInstanceList(int n, bool shared) {
+    InstanceList l;
+    l.system = new QuillstormsObject();
+    for (int i = 0; i < (shared ? 1 : n); ++i)
+        l.nodes.push_back(new INode);
+    Tab<INode *> &entries = l.system->instances.nodes;
+    entries.SetCount(n);
+    for (int i = 0; i < n; ++i)
+        entries[i] = l.nodes[shared ? 0 : i];
+    l.system->instances.Relink();
+    return l;
+}
+
+void FreeInstanceList(InstanceList &l) {
+    if (l.system)
+        l.system->DeleteMe();
+    for (INode *node : l.nodes)
+        if (node)
+            node->DeleteMe();
+    l = InstanceList();
+}
+
+// The node the timing deletes: the middle one.
+INode *&DeletedInstance(InstanceList &l) {
+    return l.nodes[l.nodes.size() / 2];
+}
+
+// The list after its deleted node went: every other node once, each its own reference.
+bool InstanceListIsWhole(InstanceList &l, int n, bool shared) {
+    InstanceObjectList &list = l.system->instances;
+    int expected = shared ? 0 : n - 1;
+    bool ok = list.Count() == expected && list.NumRefs() == expected;
+    for (int i = 0; ok && i < expected; ++i)
+        ok = list.GetReference(i) == list.GetNode(i) && list.GetNode(i) == l.nodes[i < n / 2 ? i : i + 1];
+    if (!ok)
+        std::printf("FAIL instance list of %d %s did not lose its deleted node alone\n", n,
+                    shared ? "entries of one node" : "nodes");
+    return ok;
+}
+
+// Times the deletion of one listed node, size by size; false when a list is
+// not as whole as InstanceListIsWhole expects.
+bool TimeInstanceDeletions(const std::vector<int> &sizes, std::vector<Timing> &times, bool shared) {
+    for (int n : sizes) {
+        InstanceList l;
+        times.push_back(Measure(
+            [&] {
+                FreeInstanceList(l);
+                l = MakeInstanceList(n, shared);
+            },
+            [&] {
+                DeletedInstance(l)->DeleteMe();
+                DeletedInstance(l) = nullptr;
+            }));
+        bool ok = InstanceListIsWhole(l, n, shared);
+        FreeInstanceList(l);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool InstanceSeries(const std::vector<int> &sizes) {
+    bool ok = true;
+    for (bool shared : {false, true}) {
+        std::vector<Timing> times;
+        if (!TimeInstanceDeletions(sizes, times, shared))
+            return false;
+        ok = Series(shared ? "instance objects: deleting a node a particle system lists n times"
+                           : "instance objects: deleting one of n nodes a particle system lists",
+                    "entries", sizes, times) &&
+             ok;
+    }
+    return ok;
+}
+
+bool InstanceCheck() {
+    bool ok = true;
+    for (bool shared : {false, true})
+        for (int n : {1, 40, 700}) {
+            InstanceList l = MakeInstanceList(n, shared);
+            DeletedInstance(l)->DeleteMe();
+            DeletedInstance(l) = nullptr;
+            ok = InstanceListIsWhole(l, n, shared) && ok;
+            FreeInstanceList(l);
+        }
+    return ok;
+}
+
 int Timed() {
     const std::vector<int> sizes = {100, 316, 1000, 3162, 10000, 31623, 100000};
     Interface *ip = GetCOREInterface();
@@ -641,6 +743,8 @@ int Timed() {
         return 1;
     ok = Series("scene file: n objects, each with a block holding a group", "objects", objectSizes, times) && ok;
 
+    ok = InstanceSeries(sizes) && ok;
+
     bench::PrintObtained("whole run", all);
     return ok ? 0 : 1;
 }
@@ -680,6 +784,7 @@ int Check() {
         ok = ip->LoadFromMemory(ObjectsScene(n), "bench") && ObjectsSceneIsWhole(n) && ok;
     }
     ip->ResetScene();
+    ok = InstanceCheck() && ok;
     std::printf(ok ? "bench_load --check: every file came back as written\n" : "bench_load --check: FAILED\n");
     return ok ? 0 : 1;
 }
