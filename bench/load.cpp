@@ -13,8 +13,8 @@
 //             each referencing the next;
 //   objects   a scene file of n nodes, each with an object whose block holds
 //             a nested group of its own (a scene of many particle systems);
-//   instances the deletion of one node from a particle system's instance
-//             list of n nodes, or of one node the list holds n times (a
+//   instances the deletion of one node from particle systems' instance
+//             lists of n nodes, or of one node each list holds n times (a
 //             scene reset deletes every node so, one after another).
 //
 // Each is timed at sizes from 1e2 to 1e5 (processor time per load, and the
@@ -578,69 +578,77 @@ bool Series(const char *what, const char *unit, const std::vector<int> &sizes, c
 
 // ---- instance objects of a particle system
 
-// A particle system whose instance list holds n nodes, or one node n times
-// (shared), relinked as a scene load relinks it.
-struct InstanceList {
-    QuillstormsObject *system = nullptr;
+// kInstanceSystems particle systems whose instance lists each hold the same n
+// nodes, or one node n times (shared), relinked as a scene load relinks
+// them: a deletion reaches every list, so a run is long enough to time.
+const int kInstanceSystems = 32;
+
+struct InstanceLists {
+    std::vector<QuillstormsObject *> systems;
     std::vector<INode *> nodes;
 };
 
-InstanceList MakeInstanceList(int n, bool shared) {
-    InstanceList l;
-    l.system = new QuillstormsObject();
+InstanceLists MakeInstanceLists(int n, bool shared) {
+    InstanceLists l;
     for (int i = 0; i < (shared ? 1 : n); ++i)
         l.nodes.push_back(new INode);
-    Tab<INode *> &entries = l.system->instances.nodes;
-    entries.SetCount(n);
-    for (int i = 0; i < n; ++i)
-        entries[i] = l.nodes[shared ? 0 : i];
-    l.system->instances.Relink();
+    for (int s = 0; s < kInstanceSystems; ++s) {
+        QuillstormsObject *system = new QuillstormsObject();
+        Tab<INode *> &entries = system->instances.nodes;
+        entries.SetCount(n);
+        for (int i = 0; i < n; ++i)
+            entries[i] = l.nodes[shared ? 0 : i];
+        system->instances.Relink();
+        l.systems.push_back(system);
+    }
     return l;
 }
 
-void FreeInstanceList(InstanceList &l) {
-    if (l.system)
-        l.system->DeleteMe();
+void FreeInstanceLists(InstanceLists &l) {
+    for (QuillstormsObject *system : l.systems)
+        system->DeleteMe();
     for (INode *node : l.nodes)
         if (node)
             node->DeleteMe();
-    l = InstanceList();
+    l = InstanceLists();
 }
 
-// The node the timing deletes: the middle one.
-INode *&DeletedInstance(InstanceList &l) {
-    return l.nodes[l.nodes.size() / 2];
+// Deletes the middle node, the one the timing deletes.
+void DeleteListedNode(InstanceLists &l) {
+    INode *&node = l.nodes[l.nodes.size() / 2];
+    node->DeleteMe();
+    node = nullptr;
 }
 
-// The list after its deleted node went: every other node once, each its own reference.
-bool InstanceListIsWhole(InstanceList &l, int n, bool shared) {
-    InstanceObjectList &list = l.system->instances;
+// Each list after its deleted node went: every other node once, each its own reference.
+bool InstanceListsAreWhole(InstanceLists &l, int n, bool shared) {
     int expected = shared ? 0 : n - 1;
-    bool ok = list.Count() == expected && list.NumRefs() == expected;
-    for (int i = 0; ok && i < expected; ++i)
-        ok = list.GetReference(i) == list.GetNode(i) && list.GetNode(i) == l.nodes[i < n / 2 ? i : i + 1];
+    bool ok = true;
+    for (QuillstormsObject *system : l.systems) {
+        InstanceObjectList &list = system->instances;
+        ok = ok && list.Count() == expected && list.NumRefs() == expected;
+        for (int i = 0; ok && i < expected; ++i)
+            ok = list.GetReference(i) == list.GetNode(i) && list.GetNode(i) == l.nodes[i < n / 2 ? i : i + 1];
+    }
     if (!ok)
-        std::printf("FAIL instance list of %d %s did not lose its deleted node alone\n", n,
+        std::printf("FAIL instance lists of %d %s did not lose their deleted node alone\n", n,
                     shared ? "entries of one node" : "nodes");
     return ok;
 }
 
-// Times the deletion of one listed node, size by size; false when a list is
-// not as whole as InstanceListIsWhole expects.
+// Times the deletion of one listed node, size by size; false when the lists
+// are not as whole as InstanceListsAreWhole expects.
 bool TimeInstanceDeletions(const std::vector<int> &sizes, std::vector<Timing> &times, bool shared) {
     for (int n : sizes) {
-        InstanceList l;
+        InstanceLists l;
         times.push_back(Measure(
             [&] {
-                FreeInstanceList(l);
-                l = MakeInstanceList(n, shared);
+                FreeInstanceLists(l);
+                l = MakeInstanceLists(n, shared);
             },
-            [&] {
-                DeletedInstance(l)->DeleteMe();
-                DeletedInstance(l) = nullptr;
-            }));
-        bool ok = InstanceListIsWhole(l, n, shared);
-        FreeInstanceList(l);
+            [&] { DeleteListedNode(l); }));
+        bool ok = InstanceListsAreWhole(l, n, shared);
+        FreeInstanceLists(l);
         if (!ok)
             return false;
     }
@@ -653,8 +661,8 @@ bool InstanceSeries(const std::vector<int> &sizes) {
         std::vector<Timing> times;
         if (!TimeInstanceDeletions(sizes, times, shared))
             return false;
-        ok = Series(shared ? "instance objects: deleting a node a particle system lists n times"
-                           : "instance objects: deleting one of n nodes a particle system lists",
+        ok = Series(shared ? "instance objects: deleting a node that 32 particle systems list n times each"
+                           : "instance objects: deleting one of n nodes that 32 particle systems list",
                     "entries", sizes, times) &&
              ok;
     }
@@ -665,11 +673,10 @@ bool InstanceCheck() {
     bool ok = true;
     for (bool shared : {false, true})
         for (int n : {1, 40, 700}) {
-            InstanceList l = MakeInstanceList(n, shared);
-            DeletedInstance(l)->DeleteMe();
-            DeletedInstance(l) = nullptr;
-            ok = InstanceListIsWhole(l, n, shared) && ok;
-            FreeInstanceList(l);
+            InstanceLists l = MakeInstanceLists(n, shared);
+            DeleteListedNode(l);
+            ok = InstanceListsAreWhole(l, n, shared) && ok;
+            FreeInstanceLists(l);
         }
     return ok;
 }
