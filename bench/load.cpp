@@ -12,7 +12,10 @@
 //   chain     a scene file whose node holds the first of a chain of records,
 //             each referencing the next;
 //   objects   a scene file of n nodes, each with an object whose block holds
-//             a nested group of its own (a scene of many particle systems).
+//             a nested group of its own (a scene of many particle systems);
+//   instances the deletion of one node from particle systems' instance
+//             lists of n nodes, or of one node each list holds n times (a
+//             scene reset deletes every node so, one after another).
 //
 // Each is timed at sizes from 1e2 to 1e5 (processor time per load, and the
 // best wall time) and the growth exponent, the least-squares slope of log
@@ -40,6 +43,7 @@
 #include "host/interface.h"
 #include "host/lefields.h"
 #include "host/object.h"
+#include "quillstorms/object/Quillstorms.h"
 #include "vantor/core/Gradient.h"
 #include "vantor/core/ObjFile.h"
 #include "vantor/core/ParamBlock2.h"
@@ -572,6 +576,111 @@ bool Series(const char *what, const char *unit, const std::vector<int> &sizes, c
     return ok;
 }
 
+// ---- instance objects of a particle system
+
+// kInstanceSystems particle systems whose instance lists each hold the same n
+// nodes, or one node n times (shared), relinked as a scene load relinks
+// them: a deletion reaches every list, so a run is long enough to time.
+const int kInstanceSystems = 32;
+
+struct InstanceLists {
+    std::vector<QuillstormsObject *> systems;
+    std::vector<INode *> nodes;
+};
+
+InstanceLists MakeInstanceLists(int n, bool shared) {
+    InstanceLists l;
+    for (int i = 0; i < (shared ? 1 : n); ++i)
+        l.nodes.push_back(new INode);
+    for (int s = 0; s < kInstanceSystems; ++s) {
+        QuillstormsObject *system = new QuillstormsObject();
+        Tab<INode *> &entries = system->instances.nodes;
+        entries.SetCount(n);
+        for (int i = 0; i < n; ++i)
+            entries[i] = l.nodes[shared ? 0 : i];
+        system->instances.Relink();
+        l.systems.push_back(system);
+    }
+    return l;
+}
+
+void FreeInstanceLists(InstanceLists &l) {
+    for (QuillstormsObject *system : l.systems)
+        system->DeleteMe();
+    for (INode *node : l.nodes)
+        if (node)
+            node->DeleteMe();
+    l = InstanceLists();
+}
+
+// Deletes the middle node, the one the timing deletes.
+void DeleteListedNode(InstanceLists &l) {
+    INode *&node = l.nodes[l.nodes.size() / 2];
+    node->DeleteMe();
+    node = nullptr;
+}
+
+// Each list after its deleted node went: every other node once, each its own reference.
+bool InstanceListsAreWhole(InstanceLists &l, int n, bool shared) {
+    int expected = shared ? 0 : n - 1;
+    bool ok = true;
+    for (QuillstormsObject *system : l.systems) {
+        InstanceObjectList &list = system->instances;
+        ok = ok && list.Count() == expected && list.NumRefs() == expected;
+        for (int i = 0; ok && i < expected; ++i)
+            ok = list.GetReference(i) == list.GetNode(i) && list.GetNode(i) == l.nodes[i < n / 2 ? i : i + 1];
+    }
+    if (!ok)
+        std::printf("FAIL instance lists of %d %s did not lose their deleted node alone\n", n,
+                    shared ? "entries of one node" : "nodes");
+    return ok;
+}
+
+// Times the deletion of one listed node, size by size; false when the lists
+// are not as whole as InstanceListsAreWhole expects.
+bool TimeInstanceDeletions(const std::vector<int> &sizes, std::vector<Timing> &times, bool shared) {
+    for (int n : sizes) {
+        InstanceLists l;
+        times.push_back(Measure(
+            [&] {
+                FreeInstanceLists(l);
+                l = MakeInstanceLists(n, shared);
+            },
+            [&] { DeleteListedNode(l); }));
+        bool ok = InstanceListsAreWhole(l, n, shared);
+        FreeInstanceLists(l);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool InstanceSeries(const std::vector<int> &sizes) {
+    bool ok = true;
+    for (bool shared : {false, true}) {
+        std::vector<Timing> times;
+        if (!TimeInstanceDeletions(sizes, times, shared))
+            return false;
+        ok = Series(shared ? "instance objects: deleting a node that 32 particle systems list n times each"
+                           : "instance objects: deleting one of n nodes that 32 particle systems list",
+                    "entries", sizes, times) &&
+             ok;
+    }
+    return ok;
+}
+
+bool InstanceCheck() {
+    bool ok = true;
+    for (bool shared : {false, true})
+        for (int n : {1, 40, 700}) {
+            InstanceLists l = MakeInstanceLists(n, shared);
+            DeleteListedNode(l);
+            ok = InstanceListsAreWhole(l, n, shared) && ok;
+            FreeInstanceLists(l);
+        }
+    return ok;
+}
+
 int Timed() {
     const std::vector<int> sizes = {100, 316, 1000, 3162, 10000, 31623, 100000};
     Interface *ip = GetCOREInterface();
@@ -641,6 +750,8 @@ int Timed() {
         return 1;
     ok = Series("scene file: n objects, each with a block holding a group", "objects", objectSizes, times) && ok;
 
+    ok = InstanceSeries(sizes) && ok;
+
     bench::PrintObtained("whole run", all);
     return ok ? 0 : 1;
 }
@@ -680,6 +791,7 @@ int Check() {
         ok = ip->LoadFromMemory(ObjectsScene(n), "bench") && ObjectsSceneIsWhole(n) && ok;
     }
     ip->ResetScene();
+    ok = InstanceCheck() && ok;
     std::printf(ok ? "bench_load --check: every file came back as written\n" : "bench_load --check: FAILED\n");
     return ok ? 0 : 1;
 }

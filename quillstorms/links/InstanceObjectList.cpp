@@ -1,6 +1,9 @@
 // The instance objects' nodes. The references live in refs; a re-sync brings
 // them back in step with nodes after the table changed.
-#include <vector>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <new>
 
 #include "quillstorms/object/Quillstorms.h"
 
@@ -58,25 +61,69 @@ void InstanceObjectList::MoveDown(int i) {
         owner->InvalidateInstanceMask(1);
 }
 
+namespace {
+
+// A node entry or a reference of the list, for the matching of the two.
+struct Entry {
+    ReferenceTarget *target;
+    int isRef;  // node entries of a target first, then its references
+    int index;
+};
+
+bool EntryBefore(const Entry &a, const Entry &b) {
+    if (a.target != b.target)
+        return std::less<ReferenceTarget *>()(a.target, b.target);
+    return a.isRef != b.isRef ? a.isRef < b.isRef : a.index < b.index;
+}
+
+}  // namespace
+
+// Each reference is kept for the first entry of its node that no earlier
+// reference kept; the references left over go, and the entries left over get
+// one each. Sorted by node, the matching takes n log n; without memory for
+// that, every reference is dropped and made again.
 void InstanceObjectList::SyncReferences() {
     Tab<INode *> copy = nodes;
-    int n = copy.Count();
-    std::vector<bool> held(n, false);
-    for (int j = 0; j < refs.Count(); ++j) {
-        int at = -1;
+    int n = copy.Count(), r = refs.Count();
+    std::unique_ptr<Entry[]> entries(new (std::nothrow) Entry[size_t(n) + size_t(r) + 1]);
+    std::unique_ptr<bool[]> kept(new (std::nothrow) bool[size_t(n) + size_t(r) + 1]());
+    if (!entries || !kept) {
+        DeleteAllRefsFromMe();
+        refs.SetCount(0);
+        refs.SetCount(n);
         for (int i = 0; i < n; ++i)
-            if (!held[i] && copy[i] && refs[j] == copy[i]) {
-                at = i;
-                break;
-            }
-        if (at >= 0)
-            held[at] = true;
-        else
-            DeleteReference(j);
+            ReplaceReference(i, copy[i]);
+        return;
     }
+    int m = 0;
+    for (int i = 0; i < n; ++i)
+        if (copy[i])
+            entries[m++] = {copy[i], 0, i};
+    for (int j = 0; j < r; ++j)
+        if (refs[j])
+            entries[m++] = {refs[j], 1, j};
+    std::sort(entries.get(), entries.get() + m, EntryBefore);
+    // kept[i]: entry i keeps a reference; kept[n + j]: reference j is kept.
+    for (int run = 0; run < m;) {
+        int end = run, firstRef = -1;
+        while (end < m && entries[end].target == entries[run].target) {
+            if (firstRef < 0 && entries[end].isRef)
+                firstRef = end;
+            ++end;
+        }
+        if (firstRef >= 0)
+            for (int a = run, b = firstRef; a < firstRef && b < end; ++a, ++b) {
+                kept[entries[a].index] = true;
+                kept[n + entries[b].index] = true;
+            }
+        run = end;
+    }
+    for (int j = 0; j < r; ++j)
+        if (!kept[n + j])
+            DeleteReference(j);
     refs.SetCount(n);
     for (int i = 0; i < n; ++i) {
-        if (held[i]) {
+        if (kept[i]) {
             refs[i] = copy[i];
         } else {
             refs[i] = nullptr;
@@ -100,14 +147,21 @@ RefResult InstanceObjectList::NotifyRefChanged(Interval changeInt, RefTargetHand
         return REF_SUCCEED;
     switch (message) {
         case REFMSG_TARGET_DELETED: {
-            int r = FindReference(target);
-            if (r >= 0)
-                refs.Delete(r, 1);
-            int i = IndexOf(AsNode(target));
-            if (i >= 0) {
-                nodes.Delete(i, 1);
+            // Every entry of the node goes (a file may list one more than once).
+            int kept = 0;
+            for (int j = 0; j < refs.Count(); ++j)
+                if (refs[j] != target)
+                    refs[kept++] = refs[j];
+            refs.SetCount(kept);
+            INode *node = AsNode(target);
+            kept = 0;
+            for (int i = 0; i < nodes.Count(); ++i)
+                if (!node || nodes[i] != node)
+                    nodes[kept++] = nodes[i];
+            bool listed = kept < nodes.Count();
+            nodes.SetCount(kept);
+            if (listed)
                 owner->UpdateInstanceListUI();
-            }
             SyncReferences();
             owner->InvalidateDisplayMesh(1);
             break;

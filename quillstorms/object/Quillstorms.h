@@ -81,6 +81,9 @@ public:
     // Only a parameter block (or null) is taken.
     void SetReference(int i, RefTargetHandle target) override;
     void RefAdded(RefMakerHandle maker) override;
+    // The rows the change reactions hold for pid: one for every pid of the
+    // catalogue, none for any other.
+    static int ReactionRows(int pid);
     RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle target, PartID &part, RefMessage message) override;
     RefTargetHandle Clone(RemapDir &remap) override;
     void WSStateInvalidate() override;

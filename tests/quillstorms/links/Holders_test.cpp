@@ -269,6 +269,42 @@ TEST_F(Holders, InstancesKeepOneReferenceEachThroughMoves) {
     EXPECT_EQ(page.Lines(IDC_INSTANCE_LIST), (std::vector<std::string>{"Stone"})) << "one entry: no numbers";
 }
 
+// A file may list a node more than once; relinked, each entry holds a
+// reference of its own, and a deleted node takes every entry with it (an
+// entry left behind would point at the freed node).
+TEST_F(Holders, ADeletedInstanceLeavesEveryEntryOfIt) {
+    INode *a = NewNode("Rock"), *b = NewNode("Twig"), *c = NewNode("Leaf");
+    InstanceObjectList &list = obj->instances;
+    INode *loaded[] = {a, b, a, c, a, b};
+    list.nodes.SetCount(6);
+    for (int i = 0; i < 6; ++i)
+        list.nodes[i] = loaded[i];
+    list.Relink();
+    ASSERT_EQ(list.NumRefs(), 6);
+    auto Nodes = [&] { return std::vector<INode *>(list.nodes.Addr(0), list.nodes.Addr(0) + list.Count()); };
+
+    a->DeleteMe();
+    EXPECT_EQ(Nodes(), (std::vector<INode *>{b, c, b}));
+    ASSERT_EQ(list.NumRefs(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list.GetReference(i), list.GetNode(i)) << i;
+
+    // A re-sync after the table changed behind the list's back keeps one
+    // reference an entry, whatever the order.
+    list.nodes[0] = c;
+    list.nodes[1] = b;
+    list.nodes[2] = c;
+    list.SyncReferences();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list.GetReference(i), list.GetNode(i)) << i;
+    list.RemoveObject(0);
+    EXPECT_EQ(Nodes(), (std::vector<INode *>{b, c}));
+    EXPECT_TRUE(c->HasDependent(&list)) << "the other entry's reference stays";
+    list.RemoveObject(1);
+    EXPECT_FALSE(c->HasDependent(&list));
+    EXPECT_TRUE(b->HasDependent(&list));
+}
+
 namespace {
 
 // A map that counts the loads of its files, with sub-maps of its own.

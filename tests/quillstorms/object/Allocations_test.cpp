@@ -171,3 +171,27 @@ TEST_F(AllocationMeshes, AFrameCopyLeavesOutAFragmentItCannotCopy) {
     EXPECT_EQ(obj->step.Records()[1].fragmentMesh, nullptr);
     obj->step.FreeFrameSnapshot();
 }
+
+class AllocationLinks : public ParticleTest {};
+
+// A listed instance node deleted while the list's re-sync gets no memory for
+// its tables (two entries left: their flags and sorted entries, or a word of
+// bits): the list makes its references again without them.
+TEST_F(AllocationLinks, AnInstanceListKeepsInStepWithoutMemory) {
+    INode *a = NewNode("Rock"), *b = NewNode("Twig"), *c = NewNode("Leaf");
+    InstanceObjectList &list = obj->instances;
+    for (INode *n : {a, b, c})
+        list.AddObject(n);
+    {
+        FailingAllocations out({5, sizeof(unsigned long), 5 * (2 * sizeof(int) + sizeof(void *))});
+        EXPECT_NO_THROW(b->DeleteMe());
+        EXPECT_GT(out.Failures(), 0);
+    }
+    ASSERT_EQ(list.Count(), 2);
+    ASSERT_EQ(list.NumRefs(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(list.GetReference(i), list.GetNode(i)) << i;
+    list.RemoveObject(0);
+    EXPECT_FALSE(a->HasDependent(&list)) << "one reference an entry";
+    EXPECT_TRUE(c->HasDependent(&list));
+}

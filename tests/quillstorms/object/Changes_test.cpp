@@ -1,6 +1,7 @@
 // How the particle object reacts to a change of each parameter: which caches
 // it drops, whether the simulation restarts, whether it tells the scene and
 // redraws, and which values it writes itself.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,20 @@ TEST_F(Changes, EachParameterDropsWhatDependsOnIt) {
     for (const Case &c : cases)
         for (int pid : c.pids)
             EXPECT_EQ(React(pid, c.setup), c.expected) << c.what << ", pid " << pid;
+}
+
+// Every row of the catalogue has its own row among the change reactions, and
+// no other pid has one: a parameter added without a reaction shows here.
+TEST(ChangeReactions, EveryCatalogueRowHasOneReaction) {
+    std::set<int> catalogued;
+    for (const ParameterDesc *g = QuillstormsParamDescs; g->type != -1; ++g)
+        for (const ParameterDesc *row = g->nested; row->type != -1; ++row) {
+            catalogued.insert(row->pid);
+            EXPECT_EQ(QuillstormsObject::ReactionRows(row->pid), 1) << row->name << ", pid " << row->pid;
+        }
+    EXPECT_EQ(catalogued.size(), 136u);
+    for (int pid = 0; pid < 256; ++pid)
+        EXPECT_EQ(QuillstormsObject::ReactionRows(pid), catalogued.count(pid) ? 1 : 0) << pid;
 }
 
 TEST_F(Changes, SizeRewritesTheCoarsenessWhenAutomatic) {
