@@ -3,95 +3,26 @@
 // made, a fragment that gets no mesh is not born and a frame copy leaves out
 // what it could not copy; nothing throws back into the host.
 //
-// The module's allocations are made to fail from outside it: its import of
-// the C runtime's malloc is pointed, for one scope, at a stand-in that
-// answers null for the sizes asked for (or for every size).
+// The module's allocations are made to fail from outside it
+// (support/failing_allocations.h).
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "quillstorms/ui/LoadSaveRollupDlg.h"
+#include "support/failing_allocations.h"
 #include "tests/quillstorms/RenderMeshFixture.h"
 #include "tests/quillstorms/RollupFixture.h"
 
 namespace {
 
-using MallocFn = void *(__cdecl *)(size_t);
-
-MallocFn realMalloc = nullptr;
-std::vector<size_t> failingSizes;
-bool failEverySize = false;
-int failures = 0;
-
-void *__cdecl StandInMalloc(size_t n) {
-    if (failEverySize || std::find(failingSizes.begin(), failingSizes.end(), n) != failingSizes.end()) {
-        ++failures;
-        return nullptr;
-    }
-    return realMalloc(n);
-}
-
-// The import slot of function name from dll in module, or null.
-void **ImportSlot(HMODULE module, const char *dll, const char *name) {
-    BYTE *base = reinterpret_cast<BYTE *>(module);
-    if (!base)
-        return nullptr;
-    auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
-    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto *d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress); d->Name; ++d) {
-        if (lstrcmpiA(reinterpret_cast<char *>(base + d->Name), dll) != 0)
-            continue;
-        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + d->OriginalFirstThunk);
-        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            auto *byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<char *>(byName->Name), name) == 0)
-                return reinterpret_cast<void **>(&slots->u1.Function);
-        }
-    }
-    return nullptr;
-}
-
-// For its scope, the module's allocations of the given sizes (every size with
-// none given) find no memory.
-class FailingAllocations {
+// The particle system's module.
+class FailingAllocations : public FailingModuleAllocations {
 public:
-    explicit FailingAllocations(std::vector<size_t> sizes) {
-        slot = ImportSlot(GetModuleHandleA("quillstorms.dlo"), "msvcrt.dll", "malloc");
-        EXPECT_NE(slot, nullptr) << "the module's malloc import";
-        if (!slot)
-            return;
-        failingSizes = std::move(sizes);
-        failEverySize = failingSizes.empty();
-        failures = 0;
-        realMalloc = reinterpret_cast<MallocFn>(*slot);
-        Write(reinterpret_cast<void *>(&StandInMalloc));
-    }
-    ~FailingAllocations() {
-        if (slot)
-            Write(reinterpret_cast<void *>(realMalloc));
-        failingSizes.clear();
-        failEverySize = false;
-    }
-    FailingAllocations(const FailingAllocations &) = delete;
-    FailingAllocations &operator=(const FailingAllocations &) = delete;
-    int Failures() const { return failures; }
-
-private:
-    void Write(void *fn) {
-        DWORD old = 0;
-        VirtualProtect(slot, sizeof(void *), PAGE_READWRITE, &old);
-        *slot = fn;
-        VirtualProtect(slot, sizeof(void *), old, &old);
-    }
-    void **slot = nullptr;
+    explicit FailingAllocations(std::vector<size_t> sizes)
+        : FailingModuleAllocations("quillstorms.dlo", std::move(sizes)) {}
 };
 
 class AllocationPages : public RollupScene {};
