@@ -12,7 +12,9 @@
 //   chain     a scene file whose node holds the first of a chain of records,
 //             each referencing the next;
 //   objects   a scene file of n nodes, each with an object whose block holds
-//             a nested group of its own (a scene of many particle systems).
+//             a nested group of its own (a scene of many particle systems);
+//   statics   a scene file of n nodes whose objects' blocks share one static
+//             value (many helpers of one class).
 //
 // Each is timed at sizes from 1e2 to 1e5 (processor time per load, and the
 // best wall time) and the growth exponent, the least-squares slope of log
@@ -348,11 +350,11 @@ bool HeldSceneIsWhole(int n) {
     INode *node = root->NumberOfChildren() == 1 ? root->GetChildNode(0) : nullptr;
     Object *obj = node ? node->GetObjectRef() : nullptr;
     ReferenceTarget *b = obj && obj->ClassID() == kHolderID ? static_cast<Holder *>(obj)->block : nullptr;
-    ParameterBlock *block =
-        b && b->ClassID() == PARAMETERBLOCK_CLASS_ID ? static_cast<ParameterBlock *>(static_cast<IParamBlock *>(b))
-                                                     : nullptr;
-    if (!block || block->GetOwner() != obj || !(block->GetOwnerClassID() == kHolderID) ||
-        block->NumDependents() != 1 || block->GetFloat(1) != 2.5f) {
+    ParameterBlock *block = b && b->ClassID() == PARAMETERBLOCK_CLASS_ID
+                                ? static_cast<ParameterBlock *>(static_cast<IParamBlock *>(b))
+                                : nullptr;
+    if (!block || block->GetOwner() != obj || !(block->GetOwnerClassID() == kHolderID) || block->NumDependents() != 1 ||
+        block->GetFloat(1) != 2.5f) {
         std::printf("FAIL scene of %d records: the holder's block did not come back as it was\n", n);
         return false;
     }
@@ -373,15 +375,14 @@ ParameterDesc objectRows[] = {
     ParameterDesc(-1, 0, 0, nullptr, 0, 0),
 };
 
-// A scene of n nodes, each with a holder whose block holds a group of its
-// own, the group's depth the node's number: every block's records, and the
-// copies of its group's records in it, are made anew by the load.
-Bytes ObjectsScene(int n) {
+// A scene of n nodes, each with a holder of a block of rows that fill (block,
+// its number) sets.
+Bytes HoldersScene(int n, ParameterDesc *blockRows, void (*fill)(ParameterBlock *, int)) {
     Interface *ip = GetCOREInterface();
     ip->ResetScene();
     for (int i = 0; i < n; ++i) {
-        ParameterBlock *block = CreateParameterBlock(0, objectRows, 1);
-        block->SetValue(12, 0, 0, float(i));
+        ParameterBlock *block = CreateParameterBlock(0, blockRows, 1);
+        fill(block, i);
         Holder *holder = new Holder;
         holder->ReplaceReference(0, block);
         // A name of its own at once: the host's search for a free name walks
@@ -392,6 +393,13 @@ Bytes ObjectsScene(int n) {
     ip->SaveToMemory(file, "bench");
     ip->ResetScene();
     return file;
+}
+
+// A scene of n nodes, each with a holder whose block holds a group of its
+// own, the group's depth the node's number: every block's records, and the
+// copies of its group's records in it, are made anew by the load.
+Bytes ObjectsScene(int n) {
+    return HoldersScene(n, objectRows, [](ParameterBlock *block, int i) { block->SetValue(12, 0, 0, float(i)); });
 }
 
 bool ObjectsSceneIsWhole(int n) {
@@ -411,6 +419,45 @@ bool ObjectsSceneIsWhole(int n) {
     }
     if (!whole)
         std::printf("FAIL scene of %d objects with blocks did not come back as it was\n", n);
+    return whole;
+}
+
+// ---- many objects whose blocks share one static value
+
+ParameterDesc staticRows[] = {
+    ParameterDesc(PARAM_FLOAT, 1, 1, 1, 0, 0, "Shared", 0, 0),
+    ParameterDesc(-1, 0, 0, nullptr, 0, 0),
+};
+
+ParameterBlock *BlockOfNode(INode *node) {
+    Object *obj = node ? node->GetObjectRef() : nullptr;
+    ReferenceTarget *b = obj && obj->ClassID() == kHolderID ? static_cast<Holder *>(obj)->block : nullptr;
+    return b && b->ClassID() == PARAMETERBLOCK_CLASS_ID ? static_cast<ParameterBlock *>(static_cast<IParamBlock *>(b))
+                                                        : nullptr;
+}
+
+// A scene of n nodes whose holders' blocks all hold one static parameter
+// (of one class, so of one group): the load releases every block's file value
+// into the group.
+Bytes StaticsScene(int n) {
+    return HoldersScene(n, staticRows, [](ParameterBlock *block, int i) {
+        if (i == 0)
+            block->SetValue(1, 0, 0, 4.5f);
+    });
+}
+
+// Every block of the loaded scene holds the one shared value object.
+bool StaticsSceneIsWhole(int n) {
+    INode *root = GetCOREInterface()->GetRootNode();
+    bool whole = root->NumberOfChildren() == n;
+    ParameterBlock *first = whole ? BlockOfNode(root->GetChildNode(0)) : nullptr;
+    whole = first && first->GetFloat(1) == 4.5f;
+    for (int i = 1; whole && i < n; ++i) {
+        ParameterBlock *b = BlockOfNode(root->GetChildNode(i));
+        whole = b && b->GetParameter(1) == first->GetParameter(1);
+    }
+    if (!whole)
+        std::printf("FAIL scene of %d blocks sharing a static value did not come back as it was\n", n);
     return whole;
 }
 
@@ -531,8 +578,7 @@ bool TimeSettingsLoads(const std::string &path, const std::vector<int> &sizes, s
 
 // Times the loads of the scene file make (n) makes, size by size; false when
 // a loaded scene is not as whole (n) expects.
-bool TimeSceneLoads(const std::vector<int> &sizes, std::vector<Timing> &times, Bytes (*make)(int),
-                    bool (*whole)(int)) {
+bool TimeSceneLoads(const std::vector<int> &sizes, std::vector<Timing> &times, Bytes (*make)(int), bool (*whole)(int)) {
     Interface *ip = GetCOREInterface();
     for (int n : sizes) {
         Bytes file = make(n);
@@ -625,7 +671,8 @@ int Timed() {
 
     times.clear();
     path = TempPath("bench_load_old_maps.qsa");
-    if (!TimeSettingsLoads(path, sizes, times, [&](int n) { PutFile(path, OldMapsFile(n)); }, OldMapsAreWhole))
+    if (!TimeSettingsLoads(
+            path, sizes, times, [&](int n) { PutFile(path, OldMapsFile(n)); }, OldMapsAreWhole))
         return 1;
     ok = Series("settings file: a block of format 37 with n map parameters of one pid", "maps", sizes, times) && ok;
 
@@ -640,6 +687,11 @@ int Timed() {
     if (!TimeSceneLoads(objectSizes, times, ObjectsScene, ObjectsSceneIsWhole))
         return 1;
     ok = Series("scene file: n objects, each with a block holding a group", "objects", objectSizes, times) && ok;
+
+    times.clear();
+    if (!TimeSceneLoads(objectSizes, times, StaticsScene, StaticsSceneIsWhole))
+        return 1;
+    ok = Series("scene file: n objects whose blocks share one static value", "objects", objectSizes, times) && ok;
 
     bench::PrintObtained("whole run", all);
     return ok ? 0 : 1;
@@ -678,6 +730,7 @@ int Check() {
         std::remove(path.c_str());
         ok = ip->LoadFromMemory(ChainScene(n), "bench") && ChainIsWhole(n) && ok;
         ok = ip->LoadFromMemory(ObjectsScene(n), "bench") && ObjectsSceneIsWhole(n) && ok;
+        ok = ip->LoadFromMemory(StaticsScene(n), "bench") && StaticsSceneIsWhole(n) && ok;
     }
     ip->ResetScene();
     std::printf(ok ? "bench_load --check: every file came back as written\n" : "bench_load --check: FAILED\n");
