@@ -3,7 +3,7 @@
 //   scene     a scene file whose records, one after another, all reference one
 //             parameter block (a block's wrapper each: 48 bytes a record);
 //   gradient  a gradient value of many colour and alpha keys, read from its
-//             chunks as a block's data holds them;
+//             chunks as a block's data holds them, in order and in no order;
 //   settings  an object-graph (settings) file of a block whose gradient has
 //             many keys;
 //   old maps  a settings file of a block of an older format (37) with many
@@ -28,6 +28,7 @@
 //                        what CI runs (it times nothing)
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -116,12 +117,22 @@ float KeyPosition(int i, int n, bool clashes) {
     return n == 1 ? 0.5f : float(i) / float(n - 1);
 }
 
-Bytes GradientChunks(int n, bool clashes) {
+// With shuffled, the keys of each kind come in an order of their own (the
+// same for every run), as a file that another writer made may hold them.
+Bytes GradientChunks(int n, bool clashes, bool shuffled = false) {
     Bytes out, body;
     Put32(body, 19), PutF(body, 0.0f), PutF(body, 1.0f), Put32(body, 7), Put32(body, 1), Put32(body, 1);
     PutChunk(out, 0x3F9, body);
+    std::vector<int> order(size_t(n), 0);
+    for (int i = 0; i < n; ++i)
+        order[size_t(i)] = i;
+    uint32_t state = 12345;
+    for (int i = n - 1; shuffled && i > 0; --i) {
+        state = state * 1664525u + 1013904223u;
+        std::swap(order[size_t(i)], order[size_t(state % uint32_t(i + 1))]);
+    }
     for (int part = 0; part < 2; ++part) {
-        for (int i = 0; i < n; ++i) {
+        for (int i : order) {
             float x = KeyPosition(i, n, clashes);
             body.clear();
             PutF(body, x), Put32(body, uint32_t(i % 3 == 0)), Put32(body, uint32_t(i + 1));
@@ -643,21 +654,27 @@ int Timed() {
     }
 
     std::vector<Timing> times;
-    for (int n : sizes) {
-        Bytes chunks = GradientChunks(n, false);
-        AColorGradient *g = nullptr;
-        times.push_back(Measure(
-            [&] {
-                delete g;
-                g = nullptr;
-            },
-            [&] { g = LoadGradient(chunks); }));
-        bool whole = g && GradientIsAsWritten(g, n, false, "gradient");
-        delete g;
-        if (!whole)
-            return 1;
+    for (bool shuffled : {false, true}) {
+        times.clear();
+        for (int n : sizes) {
+            Bytes chunks = GradientChunks(n, false, shuffled);
+            AColorGradient *g = nullptr;
+            times.push_back(Measure(
+                [&] {
+                    delete g;
+                    g = nullptr;
+                },
+                [&] { g = LoadGradient(chunks); }));
+            bool whole = g && GradientIsAsWritten(g, n, false, shuffled ? "gradient of shuffled keys" : "gradient");
+            delete g;
+            if (!whole)
+                return 1;
+        }
+        ok = Series(shuffled ? "gradient value: n colour and n alpha keys in no order"
+                             : "gradient value: n colour and n alpha keys",
+                    "keys", sizes, times) &&
+             ok;
     }
-    ok = Series("gradient value: n colour and n alpha keys", "keys", sizes, times) && ok;
 
     times.clear();
     std::string path = TempPath("bench_load.qsa");
@@ -712,6 +729,11 @@ int Check() {
             AColorGradient *g = LoadGradient(GradientChunks(n, clashes));
             ok = g && GradientIsAsWritten(g, n, clashes, "gradient") && ok;
             delete g;
+            if (!clashes) {
+                g = LoadGradient(GradientChunks(n, false, true));
+                ok = g && GradientIsAsWritten(g, n, false, "gradient of shuffled keys") && ok;
+                delete g;
+            }
             std::string path = TempPath("bench_load_check.qsa");
             ParameterBlock *b = WriteSettings(path, n, clashes) ? ReadSettings(path) : nullptr;
             ok = b && GradientIsAsWritten(b->GetAColorGradient(2), n, clashes, "settings file") && ok;
