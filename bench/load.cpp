@@ -3,7 +3,7 @@
 //   scene     a scene file whose records, one after another, all reference one
 //             parameter block (a block's wrapper each: 48 bytes a record);
 //   gradient  a gradient value of many colour and alpha keys, read from its
-//             chunks as a block's data holds them;
+//             chunks as a block's data holds them, in order and in no order;
 //   settings  an object-graph (settings) file of a block whose gradient has
 //             many keys;
 //   old maps  a settings file of a block of an older format (37) with many
@@ -16,6 +16,8 @@
 //   instances the deletion of one node from particle systems' instance
 //             lists of n nodes, or of one node each list holds n times (a
 //             scene reset deletes every node so, one after another).
+//   statics   a scene file of n nodes whose objects' blocks share one static
+//             value (many helpers of one class).
 //
 // Each is timed at sizes from 1e2 to 1e5 (processor time per load, and the
 // best wall time) and the growth exponent, the least-squares slope of log
@@ -29,6 +31,7 @@
 //                        what CI runs (it times nothing)
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -118,12 +121,22 @@ float KeyPosition(int i, int n, bool clashes) {
     return n == 1 ? 0.5f : float(i) / float(n - 1);
 }
 
-Bytes GradientChunks(int n, bool clashes) {
+// With shuffled, the keys of each kind come in an order of their own (the
+// same for every run), as a file that another writer made may hold them.
+Bytes GradientChunks(int n, bool clashes, bool shuffled = false) {
     Bytes out, body;
     Put32(body, 19), PutF(body, 0.0f), PutF(body, 1.0f), Put32(body, 7), Put32(body, 1), Put32(body, 1);
     PutChunk(out, 0x3F9, body);
+    std::vector<int> order(size_t(n), 0);
+    for (int i = 0; i < n; ++i)
+        order[size_t(i)] = i;
+    uint32_t state = 12345;
+    for (int i = n - 1; shuffled && i > 0; --i) {
+        state = state * 1664525u + 1013904223u;
+        std::swap(order[size_t(i)], order[size_t(state % uint32_t(i + 1))]);
+    }
     for (int part = 0; part < 2; ++part) {
-        for (int i = 0; i < n; ++i) {
+        for (int i : order) {
             float x = KeyPosition(i, n, clashes);
             body.clear();
             PutF(body, x), Put32(body, uint32_t(i % 3 == 0)), Put32(body, uint32_t(i + 1));
@@ -352,11 +365,11 @@ bool HeldSceneIsWhole(int n) {
     INode *node = root->NumberOfChildren() == 1 ? root->GetChildNode(0) : nullptr;
     Object *obj = node ? node->GetObjectRef() : nullptr;
     ReferenceTarget *b = obj && obj->ClassID() == kHolderID ? static_cast<Holder *>(obj)->block : nullptr;
-    ParameterBlock *block =
-        b && b->ClassID() == PARAMETERBLOCK_CLASS_ID ? static_cast<ParameterBlock *>(static_cast<IParamBlock *>(b))
-                                                     : nullptr;
-    if (!block || block->GetOwner() != obj || !(block->GetOwnerClassID() == kHolderID) ||
-        block->NumDependents() != 1 || block->GetFloat(1) != 2.5f) {
+    ParameterBlock *block = b && b->ClassID() == PARAMETERBLOCK_CLASS_ID
+                                ? static_cast<ParameterBlock *>(static_cast<IParamBlock *>(b))
+                                : nullptr;
+    if (!block || block->GetOwner() != obj || !(block->GetOwnerClassID() == kHolderID) || block->NumDependents() != 1 ||
+        block->GetFloat(1) != 2.5f) {
         std::printf("FAIL scene of %d records: the holder's block did not come back as it was\n", n);
         return false;
     }
@@ -377,15 +390,14 @@ ParameterDesc objectRows[] = {
     ParameterDesc(-1, 0, 0, nullptr, 0, 0),
 };
 
-// A scene of n nodes, each with a holder whose block holds a group of its
-// own, the group's depth the node's number: every block's records, and the
-// copies of its group's records in it, are made anew by the load.
-Bytes ObjectsScene(int n) {
+// A scene of n nodes, each with a holder of a block of rows that fill (block,
+// its number) sets.
+Bytes HoldersScene(int n, ParameterDesc *blockRows, void (*fill)(ParameterBlock *, int)) {
     Interface *ip = GetCOREInterface();
     ip->ResetScene();
     for (int i = 0; i < n; ++i) {
-        ParameterBlock *block = CreateParameterBlock(0, objectRows, 1);
-        block->SetValue(12, 0, 0, float(i));
+        ParameterBlock *block = CreateParameterBlock(0, blockRows, 1);
+        fill(block, i);
         Holder *holder = new Holder;
         holder->ReplaceReference(0, block);
         // A name of its own at once: the host's search for a free name walks
@@ -396,6 +408,13 @@ Bytes ObjectsScene(int n) {
     ip->SaveToMemory(file, "bench");
     ip->ResetScene();
     return file;
+}
+
+// A scene of n nodes, each with a holder whose block holds a group of its
+// own, the group's depth the node's number: every block's records, and the
+// copies of its group's records in it, are made anew by the load.
+Bytes ObjectsScene(int n) {
+    return HoldersScene(n, objectRows, [](ParameterBlock *block, int i) { block->SetValue(12, 0, 0, float(i)); });
 }
 
 bool ObjectsSceneIsWhole(int n) {
@@ -415,6 +434,45 @@ bool ObjectsSceneIsWhole(int n) {
     }
     if (!whole)
         std::printf("FAIL scene of %d objects with blocks did not come back as it was\n", n);
+    return whole;
+}
+
+// ---- many objects whose blocks share one static value
+
+ParameterDesc staticRows[] = {
+    ParameterDesc(PARAM_FLOAT, 1, 1, 1, 0, 0, "Shared", 0, 0),
+    ParameterDesc(-1, 0, 0, nullptr, 0, 0),
+};
+
+ParameterBlock *BlockOfNode(INode *node) {
+    Object *obj = node ? node->GetObjectRef() : nullptr;
+    ReferenceTarget *b = obj && obj->ClassID() == kHolderID ? static_cast<Holder *>(obj)->block : nullptr;
+    return b && b->ClassID() == PARAMETERBLOCK_CLASS_ID ? static_cast<ParameterBlock *>(static_cast<IParamBlock *>(b))
+                                                        : nullptr;
+}
+
+// A scene of n nodes whose holders' blocks all hold one static parameter
+// (of one class, so of one group): the load releases every block's file value
+// into the group.
+Bytes StaticsScene(int n) {
+    return HoldersScene(n, staticRows, [](ParameterBlock *block, int i) {
+        if (i == 0)
+            block->SetValue(1, 0, 0, 4.5f);
+    });
+}
+
+// Every block of the loaded scene holds the one shared value object.
+bool StaticsSceneIsWhole(int n) {
+    INode *root = GetCOREInterface()->GetRootNode();
+    bool whole = root->NumberOfChildren() == n;
+    ParameterBlock *first = whole ? BlockOfNode(root->GetChildNode(0)) : nullptr;
+    whole = first && first->GetFloat(1) == 4.5f;
+    for (int i = 1; whole && i < n; ++i) {
+        ParameterBlock *b = BlockOfNode(root->GetChildNode(i));
+        whole = b && b->GetParameter(1) == first->GetParameter(1);
+    }
+    if (!whole)
+        std::printf("FAIL scene of %d blocks sharing a static value did not come back as it was\n", n);
     return whole;
 }
 
@@ -535,8 +593,7 @@ bool TimeSettingsLoads(const std::string &path, const std::vector<int> &sizes, s
 
 // Times the loads of the scene file make (n) makes, size by size; false when
 // a loaded scene is not as whole (n) expects.
-bool TimeSceneLoads(const std::vector<int> &sizes, std::vector<Timing> &times, Bytes (*make)(int),
-                    bool (*whole)(int)) {
+bool TimeSceneLoads(const std::vector<int> &sizes, std::vector<Timing> &times, Bytes (*make)(int), bool (*whole)(int)) {
     Interface *ip = GetCOREInterface();
     for (int n : sizes) {
         Bytes file = make(n);
@@ -706,21 +763,27 @@ int Timed() {
     }
 
     std::vector<Timing> times;
-    for (int n : sizes) {
-        Bytes chunks = GradientChunks(n, false);
-        AColorGradient *g = nullptr;
-        times.push_back(Measure(
-            [&] {
-                delete g;
-                g = nullptr;
-            },
-            [&] { g = LoadGradient(chunks); }));
-        bool whole = g && GradientIsAsWritten(g, n, false, "gradient");
-        delete g;
-        if (!whole)
-            return 1;
+    for (bool shuffled : {false, true}) {
+        times.clear();
+        for (int n : sizes) {
+            Bytes chunks = GradientChunks(n, false, shuffled);
+            AColorGradient *g = nullptr;
+            times.push_back(Measure(
+                [&] {
+                    delete g;
+                    g = nullptr;
+                },
+                [&] { g = LoadGradient(chunks); }));
+            bool whole = g && GradientIsAsWritten(g, n, false, shuffled ? "gradient of shuffled keys" : "gradient");
+            delete g;
+            if (!whole)
+                return 1;
+        }
+        ok = Series(shuffled ? "gradient value: n colour and n alpha keys in no order"
+                             : "gradient value: n colour and n alpha keys",
+                    "keys", sizes, times) &&
+             ok;
     }
-    ok = Series("gradient value: n colour and n alpha keys", "keys", sizes, times) && ok;
 
     times.clear();
     std::string path = TempPath("bench_load.qsa");
@@ -734,7 +797,8 @@ int Timed() {
 
     times.clear();
     path = TempPath("bench_load_old_maps.qsa");
-    if (!TimeSettingsLoads(path, sizes, times, [&](int n) { PutFile(path, OldMapsFile(n)); }, OldMapsAreWhole))
+    if (!TimeSettingsLoads(
+            path, sizes, times, [&](int n) { PutFile(path, OldMapsFile(n)); }, OldMapsAreWhole))
         return 1;
     ok = Series("settings file: a block of format 37 with n map parameters of one pid", "maps", sizes, times) && ok;
 
@@ -749,6 +813,11 @@ int Timed() {
     if (!TimeSceneLoads(objectSizes, times, ObjectsScene, ObjectsSceneIsWhole))
         return 1;
     ok = Series("scene file: n objects, each with a block holding a group", "objects", objectSizes, times) && ok;
+
+    times.clear();
+    if (!TimeSceneLoads(objectSizes, times, StaticsScene, StaticsSceneIsWhole))
+        return 1;
+    ok = Series("scene file: n objects whose blocks share one static value", "objects", objectSizes, times) && ok;
 
     ok = InstanceSeries(sizes) && ok;
 
@@ -771,6 +840,11 @@ int Check() {
             AColorGradient *g = LoadGradient(GradientChunks(n, clashes));
             ok = g && GradientIsAsWritten(g, n, clashes, "gradient") && ok;
             delete g;
+            if (!clashes) {
+                g = LoadGradient(GradientChunks(n, false, true));
+                ok = g && GradientIsAsWritten(g, n, false, "gradient of shuffled keys") && ok;
+                delete g;
+            }
             std::string path = TempPath("bench_load_check.qsa");
             ParameterBlock *b = WriteSettings(path, n, clashes) ? ReadSettings(path) : nullptr;
             ok = b && GradientIsAsWritten(b->GetAColorGradient(2), n, clashes, "settings file") && ok;
@@ -789,6 +863,7 @@ int Check() {
         std::remove(path.c_str());
         ok = ip->LoadFromMemory(ChainScene(n), "bench") && ChainIsWhole(n) && ok;
         ok = ip->LoadFromMemory(ObjectsScene(n), "bench") && ObjectsSceneIsWhole(n) && ok;
+        ok = ip->LoadFromMemory(StaticsScene(n), "bench") && StaticsSceneIsWhole(n) && ok;
     }
     ip->ResetScene();
     ok = InstanceCheck() && ok;

@@ -1,6 +1,9 @@
 #include "vantor/core/Gradient.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 #include "host/chunkfields.h"
 #include "host/lefields.h"
@@ -377,6 +380,37 @@ IOResult AColorGradient::Save(AppSave *isave) {
     return ok ? IO_OK : IO_ERROR;
 }
 
+namespace {
+
+// A key as its chunk holds it, read before it is made.
+struct KeyRecord {
+    float x;
+    int32_t type, id;
+    float inTan, outTan, value[3], multiplier;
+};
+
+// Makes the keys of records as making them one by one in the file's order
+// would: a later key at the position of an earlier one takes it over. Sorted
+// by position (the order of the file kept among keys of one position), each
+// key goes after every key made before it, so none is searched for.
+template <class Make, class Fill>
+void MakeKeys(std::vector<KeyRecord> &records, Make make, Fill fill) {
+    std::stable_sort(records.begin(), records.end(), [](const KeyRecord &a, const KeyRecord &b) { return a.x < b.x; });
+    GradientNode *key = nullptr;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const KeyRecord &r = records[i];
+        if (!key || !(i > 0 && records[i - 1].x == r.x))
+            key = make(r.x);
+        if (!key)
+            continue;
+        key->type = r.type, key->id = r.id, key->inTan = r.inTan, key->outTan = r.outTan;
+        key->multiplier = r.multiplier;
+        fill(key, r);
+    }
+}
+
+}  // namespace
+
 IOResult AColorGradient::Load(AppLoad *iload) {
     // The chunks are read into a gradient of their own and taken over only
     // when all of them were read, so a bad file leaves this one as it was.
@@ -403,6 +437,30 @@ IOResult AColorGradient::Load(AppLoad *iload) {
 
 IOResult AColorGradient::LoadChunks(AppLoad *iload) {
     bool keysRead = false, headerRead = false;
+    // Keys of a file that holds every field of them (format 18 on) are read
+    // first and made once all are read: a file may hold them in any order,
+    // and made one by one each would be searched for among those before it.
+    std::vector<KeyRecord> colorKeys, alphaKeys;
+    auto readKey = [&](std::vector<KeyRecord> &into, int values) {
+        // A key outside the range is left out, whatever follows its position.
+        KeyRecord r = {};
+        if (!lefields::Get(iload, r.x))
+            return false;
+        if (!InRange(r.x))
+            return true;
+        bool ok = lefields::Get(iload, r.type) && lefields::Get(iload, r.id) && lefields::Get(iload, r.inTan) &&
+                  lefields::Get(iload, r.outTan);
+        for (int v = 0; ok && v < values; ++v)
+            ok = lefields::Get(iload, r.value[v]);
+        if (!ok || !lefields::Get(iload, r.multiplier))
+            return false;
+        try {
+            into.push_back(r);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        return true;
+    };
     IOResult res = chunkfields::WalkChunks(iload, [&](USHORT id) {
         bool ok = true;
         switch (id) {
@@ -430,6 +488,10 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
             }
             case kColorKeyChunk: {
                 keysRead = true;
+                if (version >= 18) {
+                    ok = !(mode & GRADIENT_COLOR) || readKey(colorKeys, 3);
+                    break;
+                }
                 float x = 0.0f;
                 ok = lefields::Get(iload, x);
                 // As CreateColorKey, but the key takes the id its chunk holds
@@ -449,6 +511,10 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
             }
             case kAlphaKeyChunk: {
                 keysRead = true;
+                if (version >= 18) {
+                    ok = !(mode & GRADIENT_ALPHA) || readKey(alphaKeys, 1);
+                    break;
+                }
                 float x = 0.0f;
                 ok = lefields::Get(iload, x);
                 GradientAlphaNode *key = ok && (mode & GRADIENT_ALPHA) && InRange(x)
@@ -470,6 +536,19 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
     });
     if (res != IO_OK)
         return res;
+    MakeKeys(
+        colorKeys,
+        [&](float x) -> GradientNode * {
+            return ListCreateColorKeyWithID(&colorList, x, Color(0, 0, 0), 0, start, end);
+        },
+        [](GradientNode *key, const KeyRecord &r) {
+            auto *c = static_cast<GradientColorNode *>(key);
+            c->r = r.value[0], c->g = r.value[1], c->b = r.value[2];
+        });
+    MakeKeys(
+        alphaKeys,
+        [&](float x) -> GradientNode * { return ListCreateAlphaKeyWithID(&alphaList, x, 0.0f, 0, start, end); },
+        [](GradientNode *key, const KeyRecord &r) { static_cast<GradientAlphaNode *>(key)->alpha = r.value[0]; });
     if (!(mode & GRADIENT_COLOR))
         colorList.enabled = 0;
     if (!(mode & GRADIENT_ALPHA))

@@ -3,8 +3,7 @@
 #include "vantor/core/ParamBlockConvert.h"
 #include "vantor/core/ParamBlockInternal.h"
 
-ParameterBlockHold::ParameterBlockHold(ParameterBlock *block, DefaultsProc defaults)
-    : held(block), defaults(defaults) {
+ParameterBlockHold::ParameterBlockHold(ParameterBlock *block, DefaultsProc defaults) : held(block), defaults(defaults) {
     if (block && !pin.Pin(block)) {
         held = nullptr;
         MakeRefByID(FOREVER, 0, block);

@@ -107,19 +107,22 @@ private:
     ParameterBlock *block;
 };
 
-// The end of a good load: the block's static parameters go into their
-// groups, the file's values becoming the values their classes share.
+// The end of a good load: the static parameters of the load's blocks go into
+// their groups, the file's values becoming the values their classes share.
+// The first of the load's callbacks to run releases those of every block the
+// load read, together (a group set once for them all, not once a block); it
+// runs after the repairs and owner classes of every block (priority 0).
 class ReleaseStatics : public PostLoadCallback {
 public:
-    explicit ReleaseStatics(ParameterBlock *block) : block(block) {}
-    int Priority() override { return 0; }
+    explicit ReleaseStatics(uint64_t from) : from(from) {}
+    int Priority() override { return 1; }
     void proc(ILoad *iload) override {
-        StaticGroupTable::ReleaseHeld(block);
+        StaticGroupTable::ReleaseLoaded(iload, from);
         delete this;
     }
 
 private:
-    ParameterBlock *block;  // only compared: the block may be gone
+    uint64_t from;  // the serial of the block's first held parameter
 };
 
 }  // namespace
@@ -168,10 +171,13 @@ IOResult ParameterBlock::Load(ILoad *iload) {
     clear();
 
     bool holdsStatics = false;
-    auto HoldStatic = [&holdsStatics](ParameterNode *n, int group, bool fileValue) {
+    uint64_t firstHeld = 0;
+    auto HoldStatic = [&holdsStatics, &firstHeld, iload](ParameterNode *n, int group, bool fileValue) {
         n->isStatic = 1;
         n->staticGroup = group;
-        StaticGroupTable::Hold(n, fileValue);
+        uint64_t serial = StaticGroupTable::Hold(n, fileValue, iload);
+        if (serial && !firstHeld)
+            firstHeld = serial;
         holdsStatics = true;
     };
 
@@ -346,7 +352,7 @@ IOResult ParameterBlock::Load(ILoad *iload) {
         }
         // After the repair: the statics share what it wrapped.
         if (holdsStatics) {
-            if (auto *release = new (std::nothrow) ReleaseStatics(this))
+            if (auto *release = new (std::nothrow) ReleaseStatics(firstHeld))
                 iload->RegisterPostLoadCallback(release);
             else
                 StaticGroupTable::ReleaseHeld(this);

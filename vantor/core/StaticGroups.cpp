@@ -1,5 +1,6 @@
 #include "vantor/core/StaticGroups.h"
 
+#include <algorithm>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,7 +18,9 @@ namespace {
 struct HeldNode {
     ParameterNode *node;
     bool fileValue;
-    bool scoped;  // loaded under a LoadedStaticsHold
+    bool scoped;       // loaded under a LoadedStaticsHold
+    const void *load;  // the load that read it
+    uint64_t serial;   // when it was held: the list of held nodes is in this order
 };
 
 struct KeyHash {
@@ -38,9 +41,25 @@ struct Table {
     std::unordered_multimap<ParameterNode *, StaticGroupMember *> byNode;
     uint64_t made = 0;  // groups made so far
     int busy = 0;
+    // The held nodes in the order they were held. A node that is forgotten
+    // leaves its entry behind until the list is next walked or grows to twice
+    // the nodes held: an entry counts only while heldNodes has its serial.
     std::vector<HeldNode> held;
-    std::unordered_set<ParameterNode *> heldNodes;  // the nodes of held, to tell one quickly
-    int holds = 0;                                  // LoadedStaticsHold objects alive
+    std::unordered_map<ParameterNode *, uint64_t> heldNodes;  // a held node's serial
+    uint64_t serials = 0;                                     // nodes held so far
+    int holds = 0;                                            // LoadedStaticsHold objects alive
+    bool Counts(const HeldNode &h) const {
+        auto it = heldNodes.find(h.node);
+        return it != heldNodes.end() && it->second == h.serial;
+    }
+    // Drops the entries that no longer count, the rest keeping their order.
+    void Compact() {
+        size_t keep = 0;
+        for (size_t i = 0; i < held.size(); ++i)
+            if (Counts(held[i]))
+                held[keep++] = held[i];
+        held.resize(keep);
+    }
     Table() { NewList(&entries); }
     // At unload every shared value that no reference holds goes with its group.
     ~Table() {
@@ -162,48 +181,123 @@ bool ForgetHeld(ParameterNode *node) {
     Table &table = TheTable();
     if (!table.heldNodes.erase(node))
         return false;
-    std::vector<HeldNode> &held = table.held;
-    for (size_t i = 0; i < held.size(); ++i)
-        if (held[i].node == node) {
-            held.erase(held.begin() + long(i));
-            return true;
-        }
-    return false;
+    if (table.held.size() > 2 * table.heldNodes.size() + 16)
+        table.Compact();
+    return true;
 }
 
-// Puts a node that was held into its group. With a value of the file's own
-// the group takes it, as when the file's value is read into the group's
-// value; otherwise (no value data, or a group whose value is animated or
-// referenced, which a file's plain value never replaced) the node takes the
-// group's value. A node whose reference never came has nothing to share.
-void Release(const HeldNode &h) {
-    ParameterNode *n = h.node;
-    ReferenceTarget *mine = ParameterBlock::LookThrough(n->value);
-    if (!mine)
-        return;
-    StaticKey key = StaticGroupTable::KeyOf(n);
-    StaticParameterGroup *g = StaticGroupTable::Find(key);
-    bool byReference = n->refNum >= 0;
-    if (h.fileValue && (!g || byReference || AsValue(g->shared))) {
-        StaticGroupTable::Share(key, n);
-        return;
-    }
+// Releasing one node may remove another (a value's announcement reaching a
+// maker that drops a parameter): only nodes still live, static and with a
+// value go in. A node whose reference never came has nothing to share.
+ReferenceTarget *Releasable(const HeldNode &h) {
+    return IsLiveNode(h.node) && h.node->isStatic ? ParameterBlock::LookThrough(h.node->value) : nullptr;
+}
+
+// Whether a released node's group takes its value, given the group's value
+// now (exists: whether there is a group): a value of the file's own, unless
+// the group's value is animated or referenced, which a file's plain value
+// never replaced.
+bool GroupTakes(const HeldNode &h, bool exists, ReferenceTarget *shared) {
+    return h.fileValue && (!exists || h.node->refNum >= 0 || AsValue(shared));
+}
+
+// A released node that the group does not take takes the group's value.
+void TakeGroupValue(const StaticKey &key, ParameterNode *n, ReferenceTarget *mine) {
     ReferenceTarget *shared = StaticGroupTable::Attach(key, n);
     if (shared && shared != mine)
         n->owner->SetParameter(n, shared, 1, 0);
 }
 
-// Releases the held nodes that pick says, in the order they were read.
+// Puts a node that was held into its group. When the group takes its value,
+// as when the file's value is read into the group's value, every other member
+// takes it; otherwise the node takes the group's value.
+void Release(const HeldNode &h) {
+    ReferenceTarget *mine = Releasable(h);
+    if (!mine)
+        return;
+    ParameterNode *n = h.node;
+    StaticKey key = StaticGroupTable::KeyOf(n);
+    StaticParameterGroup *g = StaticGroupTable::Find(key);
+    if (GroupTakes(h, g != nullptr, g ? g->shared : nullptr))
+        StaticGroupTable::Share(key, n);
+    else
+        TakeGroupValue(key, n, mine);
+}
+
+// Releases nodes of one key as one by one in their order, but setting every
+// member once: the last node whose value the group would take shares it
+// first, then the others take it.
+void ReleaseOfKey(const StaticKey &key, const std::vector<HeldNode> &nodes) {
+    StaticParameterGroup *g = StaticGroupTable::Find(key);
+    bool exists = g != nullptr;
+    ReferenceTarget *shared = g ? g->shared : nullptr;
+    const HeldNode *last = nullptr;
+    for (const HeldNode &h : nodes) {
+        ReferenceTarget *mine = Releasable(h);
+        if (!mine)
+            continue;
+        if (GroupTakes(h, exists, shared) || !exists) {
+            last = GroupTakes(h, exists, shared) ? &h : last;
+            shared = mine;
+        }
+        exists = true;
+    }
+    if (last && Releasable(*last) && StaticGroupTable::KeyOf(last->node) == key)
+        StaticGroupTable::Share(key, last->node);
+    for (const HeldNode &h : nodes) {
+        if (&h == last)
+            continue;
+        ReferenceTarget *mine = Releasable(h);
+        if (!mine)
+            continue;
+        if (StaticGroupTable::KeyOf(h.node) == key)
+            TakeGroupValue(key, h.node, mine);
+        else
+            Release(h);
+    }
+}
+
+// Releases nodes in their order, those of one key together.
+void ReleaseAll(const std::vector<HeldNode> &now) {
+    std::vector<std::vector<HeldNode>> byKey;
+    std::vector<StaticKey> keys;
+    try {
+        std::unordered_map<StaticKey, size_t, KeyHash> slot;
+        for (const HeldNode &h : now) {
+            if (!Releasable(h))
+                continue;
+            StaticKey key = StaticGroupTable::KeyOf(h.node);
+            auto found = slot.emplace(key, byKey.size());
+            if (found.second) {
+                byKey.emplace_back();
+                keys.push_back(key);
+            }
+            byKey[found.first->second].push_back(h);
+        }
+    } catch (...) {
+        // Without the memory for the lists, one by one.
+        for (const HeldNode &h : now)
+            Release(h);
+        return;
+    }
+    for (size_t k = 0; k < keys.size(); ++k)
+        ReleaseOfKey(keys[k], byKey[k]);
+}
+
+// Releases the held nodes from entry start on that pick says, in the order
+// they were read.
 template <class Pick>
-void ReleaseWhere(Pick pick) {
+void ReleaseWhere(Pick pick, size_t start = 0) {
     Table &table = TheTable();
     std::vector<HeldNode> &held = table.held;
     std::vector<HeldNode> now;
     // In one pass, the rest keeping their order; without the memory for the
     // list, those not reached stay held.
-    size_t keep = 0, i = 0;
+    size_t keep = start, i = start;
     try {
         for (; i < held.size(); ++i) {
+            if (!table.Counts(held[i]))
+                continue;
             if (!pick(held[i])) {
                 held[keep++] = held[i];
                 continue;
@@ -216,11 +310,7 @@ void ReleaseWhere(Pick pick) {
             held[keep++] = held[i];
     }
     held.resize(keep);
-    // Releasing one may remove another (a value's announcement reaching a
-    // maker that drops a parameter): only nodes still live and static go in.
-    for (const HeldNode &h : now)
-        if (IsLiveNode(h.node) && h.node->isStatic)
-            Release(h);
+    ReleaseAll(now);
 }
 
 }  // namespace
@@ -363,17 +453,25 @@ void StaticGroupTable::Follow(ParameterNode *node) {
     NewGroup(key, mine, node);
 }
 
-void StaticGroupTable::Hold(ParameterNode *node, bool fileValue) {
+uint64_t StaticGroupTable::Hold(ParameterNode *node, bool fileValue, const void *load) {
     if (!node || IsHeld(node))
-        return;
+        return 0;
     Table &table = TheTable();
     // Without the memory to hold it the node joins its group at once.
+    uint64_t serial = table.serials + 1;
     try {
-        table.heldNodes.insert(node);
-        table.held.push_back({node, fileValue, table.holds > 0});
+        table.held.push_back({node, fileValue, table.holds > 0, load, serial});
     } catch (...) {
-        table.heldNodes.erase(node);
+        return 0;
     }
+    try {
+        table.heldNodes.emplace(node, serial);
+    } catch (...) {
+        table.held.pop_back();
+        return 0;
+    }
+    table.serials = serial;
+    return serial;
 }
 
 bool StaticGroupTable::IsHeld(ParameterNode *node) {
@@ -391,6 +489,15 @@ void StaticGroupTable::ReleaseHeld(ParameterBlock *block) {
     ReleaseWhere([block](const HeldNode &h) { return !h.scoped && IsLiveNode(h.node) && h.node->owner == block; });
 }
 
+void StaticGroupTable::ReleaseLoaded(const void *load, uint64_t from) {
+    // The entries are in serial order: those before from are not looked at.
+    std::vector<HeldNode> &held = TheTable().held;
+    size_t start = size_t(
+        std::lower_bound(held.begin(), held.end(), from, [](const HeldNode &h, uint64_t s) { return h.serial < s; }) -
+        held.begin());
+    ReleaseWhere([load](const HeldNode &h) { return !h.scoped && h.load == load && IsLiveNode(h.node); }, start);
+}
+
 LoadedStaticsHold::LoadedStaticsHold() {
     ++TheTable().holds;
 }
@@ -399,16 +506,21 @@ LoadedStaticsHold::~LoadedStaticsHold() {
     Table &table = TheTable();
     if (--table.holds > 0)
         return;
+    // In one pass, the rest keeping their order.
     std::vector<HeldNode> &held = table.held;
-    for (size_t i = 0; i < held.size();)
-        if (held[i].scoped) {
-            if (IsLiveNode(held[i].node))
-                held[i].node->isStatic = 0;
-            table.heldNodes.erase(held[i].node);
-            held.erase(held.begin() + long(i));
-        } else {
-            ++i;
+    size_t keep = 0;
+    for (size_t i = 0; i < held.size(); ++i) {
+        if (!table.Counts(held[i]))
+            continue;
+        if (!held[i].scoped) {
+            held[keep++] = held[i];
+            continue;
         }
+        if (IsLiveNode(held[i].node))
+            held[i].node->isStatic = 0;
+        table.heldNodes.erase(held[i].node);
+    }
+    held.resize(keep);
 }
 
 void LoadedStaticsHold::Share(ReferenceTarget *taken) {

@@ -84,7 +84,9 @@ public:
     // released. fileValue says the file gave it a value of its own (a plain
     // value's data, or a reference), which its group then takes; without one
     // the node takes its group's value.
-    static void Hold(ParameterNode *node, bool fileValue);
+    // load is the load that reads it. Answers the node's serial (nodes held
+    // later have larger ones), 0 when it was not held.
+    static uint64_t Hold(ParameterNode *node, bool fileValue, const void *load = nullptr);
     static bool IsHeld(ParameterNode *node);
     // Forgets a held node, which is no longer static and keeps its value as
     // its own; false when the node was not held.
@@ -92,6 +94,11 @@ public:
     // Puts the held nodes of the block into their groups, except those held
     // by a LoadedStaticsHold.
     static void ReleaseHeld(ParameterBlock *block);
+    // Puts the held nodes that load read into their groups (of serial from
+    // on: those of an earlier load that was refused at the same place stay
+    // held), except those held by a LoadedStaticsHold. Nodes of one key are
+    // released together, every member of the group set once.
+    static void ReleaseLoaded(const void *load, uint64_t from);
 
     // The group with that key, or the group that has node as a member; null when none.
     static StaticParameterGroup *Find(const StaticKey &key);

@@ -165,6 +165,53 @@ bool SameBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// A file may hold its keys in any order: they load as in position order, a
+// later key at the position of an earlier one taking it over (id, type,
+// tangents, value and all), a key outside the range left out whatever
+// follows its position.
+TEST(Gradient, KeysInAnyOrderLoadAsInPositionOrder) {
+    struct Key {
+        float x;
+        int id;
+        float value;
+    };
+    const Key keys[] = {{0.9f, 1, 0.1f}, {0.1f, 2, 0.2f}, {0.5f, 3, 0.3f}, {0.1f, 4, 0.4f}, {0.3f, 5, 0.5f}};
+    const std::vector<std::vector<int>> orders = {{1, 2, 4, 0, 3}, {0, 1, 2, 3, 4}, {3, 2, 4, 1, 0}, {4, 3, 1, 2, 0}};
+    for (const std::vector<int> &order : orders) {
+        SCOPED_TRACE(testing::PrintToString(order));
+        Bytes file = Header(19, 0.0f, 1.0f, 15, 1, 1);
+        file = Cat({file, ColorKeyChunk(19, 1.5f, 0, 9, 0, 0, kRed, 1.0f)});
+        for (int i : order) {
+            const Key &k = keys[i];
+            file = Cat({file, ColorKeyChunk(19, k.x, i % 2, k.id, k.value, -k.value, Color(k.value, 0.0f, 0.0f), 2.0f),
+                        AlphaKeyChunk(19, k.x, i % 2, k.id, k.value, -k.value, k.value, 2.0f)});
+        }
+        AColorGradient g;
+        MemoryLoad load(file);
+        ASSERT_EQ(g.Load(load), IO_OK);
+        // Of the two keys at 0.1 the one later in the file holds it.
+        int atTenth = 0;
+        for (int i : order)
+            atTenth = keys[i].x == 0.1f ? i : atTenth;
+        const std::vector<int> want = {atTenth, 4, 2, 0};
+        for (GradientList *list : {g.GetColorList(), g.GetAlphaList()}) {
+            ASSERT_EQ(list->count, 4);
+            GradientNode *key = FirstKey(list);
+            for (int i : want) {
+                ASSERT_NE(key, nullptr);
+                EXPECT_EQ(key->position, keys[i].x);
+                EXPECT_EQ(key->id, keys[i].id);
+                EXPECT_EQ(key->type, i % 2);
+                EXPECT_EQ(key->inTan, keys[i].value);
+                EXPECT_EQ(key->outTan, -keys[i].value);
+                EXPECT_EQ(key->multiplier, 2.0f);
+                EXPECT_EQ(list == g.GetColorList() ? KeyColor(key).r : KeyAlpha(key), keys[i].value);
+                key = AColorGradient::FindNextKey(key);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 TEST(Gradient, AFlatCopyAnswersWhatTheGradientDoes) {
@@ -174,7 +221,8 @@ TEST(Gradient, AFlatCopyAnswersWhatTheGradientDoes) {
         std::function<void(AColorGradient &)> build;
     } rows[] = {
         {"no keys", [](AColorGradient &) {}},
-        {"one key each", [](AColorGradient &g) {
+        {"one key each",
+         [](AColorGradient &g) {
              g.SetColor(0.4f, Color(0.2f, 0.5f, 0.9f));
              g.SetAlpha(0.6f, 0.3f);
          }},
@@ -199,24 +247,28 @@ TEST(Gradient, AFlatCopyAnswersWhatTheGradientDoes) {
              g.SetAlpha(0.9f, -0.5f);
              g.SetMode(GRADIENT_ALPHA | GRADIENT_COLOR | GRADIENT_CLAMP_ALPHA | GRADIENT_CLAMP_COLOR);
          }},
-        {"no clamps", [](AColorGradient &g) {
+        {"no clamps",
+         [](AColorGradient &g) {
              g.SetColor(0.3f, Color(3.0f, -1.0f, 0.5f));
              g.SetColor(0.7f, Color(-2.0f, 4.0f, 0.5f));
              g.SetAlpha(0.2f, 2.5f);
              g.SetMode(GRADIENT_ALPHA | GRADIENT_COLOR);
          }},
-        {"lists off by mode", [](AColorGradient &g) {
+        {"lists off by mode",
+         [](AColorGradient &g) {
              g.SetColor(0.5f, kRed);
              g.SetAlpha(0.5f, 0.25f);
              g.SetMode(0);
          }},
-        {"lists off by their flags", [](AColorGradient &g) {
+        {"lists off by their flags",
+         [](AColorGradient &g) {
              g.SetColor(0.5f, kRed);
              g.SetAlpha(0.5f, 0.25f);
              g.GetColorList()->enabled = 0;
              g.GetAlphaList()->enabled = 0;
          }},
-        {"a range of its own", [](AColorGradient &g) {
+        {"a range of its own",
+         [](AColorGradient &g) {
              MemoryLoad load(Cat({Header(19, -2.0f, 3.0f, 15, 1, 1),
                                   ColorKeyChunk(19, -1.0f, 1, 1, 0.5f, -0.5f, Color(0.1f, 0.2f, 0.3f), 1.0f),
                                   ColorKeyChunk(19, 2.5f, 0, 2, 0, 0, Color(0.9f, 0.0f, 1.0f), 1.0f),

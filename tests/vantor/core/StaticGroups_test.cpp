@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "support/chunk_bytes.h"
+#include "support/temp_path.h"
 #include "ParamBlockFixture.h"
+#include "vantor/core/ObjFile.h"
 #include "vantor/core/ParamBlock2.h"
+#include "vantor/core/RefTargetParameter.h"
 
 namespace {
 
@@ -205,8 +210,8 @@ TEST(ParamBlockStatic, AFilesStaticJoinsItsGroupOnlyWhenTheLoadIsAccepted) {
         const char *what;
         Bytes file;
         bool loads, accepted, underHold;
-        int shared;  // the class's value at the end
-        int loaded;  // the loaded block's value (when kept)
+        int shared;             // the class's value at the end
+        int loaded;             // the loaded block's value (when kept)
         bool outlives = false;  // refused, yet kept past the hold (something of the file holds it)
     } cases[] = {
         {"a good load", image, true, true, false, 9, 9},
@@ -336,6 +341,44 @@ TEST(ParamBlockStatic, AMapValueTheGroupReplacesGoes) {
         EXPECT_EQ(holders, std::vector<ReferenceMaker *>{&keep});
         delete second;
     }
+}
+
+// One load of several blocks whose static parameter is of one group (the
+// nested groups of one file here) puts them into the group together: the
+// group takes the last file value, and a member that was there before takes
+// it once, not once for every block the load read.
+TEST(ParamBlockStatic, ALoadOfManyMembersSetsEveryMemberOnce) {
+    GetClassDirectory().AddClass(GetParameterBlockRefClassDesc());
+    GetClassDirectory().AddClass(GetRefTargetParameterClassDesc());
+    ParameterDesc inner[] = {StaticRow(PARAM_INT, 2, 0, "Shared"), EndRow()};
+    ParameterDesc rows[] = {GroupRow(10, "A", inner), GroupRow(11, "B", inner), GroupRow(12, "C", inner),
+                            GroupRow(13, "D", inner), EndRow()};
+    std::string path = ProcessTempPath("static_members_once.bin");
+    {
+        Owner saved(kObjectClass, CreateParameterBlock(0, rows, 1));
+        BlockOf(saved)->GetParameterBlock(10)->SetValue(2, 0, 7);
+        IObjSave save;
+        ASSERT_EQ(save.Save(static_cast<ParameterBlock *>(BlockOf(saved)), &path[0]), IO_OK);
+        save.Close();
+    }
+    Owner live(kObjectClass, CreateParameterBlock(0, inner, 1));
+    ParameterBlock *b = BlockOf(live);
+    b->SetValue(2, 0, 5);
+    live.heard.clear();
+
+    IObjLoad load;
+    ASSERT_EQ(load.Open(&path[0], OBJFILE_UNTYPED, nullptr), IO_OK);
+    ReferenceTarget *root = load.Load(nullptr);
+    load.Close();
+    ASSERT_NE(root, nullptr);
+    Owner system(kObjectClass, root);
+    ParameterBlock *loaded = BlockOf(system);
+    EXPECT_EQ(b->GetInt(2), 7);
+    for (int pid : {10, 11, 12, 13})
+        EXPECT_EQ(loaded->GetParameterBlock(pid)->GetParameter(2), b->GetParameter(2)) << pid;
+    EXPECT_EQ(StaticGroupTable::NumMembers(StaticGroupTable::FindGroupOf(b->FindNode(2, 0))), 5);
+    EXPECT_EQ(live.Heard(REFMSG_ITEM_CHANGED, PartID(b->FindNode(2, 0))), 1);
+    std::remove(path.c_str());
 }
 
 }  // namespace
