@@ -604,6 +604,21 @@ int FlareRenderer::EndFrame(TimeValue t) {
     return 1;
 }
 
+namespace {
+
+// In perspective a sphere's outline is where the cone from the eye touches
+// it. The planes through the eye that touch the sphere (centre at depth D,
+// its x or y c, radius R < D) have the slopes u = x / depth (or y / depth)
+// that solve u^2 (D^2 - R^2) - 2 u D c + c^2 - R^2 = 0; the outline lies
+// between them.
+void OutlineSlopes(double D, double R, double c, double *lo, double *hi) {
+    const double root = R * std::sqrt(D * D + c * c - R * R), den = (D - R) * (D + R);
+    *lo = (D * c - root) / den;
+    *hi = (D * c + root) / den;
+}
+
+}  // namespace
+
 float ScreenRadiusOf(const RenderInfo *ri, float r, const Point3 &camPos, float invAspect) {
     if (!ri)
         return 0.0f;
@@ -613,12 +628,6 @@ float ScreenRadiusOf(const RenderInfo *ri, float r, const Point3 &camPos, float 
     const double R = std::fabs(double(r));
     if (ri->projType == ProjParallel)
         return float(std::max(kx, ky) * R);
-    // In perspective the outline is where the cone from the eye touches the
-    // sphere. The planes through the eye that touch it at slope u = x / depth
-    // solve u^2 (D^2 - R^2) - 2 u D c + c^2 - R^2 = 0 (D the depth of the
-    // centre, c its x, or its y for the other axis); their distance from the
-    // centre's own slope c / D is at most R (R |c| + D sqrt(D^2 + c^2 - R^2))
-    // / (D (D^2 - R^2)).
     const double D = -double(camPos.z);
     // The eye inside or at the sphere, or the sphere reaching its plane: the
     // outline has no bound on the screen.
@@ -626,9 +635,31 @@ float ScreenRadiusOf(const RenderInfo *ri, float r, const Point3 &camPos, float 
         return std::numeric_limits<float>::infinity();
     if (!(D > R))
         return 0.0f;
-    const double den = D * (D - R) * (D + R);
-    auto reach = [&](double c) { return R * (R * std::fabs(c) + D * std::sqrt(D * D + c * c - R * R)) / den; };
-    return float(std::max(kx * reach(double(camPos.x)), ky * reach(double(camPos.y))));
+    // The farther of the outline's two sides from the centre's own slope.
+    double reach[2];
+    for (int axis = 0; axis < 2; ++axis) {
+        const double c = axis == 0 ? camPos.x : camPos.y;
+        double lo, hi;
+        OutlineSlopes(D, R, c, &lo, &hi);
+        reach[axis] = std::max(hi - c / D, c / D - lo);
+    }
+    return float(std::max(kx * reach[0], ky * reach[1]));
+}
+
+int ScreenOutlineOf(const RenderInfo *ri, float r, const Point3 &camPos, float box[4]) {
+    const double D = -double(camPos.z), R = std::fabs(double(r));
+    if (!ri || ri->projType != ProjPerspective || !(D > R))
+        return 0;
+    double lo, hi;
+    OutlineSlopes(D, R, camPos.x, &lo, &hi);
+    const double x0 = ri->kx * lo, x1 = ri->kx * hi;
+    OutlineSlopes(D, R, camPos.y, &lo, &hi);
+    const double y0 = ri->ky * lo, y1 = ri->ky * hi;
+    box[0] = float(ri->xc + std::min(x0, x1));
+    box[1] = float(ri->xc + std::max(x0, x1));
+    box[2] = float(ri->yc - std::max(y0, y1));
+    box[3] = float(ri->yc - std::min(y0, y1));
+    return 1;
 }
 
 void FlareFrameView::CameraPointAtDepth(Point3 *out, float sx, float sy, float z) const {

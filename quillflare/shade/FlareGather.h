@@ -197,3 +197,7 @@ protected:
 // shading takes it. Infinite (the whole frame) when the sphere reaches the
 // plane of a perspective camera's eye or holds the eye.
 float ScreenRadiusOf(const RenderInfo *ri, float r, const Point3 &camPos, float invAspect);
+// In a perspective view, the box (left, right, top, bottom, in pixels) of
+// that outline itself, which need not be centred on camPos's projection;
+// 0 when the view is parallel or the outline has no bound.
+int ScreenOutlineOf(const RenderInfo *ri, float r, const Point3 &camPos, float box[4]);

@@ -370,6 +370,14 @@ void Span(float centre, float reach, int lo, int hi, Test test, int *first, int 
         *first = i0, *last = i1;
 }
 
+// Narrows the run [*first, *last] to the integers in [lo, hi].
+void Within(float lo, float hi, int *first, int *last) {
+    if (double(lo) > double(*first))
+        *first = double(lo) > double(*last) ? *last + 1 : int(std::ceil(double(lo)));
+    if (double(hi) < double(*last))
+        *last = double(hi) < double(*first) ? *first - 1 : int(std::floor(double(hi)));
+}
+
 // The look gradients of the clusters a line meets, taken flat once for all
 // its samples; past kClusters clusters the others' gradients are read
 // themselves.
@@ -418,7 +426,8 @@ void FlareRenderer::IndexRows() {
     try {
         rowStart.assign(size_t(height) + 1, 0);
         for (ListNode *n = blobs.head; n->succ; n = n->succ) {
-            BlobRecord &rec = *reinterpret_cast<BlobNode *>(n)->record;
+            BlobNode *node = reinterpret_cast<BlobNode *>(n);
+            BlobRecord &rec = *node->record;
             float reachY = std::fabs(invAspect) > 0.0f ? (rec.screenRadius + 1.0f) / std::fabs(invAspect) : 1.0e30f;
             Span(
                 rec.screenY, reachY, 0, height - 1, [&](int y) { return CoversLine(rec, y, invAspect); }, &rec.spanY0,
@@ -426,6 +435,15 @@ void FlareRenderer::IndexRows() {
             Span(
                 rec.screenX, rec.screenRadius + 1.0f, 0, width - 1, [&](int x) { return CoversColumn(rec, x); },
                 &rec.spanX0, &rec.spanX1);
+            // In perspective the outline of a blob off the axis lies to one
+            // side of its centre's image: the square's pixels beyond the
+            // outline's own box (with the square's slack) meet nothing.
+            float box[4];
+            if (ScreenOutlineOf(renderInfo, rec.radius * rec.stretch, node->camPos, box)) {
+                const float slackY = std::max(1.0f, std::fabs(1.0f / invAspect));
+                Within(box[0] - 1.0f, box[1] + 1.0f, &rec.spanX0, &rec.spanX1);
+                Within(box[2] - slackY, box[3] + slackY, &rec.spanY0, &rec.spanY1);
+            }
             if (rec.spanX1 < rec.spanX0)
                 rec.spanY1 = rec.spanY0 - 1;
             for (int y = rec.spanY0; y <= rec.spanY1; ++y)
