@@ -38,7 +38,9 @@ public:
     const char *ClassName() override { return CopyString(IDS_CLASS_NAME, className); }
     SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
     Class_ID ClassID() override { return QUILLSTORMS_CLASS_ID; }
-    // "ParticleCategory" of the module's registry key, else string 2; read on every call.
+    // "ParticleCategory" of the module's registry key as it stands (an empty
+    // text too), else string 2; read on every call. A value that is not text
+    // counts as none.
     const char *Category() override {
         HKEY key;
         bool found = false;
@@ -46,7 +48,7 @@ public:
             char name[] = "ParticleCategory";
             ULONG type = 0, length = sizeof category;
             std::memset(category, 0, sizeof category);
-            found = FindRegKey(key, name, type, category, length) != 0 && type == REG_SZ && category[0];
+            found = FindRegKey(key, name, type, category, length) != 0 && type == REG_SZ;
             RegCloseKey(key);
         }
         return found ? category : CopyString(IDS_CATEGORY, category);

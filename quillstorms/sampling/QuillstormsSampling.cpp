@@ -154,7 +154,9 @@ bool SmoothingGroupSelects(int groupMinusOne, DWORD faceGroups) {
 
 Point3 InterpolateVertexNormal(const Face *face, int faceIndex, Mesh *mesh, const Point3 &bary) {
     // The host's corner normals are already the normal of the corner's
-    // smoothing group (the face normal for a face without one).
+    // smoothing group (the face normal for a face without one): its mesh
+    // keeps no per-vertex normal records to choose from by the face's group,
+    // so face itself is not read.
     Point3 n = mesh->getCornerNormal(faceIndex, 0) * bary.x + mesh->getCornerNormal(faceIndex, 1) * bary.y +
                mesh->getCornerNormal(faceIndex, 2) * bary.z;
     n = Normalize(n);

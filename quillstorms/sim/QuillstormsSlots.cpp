@@ -15,9 +15,19 @@ void MarkFree(ParticleSys &parts, Tab<ParticleRecord> &records, int i) {
 
 }  // namespace
 
+// Both tables have one count; should they ever differ, the shorter one is
+// brought to the longer first (its new slots free), so that no growth
+// below cuts the longer one.
 int ParticleStep::AllocateParticleSlot(int from) {
     from = std::max(from, 0);
-    int n = std::min(o.parts.ages.Count(), records.Count());
+    int ages = o.parts.ages.Count(), n = std::max(ages, records.Count());
+    if (ages < n) {
+        o.parts.SetCount(n, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS | PARTICLE_TENSION);
+        for (int k = ages; k < n; ++k)
+            MarkFree(o.parts, records, k);
+    } else if (records.Count() < n) {
+        records.SetCount(n);
+    }
     for (int i = from; i < n; ++i)
         if (o.parts.ages[i] < 0) {
             MarkFree(o.parts, records, i);

@@ -150,6 +150,9 @@ void QuillstormsObject::EnableCreationPicks() {
         d->EnablePicks(TRUE);
     if (MasterSystemRollupDlg *d = QuillstormsRollups::masterSystemDlg)
         d->EnablePick(TRUE);
+    // "Particle Types" sets it again at its next change.
+    if (TypeMappingRollupDlg *d = QuillstormsRollups::typeMappingDlg)
+        MasterSystemRollupDlg::EnablePick(d->pickButton, TRUE);
     EnableSelectionRollup();
 }
 

@@ -50,7 +50,7 @@ TEST(ClassDescriptor, TheCategoryComesFromTheRegistryOnEveryCall) {
     SetCategory("PARTICLECATEGORY", "Storm Tools");
     EXPECT_STREQ(cd->Category(), "Storm Tools") << "the name is matched without regard to case";
     SetCategory("ParticleCategory", "");
-    EXPECT_STREQ(cd->Category(), "Particle Systems") << "an empty value";
+    EXPECT_STREQ(cd->Category(), "") << "an empty value is the category";
     SetCategory(nullptr, nullptr);
     EXPECT_STREQ(cd->Category(), "Particle Systems");
     EXPECT_TRUE(cd->OkToCreate(GetCOREInterface()));

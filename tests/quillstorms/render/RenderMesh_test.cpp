@@ -1,6 +1,7 @@
 // The render mesh of standard particles: counts, indices, materials, mapping,
 // the shapes' geometry, mirrored nodes, the frame snapshot of motion blur.
 #include <memory>
+#include <vector>
 
 #include "tests/quillstorms/RenderMeshFixture.h"
 #include "host/escape.h"
@@ -73,6 +74,80 @@ TEST_F(RenderMeshTest, StandardShapesAcrossMaterialSourcesAndMirroredNodes) {
                     EXPECT_NEAR(centre.x, 10.0f * i, 4.0f);
                 }
             }
+}
+
+// Each shape's corners for a particle of size 4 (h = 2) at (0, 0, -100) with
+// no rotation, in a view from the origin (field of view 0.785398, 640 pixels
+// wide): the points, worked out from the shapes' definitions, that the mesh
+// must hold at those vertex numbers.
+TEST_F(RenderMeshTest, StandardShapesPutTheirCornersWhereDefined) {
+    struct Corner {
+        int vertex;
+        float x, y, z;  // around the particle
+    };
+    struct Case {
+        int shape;
+        std::vector<Corner> corners;
+    } cases[] = {
+        {SHAPE_TRIANGLE, {{0, 2, -1.32f, 0}, {1, 0, 2.64f, 0}, {2, -2, -1.32f, 0}}},
+        {SHAPE_CUBE,
+         {{0, 2, 2, 2},
+          {1, 2, 2, -2},
+          {2, -2, 2, -2},
+          {3, -2, 2, 2},
+          {4, -2, -2, 2},
+          {5, 2, -2, 2},
+          {6, 2, -2, -2},
+          {7, -2, -2, -2}}},
+        {SHAPE_SPECIAL,
+         {{0, 2, 0, 2},
+          {1, 2, 0, -2},
+          {2, -2, 0, -2},
+          {3, -2, 0, 2},
+          {4, -2, -2, 0},
+          {5, 2, -2, 0},
+          {6, 2, 2, 0},
+          {7, -2, 2, 0},
+          {8, 0, -2, 2},
+          {9, 0, -2, -2},
+          {10, 0, 2, -2},
+          {11, 0, 2, 2}}},
+        // Towards the camera at the origin: d = (0, 0, 1), so the reference
+        // axis is X, right = (0, -2, 0) and up = (-2, 0, 0).
+        {SHAPE_FACING, {{0, -2, -2, 0}, {1, -2, 2, 0}, {2, 2, 2, 0}, {3, 2, -2, 0}}},
+        // r = 0.5 x 4 x 100 x 0.785398 / 640 = 0.2454369, right = (0, r, 0),
+        // up = (-r, 0, 0): vertex k lies at angle (k - 1) pi / 5.
+        {SHAPE_CONSTANT,
+         {{0, 0, 0, 0}, {1, 0, 0.2454369f, 0}, {3, -0.2334243f, 0.0758442f, 0}, {6, 0, -0.2454369f, 0}}},
+        // r = 4 / 6.
+        {SHAPE_TETRA, {{0, 0.6666667f, 0, 0}, {1, -0.3333333f, 0.488f, 0}, {2, -0.6666667f, -0.488f, 0},
+                       {3, 0, 0, -5.3333333f}}},
+        {SHAPE_SIXPOINT,
+         {{0, 0, -2, 0}, {1, 1.46f, 1, 0}, {2, -1.46f, 1, 0}, {3, -1.46f, -1, 0}, {4, 1.46f, -1, 0}, {5, 0, 2, 0}}},
+        // The poles, and ring k, azimuth j (vertex 1 + 10 (k - 1) + j) at
+        // (-2 sin(k pi/5) sin(j pi/5), 2 sin(k pi/5) cos(j pi/5), 2 cos(k pi/5)).
+        {SHAPE_SPHERE,
+         {{0, 0, 0, 2},
+          {1, 0, 1.1755705f, 1.6180340f},                // k 1, j 0
+          {12, -1.1180340f, 1.5388418f, 0.6180340f},     // k 2, j 1
+          {26, 0, -1.9021130f, -0.6180340f},             // k 3, j 5
+          {39, 1.1180340f, 0.3632713f, -1.6180340f},     // k 4, j 8
+          {41, 0, 0, -2}}},
+    };
+    view.fov = 0.785398f;
+    view.screenW = 640.0f;
+    for (const Case &c : cases) {
+        Seed(1, 4.0f, Point3(0.0f, 0.0f, -100.0f));
+        Set(PID_STANDARD_PARTICLES, c.shape);
+        std::unique_ptr<Mesh> m(Build());
+        ASSERT_EQ(m->getNumVerts(), ShapeVertexCount(c.shape)) << "shape " << c.shape;
+        for (const Corner &k : c.corners) {
+            Point3 at = m->verts[k.vertex] - Point3(0.0f, 0.0f, -100.0f);
+            EXPECT_NEAR(at.x, k.x, 1e-4f) << "shape " << c.shape << ", vertex " << k.vertex;
+            EXPECT_NEAR(at.y, k.y, 1e-4f) << "shape " << c.shape << ", vertex " << k.vertex;
+            EXPECT_NEAR(at.z, k.z, 1e-4f) << "shape " << c.shape << ", vertex " << k.vertex;
+        }
+    }
 }
 
 // The mapping coordinate by "Map Type", one texture vertex per particle.

@@ -365,4 +365,25 @@ TEST_F(DynamicsTest, SlotAllocationTakesTheFirstFreeSlotOrGrowsByFive) {
     EXPECT_EQ(obj->parts.ages[12], -1);
 }
 
+// Should the particle tables and the records ever differ in count, an
+// allocation first brings the shorter to the longer and never cuts either.
+TEST_F(DynamicsTest, SlotAllocationNeverShrinksTheLongerTable) {
+    Place({{Point3(), Point3()}, {Point3(), Point3()}, {Point3(), Point3()}});
+    ParticleStepSetup::Records(obj).SetCount(1);
+    EXPECT_EQ(obj->step.AllocateParticleSlot(0), 3) << "the three particles are live";
+    EXPECT_EQ(obj->parts.Count(), 8);
+    EXPECT_EQ(obj->step.Records().Count(), 8);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GE(obj->parts.ages[i], 0) << i;
+
+    Mesh dead;
+    ParticleStepSetup::Records(obj).SetCount(14);
+    ParticleStepSetup::Records(obj)[12].fragmentMesh = &dead;
+    EXPECT_EQ(obj->step.AllocateParticleSlot(8), 8) << "a slot the particle tables did not have, now free";
+    EXPECT_EQ(obj->parts.Count(), 14);
+    EXPECT_EQ(obj->step.Records().Count(), 14);
+    EXPECT_EQ(obj->parts.ages[12], -1);
+    EXPECT_EQ(obj->step.Records()[12].fragmentMesh, nullptr);
+}
+
 }  // namespace

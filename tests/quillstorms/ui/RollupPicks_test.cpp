@@ -346,7 +346,9 @@ TEST_F(RollupPicks, InTheCreatePanelThePicksWaitForTheNode) {
     EXPECT_TRUE(Enabled(Page(ROLLUP_MAIN), IDC_MAIN_EMITTER_PICK));
     EXPECT_TRUE(Enabled(Page(ROLLUP_EMITTER), IDC_LIGHT_PICK));
     EXPECT_TRUE(Enabled(Page(ROLLUP_MASTER_SYSTEM), IDC_MASTER_PICK));
-    EXPECT_FALSE(Enabled(Page(ROLLUP_TYPE_MAPPING), IDC_INSTANCE_PICK)) << "follows Particle Types alone";
+    EXPECT_TRUE(Enabled(Page(ROLLUP_TYPE_MAPPING), IDC_INSTANCE_PICK));
+    storm->GetBlock()->SetValue(PID_PARTICLE_TYPES, 0, PARTICLES_META);
+    EXPECT_FALSE(Enabled(Page(ROLLUP_TYPE_MAPPING), IDC_INSTANCE_PICK)) << "then it follows Particle Types";
 
     Press(Page(ROLLUP_MAIN), IDC_MAIN_EMITTER_PICK);
     EXPECT_TRUE(ip->PickListedNodes({ground}));
