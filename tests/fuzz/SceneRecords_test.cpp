@@ -13,6 +13,7 @@
 
 #include "FuzzReader.h"
 #include "FuzzScene.h"
+#include "Mutator.h"
 #include "host/classid.h"
 #include "host/lefields.h"
 #include "quillflare/FlareIds.h"
@@ -226,4 +227,35 @@ TEST(SceneRecords, ANodeClassOnARecordHoldingABlockReadsNothingFreed) {
     std::string printed(text.begin(), text.end());
     EXPECT_EQ(code, 0u) << printed;
     EXPECT_NE(printed.find("[  PASSED  ] 1 test"), std::string::npos) << printed;
+}
+
+// The mutation run puts the chunks of scene records in other orders (a
+// record's data or references before its class) in a good share of its
+// inputs, not only where a swap of two chunks happens to meet a record.
+TEST(SceneRecords, TheMutationRunPutsTheChunksOfRecordsInOtherOrders) {
+    const FuzzReader *reader = FindFuzzReader("SceneFile");
+    ASSERT_NE(reader, nullptr);
+    std::vector<Bytes> seeds = reader->seeds();
+    const int inputs = 2000;
+    int reordered = 0;
+    for (int i = 0; i < inputs; ++i) {
+        Bytes b = MutatedInput(seeds, &seeds, 1, uint64_t(i));
+        std::vector<ChunkSpan> spans = FindChunks(b);
+        bool found = false;
+        for (size_t r = 0; r < spans.size() && !found; ++r) {
+            if (spans[r].parent != -1 || !spans[r].holder || Id(b, {spans[r].at, spans[r].end}) != kRecord)
+                continue;
+            bool before = false;
+            for (size_t k = r + 1; k < spans.size() && !found; ++k) {
+                if (spans[k].parent != int(r))
+                    continue;
+                USHORT id = Id(b, {spans[k].at, spans[k].end});
+                before = before || id == kData || id == kRefs;
+                found = before && id == kClass;
+            }
+        }
+        reordered += found;
+    }
+    // (A twentieth: 1 in 30 came only from swaps and moves of chunks.)
+    EXPECT_GE(reordered, inputs / 20);
 }
