@@ -15,9 +15,12 @@
 //             a nested group of its own (a scene of many particle systems);
 //   instances the deletion of one node from particle systems' instance
 //             lists of n nodes, or of one node each list holds n times (a
-//             scene reset deletes every node so, one after another).
+//             scene reset deletes every node so, one after another);
 //   statics   a scene file of n nodes whose objects' blocks share one static
-//             value (many helpers of one class).
+//             value (many helpers of one class);
+//   names     the name a new node gets (MakeNameUnique) in a scene of n nodes
+//             named as the host names them, "Node01" on (not a load, but
+//             what every node made by a user or a file's plug-in costs).
 //
 // Each is timed at sizes from 1e2 to 1e5 (processor time per load, and the
 // best wall time) and the growth exponent, the least-squares slope of log
@@ -535,6 +538,31 @@ bool ChainIsWhole(int n) {
     return true;
 }
 
+// The scene of n nodes named "Node01", "Node02" and so on, made directly
+// (not through the naming that is timed).
+void NamedNodesScene(int n) {
+    Interface *ip = GetCOREInterface();
+    ip->ResetScene();
+    for (int i = 1; i <= n; ++i) {
+        char name[24];
+        std::snprintf(name, sizeof name, "Node%02d", i);
+        INode *node = new INode;
+        node->SetName(name);
+        ip->GetRootNode()->AttachChild(node, 0);
+    }
+}
+
+// The name "Node01" made unique in NamedNodesScene (n): the next number.
+bool NameIsNext(int n) {
+    std::string name = "Node01";
+    GetCOREInterface()->MakeNameUnique(name);
+    char next[24];
+    std::snprintf(next, sizeof next, "Node%02d", n + 1);
+    if (name != next)
+        std::printf("FAIL among %d named nodes a new one was named %s, not %s\n", n, name.c_str(), next);
+    return name == next;
+}
+
 // ---- timing
 
 // One size's figures: the best wall time of one load, and the processor time
@@ -819,6 +847,23 @@ int Timed() {
         return 1;
     ok = Series("scene file: n objects whose blocks share one static value", "objects", objectSizes, times) && ok;
 
+    times.clear();
+    for (int n : sizes) {
+        NamedNodesScene(n);
+        // A hundred names a run, for runs long enough to time in small scenes.
+        times.push_back(Measure([] {},
+                                [] {
+                                    for (int k = 0; k < 100; ++k) {
+                                        std::string name = "Node01";
+                                        GetCOREInterface()->MakeNameUnique(name);
+                                    }
+                                }));
+        if (!NameIsNext(n))
+            return 1;
+    }
+    ip->ResetScene();
+    ok = Series("names: a hundred new nodes named in a scene of n nodes named alike", "nodes", sizes, times) && ok;
+
     ok = InstanceSeries(sizes) && ok;
 
     bench::PrintObtained("whole run", all);
@@ -864,6 +909,8 @@ int Check() {
         ok = ip->LoadFromMemory(ChainScene(n), "bench") && ChainIsWhole(n) && ok;
         ok = ip->LoadFromMemory(ObjectsScene(n), "bench") && ObjectsSceneIsWhole(n) && ok;
         ok = ip->LoadFromMemory(StaticsScene(n), "bench") && StaticsSceneIsWhole(n) && ok;
+        NamedNodesScene(n);
+        ok = NameIsNext(n) && ok;
     }
     ip->ResetScene();
     ok = InstanceCheck() && ok;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <new>
+#include <vector>
 
 #include "host/camera.h"
 #include "host/control.h"
@@ -26,6 +29,31 @@ namespace {
 int ticksPerFrame = 160;
 
 const char *ROOT_NAME = "Scene Root";
+
+// base followed by n as "%02d" writes it.
+std::string Numbered(const std::string &base, size_t n) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%02lu", static_cast<unsigned long>(n));
+    return base + digits;
+}
+
+// The number n >= 1 for which name is Numbered(base, n); 0 when there is none.
+size_t NumberAfter(const std::string &base, const char *name) {
+    if (std::strncmp(name, base.c_str(), base.size()) != 0)
+        return 0;
+    const char *digits = name + base.size();
+    size_t len = std::strlen(digits);
+    // Two digits at least, and no leading zero beyond them ("01", "10", "100").
+    if (len < 2 || len > 9 || (len > 2 && digits[0] == '0'))
+        return 0;
+    size_t n = 0;
+    for (size_t i = 0; i < len; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(digits[i])))
+            return 0;
+        n = 10 * n + size_t(digits[i] - '0');
+    }
+    return n;
+}
 
 INode *NewRoot() {
     INode *root = new INode;
@@ -229,21 +257,52 @@ INode *Interface::GetINodeFromRenderID(WORD id) {
 }
 
 void Interface::MakeNameUnique(std::string &name) {
-    if (!GetINodeByName(name.c_str()))
-        return;
     size_t end = name.size();
     while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1])))
         --end;
     std::string base = name.substr(0, end);
-    for (int n = 1;; ++n) {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%02d", n);
-        std::string candidate = base + digits;
-        if (!GetINodeByName(candidate.c_str())) {
-            name = candidate;
+    // One walk of the scene: whether the name is taken, and the numbers n of
+    // the names base + "%02d" of n that are. The answer is the first free n,
+    // which is at most one past how many there are.
+    bool taken = false;
+    std::vector<size_t> numbers;
+    try {
+        std::vector<INode *> todo{root};
+        while (!todo.empty()) {
+            INode *at = todo.back();
+            todo.pop_back();
+            for (int i = 0; i < at->NumberOfChildren(); ++i) {
+                INode *c = at->GetChildNode(i);
+                todo.push_back(c);
+                const char *s = c->GetName();
+                taken = taken || name == s;
+                size_t n = NumberAfter(base, s);
+                if (n)
+                    numbers.push_back(n);
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        // Without the memory for the walk, one search of the scene per name tried.
+        if (!GetINodeByName(name.c_str()))
             return;
+        for (int n = 1;; ++n) {
+            std::string candidate = Numbered(base, size_t(n));
+            if (!GetINodeByName(candidate.c_str())) {
+                name = candidate;
+                return;
+            }
         }
     }
+    if (!taken)
+        return;
+    std::vector<char> used(numbers.size() + 2, 0);
+    for (size_t n : numbers)
+        if (n < used.size())
+            used[n] = 1;
+    size_t n = 1;
+    while (used[n])
+        ++n;
+    name = Numbered(base, n);
 }
 
 const char *Interface::GetDir(int which) {

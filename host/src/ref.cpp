@@ -185,10 +185,17 @@ RefResult ReferenceMaker::ReplaceReference(int which, RefTargetHandle newtarg, B
         return REF_FAIL;
     // The new entry goes in before SetReference, so a class that rearranges
     // its references there finds itself among the target's dependents.
-    if (newtarg)
+    size_t entries = 0;
+    if (newtarg) {
         newtarg->AddDependent(this);
+        entries = heldTargets[newtarg];
+    }
     SetReference(which, newtarg);
-    if (newtarg)
+    // A class refuses a target (one of the wrong kind, from a damaged scene
+    // file) by taking its entry off again: the target is then not told, so
+    // it keeps no trace of this maker.
+    auto held = newtarg ? heldTargets.find(newtarg) : heldTargets.end();
+    if (newtarg && held != heldTargets.end() && held->second >= entries)
         newtarg->RefAdded(this);
     Release(this, old, delOld);
     return REF_SUCCEED;

@@ -106,6 +106,9 @@ struct SceneLoader {
     // object's references twice, the second after what the first gave had
     // been looked into (a block's wrapper told of one value, then holding
     // another), and a second data chunk would load the object over itself.
+    // The class comes first: data or references before it have no object to
+    // go to, and a record that loaded without them would be another object
+    // than the one saved, so such a record is refused.
     IOResult ReadRecord() {
         ReferenceTarget *obj = nullptr;
         bool classRead = false, dataRead = false, refsRead = false;
@@ -120,14 +123,14 @@ struct SceneLoader {
                         res = MakeObject(body, &obj);
                     break;
                 case DATA_CHUNK_ID:
-                    if (dataRead)
+                    if (dataRead || !classRead)
                         res = IO_ERROR;
                     else if (obj)
                         res = LoadObject(obj);
                     dataRead = true;
                     break;
                 case REFS_CHUNK:
-                    if (refsRead)
+                    if (refsRead || !classRead)
                         res = IO_ERROR;
                     else if (obj)
                         res = ReadRefs(obj);

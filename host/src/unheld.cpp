@@ -9,7 +9,8 @@ void ReleaseUnheldTargets(const std::vector<ReferenceTarget *> &made,
     for (ReferenceTarget *rt : made)
         if (!keep(rt) && rt->GetDependents().empty())
             unheld.push_back(rt);
+    // A target someone else still pins stays: its holder unpins it later.
     for (ReferenceTarget *rt : unheld)
-        if (rt->MaybeAutoDelete() != REF_SUCCEED && rt->GetDependents().empty())
+        if (!rt->IsPinned() && rt->MaybeAutoDelete() != REF_SUCCEED && rt->GetDependents().empty())
             rt->DeleteMe();
 }

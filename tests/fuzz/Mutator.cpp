@@ -410,12 +410,15 @@ public:
             return false;
         size = b.size();
         Collect();
-        switch (rnd.Below(11)) {
+        switch (rnd.Below(12)) {
             case 0:
                 Move();
                 break;
             case 10:
                 Cut();
+                break;
+            case 11:
+                Reorder();
                 break;
             case 1:
                 Copy();
@@ -783,6 +786,31 @@ private:
 
     static bool IsRecord(const Node &n) {
         return n.holder && !n.kids.empty() && !n.kids[0].holder && n.kids[0].data.size() == 16;
+    }
+
+    // The chunks of one record (of any container when there is none) in
+    // another order: rotated, or two of them swapped, so that a record's
+    // class comes after its data or references, or its data after them.
+    void Reorder() {
+        std::vector<Node *> records, holders;
+        for (const Place &p : places) {
+            Node &n = p.node();
+            if (n.holder && n.kids.size() >= 2)
+                (IsRecord(n) ? records : holders).push_back(&n);
+        }
+        std::vector<Node *> &from = records.empty() ? holders : records;
+        if (from.empty()) {
+            Move();
+            return;
+        }
+        std::vector<Node> &kids = from[rnd.Below(from.size())]->kids;
+        size_t n = kids.size();
+        if (rnd.OneIn(2)) {
+            std::rotate(kids.begin(), kids.begin() + long(1 + rnd.Below(n - 1)), kids.end());
+        } else {
+            size_t i = rnd.Below(n), j = (i + 1 + rnd.Below(n - 1)) % n;
+            std::swap(kids[i], kids[j]);
+        }
     }
 
     // A data chunk's body cut short: emptied, or to a shorter length.

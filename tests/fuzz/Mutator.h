@@ -17,9 +17,10 @@
 // (a count word followed by exactly that many records of one size), record
 // and reference ids of the scene and object-graph records rewired (a record is
 // a container whose first chunk holds 16 bytes: id, super class, class id;
-// its reference list holds a count n and n ids), data chunks cut short, and
-// one chunk repeated up to 2,000 times (a record's copies with ids of their
-// own, or its id).
+// its reference list holds a count n and n ids), the chunks of a record put in
+// another order (its class after its data or references), data chunks cut
+// short, and one chunk repeated up to 2,000 times (a record's copies with ids
+// of their own, or its id).
 #pragma once
 
 #include <cstdint>

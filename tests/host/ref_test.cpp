@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "host/inode.h"
 #include "host/ref.h"
+#include "host/unheld.h"
 
 static_assert(sizeof(PartID) == sizeof(void *), "a part id carries a pointer");
 
@@ -47,8 +49,10 @@ public:
         return copy;
     }
     int AutoDelete() override { return autoDelete; }
+    void RefAdded(RefMakerHandle rm) override { added.push_back(rm); }
 
     std::string name;
+    std::vector<RefMakerHandle> added;  // the makers RefAdded named
     std::vector<RefTargetHandle> refs;
     SClass_ID sid;
     RefResult answer = REF_SUCCEED;
@@ -175,6 +179,52 @@ TEST_F(ReferenceGraph, LastReferenceGoingDeletesTheTargetUnlessItRefuses) {
     owner.DeleteAllRefsFromMe();
     EXPECT_EQ(deleted, (std::vector<std::string>{"next", "shared", "plain"}));
     kept->DeleteMe();
+}
+
+// A maker that refuses a target of the wrong kind leaves no trace in it: the
+// target is not told of a reference it never got (a class that takes the
+// teller for its owner would keep a pointer to it) and lists no dependent.
+TEST_F(ReferenceGraph, ARefusedTargetIsNotToldAndKeepsNoDependent) {
+    Node holder("holder");
+    Node *taken = new Node("taken");
+    Link(&holder, 0, taken);
+    EXPECT_EQ(taken->added, (std::vector<RefMakerHandle>{&holder}));
+
+    // A node takes an object, a material and a transform controller only.
+    INode *node = new INode;
+    for (int i = 0; i < 3; ++i) {
+        Node wrong("wrong");
+        node->MakeRefByID(FOREVER, i, &wrong);
+        EXPECT_EQ(node->GetReference(i), nullptr) << i;
+        EXPECT_TRUE(wrong.added.empty()) << i;
+        EXPECT_EQ(wrong.NumDependents(), 0) << i;
+        EXPECT_EQ(node->NumHeldTargets(), 0) << i;
+    }
+    node->DeleteMe();
+}
+
+// What a load made and nothing holds goes, except what another holder still
+// pins: that one stays until its holder unpins it, whatever its class says
+// of deleting it when let go.
+TEST_F(ReferenceGraph, ReleaseOfUnheldTargetsLeavesWhatAnotherHolderPins) {
+    auto none = [](ReferenceTarget *) { return false; };
+    for (int autoDelete : {REF_SUCCEED, REF_STOP}) {
+        deleted.clear();
+        Node *t = new Node("t");
+        t->autoDelete = autoDelete;
+        TargetPins outer;
+        {
+            TargetPins load;
+            ASSERT_TRUE(outer.Pin(t));
+            ASSERT_TRUE(load.Pin(t));
+            load.UnpinAll();
+            ReleaseUnheldTargets({t}, none);
+            ASSERT_TRUE(deleted.empty()) << autoDelete;
+        }
+        outer.UnpinAll();
+        ReleaseUnheldTargets({t}, none);
+        EXPECT_EQ(deleted, (std::vector<std::string>{"t"})) << autoDelete;
+    }
 }
 
 TEST_F(ReferenceGraph, DeletedTargetTellsItsDependentsAndLeavesNoPointer) {

@@ -13,6 +13,7 @@
 #include "host/mtl.h"
 #include "host/notify.h"
 #include "host/object.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -169,11 +170,6 @@ public:
     std::vector<PartID> parts;
 };
 
-std::string TempPath(const char *name) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + name;
-}
 
 Interface *ip() {
     return GetCOREInterface();
@@ -381,6 +377,44 @@ TEST_F(Scene, CoreInterfaceNamesFindsAndSelectsNodes) {
     EXPECT_EQ(ip()->GetSelNodeCount(), 0);
 }
 
+// A name no node below the root has stays; a taken one gets the first free
+// number, of two digits at least, after its base (its own trailing digits
+// dropped). Only a name written as that number counts ("Box1" and "Box001"
+// are other names than "Box01"), wherever in the tree its node is.
+TEST_F(Scene, MakeNameUniqueGivesTheFirstFreeNumberAfterTheBase) {
+    std::vector<std::string> upTo99{"Box"};
+    for (int i = 1; i <= 99; ++i)
+        upTo99.push_back("Box" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    const struct {
+        std::vector<std::string> taken;
+        const char *name, *unique;
+    } cases[] = {
+        {{"Box01"}, "Box", "Box"},
+        {{"Box"}, "Box", "Box01"},
+        {{"Box", "Box01", "Box03"}, "Box", "Box02"},
+        {{"Box07"}, "Box07", "Box01"},
+        {{"Box01", "Box07"}, "Box07", "Box02"},
+        {{"Box", "Box1", "Box001", "Box00", "Box01x"}, "Box", "Box01"},
+        {{"12"}, "12", "01"},
+        {upTo99, "Box", "Box100"},
+        {{"Scene Root"}, "Scene Root", "Scene Root01"},
+    };
+    for (const auto &c : cases) {
+        ip()->ResetScene();
+        INode *parent = nullptr;
+        for (const std::string &n : c.taken)
+            parent = NewNode(n.c_str(), parent);  // each below the one before
+        std::string name = c.name;
+        ip()->MakeNameUnique(name);
+        EXPECT_EQ(name, c.unique) << c.name << " among " << c.taken.size();
+    }
+    // The root is not among the nodes.
+    ip()->ResetScene();
+    std::string root = "Scene Root";
+    ip()->MakeNameUnique(root);
+    EXPECT_EQ(root, "Scene Root");
+}
+
 TEST_F(Scene, TimeRedrawsAndFrameLength) {
     EXPECT_EQ(GetTicksPerFrame(), 160);
     EXPECT_EQ(GetFrameRate(), 30);
@@ -447,7 +481,7 @@ TEST_F(Scene, BroadcastReachesTheProceduresOfItsCode) {
 }
 
 TEST_F(Scene, SceneFileRoundTrip) {
-    std::string path = TempPath("host_scene_test.scn");
+    std::string path = ProcessTempPath("host_scene_test.scn");
     INode *a = NewNode("a");
     INode *b = NewNode("b", a);
     a->SetNodeTM(0, TransMatrix(Point3(1, 2, 3)));
@@ -511,7 +545,7 @@ TEST_F(Scene, SceneFileRoundTrip) {
 }
 
 TEST_F(Scene, DamagedSceneFilesLeaveTheSceneAlone) {
-    std::string path = TempPath("host_scene_damaged.scn");
+    std::string path = ProcessTempPath("host_scene_damaged.scn");
     NewNode("saved");
     ASSERT_TRUE(ip()->SaveToFile(path.c_str()));
     std::vector<BYTE> good = FileBytes(path);
@@ -562,13 +596,13 @@ TEST_F(Scene, DamagedSceneFilesLeaveTheSceneAlone) {
         EXPECT_NE(ip()->GetINodeByName("current"), nullptr) << c.what;
         EXPECT_EQ(GetTicksPerFrame(), 160) << c.what;
     }
-    EXPECT_FALSE(ip()->LoadFromFile(TempPath("host_scene_missing.scn").c_str()));
+    EXPECT_FALSE(ip()->LoadFromFile(ProcessTempPath("host_scene_missing.scn").c_str()));
     DeleteFileA(path.c_str());
 }
 
 // A scene file held in memory is the file's bytes, and loads as the file does.
 TEST_F(Scene, SceneFileInMemory) {
-    std::string path = TempPath("host_scene_memory.scn");
+    std::string path = ProcessTempPath("host_scene_memory.scn");
     NewNode("b", NewNode("a"));
     ip()->SetTime(320, FALSE);
     ASSERT_TRUE(ip()->SaveToFile(path.c_str()));
@@ -657,7 +691,7 @@ TEST_F(Scene, AnObjectNothingHoldsGoesAfterTheLoad) {
 // A node the tree does not reach is still there while the post-load callbacks
 // run (an object may hold it through a back-patch) and goes after them.
 TEST_F(Scene, ANodeLeftOutOfTheTreeGoesAfterThePostLoadCallbacks) {
-    std::string path = TempPath("host_scene_stray.scn");
+    std::string path = ProcessTempPath("host_scene_stray.scn");
     INode *a = NewNode("a");
     INode *b = NewNode("b", a);
     static_cast<Thing *>(a->GetObjectRef())->buddy = b;
@@ -680,7 +714,7 @@ TEST_F(Scene, ANodeLeftOutOfTheTreeGoesAfterThePostLoadCallbacks) {
 }
 
 TEST_F(Scene, ChildrenThatWouldBreakTheTreeAreLeftOut) {
-    std::string path = TempPath("host_scene_children.scn");
+    std::string path = ProcessTempPath("host_scene_children.scn");
     NewNode("b", NewNode("a"));
     ASSERT_TRUE(ip()->SaveToFile(path.c_str()));
     std::vector<BYTE> good = FileBytes(path);

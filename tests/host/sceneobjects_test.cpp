@@ -15,17 +15,12 @@
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/light.h"
+#include "support/temp_path.h"
 
 namespace {
 
 Interface *ip() {
     return GetCOREInterface();
-}
-
-std::string TempPath(const char *name) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + name;
 }
 
 void ExpectSameMesh(const Mesh &a, const Mesh &b) {
@@ -55,7 +50,7 @@ void ExpectSameMesh(const Mesh &a, const Mesh &b) {
 
 // Writes chunks through a scene-file stream and loads them into obj.
 IOResult LoadWritten(ReferenceTarget *obj, const std::function<void(ISave *)> &write) {
-    std::string path = TempPath("host_sceneobjects_chunks.bin");
+    std::string path = ProcessTempPath("host_sceneobjects_chunks.bin");
     FileSave save;
     save.Open(path.c_str());
     write(&save);
@@ -118,7 +113,7 @@ TEST(SceneObjects, MeshesLightsAndCamerasComeBackWithTheirNodes) {
     cam->SetEnvRange(5.0f, 50.0f);
     std::string lightName = scene.light->GetName(), camName = scene.camera->GetName();
 
-    std::string path = TempPath("host_sceneobjects_test.scn");
+    std::string path = ProcessTempPath("host_sceneobjects_test.scn");
     ASSERT_TRUE(ip()->SaveToFile(path.c_str()));
     ip()->ResetScene();
     ASSERT_TRUE(ip()->LoadFromFile(path.c_str()));

@@ -37,6 +37,11 @@ public:
     virtual int NumRefs() { return 0; }
     virtual RefTargetHandle GetReference(int i) { return nullptr; }
     // Stores the pointer only; the reference operations below keep the lists.
+    // A class that refuses rtarg (of the wrong kind) takes this maker's entry
+    // off rtarg's list with RemoveDependent; the reference operations then do
+    // not tell rtarg (RefAdded), which so keeps no trace of this maker. What
+    // the class keeps in its place it gives an entry of its own, as the old
+    // target loses one all the same.
     virtual void SetReference(int i, RefTargetHandle rtarg) {}
     // A referenced target (or one below it) changed. partID may be changed for
     // the dependents further up. REF_STOP keeps the message from going on.
@@ -122,6 +127,8 @@ public:
     ReferenceMaker *FirstDependent() const { return dependents.First(); }
     int NumDependents() const { return int(dependents.Makers()); }
     BOOL HasDependent(ReferenceMaker *rm) const;
+    // True while a TargetPins (or a scene load) keeps this target alive.
+    bool IsPinned() const { return pins > 0; }
     // Walks the dependents in list order and, depth first, their dependents;
     // answers 1 when the walk was halted.
     int DoEnumDependents(DependentEnumProc *dep);
