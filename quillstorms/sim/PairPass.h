@@ -125,9 +125,9 @@ public:
     // as the machine has processors, fewer for small runs, where more would
     // not pay; never more than twice the processors); the pool's threads and
     // the caller take them, at most one thread per processor. The result is
-    // the same for every number. When the tables cannot be had, the direct loop fills the
-    // entries instead, polling Escape: false when the key ended it (the
-    // entries are then incomplete).
+    // the same for every number. When the tables cannot be had, the direct
+    // loop fills the entries instead, polling Escape: false when the key
+    // ended it (the entries are then incomplete).
     bool Accumulate(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int threads = 1);
     const PairScan &LastScan() const { return scan; }
     // The tables a system gathers its participants into.

@@ -72,9 +72,9 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
     PairFrame &frame = pairGrid.Frame();
     PairSettings ps = MakePairSettings(fdt / float(tpf), repulsion, bounce, radius);
     bool copied = pairs && frame.Resize(n);
-    bool where = pairs && !copied && frame.ResizeEntries(n);
-    pairs = copied || where;
-    PairPassKind kind = where ? PAIRS_DIRECT : pairPass;
+    bool live = pairs && !copied && frame.ResizeEntries(n);
+    pairs = copied || live;
+    PairPassKind kind = live ? PAIRS_DIRECT : pairPass;
     int threads = pairs && kind == PAIRS_GRID ? PairGrid::PickThreads(n, pairThreads) : 1;
     // Participant i where it is: whether it takes part, its position and its velocity.
     auto read = [&](int i, Point3 &p, Point3 &v) {
@@ -111,7 +111,7 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
             ZeroPairEntries(in, ps, frame.acc.data());
         else if (!pairGrid.Accumulate(in, ps, frame.acc.data(), pairThreads))
             return false;
-    } else if (where) {
+    } else if (live) {
         for (int i = 0; i < n; ++i) {
             Point3 p, v;
             bool on = read(i, p, v);
@@ -121,7 +121,7 @@ bool QuillstormsObject::ParticipantPass(int dt, int tpf) {
     // What the pass makes of one participant's velocity.
     auto change = [&](int i, Point3 v) {
         if (pairs) {
-            if (where) {
+            if (live) {
                 // The later participants' velocities have not changed yet.
                 Point3 p, vi, pj, vj;
                 read(i, p, vi);
