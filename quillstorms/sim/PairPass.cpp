@@ -2,12 +2,12 @@
 // the grid that finds the same pairs among the cells around each participant.
 #include "quillstorms/sim/PairPass.h"
 
+#include "host/escape.h"
+
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cmath>
-#include <functional>
 #include <new>
 #include <thread>
 #include <utility>
@@ -22,11 +22,11 @@ namespace {
 // that are -0, a difference only of -0 less +0), so a zero of either sign
 // added or taken away leaves them as they are.
 struct PairTerms {
-    Point3 n;        // unit vector from i to j
-    float ownI[4];   // i's reflected motion and its weight, into i's sums
-    float ownJ[4];   // the same of j's bounce, into j's
-    float pushIntoJ; // the factor of n in what i's bounce pushes into j's sum
-    float pushIntoI; // and j's into i's
+    Point3 n;         // unit vector from i to j
+    float ownI[4];    // i's reflected motion and its weight, into i's sums
+    float ownJ[4];    // the same of j's bounce, into j's
+    float pushIntoJ;  // the factor of n in what i's bounce pushes into j's sum
+    float pushIntoI;  // and j's into i's
 };
 
 float StartSpeed(const Point3 &v, const PairSettings &s) {
@@ -60,8 +60,8 @@ __m128 Kept(bool on, __m128 v) {
 // follows no pattern a branch could learn, so both sides' terms are worked
 // out whatever their conditions say (a side that does not bounce may get
 // infinities there), and the conditions only decide whether they are kept.
-inline __attribute__((always_inline)) void Terms(const Point3 &v, float si, const Point3 &vj, float sj,
-                                                 const Point3 &d, float d2, const PairSettings &s, PairTerms &t) {
+inline __attribute__((always_inline)) void Terms(const Point3 &v, float si, const Point3 &vj, float sj, const Point3 &d,
+                                                 float d2, const PairSettings &s, PairTerms &t) {
     t.n = d / std::sqrt(d2);
     if (s.bounce == 0.0f) {
         _mm_storeu_ps(t.ownI, _mm_setzero_ps());
@@ -173,26 +173,57 @@ void ZeroPairEntries(const PairInput &in, const PairSettings &s, PairAccumulator
         ZeroEntry(in, s, i, acc[i]);
 }
 
-void AccumulatePair(const PairInput &in, const PairSettings &s, int i, int j, PairAccumulator *acc) {
+namespace {
+inline void AddPair(const Point3 &p, const Point3 &v, const Point3 &pj, const Point3 &vj, const PairSettings &s,
+                    PairAccumulator &e, PairAccumulator &ej) {
     Point3 d;
     float d2;
-    if (!Near(in.pos[i], in.pos[j], s, d, d2))
+    if (!Near(p, pj, s, d, d2))
         return;
     PairTerms t;
-    Terms(in.vel[i], StartSpeed(in.vel[i], s), in.vel[j], StartSpeed(in.vel[j], s), d, d2, s, t);
-    AddLowSide(acc[i], t, s);
-    AddHighSide(acc[j], t, s);
+    Terms(v, StartSpeed(v, s), vj, StartSpeed(vj, s), d, d2, s, t);
+    AddLowSide(e, t, s);
+    AddHighSide(ej, t, s);
+}
+}  // namespace
+
+void AccumulatePair(const PairInput &in, const PairSettings &s, int i, int j, PairAccumulator *acc) {
+    AddPair(in.pos[i], in.vel[i], in.pos[j], in.vel[j], s, acc[i], acc[j]);
 }
 
-void AccumulatePairs(const PairInput &in, const PairSettings &s, PairAccumulator *acc) {
+void AccumulatePairOf(const Point3 &p, const Point3 &v, const Point3 &pj, const Point3 &vj, const PairSettings &s,
+                      PairAccumulator &e, PairAccumulator &ej) {
+    AddPair(p, v, pj, vj, s, e, ej);
+}
+
+PairAccumulator ZeroPairEntry(const Point3 &v, bool active, const PairSettings &s) {
+    PairAccumulator e;
+    if (active)
+        e.startSpeed = StartSpeed(v, s);
+    return e;
+}
+
+namespace {
+// The direct loop; with polls, Escape is polled once per participant, and
+// ends the loop (false) where it is down.
+template <bool polls>
+bool DirectPairs(const PairInput &in, const PairSettings &s, PairAccumulator *acc) {
     ZeroPairEntries(in, s, acc);
     for (int i = 0; i < in.count; ++i) {
+        if (polls && EscapePressed())
+            return false;
         if (!in.active[i])
             continue;
         for (int j = i + 1; j < in.count; ++j)
             if (in.active[j])
                 AccumulatePair(in, s, i, j, acc);
     }
+    return true;
+}
+}  // namespace
+
+void AccumulatePairs(const PairInput &in, const PairSettings &s, PairAccumulator *acc) {
+    DirectPairs<false>(in, s, acc);
 }
 
 // A denominator of 0 (a negative "Bounce" that cancels the weight) leaves the
@@ -209,6 +240,15 @@ Point3 ApplyPairEntry(const Point3 &v, const PairAccumulator &e, const PairSetti
     return r;
 }
 
+bool PairFrame::ResizeEntries(int count) {
+    try {
+        acc.resize(count);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool PairFrame::Resize(int count) {
     try {
         pos.resize(count);
@@ -220,122 +260,6 @@ bool PairFrame::Resize(int count) {
         return false;
     }
 }
-
-// Threads that help the passes of one grid. Between passes they first watch
-// for the next one for a while (a frame runs several passes close together,
-// and waking a sleeping thread costs far more than a pass of a few thousand
-// participants), then sleep until one comes.
-class PairWorkers {
-public:
-    ~PairWorkers() {
-        quit = true;
-        for (Helper *h : helpers) {
-            h->ticket.fetch_add(1);
-            SetEvent(h->wake);
-        }
-        for (Helper *h : helpers) {
-            h->thread.join();
-            CloseHandle(h->wake);
-            delete h;
-        }
-    }
-
-    // Runs job(0) on the caller and offers job(1) .. job(count) to helper
-    // threads (fewer when no more threads can be started); returns once the
-    // caller's has finished and every helper that joined has left, with how
-    // many threads were offered the job, the caller included. Each job takes
-    // shares of work until none is left, so the caller's ends only when
-    // every share has been taken. The job must not throw.
-    int Run(int count, const std::function<void(int)> &job) {
-        while (helpers.size() < size_t(count)) {
-            Helper *h = new (std::nothrow) Helper;
-            if (!h)
-                break;
-            h->wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-            if (!h->wake) {
-                delete h;
-                break;
-            }
-            try {
-                helpers.reserve(count);
-                h->thread = std::thread([this, h, slot = int(helpers.size()) + 1] { Loop(*h, slot); });
-            } catch (...) {  // the threads there are do the work
-                CloseHandle(h->wake);
-                delete h;
-                break;
-            }
-            helpers.push_back(h);  // reserved: cannot throw
-        }
-        count = std::min(count, int(helpers.size()));
-        // A helper that comes late finds the job closed and leaves it alone:
-        // the pass waits only for the helpers inside it, not for threads the
-        // machine has not given a processor.
-        current = &job;
-        unsigned g = ++generation;
-        open = g;
-        for (int k = 0; k < count; ++k) {
-            helpers[k]->ticket = g;
-            if (helpers[k]->sleeping.load())
-                SetEvent(helpers[k]->wake);
-        }
-        job(0);
-        open = 0;
-        for (int spins = 0; inside.load() != 0; ++spins)
-            if ((spins & 1023) != 1023)
-                _mm_pause();
-            else
-                std::this_thread::yield();
-        return count + 1;
-    }
-
-private:
-    static constexpr std::chrono::milliseconds kWatch{3};
-
-    struct Helper {
-        std::atomic<unsigned> ticket{0};  // the last job the thread was asked to join
-        std::atomic<bool> sleeping{false};
-        HANDLE wake = nullptr;  // set when a job comes to a sleeping thread
-        std::thread thread;
-    };
-
-    void Loop(Helper &h, int slot) {
-        for (unsigned seen = 0;;) {
-            // Watch for a while, then sleep: a frame's passes come some
-            // milliseconds apart at the most, and a sleeping thread takes
-            // longer to wake.
-            auto since = std::chrono::steady_clock::now();
-            for (int spins = 0; h.ticket.load() == seen; ++spins) {
-                if ((spins & 63) != 63) {
-                    _mm_pause();
-                    continue;
-                }
-                if (std::chrono::steady_clock::now() - since > kWatch)
-                    break;
-                std::this_thread::yield();  // a busy machine gives the processor to others
-            }
-            while (h.ticket.load() == seen) {
-                h.sleeping = true;
-                if (h.ticket.load() == seen)
-                    WaitForSingleObject(h.wake, INFINITE);
-                h.sleeping = false;
-            }
-            if (quit)
-                return;
-            seen = h.ticket.load();
-            inside.fetch_add(1);
-            if (open.load() == seen)
-                (*current)(slot);
-            inside.fetch_sub(1);
-        }
-    }
-
-    std::vector<Helper *> helpers;
-    const std::function<void(int)> *current = nullptr;
-    unsigned generation = 0;        // of the last job (never 0)
-    std::atomic<unsigned> open{0};  // the job helpers may still join, or 0
-    std::atomic<int> inside{0};     // helpers between looking at open and leaving the job
-    std::atomic<bool> quit{false};
-};
 
 // A pair as the earlier of its members in member order found it, with its
 // terms; the later member finds it through a chain of the pairs found for it.
@@ -384,7 +308,8 @@ PairGrid &PairGrid::operator=(const PairGrid &) {
     return *this;
 }
 PairGrid::~PairGrid() {
-    delete workers;
+    if (pooled)
+        PairPool::Leave();
 }
 
 // The number of cell (x, y, z), or -1 when it holds no member.
@@ -411,7 +336,7 @@ int PairGrid::PickThreads(int count, int threads) {
     return count < 2 ? 1 : std::min(threads, 2 * processors);
 }
 
-bool PairGrid::Share(int threads, int shares, const std::function<void(int, int)> &work, int *ran, const int *from) {
+bool PairGrid::Share(int threads, int shares, const PairWork<int, int> &work, int *ran, const int *from) {
     threads = std::max(1, std::min(threads, shares));
     // The next share of each block, each on a cache line of its own (beyond
     // kBlocks threads, some threads start in the same block).
@@ -425,7 +350,7 @@ bool PairGrid::Share(int threads, int shares, const std::function<void(int, int)
         cursors[t].end = from ? from[t + 1] : int(int64_t(shares) * (t + 1) / blocks);
     }
     std::atomic<bool> failed(false);
-    std::function<void(int)> job = [&](int slot) {
+    auto job = [&](int slot) {
         try {
             for (int b = 0; b < blocks; ++b) {
                 Cursor &c = cursors[(slot + b) % blocks];
@@ -438,21 +363,24 @@ bool PairGrid::Share(int threads, int shares, const std::function<void(int, int)
                 cursors[b].next = cursors[b].end;
         }
     };
-    if (threads > 1 && !workers)
-        workers = new (std::nothrow) PairWorkers;
-    int used = threads > 1 && workers ? workers->Run(threads - 1, job) : (job(0), 1);
+    if (threads > 1 && !pooled) {
+        PairPool::Join();
+        pooled = true;
+    }
+    int used = threads > 1 ? PairPool::Run(threads - 1, job) : (job(0), 1);
     if (ran)
         *ran = used;
     return !failed;
 }
 
-int PairGrid::ForParticipants(int count, int threads, const std::function<void(int, int)> &work) {
+// Share fails only when a share throws, and this work must not: every share
+// runs, and what Share answers says nothing more.
+int PairGrid::ForParticipants(int count, int threads, const PairWork<int, int> &work) {
     threads = PickThreads(count, threads);
     int shares = threads > 1 ? threads * 4 : 1;
     int ran = 1;
-    Share(
-        threads, shares,
-        [&](int k, int) { work(int(int64_t(count) * k / shares), int(int64_t(count) * (k + 1) / shares)); }, &ran);
+    auto share = [&](int k, int) { work(int(int64_t(count) * k / shares), int(int64_t(count) * (k + 1) / shares)); };
+    Share(threads, shares, share, &ran);
     return ran;
 }
 
@@ -946,7 +874,7 @@ void PairGrid::Assemble(const PairSettings &s, PairAccumulator *out, const Piece
     counts.neighbours += neighbours;
 }
 
-void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int threads) {
+bool PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int threads) {
     scan = PairScan();
     try {
         threads = PickThreads(in.count, threads);
@@ -987,9 +915,10 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
                 Scan(s, pieces[k], slot, threads > 1, scratches[slot], counts[slot]);
             },
             &scan.threads, pieceFrom.data());
-        if (!filled || !Share(threads, shares, [&](int k, int slot) {
-                Assemble(s, acc, pieces[k], scratches[slot], counts[slot]);
-            }, nullptr, pieceFrom.data()))
+        if (!filled ||
+            !Share(
+                threads, shares, [&](int k, int slot) { Assemble(s, acc, pieces[k], scratches[slot], counts[slot]); },
+                nullptr, pieceFrom.data()))
             throw std::bad_alloc();
         for (const PairScan &c : counts) {
             scan.candidates += c.candidates;
@@ -997,9 +926,11 @@ void PairGrid::Accumulate(const PairInput &in, const PairSettings &s, PairAccumu
         }
     } catch (...) {
         // Without the memory for the tables the direct loop fills the entries
-        // with the same bits, only slower.
-        AccumulatePairs(in, s, acc);
+        // with the same bits, only slower: so slowly for a large run that it
+        // polls Escape as the one-thread pass does.
         scan = PairScan();
         scan.threads = 1;
+        return DirectPairs<true>(in, s, acc);
     }
+    return true;
 }

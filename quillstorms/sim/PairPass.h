@@ -28,16 +28,24 @@
 //    (first its pairs with lower, then with higher indexes), so the sums
 //    are bit for bit the same. The pairs are found, and the entries made,
 //    in shares that may run on several threads without changing a bit; the
-//    tables are filled in shares on the same threads.
+//    tables are filled in shares on the same threads, which every grid of
+//    the module shares (PairPool).
+//
+// So a finished frame gives the same bits on every number of threads. A
+// frame that Escape ends does not: on one thread the pass stops at the
+// participant where the key is seen, on several it polls once before the
+// threads change their shares, so what the frame has changed by then
+// depends on the threads (every particle keeps a valid state, and the next
+// restart gives the same bits on every number of threads again).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <utility>
 #include <vector>
 
 #include "host/maths.h"
 #include "quillstorms/QuillstormsExport.h"
+#include "quillstorms/sim/PairPool.h"
 
 struct PairAccumulator {
     Point3 repulsion;
@@ -70,6 +78,11 @@ struct PairInput {
 QUILLSTORMS_API void ZeroPairEntries(const PairInput &in, const PairSettings &s, PairAccumulator *acc);
 // What the pair (i, j), i < j, gives both entries, as the direct loop adds it.
 QUILLSTORMS_API void AccumulatePair(const PairInput &in, const PairSettings &s, int i, int j, PairAccumulator *acc);
+// The same from the participants' positions and velocities, into their entries.
+QUILLSTORMS_API void AccumulatePairOf(const Point3 &p, const Point3 &v, const Point3 &pj, const Point3 &vj,
+                                      const PairSettings &s, PairAccumulator &e, PairAccumulator &ej);
+// A participant's entry as ZeroPairEntries leaves it.
+QUILLSTORMS_API PairAccumulator ZeroPairEntry(const Point3 &v, bool active, const PairSettings &s);
 // The direct loop over every pair of active participants.
 QUILLSTORMS_API void AccumulatePairs(const PairInput &in, const PairSettings &s, PairAccumulator *acc);
 // The velocity of a participant after its entry is complete.
@@ -92,10 +105,10 @@ struct PairFrame {
     std::vector<PairAccumulator> acc;
     // Sized for count participants; false when the memory cannot be had.
     QUILLSTORMS_API bool Resize(int count);
+    // Only the entries sized so.
+    QUILLSTORMS_API bool ResizeEntries(int count);
     PairInput Input() const { return {pos.data(), vel.data(), active.data(), int(pos.size())}; }
 };
-
-class PairWorkers;
 
 // The fast pass. Fills entries exactly as ZeroPairEntries and AccumulatePairs
 // would, in time linear in the participants (for a bounded number of
@@ -108,12 +121,14 @@ public:
     PairGrid &operator=(const PairGrid &);
     ~PairGrid();
 
-    // threads: how many threads fill the entries (0: as many as the machine
-    // has processors, fewer for small runs, where more would not pay; never
-    // more than twice the processors); the result is the same for every
-    // number. When the tables cannot be had, the direct loop fills the
-    // entries instead.
-    void Accumulate(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int threads = 1);
+    // threads: in how many shares the threads fill the entries (0: as many
+    // as the machine has processors, fewer for small runs, where more would
+    // not pay; never more than twice the processors); the pool's threads and
+    // the caller take them, at most one thread per processor. The result is
+    // the same for every number. When the tables cannot be had, the direct
+    // loop fills the entries instead, polling Escape: false when the key
+    // ended it (the entries are then incomplete).
+    bool Accumulate(const PairInput &in, const PairSettings &s, PairAccumulator *acc, int threads = 1);
     const PairScan &LastScan() const { return scan; }
     // The tables a system gathers its participants into.
     PairFrame &Frame() { return frame; }
@@ -121,7 +136,7 @@ public:
     // the grid's threads (threads as for Accumulate); answers how many
     // threads they were shared among.
     // The work must not throw.
-    int ForParticipants(int count, int threads, const std::function<void(int, int)> &work);
+    int ForParticipants(int count, int threads, const PairWork<int, int> &work);
 
     // How many participants a thread takes at the least when threads is 0.
     static const int kPerThread = 1024;
@@ -155,8 +170,7 @@ private:
     // min(threads, kBlocks) threads (without from, the shares split evenly),
     // in order, then helps with the other blocks: a thread meets again what
     // it made in a job before, in its own caches.
-    bool Share(int threads, int shares, const std::function<void(int, int)> &work, int *ran = nullptr,
-               const int *from = nullptr);
+    bool Share(int threads, int shares, const PairWork<int, int> &work, int *ran = nullptr, const int *from = nullptr);
     // Of the count cells of this pass: the coordinates of cell c (c = count:
     // a place past every cell), and the number of the first cell at or
     // after a in z-y-x order (count when none is).
@@ -214,5 +228,5 @@ private:
     uint32_t slotMask = 0;                               // of the hash
     PairScan scan;
     PairFrame frame;
-    PairWorkers *workers = nullptr;  // started on the first pass with more than one thread
+    bool pooled = false;  // joined the pool on the first pass with more than one thread
 };

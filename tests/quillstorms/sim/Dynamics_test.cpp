@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/quillstorms/SimFixture.h"
+#include "tests/quillstorms/sim/PairFixture.h"
 #include "quillstorms/sim/PairPass.h"
 #include "quillstorms/sim/QuillstormsSpin.h"
 
@@ -97,57 +98,6 @@ TEST_F(DynamicsTest, FrictionStillActsBeforeTheDynamicStart) {
     OneFrame();
     EXPECT_NEAR(V(0).x, 0.3f * 0.96f, 1e-6f);
     EXPECT_NEAR(V(1).x, -0.3f * 0.96f, 1e-6f);
-}
-
-// A cloud with near pairs of every kind: duplicates, pairs exactly "Radius"
-// apart along an axis, points on cell borders, far outliers, positions that
-// are not numbers and inactive participants.
-struct Cloud {
-    std::vector<Point3> pos, vel;
-    std::vector<uint8_t> active;
-    PairInput Input() const { return {pos.data(), vel.data(), active.data(), int(pos.size())}; }
-};
-
-Cloud MakeCloud(int n, float extent, float radius, unsigned seed, bool outliers) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> u(0.0f, extent), w(-1.0f, 1.0f);
-    Cloud c;
-    for (int i = 0; i < n; ++i) {
-        Point3 p(u(gen), u(gen), u(gen));
-        switch (i % 17) {
-            case 3:
-                p = c.pos[i - 1];
-                break;  // a duplicate
-            case 5:
-                p = c.pos[i - 1] + Point3(radius, 0.0f, 0.0f);
-                break;  // exactly Radius apart
-            case 7:
-                p.x = std::floor(p.x / radius) * radius;
-                break;  // on a cell border
-            case 11:
-                p = Point3(1e30f, p.y, p.z);
-                break;  // far away
-            case 13:
-                p.y = NAN;
-                break;  // not a number
-        }
-        c.pos.push_back(p);
-        c.vel.push_back(Point3(w(gen), w(gen), w(gen)) * 0.01f);
-        c.active.push_back(i % 9 == 4 ? 0 : 1);
-    }
-    if (outliers) {
-        c.pos[n / 2] = Point3(1e30f, 5.0f, 5.0f);  // two far ones close to each other
-        c.pos[n / 2 + 1] = Point3(1e30f, 5.5f, 5.0f);
-        c.active[n / 2] = c.active[n / 2 + 1] = 1;
-    }
-    return c;
-}
-
-bool SameBits(const PairAccumulator &a, const PairAccumulator &b) {
-    return std::memcmp(&a.repulsion, &b.repulsion, sizeof(Point3)) == 0 &&
-           std::memcmp(&a.bounce, &b.bounce, sizeof(Point3)) == 0 && a.neighbours == b.neighbours &&
-           std::memcmp(&a.weight, &b.weight, sizeof(float)) == 0 &&
-           std::memcmp(&a.startSpeed, &b.startSpeed, sizeof(float)) == 0;
 }
 
 TEST(PairGrid, FillsTheEntriesOfTheDirectLoopBitForBit) {
@@ -250,8 +200,8 @@ TEST_F(DynamicsTest, ThePassOnSeveralThreadsChangesEveryParticleAsOneThreadDoes)
         changed += cloud.active[i] && one.first[i] != cloud.vel[i] * (1.0f - 0.0025f * 160.0f * 0.1f);
     EXPECT_GT(changed, 1000) << "pairs changed velocities";
     for (int threads : {2, 8, 0, -1}) {
-        auto many = threads < 0 ? frame(1, QuillstormsObject::PAIRS_DIRECT)
-                                : frame(threads, QuillstormsObject::PAIRS_GRID);
+        auto many =
+            threads < 0 ? frame(1, QuillstormsObject::PAIRS_DIRECT) : frame(threads, QuillstormsObject::PAIRS_GRID);
         int differing = 0;
         for (int i = 0; i < n; ++i) {
             const ParticleRecord &a = one.second[i], &b = many.second[i];

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/quillstorms/sim/PairFixture.h"
 #include "quillstorms/sim/PairPass.h"
 
 namespace {
@@ -24,13 +25,6 @@ struct Participants {
     }
     PairInput Input() const { return {pos.data(), vel.data(), active.data(), int(pos.size())}; }
 };
-
-bool SameBits(const PairAccumulator &a, const PairAccumulator &b) {
-    return std::memcmp(&a.repulsion, &b.repulsion, sizeof(Point3)) == 0 &&
-           std::memcmp(&a.bounce, &b.bounce, sizeof(Point3)) == 0 && a.neighbours == b.neighbours &&
-           std::memcmp(&a.weight, &b.weight, sizeof(float)) == 0 &&
-           std::memcmp(&a.startSpeed, &b.startSpeed, sizeof(float)) == 0;
-}
 
 // The grid's entries on every number of threads (one grid used again and
 // again, and a fresh one) against the direct loop's; answers the direct
@@ -55,13 +49,6 @@ std::vector<PairAccumulator> ExpectDirectBits(const Participants &c, const PairS
             EXPECT_TRUE(SameBits(direct[i], entries[i])) << what << ", fresh grid, " << threads << " threads, " << i;
     }
     return direct;
-}
-
-int PairsOf(const std::vector<PairAccumulator> &e) {
-    int sides = 0;
-    for (const PairAccumulator &a : e)
-        sides += a.neighbours;
-    return sides / 2;
 }
 
 TEST(PairGrid, FindsThePairsAtTheReachAroundEachParticipant) {

@@ -1,0 +1,176 @@
+// The module's one pool of helper threads for the pair passes.
+#include "quillstorms/sim/PairPool.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include <emmintrin.h>
+
+namespace {
+
+// Between jobs a helper first watches for the next one for a while (a frame
+// runs several passes close together, and waking a sleeping thread costs far
+// more than a pass of a few thousand participants), then sleeps until one
+// comes.
+constexpr std::chrono::milliseconds kWatch{3};
+
+struct Helper {
+    std::atomic<uint64_t> ticket{0};  // the last job the thread was asked to join
+    std::atomic<bool> sleeping{false};
+    std::atomic<bool> quit{false};
+    std::atomic<int> holders{2};  // the pool and the thread: the last to let go frees it
+    HANDLE wake = nullptr;        // set when a job comes to a sleeping thread
+    HMODULE module = nullptr;     // held by the thread while it runs
+    int slot = 0;                 // the number its jobs are given
+};
+
+void LetGo(Helper *h) {
+    if (h->holders.fetch_sub(1) == 1) {
+        CloseHandle(h->wake);
+        delete h;
+    }
+}
+
+// The pool. Its state outlives every helper: helpers that are ending touch
+// nothing of it.
+struct Pool {
+    SRWLOCK lock = SRWLOCK_INIT;  // held by the caller of a job, and while helpers are made or ended
+    std::atomic<int> users{0};
+    std::vector<Helper *> helpers;
+    const PairWork<int> *current = nullptr;
+    uint64_t generation = 0;        // of the last job (never 0; 64 bits never wrap)
+    std::atomic<uint64_t> open{0};  // the job helpers may still join, or 0
+    std::atomic<int> inside{0};     // helpers between looking at open and leaving the job
+};
+Pool pool;
+
+void Loop(Helper &h, int slot) {
+    for (uint64_t seen = 0;;) {
+        auto since = std::chrono::steady_clock::now();
+        for (int spins = 0; h.ticket.load() == seen; ++spins) {
+            if ((spins & 63) != 63) {
+                _mm_pause();
+                continue;
+            }
+            if (std::chrono::steady_clock::now() - since > kWatch)
+                break;
+            std::this_thread::yield();  // a busy machine gives the processor to others
+        }
+        while (h.ticket.load() == seen) {
+            h.sleeping = true;
+            if (h.ticket.load() == seen)
+                WaitForSingleObject(h.wake, INFINITE);
+            h.sleeping = false;
+        }
+        if (h.quit)
+            return;
+        seen = h.ticket.load();
+        pool.inside.fetch_add(1);
+        if (pool.open.load() == seen)
+            (*pool.current)(slot);
+        pool.inside.fetch_sub(1);
+    }
+}
+
+DWORD WINAPI HelperMain(void *arg) {
+    Helper *h = static_cast<Helper *>(arg);
+    HMODULE module = h->module;
+    Loop(*h, h->slot);
+    LetGo(h);
+    FreeLibraryAndExitThread(module, 0);
+}
+
+// A helper more, or false when the machine gives none. Under the lock.
+bool AddHelper() {
+    const size_t most = std::max(1u, std::thread::hardware_concurrency()) - 1;
+    if (pool.helpers.size() >= most)
+        return false;
+    try {
+        pool.helpers.reserve(most);
+    } catch (...) {
+        return false;
+    }
+    Helper *h = new (std::nothrow) Helper;
+    if (!h)
+        return false;
+    h->slot = int(pool.helpers.size()) + 1;
+    h->wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (h->wake && GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                      reinterpret_cast<const char *>(&HelperMain), &h->module)) {
+        if (HANDLE thread = CreateThread(nullptr, 0, HelperMain, h, 0, nullptr)) {
+            CloseHandle(thread);
+            pool.helpers.push_back(h);  // reserved: cannot throw
+            return true;
+        }
+        FreeLibrary(h->module);
+    }
+    if (h->wake)
+        CloseHandle(h->wake);
+    delete h;
+    return false;
+}
+
+// Asks every helper to end, without waiting for it. Under the lock.
+void EndHelpers() {
+    for (Helper *h : pool.helpers) {
+        h->quit = true;
+        h->ticket.fetch_add(1);
+        SetEvent(h->wake);
+        LetGo(h);
+    }
+    pool.helpers.clear();
+}
+
+}  // namespace
+
+void PairPool::Join() {
+    pool.users.fetch_add(1);
+}
+
+void PairPool::Leave() {
+    if (pool.users.fetch_sub(1) != 1)
+        return;
+    AcquireSRWLockExclusive(&pool.lock);
+    if (pool.users.load() == 0)
+        EndHelpers();
+    ReleaseSRWLockExclusive(&pool.lock);
+}
+
+int PairPool::Run(int count, const PairWork<int> &job) {
+    // Another caller's job holds the helpers: this one runs alone (its
+    // result is the same on every number of threads).
+    if (count < 1 || !TryAcquireSRWLockExclusive(&pool.lock)) {
+        job(0);
+        return 1;
+    }
+    while (pool.helpers.size() < size_t(count) && AddHelper()) {
+    }
+    count = std::min(count, int(pool.helpers.size()));
+    // A helper that comes late finds the job closed and leaves it alone: the
+    // pass waits only for the helpers inside it, not for threads the machine
+    // has not given a processor.
+    pool.current = &job;
+    uint64_t g = ++pool.generation;
+    pool.open = g;
+    for (int k = 0; k < count; ++k) {
+        pool.helpers[k]->ticket = g;
+        if (pool.helpers[k]->sleeping.load())
+            SetEvent(pool.helpers[k]->wake);
+    }
+    job(0);
+    pool.open = 0;
+    for (int spins = 0; pool.inside.load() != 0; ++spins)
+        if ((spins & 1023) != 1023)
+            _mm_pause();
+        else
+            std::this_thread::yield();
+    ReleaseSRWLockExclusive(&pool.lock);
+    return count + 1;
+}

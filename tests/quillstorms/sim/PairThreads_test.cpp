@@ -1,0 +1,137 @@
+// The threads of the pair pass: one pool for every system, made for frames
+// with pair terms only and ended with the last system that used it; and a
+// threaded frame that Escape ends, which leaves every particle finite and
+// whose next restart gives the bits of one thread.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "tests/quillstorms/SimFixture.h"
+#include "tests/quillstorms/sim/PairFixture.h"
+#include "host/mesh.h"
+#include "host/geomobject.h"
+
+namespace {
+
+// The threads of this process now.
+int ProcessThreads() {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    EXPECT_NE(snap, INVALID_HANDLE_VALUE);
+    if (snap == INVALID_HANDLE_VALUE)
+        return 0;
+    int count = 0;
+    THREADENTRY32 e;
+    e.dwSize = sizeof e;
+    for (BOOL more = Thread32First(snap, &e); more; more = Thread32Next(snap, &e))
+        count += e.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snap);
+    return count;
+}
+
+class PairThreads : public SimTest {
+protected:
+    // A system of n particles in a cloud with a few pairs each, stepped one
+    // frame on as many threads as it asks for.
+    QuillstormsObject *SteppedSystem(int n, bool pairs, int threads) {
+        QuillstormsObject *o =
+            PairSystem(pairs ? 100.0f : 0.0f, pairs ? 0.5f : 0.0f, 2.4f, QuillstormsObject::PAIRS_GRID, threads);
+        PlaceCloud(o, MakeCloud(n, 100.0f * std::cbrt(float(n) / 70536.0f), 2.4f, unsigned(n), false));
+        o->valid = TRUE;
+        o->UpdateParticles(160, nullptr);
+        return o;
+    }
+    static int Processors() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+};
+
+TEST_F(PairThreads, TwelveSystemsWithPairsShareAtMostProcessorsLessOneThreadsUntilTheLastGoes) {
+    const int before = ProcessThreads();
+    std::vector<QuillstormsObject *> systems;
+    for (int k = 0; k < 12; ++k)
+        systems.push_back(SteppedSystem(4096, true, 64));  // each asks for twice the processors
+    EXPECT_LE(ProcessThreads() - before, Processors() - 1);
+    for (QuillstormsObject *o : systems)
+        delete o;
+    // The threads are asked to end and end on their own: wait for them (a
+    // bound against a hang, not a measure).
+    for (int waited = 0; ProcessThreads() > before && waited < 60000; waited += 10)
+        Sleep(10);
+    EXPECT_LE(ProcessThreads(), before);
+}
+
+TEST_F(PairThreads, ASystemWithoutPairsAddsNoThread) {
+    const int before = ProcessThreads();
+    QuillstormsObject *o = SteppedSystem(17000, false, 0);
+    EXPECT_LE(ProcessThreads(), before);
+    delete o;
+}
+
+TEST_F(PairThreads, AThreadedFrameEndedByEscapeLeavesFiniteParticlesAndARestartGivesTheBitsOfOneThread) {
+    TriObject *tri = CreateNewTriObject();
+    MakeSphereMesh(tri->mesh, 10.0f, 8);
+    INode *sphere = NewNode("sphere", tri);
+    obj->emitterHolder.SetEmitter(sphere);
+    block()->SetValue(PID_LIFE_TIME, 0, 2.0f);
+    block()->SetValue(PID_BIRTH_TYPE, 0, 0);
+    block()->SetValue(PID_RATE, 0, 1200.0f);
+    block()->SetValue(PID_SPEED_VARIATION, 0, 40.0f);
+    block()->SetValue(PID_DIRECTION_VARIATION, 0, 20.0f);
+    block()->SetValue(PID_REPULSION, 0, 50.0f);
+    block()->SetValue(PID_BOUNCE, 0, 0.5f);
+    block()->SetValue(PID_RADIUS, 0, 3.0f);
+    block()->SetValue(PID_FRICTION, 0, 0.5f);
+    KeyFireOn(160);
+    const TimeValue last = 20 * 160;
+    // Finished on one thread, and the polls of the last frame on four.
+    obj->pairThreads = 1;
+    obj->valid = FALSE;
+    obj->UpdateParticles(last, nullptr);
+    const std::vector<uint8_t> one = Tables(obj);
+    const int live = obj->step.LiveCount();
+    ASSERT_GT(live, 100);
+    // The last frame again, from the one before, on four threads.
+    auto lastFrame = [&](EscapeAt &esc) {
+        obj->pairThreads = 4;
+        obj->valid = FALSE;
+        obj->UpdateParticles(last - 160, nullptr);
+        SetEscapeFeed(&EscapeAt::Feed, &esc);
+        obj->UpdateParticles(last, nullptr);
+        SetEscapeFeed(nullptr, nullptr);
+    };
+    EscapeAt count{INT_MAX};
+    lastFrame(count);
+    ASSERT_TRUE(Tables(obj) == one) << "a finished frame has the bits of one thread";
+    // The final pass polls once per live particle, after the one poll of the
+    // threaded participant pass: Escape there, and halfway through the final pass.
+    for (int downFrom : {count.polls - live, count.polls - live / 2}) {
+        SCOPED_TRACE(downFrom);
+        EscapeAt esc{downFrom};
+        lastFrame(esc);
+        EXPECT_EQ(esc.polls, downFrom) << "ended at that poll";
+        EXPECT_TRUE(obj->valid);
+        EXPECT_EQ(obj->tvalid, last);
+        EXPECT_FALSE(Tables(obj) == one) << "the frame was not finished";
+        int notFinite = 0;
+        for (int i = 0; i < obj->parts.Count(); ++i) {
+            const ParticleRecord &r = obj->step.Records()[i];
+            notFinite += !IsFinite(obj->parts.points[i]) || !IsFinite(obj->parts.vels[i]) ||
+                         !std::isfinite(r.spinRate) || !IsFinite(r.spinAxis);
+            for (int row = 0; row < 4; ++row)
+                notFinite += !IsFinite(r.tm.GetRow(row));
+        }
+        EXPECT_EQ(notFinite, 0);
+        obj->valid = FALSE;
+        obj->UpdateParticles(last, nullptr);
+        EXPECT_TRUE(Tables(obj) == one) << "the restart";
+    }
+    obj->emitterHolder.SetEmitter(nullptr);
+}
+
+}  // namespace
