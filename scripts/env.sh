@@ -73,10 +73,10 @@ quill_runs_32bit() {
 
 # Makes the Wine prefix on first use and keeps its wineserver up while we work.
 quill_wine() {
-    # A prefix made while the 32-bit loader was missing has no 32-bit side
-    # (its syswow64 is empty) and an update does not add one: it is made anew.
-    # It holds nothing of ours but what this function puts there.
-    if [ -x "$QUILL_WINE32" ] && [ -f "$WINEPREFIX/system.reg" ] &&
+    # A 64-bit prefix made while the 32-bit loader was missing has no 32-bit
+    # side (its syswow64 is empty) and an update does not add one: it is made
+    # anew. It holds nothing of ours but what this function puts there.
+    if [ -x "$QUILL_WINE32" ] && grep -qx '#arch=win64' "$WINEPREFIX/system.reg" 2>/dev/null &&
         [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
         echo "The Wine prefix $WINEPREFIX has no 32-bit side: making it anew"
         "$QUILL_WINESERVER" -k >/dev/null 2>&1 || true
