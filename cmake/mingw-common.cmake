@@ -11,4 +11,9 @@ if(QUILL_TRIPLE STREQUAL "x86_64-w64-mingw32")
   if(QUILL_WINE64)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${QUILL_WINE64})
   endif()
+else()
+  # Debian's wine32:i386 puts the 32-bit loader here. It is named even where it
+  # is not installed yet (the tree may be configured before it is), so that the
+  # tests are there; scripts/test runs them only where the machine can.
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine)
 endif()

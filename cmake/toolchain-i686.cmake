@@ -1,5 +1,5 @@
-# Cross build for 32-bit Windows, the host's own platform. Built and linked only:
-# these machines run no 32-bit programs.
+# Cross build for 32-bit Windows, the host's own platform, with mingw-w64 (posix
+# threads); tests run under Wine's 32-bit loader where the machine runs 32-bit programs.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(QUILL_TRIPLE i686-w64-mingw32)

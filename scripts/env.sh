@@ -4,6 +4,9 @@
 QUILL_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QUILL_BUILD=${QUILL_BUILD:-$QUILL_TOP/build}
 QUILL_WINE64=/usr/lib/wine/wine64
+# The 32-bit loader (Debian's wine32:i386), for the i686 programs: it runs in
+# the same prefix, served by the same wineserver.
+QUILL_WINE32=/usr/lib/wine/wine
 QUILL_WINESERVER=/usr/lib/wine/wineserver64
 [ -x "$QUILL_WINESERVER" ] || QUILL_WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 export WINEPREFIX=${QUILL_WINEPREFIX:-$QUILL_TOP/.wineprefix}
@@ -52,8 +55,33 @@ quill_display() {
     return 1
 }
 
+# Whether this machine's kernel runs 32-bit programs: a tiny one made with the
+# binutils' 32-bit assembler must exit with its own code. Says nothing; the
+# answer is the exit status.
+quill_runs_32bit() {
+    command -v as >/dev/null 2>&1 && command -v ld >/dev/null 2>&1 || return 1
+    local dir rc=0
+    dir=$(mktemp -d) || return 1
+    printf '.globl _start\n_start:\n movl $1, %%eax\n movl $42, %%ebx\n int $0x80\n' >"$dir/exit42.s"
+    if as --32 -o "$dir/exit42.o" "$dir/exit42.s" 2>/dev/null &&
+        ld -m elf_i386 -o "$dir/exit42" "$dir/exit42.o" 2>/dev/null; then
+        "$dir/exit42" 2>/dev/null || rc=$?
+    fi
+    rm -rf "$dir"
+    [ "$rc" -eq 42 ]
+}
+
 # Makes the Wine prefix on first use and keeps its wineserver up while we work.
 quill_wine() {
+    # A 64-bit prefix made while the 32-bit loader was missing has no 32-bit
+    # side (its syswow64 is empty) and an update does not add one: it is made
+    # anew. It holds nothing of ours but what this function puts there.
+    if [ -x "$QUILL_WINE32" ] && grep -qx '#arch=win64' "$WINEPREFIX/system.reg" 2>/dev/null &&
+        [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+        echo "The Wine prefix $WINEPREFIX has no 32-bit side: making it anew"
+        "$QUILL_WINESERVER" -k >/dev/null 2>&1 || true
+        rm -rf "$WINEPREFIX"
+    fi
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         mkdir -p "$WINEPREFIX"
         "$QUILL_WINE64" wineboot -i >/dev/null 2>&1 || true
@@ -104,23 +132,33 @@ quill_configure() {
         launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
         export CCACHE_BASEDIR=$QUILL_TOP CCACHE_NOHASHDIR=1
     fi
-    [ -f "$dir/build.ninja" ] && return 0
+    if [ -f "$dir/build.ninja" ]; then
+        # A tree configured before with other options (an older i686 tree
+        # without its tests) is configured again with these.
+        local opt same=1
+        for opt in "$@"; do
+            case "$opt" in
+            -D*=*)
+                opt=${opt#-D}
+                grep -q "^${opt%%=*}:[A-Z]*=${opt#*=}\$" "$dir/CMakeCache.txt" 2>/dev/null || same=0
+                ;;
+            esac
+        done
+        [ "$same" = 1 ] && return 0
+    fi
     cmake -S "$QUILL_TOP" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
         -DCMAKE_TOOLCHAIN_FILE="$QUILL_TOP/cmake/toolchain-$arch.cmake" \
         "${launcher[@]}" "$@" >/dev/null
 }
 
-# Configures (once) and builds one target: x86_64 or i686.
+# Configures (once) and builds one target, x86_64 or i686, with its tests and
+# with library assertions and undefined-behaviour traps (what the tests are
+# run with on both targets; scripts/bench builds the unchecked tree).
 quill_build() {
     local arch=$1
     shift
     local dir=$QUILL_BUILD/$arch
-    local checked=OFF tests=OFF
-    if [ "$arch" = x86_64 ]; then
-        checked=ON
-        tests=ON
-    fi
-    quill_configure "$dir" RelWithDebInfo "$arch" -DQUILL_TESTS=$tests -DQUILL_CHECKED=$checked || return 1
+    quill_configure "$dir" RelWithDebInfo "$arch" -DQUILL_TESTS=ON -DQUILL_CHECKED=ON || return 1
     cmake --build "$dir" "$@"
 }
 

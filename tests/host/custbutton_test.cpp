@@ -87,7 +87,7 @@ HWND FindTooltipOf(HWND tool) {
     } search = {tool, nullptr};
     EnumThreadWindows(
         GetCurrentThreadId(),
-        [](HWND w, LPARAM p) -> BOOL {
+        [](HWND w, LPARAM p) WINAPI -> BOOL {
             auto *s = reinterpret_cast<Search *>(p);
             char name[64];
             GetClassNameA(w, name, sizeof name);

@@ -129,7 +129,7 @@ TEST_F(NoisePreviewTest, AnAreaSmallerThanTheGridDrawsNothing) {
     h->GetLookBlock()->SetValue(PID_CHESS_ON, 0, 1);
     HWND dlg = CreateDialogParamA(
         GetModuleHandleA(nullptr), MAKEINTRESOURCEA(9471), GetCOREInterface()->GetMAXHWnd(),
-        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        [](HWND, UINT, WPARAM, LPARAM) WINAPI -> INT_PTR { return FALSE; }, 0);
     ASSERT_NE(dlg, nullptr);
     Pump();
     HWND area = GetDlgItem(dlg, IDC_FLARE_PREVIEW);
@@ -212,7 +212,7 @@ TEST_F(NoisePreviewTest, PixelsFollowTheFormula) {
     ScreenLock lock;
     HWND dlg = CreateDialogParamA(
         GetModuleHandleA(nullptr), MAKEINTRESOURCEA(9472), nullptr,
-        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        [](HWND, UINT, WPARAM, LPARAM) WINAPI -> INT_PTR { return FALSE; }, 0);
     ASSERT_NE(dlg, nullptr);
     HWND area = GetDlgItem(dlg, IDC_FLARE_PREVIEW);
     SetWindowPos(area, nullptr, 0, 0, 44, 34, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -158,7 +158,7 @@ TEST_F(AtmosScene, EachRenderingThreadHasItsOwnState) {
     } job{atmos, t};
     HANDLE h = CreateThread(
         nullptr, 0,
-        [](void *p) -> DWORD {
+        [](void *p) WINAPI -> DWORD {
             Job *j = static_cast<Job *>(p);
             j->atmos->RenderBegin(j->t);
             j->seen = j->atmos->State();

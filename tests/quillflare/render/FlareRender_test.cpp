@@ -110,7 +110,7 @@ TEST_F(FireRender, TwoRendersOfOneEffectAtOnce) {
         Bitmap *bm;
         int rounds;
     } jobs[2] = {{effect, bms[0], 3}, {effect, bms[1], 3}};
-    auto run = [](void *p) -> DWORD {
+    auto run = [](void *p) WINAPI -> DWORD {
         Job *job = static_cast<Job *>(p);
         for (int i = 0; i < job->rounds; ++i)
             job->effect->Apply(0, job->bm, nullptr, nullptr);

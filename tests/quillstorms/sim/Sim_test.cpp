@@ -198,7 +198,7 @@ TEST_F(EmissionTest, RateThirtyPerSecondGivesOneBirthPerFrame) {
 // of 2.4e13 a second, x1 = 2.4e13 × (1/4800) = 5e9 births a tick (taken in
 // float), and at tick 0 the count (0 + 2147483647) × x1 is about 1.07e19,
 // between 2^63 and 2^64. Its low bits come from the exact whole number,
-// taken here through a 128-bit integer.
+// taken here through an unsigned 64-bit integer, which holds it.
 TEST_F(EmissionTest, TheBirthCounterKeepsTheLowBitsOfACountBeyondTwoToTheSixtyThree) {
     const float rate = 2.4e13f;
     block()->SetValue(PID_BIRTH_TYPE, 0, 0);
@@ -207,7 +207,7 @@ TEST_F(EmissionTest, TheBirthCounterKeepsTheLowBitsOfACountBeyondTwoToTheSixtyTh
     double count = std::trunc(2147483647.0 * double(rate * (1.0f / 4800.0f)));
     ASSERT_GE(count, 9223372036854775808.0);
     ASSERT_LT(count, 18446744073709551616.0);
-    uint32_t low = uint32_t(static_cast<unsigned __int128>(count));
+    uint32_t low = uint32_t(static_cast<uint64_t>(count));
     ASSERT_NE(low, 0u) << "a count whose low bits say something";
     Counts(1, -160);  // one whole frame, ending at tick 0
     EXPECT_EQ(obj->tvalid, 0);

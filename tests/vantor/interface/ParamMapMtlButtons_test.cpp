@@ -375,7 +375,7 @@ TEST_F(MtlButtonTest, TheColourSwatchShowsTheColourClampedAndWritesWhatTheUserSe
 TEST_F(MtlButtonTest, AMapTakenOffADialogThatStaysLeavesItsButtonsWithoutManager) {
     HWND dlg = CreateDialogParamA(
         GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kPage), GetCOREInterface()->GetMAXHWnd(),
-        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        [](HWND, UINT, WPARAM, LPARAM) WINAPI -> INT_PTR { return FALSE; }, 0);
     ASSERT_NE(dlg, nullptr);
     ParamMap *m = CreateParamMap(rows, block, GetModuleHandleA(nullptr), dlg);
     ASSERT_NE(m, nullptr);

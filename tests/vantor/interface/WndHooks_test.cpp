@@ -137,7 +137,7 @@ HWND EmptyDialogOnTop() {
     tpl.t.cx = 100;
     tpl.t.cy = 60;
     HWND dlg = CreateDialogIndirectParamA(
-        GetModuleHandleA(nullptr), &tpl.t, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        GetModuleHandleA(nullptr), &tpl.t, nullptr, [](HWND, UINT, WPARAM, LPARAM) WINAPI -> INT_PTR { return FALSE; }, 0);
     RaiseIntoCorner(dlg);
     return dlg;
 }
