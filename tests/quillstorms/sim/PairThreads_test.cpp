@@ -21,17 +21,39 @@
 
 namespace {
 
-// The threads of this process now.
-int ProcessThreads() {
+// The threads of this process that started in the particle system's module
+// (its pool's helpers): threads that Wine or other tests start elsewhere in the
+// process do not count.
+int ModuleThreads() {
+    HMODULE module = GetModuleHandleA("quillstorms.dlo");
+    EXPECT_NE(module, nullptr);
+    using QueryThread = LONG(WINAPI *)(HANDLE, int, void *, ULONG, ULONG *);
+    auto query = reinterpret_cast<QueryThread>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+    EXPECT_NE(query, nullptr);
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     EXPECT_NE(snap, INVALID_HANDLE_VALUE);
-    if (snap == INVALID_HANDLE_VALUE)
+    if (!module || !query || snap == INVALID_HANDLE_VALUE)
         return 0;
+    const auto *image = reinterpret_cast<const BYTE *>(module);
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(
+        image + reinterpret_cast<const IMAGE_DOS_HEADER *>(image)->e_lfanew);
+    const BYTE *end = image + nt->OptionalHeader.SizeOfImage;
+    const int startAddressClass = 9;  // the address the thread was started at
     int count = 0;
     THREADENTRY32 e;
     e.dwSize = sizeof e;
-    for (BOOL more = Thread32First(snap, &e); more; more = Thread32Next(snap, &e))
-        count += e.th32OwnerProcessID == GetCurrentProcessId();
+    for (BOOL more = Thread32First(snap, &e); more; more = Thread32Next(snap, &e)) {
+        if (e.th32OwnerProcessID != GetCurrentProcessId())
+            continue;
+        HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, e.th32ThreadID);
+        if (!thread)
+            continue;  // it has ended meanwhile
+        const BYTE *start = nullptr;
+        if (query(thread, startAddressClass, &start, sizeof start, nullptr) == 0)
+            count += start >= image && start < end;
+        CloseHandle(thread);
+    }
     CloseHandle(snap);
     return count;
 }
@@ -52,24 +74,28 @@ protected:
 };
 
 TEST_F(PairThreads, TwelveSystemsWithPairsShareAtMostProcessorsLessOneThreadsUntilTheLastGoes) {
-    const int before = ProcessThreads();
+    const int before = ModuleThreads();
     std::vector<QuillstormsObject *> systems;
     for (int k = 0; k < 12; ++k)
         systems.push_back(SteppedSystem(4096, true, 64));  // each asks for twice the processors
-    EXPECT_LE(ProcessThreads() - before, Processors() - 1);
+    const int added = ModuleThreads() - before;
+    EXPECT_LE(added, Processors() - 1);
+    if (Processors() > 1) {
+        EXPECT_GT(added + before, 0) << "the count sees the pool's helpers";
+    }
     for (QuillstormsObject *o : systems)
         delete o;
     // The threads are asked to end and end on their own: wait for them (a
     // bound against a hang, not a measure).
-    for (int waited = 0; ProcessThreads() > before && waited < 60000; waited += 10)
+    for (int waited = 0; ModuleThreads() > before && waited < 60000; waited += 10)
         Sleep(10);
-    EXPECT_LE(ProcessThreads(), before);
+    EXPECT_LE(ModuleThreads(), before);
 }
 
 TEST_F(PairThreads, ASystemWithoutPairsAddsNoThread) {
-    const int before = ProcessThreads();
+    const int before = ModuleThreads();
     QuillstormsObject *o = SteppedSystem(17000, false, 0);
-    EXPECT_LE(ProcessThreads(), before);
+    EXPECT_LE(ModuleThreads(), before);
     delete o;
 }
 
