@@ -1,8 +1,9 @@
 // Memory that runs out inside a plug-in module, for the tests of what it does
 // then: for one scope the module's import of the C runtime's malloc is
 // pointed at a stand-in that answers null for the sizes asked for (or for
-// every size). Only the module's own allocations fail; the test's, the
-// host's and the other modules' find memory as before.
+// every size, or every size from a least one on), on every thread or on one
+// only. Only the module's own allocations fail; the test's, the host's and
+// the other modules' find memory as before.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -20,10 +22,14 @@ using MallocFn = void *(__cdecl *)(size_t);
 inline MallocFn realMalloc = nullptr;
 inline std::vector<size_t> failingSizes;
 inline bool failEverySize = false;
+inline size_t failFrom = SIZE_MAX;
+inline DWORD onlyThread = 0;  // 0: every thread
 inline int failures = 0;
 
 inline void *__cdecl StandInMalloc(size_t n) {
-    if (failEverySize || std::find(failingSizes.begin(), failingSizes.end(), n) != failingSizes.end()) {
+    if ((onlyThread == 0 || GetCurrentThreadId() == onlyThread) &&
+        (failEverySize || n >= failFrom ||
+         std::find(failingSizes.begin(), failingSizes.end(), n) != failingSizes.end())) {
         ++failures;
         return nullptr;
     }
@@ -57,17 +63,22 @@ inline void **ImportSlot(HMODULE module, const char *dll, const char *name) {
 }  // namespace failing_allocations
 
 // For its scope, the allocations of module (a loaded module's file name) of
-// the given sizes (every size with none given) find no memory.
+// the given sizes (every size with none given and no least one), and of every
+// size from `from` on, find no memory: on every thread, or on `thread` only
+// (a thread's first exception sets up its state from the module's memory).
 class FailingModuleAllocations {
 public:
-    FailingModuleAllocations(const char *module, std::vector<size_t> sizes) {
+    FailingModuleAllocations(const char *module, std::vector<size_t> sizes, size_t from = SIZE_MAX,
+                             DWORD thread = 0) {
         using namespace failing_allocations;
         slot = ImportSlot(GetModuleHandleA(module), "msvcrt.dll", "malloc");
         EXPECT_NE(slot, nullptr) << "the module's malloc import";
         if (!slot)
             return;
         failingSizes = std::move(sizes);
-        failEverySize = failingSizes.empty();
+        failEverySize = failingSizes.empty() && from == SIZE_MAX;
+        failFrom = from;
+        onlyThread = thread;
         failures = 0;
         realMalloc = reinterpret_cast<MallocFn>(*slot);
         Write(reinterpret_cast<void *>(&StandInMalloc));
@@ -78,6 +89,8 @@ public:
             Write(reinterpret_cast<void *>(realMalloc));
         failingSizes.clear();
         failEverySize = false;
+        failFrom = SIZE_MAX;
+        onlyThread = 0;
     }
     FailingModuleAllocations(const FailingModuleAllocations &) = delete;
     FailingModuleAllocations &operator=(const FailingModuleAllocations &) = delete;
