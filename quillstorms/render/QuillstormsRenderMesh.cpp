@@ -161,37 +161,45 @@ Mesh *RenderMeshBuilder::BuildRenderMesh(TimeValue t, INode *node, View &view, B
     b.source = owner->block->GetInt(PID_MATERIAL_SOURCE, t);
     b.sized = owner->step.Sim().birth.size > 0.0f;
 
-    b.rest = BuildRestMesh(t, node);
-    if (!b.rest && owner->step.LiveCount() <= 0)
-        return out;
-    if (Mesh *done = PrepareRenderSources(b, t, node, view)) {
-        if (done != out)
-            delete out;
-        return done;
-    }
-    b.nodeTM = node ? node->GetObjTMBeforeWSM(t) : Matrix3();
-    b.invTM = Inverse(b.nodeTM);
+    // Out of memory on the way (the instance and shell builders' tables
+    // grow as they go): no mesh, as when the output itself could not be had.
+    try {
+        b.rest = BuildRestMesh(t, node);
+        if (!b.rest && owner->step.LiveCount() <= 0)
+            return out;
+        if (Mesh *done = PrepareRenderSources(b, t, node, view)) {
+            if (done != out)
+                delete out;
+            return done;
+        }
+        b.nodeTM = node ? node->GetObjTMBeforeWSM(t) : Matrix3();
+        b.invTM = Inverse(b.nodeTM);
 
-    if (!SizeRenderMesh(b, t)) {
-        delete b.meta;
+        if (!SizeRenderMesh(b, t)) {
+            delete b.meta;
+            return out;
+        }
+        CountSharedVertices(b, view);
+        SizeVertexChannels(b);
+        CopySharedVertices(b);
+        ReadParticleMapping(b, t, node);
+        BindAppendState(b);
+        if (!AppendParticles(b, t)) {
+            delete b.meta;
+            ClearRenderMesh(out);
+            return out;
+        }
+        AppendWholeMeshes(b);
+        if (IsMirrored(b.invTM))
+            FlipAllFaces(*out);
+        GrowWorldBox(renderBox, b.box, b.nodeTM);
+        needDelete = TRUE;
         return out;
-    }
-    CountSharedVertices(b, view);
-    SizeVertexChannels(b);
-    CopySharedVertices(b);
-    ReadParticleMapping(b, t, node);
-    BindAppendState(b);
-    if (!AppendParticles(b, t)) {
+    } catch (const std::bad_alloc &) {
         delete b.meta;
-        ClearRenderMesh(out);
-        return out;
+        delete out;
+        return nullptr;
     }
-    AppendWholeMeshes(b);
-    if (IsMirrored(b.invTM))
-        FlipAllFaces(*out);
-    GrowWorldBox(renderBox, b.box, b.nodeTM);
-    needDelete = TRUE;
-    return out;
 }
 
 Mesh *RenderMeshBuilder::PrepareRenderSources(RenderMeshBuild &b, TimeValue t, INode *node, View &view) {

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "quillstorms/ui/LoadSaveRollupDlg.h"
+#include "tests/quillstorms/FragmentFixture.h"
 #include "tests/quillstorms/RenderMeshFixture.h"
 #include "tests/quillstorms/RollupFixture.h"
+#include "host/gwrecorder.h"
 
 namespace {
 
@@ -59,12 +61,12 @@ void **ImportSlot(HMODULE module, const char *dll, const char *name) {
     return nullptr;
 }
 
-// For its scope, the module's allocations of the given sizes (every size with
-// none given) find no memory.
+// For its scope, the module's allocations (or another module's) of the given
+// sizes (every size with none given) find no memory.
 class FailingAllocations {
 public:
-    explicit FailingAllocations(std::vector<size_t> sizes) {
-        slot = ImportSlot(GetModuleHandleA("quillstorms.dlo"), "msvcrt.dll", "malloc");
+    explicit FailingAllocations(std::vector<size_t> sizes, const char *module = "quillstorms.dlo") {
+        slot = ImportSlot(GetModuleHandleA(module), "msvcrt.dll", "malloc");
         EXPECT_NE(slot, nullptr) << "the module's malloc import";
         if (!slot)
             return;
@@ -172,6 +174,54 @@ TEST_F(AllocationMeshes, AFrameCopyLeavesOutAFragmentItCannotCopy) {
     obj->step.FreeFrameSnapshot();
 }
 
+// Instanced geometry whose cache of instance meshes cannot grow: no render
+// mesh, as without memory for the output; with memory again, the mesh.
+TEST_F(AllocationMeshes, NoRenderMeshWhenTheInstanceCacheCannotGrow) {
+    TriObject *box = CreateNewTriObject();
+    MakeBoxMesh(box->mesh, 2.0f, 2.0f, 2.0f);
+    obj->instances.AddObject(GetCOREInterface()->CreateObjectNode(box));
+    INode *node = GetCOREInterface()->CreateObjectNode(obj);
+    Seed(2);
+    Set(PID_PARTICLE_TYPES, PARTICLES_INSTANCED);
+    BOOL del = FALSE;
+    Mesh *m = nullptr;
+    {
+        FailingAllocations out({sizeof(InstanceBounds)});
+        EXPECT_NO_THROW(m = obj->renderBuilder.BuildRenderMesh(0, node, view, del));
+        EXPECT_EQ(m, nullptr);
+        EXPECT_GT(out.Failures(), 0);
+    }
+    m = obj->renderBuilder.BuildRenderMesh(0, node, view, del);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->getNumFaces(), 2 * 12) << "a box a particle";
+    delete m;
+}
+
+// The "Mesh" display whose list of the node's materials gets no memory (the
+// host makes it): the mesh is drawn without them.
+TEST_F(AllocationMeshes, TheDisplayMeshIsDrawnWithoutTheNodesMaterialsWithoutMemory) {
+    INode *node = GetCOREInterface()->CreateObjectNode(obj);
+    Seed(2);
+    obj->valid = TRUE;
+    obj->tvalid = 0;
+    ParticleStepSetup::TicksPerFrame(obj, GetTicksPerFrame());
+    block()->SetValue(PID_VIEWPORT_DISPLAY_TYPE, 0, DISPLAY_MESH);
+    RecordingViewExp vpt(Point3(0.0f, -300.0f, 0.0f), Point3(0.0f, 0.0f, 0.0f), FALSE);
+    Box3 box;
+    obj->GetWorldBoundBox(0, node, &vpt, box);
+    ASSERT_NE(obj->viewport.DisplayMesh(), nullptr);
+    vpt.gw.records.clear();
+    {
+        FailingAllocations out({sizeof(Material)}, "host.dll");
+        EXPECT_NO_THROW(obj->Display(0, node, &vpt, 0));
+        EXPECT_GT(out.Failures(), 0);
+    }
+    int triangles = 0;
+    for (const GWRecord &r : vpt.gw.records)
+        triangles += r.kind == GWRecord::TRIANGLE;
+    EXPECT_EQ(triangles, 2) << "a triangle a particle";
+}
+
 class AllocationLinks : public ParticleTest {};
 
 // A listed instance node deleted while the list's re-sync gets no memory for
@@ -194,4 +244,25 @@ TEST_F(AllocationLinks, AnInstanceListKeepsInStepWithoutMemory) {
     list.RemoveObject(0);
     EXPECT_FALSE(a->HasDependent(&list)) << "one reference an entry";
     EXPECT_TRUE(c->HasDependent(&list));
+}
+
+class AllocationFragments : public FragmentTest {};
+
+// The texture faces of a fragment cannot grow: the fragment being built is
+// not born and its mesh goes; nothing throws out of the birth.
+TEST_F(AllocationFragments, AFragmentWhoseTablesCannotGrowIsNotBorn) {
+    GridEmitter(1, 1);  // two faces, with texture vertices
+    obj->UpdateParticles(0, nullptr);
+    obj->step.ReadBirthSettings();
+    ASSERT_TRUE(obj->step.SelectBreakingFaces(0, nullptr));
+    {
+        FailingAllocations out({sizeof(TVFace)});
+        EXPECT_NO_THROW(obj->step.BirthFragments(0, nullptr));
+        EXPECT_GT(out.Failures(), 0);
+    }
+    EXPECT_EQ(obj->step.FragmentCount(), 0);
+    for (int i = 0; i < obj->parts.Count(); ++i) {
+        EXPECT_LT(obj->parts.ages[i], 0) << i;
+        EXPECT_EQ(obj->step.Records()[i].fragmentMesh, nullptr) << i;
+    }
 }
