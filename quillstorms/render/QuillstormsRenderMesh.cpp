@@ -11,19 +11,12 @@
 #include "host/interface.h"
 #include "host/mtl.h"
 #include "host/particlemesh.h"
+#include "host/timeval.h"
 #include "quillstorms/object/Quillstorms.h"
 #include "quillstorms/object/QuillstormsParams.h"
 #include "quillstorms/render/QuillstormsRenderMesh.h"
 
 namespace {
-
-// The whole frame at or below t (t - r with r in 0 .. f - 1).
-TimeValue FrameBelow(TimeValue t, int f) {
-    int r = t % f;
-    if (r < 0)
-        r += f;
-    return t - r;
-}
 
 // Grows a world box by every corner of an object-space box.
 void GrowWorldBox(Box3 &world, const Box3 &box, const Matrix3 &tm) {
@@ -54,7 +47,7 @@ Mesh *QuillstormsObject::GetRenderMesh(TimeValue t, INode *node, View &view, BOO
     }
     int f = GetTicksPerFrame();
     if (IsRendering() && f > 0) {
-        TimeValue t0 = FrameBelow(t, f);
+        TimeValue t0 = FloorToFrame(t, f);
         if (t0 != t && (!step.Snapshot().valid || step.Snapshot().time != t0)) {
             step.CopyFrameSnapshot(1);
             Update(t0, node);
