@@ -224,14 +224,16 @@ TEST_F(AllocationMeshes, TheDisplayMeshIsDrawnWithoutTheNodesMaterialsWithoutMem
 
 class AllocationLinks : public ParticleTest {};
 
-// A listed instance node deleted while the list's re-sync gets no memory for
-// its tables (two entries left: their flags and sorted entries, or a word of
-// bits): the list makes its references again without them.
+// A listed instance node deleted, after a move, while the list's re-sync gets
+// no memory for its tables (two entries left: their flags and sorted entries,
+// or a word of bits): the list makes its references again without them.
 TEST_F(AllocationLinks, AnInstanceListKeepsInStepWithoutMemory) {
     INode *a = NewNode("Rock"), *b = NewNode("Twig"), *c = NewNode("Leaf");
     InstanceObjectList &list = obj->instances;
-    for (INode *n : {a, b, c})
+    for (INode *n : {c, b, a})
         list.AddObject(n);
+    list.MoveUp(2);
+    list.MoveUp(1);  // a, c, b: the references stay as they were made
     {
         FailingAllocations out({5, sizeof(unsigned long), 5 * (2 * sizeof(int) + sizeof(void *))});
         EXPECT_NO_THROW(b->DeleteMe());
