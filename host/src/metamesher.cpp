@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/debug.h"
+#include "host/maths.h"
 #include "host/mesh.h"
 #include "host/metaparticle.h"
 
@@ -275,10 +276,6 @@ int Fail(Mesh *mesh, const char *why) {
     return FALSE;
 }
 
-bool Finite(const Point3 &p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 }  // namespace
 
 int MetaParticle::CreateMetas(ParticleSys parts, Mesh *mesh, float threshold, float resolution, float strength,
@@ -307,7 +304,7 @@ int MetaParticle::CreateMetas(ParticleSys parts, Mesh *mesh, float threshold, fl
             if (!(k >= META_MIN_TENSION))
                 k = META_MIN_TENSION;
             const Point3 &c = parts.points[i];
-            if (!(r > 0.0f) || !std::isfinite(r) || !std::isfinite(k) || !Finite(c))
+            if (!(r > 0.0f) || !std::isfinite(r) || !std::isfinite(k) || !IsFinite(c))
                 continue;
             double reach = double(r) * (1.0 + 1.0 / double(k));
             double x = double(r) / reach;

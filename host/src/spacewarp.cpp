@@ -4,6 +4,7 @@
 
 #include "host/chunkfields.h"
 #include "host/inode.h"
+#include "host/maths.h"
 #include "host/particle.h"
 
 namespace {
@@ -116,10 +117,6 @@ IOResult LoadWarp(ILoad *iload, F fields) {
     });
 }
 
-bool Finite(float f) {
-    return std::isfinite(f);
-}
-
 }  // namespace
 
 // ---- The warps ---------------------------------------------------------------
@@ -140,7 +137,7 @@ IOResult GravityObject::Save(ISave *isave) {
 IOResult GravityObject::Load(ILoad *iload) {
     return LoadWarp(iload, [&](chunkfields::FieldReader &r) {
         float s = r.F32();
-        if (!r.Whole() || !Finite(s))
+        if (!r.Whole() || !IsFinite(s))
             return false;
         strength = s;
         return true;
@@ -174,7 +171,7 @@ IOResult WindObject::Save(ISave *isave) {
 IOResult WindObject::Load(ILoad *iload) {
     return LoadWarp(iload, [&](chunkfields::FieldReader &r) {
         float s = r.F32(), d = r.F32();
-        if (!r.Whole() || !Finite(s) || !Finite(d))
+        if (!r.Whole() || !IsFinite(s) || !IsFinite(d))
             return false;
         strength = s, decay = d;
         return true;
@@ -209,7 +206,7 @@ IOResult DeflectorObject::Save(ISave *isave) {
 IOResult DeflectorObject::Load(ILoad *iload) {
     return LoadWarp(iload, [&](chunkfields::FieldReader &r) {
         float w = r.F32(), l = r.F32(), b = r.F32();
-        if (!r.Whole() || !Finite(w) || !Finite(l) || !Finite(b))
+        if (!r.Whole() || !IsFinite(w) || !IsFinite(l) || !IsFinite(b))
             return false;
         width = w, length = l, bounce = b;
         return true;

@@ -2,11 +2,10 @@
 // the icon ("QS" beside an X at the pivot), the emission points of a selected
 // system, picking and the bounds the host plans its redraws with (the viewport
 // part's), the pivot as snap point and the local box (the object's).
-#include <new>
-
 #include "quillstorms/display/QuillstormsDisplay.h"
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "host/escape.h"
@@ -296,7 +295,11 @@ int QuillstormsViewport::Display(TimeValue t, INode *node, ViewExp *vpt, int fla
         // In the node's materials, every sub-material of a multi-material
         // for the faces of its id, within the damaged part when asked.
         gw->setTransform(tm);
-        std::vector<Material> mtls = NodeViewportMaterials(node);
+        std::vector<Material> mtls;
+        try {
+            mtls = NodeViewportMaterials(node);
+        } catch (const std::bad_alloc &) {  // drawn in the window's own material
+        }
         RECT damage = vpt->GetDammageRect();
         displayMesh->render(gw, mtls.empty() ? nullptr : mtls.data(), (flags & USE_DAMAGE_RECT) ? &damage : nullptr,
                             COMP_ALL, int(mtls.size()));

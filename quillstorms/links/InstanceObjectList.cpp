@@ -78,11 +78,24 @@ bool EntryBefore(const Entry &a, const Entry &b) {
 
 }  // namespace
 
+// Every entry its own reference, in its place: the usual case after a node
+// went, found without the matching's tables.
+bool InstanceObjectList::InStep() const {
+    if (refs.Count() != nodes.Count())
+        return false;
+    for (int i = 0; i < nodes.Count(); ++i)
+        if (refs[i] != nodes[i])
+            return false;
+    return true;
+}
+
 // Each reference is kept for the first entry of its node that no earlier
 // reference kept; the references left over go, and the entries left over get
 // one each. Sorted by node, the matching takes n log n; without memory for
 // that, every reference is dropped and made again.
 void InstanceObjectList::SyncReferences() {
+    if (InStep())
+        return;
     Tab<INode *> copy = nodes;
     int n = copy.Count(), r = refs.Count();
     std::unique_ptr<Entry[]> entries(new (std::nothrow) Entry[size_t(n) + size_t(r) + 1]);

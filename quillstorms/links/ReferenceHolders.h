@@ -146,6 +146,9 @@ public:
     RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle target, PartID &part, RefMessage message) override;
 
     Tab<ReferenceTarget *> refs;
+
+private:
+    bool InStep() const;
 };
 
 // The rendering context of the light description updates: the host's ambient

@@ -11,19 +11,12 @@
 #include "host/interface.h"
 #include "host/mtl.h"
 #include "host/particlemesh.h"
+#include "host/timeval.h"
 #include "quillstorms/object/Quillstorms.h"
 #include "quillstorms/object/QuillstormsParams.h"
 #include "quillstorms/render/QuillstormsRenderMesh.h"
 
 namespace {
-
-// The whole frame at or below t (t - r with r in 0 .. f - 1).
-TimeValue FrameBelow(TimeValue t, int f) {
-    int r = t % f;
-    if (r < 0)
-        r += f;
-    return t - r;
-}
 
 // Grows a world box by every corner of an object-space box.
 void GrowWorldBox(Box3 &world, const Box3 &box, const Matrix3 &tm) {
@@ -54,7 +47,7 @@ Mesh *QuillstormsObject::GetRenderMesh(TimeValue t, INode *node, View &view, BOO
     }
     int f = GetTicksPerFrame();
     if (IsRendering() && f > 0) {
-        TimeValue t0 = FrameBelow(t, f);
+        TimeValue t0 = FloorToFrame(t, f);
         if (t0 != t && (!step.Snapshot().valid || step.Snapshot().time != t0)) {
             step.CopyFrameSnapshot(1);
             Update(t0, node);
@@ -161,37 +154,45 @@ Mesh *RenderMeshBuilder::BuildRenderMesh(TimeValue t, INode *node, View &view, B
     b.source = owner->block->GetInt(PID_MATERIAL_SOURCE, t);
     b.sized = owner->step.Sim().birth.size > 0.0f;
 
-    b.rest = BuildRestMesh(t, node);
-    if (!b.rest && owner->step.LiveCount() <= 0)
-        return out;
-    if (Mesh *done = PrepareRenderSources(b, t, node, view)) {
-        if (done != out)
-            delete out;
-        return done;
-    }
-    b.nodeTM = node ? node->GetObjTMBeforeWSM(t) : Matrix3();
-    b.invTM = Inverse(b.nodeTM);
+    // Out of memory on the way (the instance and shell builders' tables
+    // grow as they go): no mesh, as when the output itself could not be had.
+    try {
+        b.rest = BuildRestMesh(t, node);
+        if (!b.rest && owner->step.LiveCount() <= 0)
+            return out;
+        if (Mesh *done = PrepareRenderSources(b, t, node, view)) {
+            if (done != out)
+                delete out;
+            return done;
+        }
+        b.nodeTM = node ? node->GetObjTMBeforeWSM(t) : Matrix3();
+        b.invTM = Inverse(b.nodeTM);
 
-    if (!SizeRenderMesh(b, t)) {
-        delete b.meta;
+        if (!SizeRenderMesh(b, t)) {
+            delete b.meta;
+            return out;
+        }
+        CountSharedVertices(b, view);
+        SizeVertexChannels(b);
+        CopySharedVertices(b);
+        ReadParticleMapping(b, t, node);
+        BindAppendState(b);
+        if (!AppendParticles(b, t)) {
+            delete b.meta;
+            ClearRenderMesh(out);
+            return out;
+        }
+        AppendWholeMeshes(b);
+        if (IsMirrored(b.invTM))
+            FlipAllFaces(*out);
+        GrowWorldBox(renderBox, b.box, b.nodeTM);
+        needDelete = TRUE;
         return out;
-    }
-    CountSharedVertices(b, view);
-    SizeVertexChannels(b);
-    CopySharedVertices(b);
-    ReadParticleMapping(b, t, node);
-    BindAppendState(b);
-    if (!AppendParticles(b, t)) {
+    } catch (const std::bad_alloc &) {
         delete b.meta;
-        ClearRenderMesh(out);
-        return out;
+        delete out;
+        return nullptr;
     }
-    AppendWholeMeshes(b);
-    if (IsMirrored(b.invTM))
-        FlipAllFaces(*out);
-    GrowWorldBox(renderBox, b.box, b.nodeTM);
-    needDelete = TRUE;
-    return out;
 }
 
 Mesh *RenderMeshBuilder::PrepareRenderSources(RenderMeshBuild &b, TimeValue t, INode *node, View &view) {

@@ -3,10 +3,9 @@
 // neighbouring broken faces that lie close and face alike) becomes a particle
 // carrying its own small mesh, in world orientation, relative to the
 // particle and scaled to a largest extent of 1.
-#include <new>
-
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "quillstorms/object/Quillstorms.h"
@@ -332,10 +331,20 @@ void ParticleStep::BirthFragments(TimeValue t, INode *node) {
     fb.tm = &o.sampler.EmitterTM();
     emitterTM = o.sampler.EmitterTM();  // the births turn sample directions by the emitter's transform at t
     fb.nv = em->getNumVerts(), fb.nf = em->getNumFaces();
-    if (type == FRAGMENT_SINGLE_FACES)
-        BirthSingleFaceFragments(fb);
-    else
-        BirthGroupedFragments(fb);
+    // Out of memory part way (the builders' tables grow as they go): the
+    // fragments born so far stay, the one being built is not born and the
+    // others are left out.
+    try {
+        if (type == FRAGMENT_SINGLE_FACES)
+            BirthSingleFaceFragments(fb);
+        else
+            BirthGroupedFragments(fb);
+    } catch (const std::bad_alloc &) {
+        if (fb.slot >= 0 && fb.slot < records.Count() && o.parts.ages[fb.slot] < 0) {
+            delete records[fb.slot].fragmentMesh;
+            records[fb.slot].fragmentMesh = nullptr;
+        }
+    }
 }
 
 int ParticleStep::BrokenFace(int j) {

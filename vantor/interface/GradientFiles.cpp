@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/lefields.h"
+#include "host/maths.h"
 #include "vantor/core/SafeFile.h"
 #include "vantor/interface/GradientControlState.h"
 #include "vantor/core/GradientKeyList.h"
@@ -55,9 +56,6 @@ struct FilePart {
     std::vector<FileKey> keys;
 };
 
-bool Finite(float v) {
-    return std::isfinite(v);
-}
 bool InUnitRange(float p) {
     return p >= 0.0f && p <= 1.0f;
 }
@@ -82,7 +80,7 @@ bool ReadPart(FILE *f, uint32_t bit, int values, FilePart &part) {
     uint32_t count;
     if (!lefields::Get(f, count) || !lefields::Get(f, part.enabled) || !lefields::Get(f, part.factor))
         return false;
-    if (count > kMaxGradientFileKeys || !Finite(part.factor))
+    if (count > kMaxGradientFileKeys || !IsFinite(part.factor))
         return false;
     part.present = true;
     if (!Reserve(part.keys, count))
@@ -94,10 +92,10 @@ bool ReadPart(FILE *f, uint32_t bit, int values, FilePart &part) {
         for (int i = 0; i < values; ++i)
             if (!lefields::Get(f, k.value[i]))
                 return false;
-        if (!InUnitRange(k.position) || !Finite(k.inTan) || !Finite(k.outTan) || !Finite(k.multiplier))
+        if (!InUnitRange(k.position) || !IsFinite(k.inTan) || !IsFinite(k.outTan) || !IsFinite(k.multiplier))
             return false;
         for (int i = 0; i < values; ++i)
-            if (!Finite(k.value[i]))
+            if (!IsFinite(k.value[i]))
                 return false;
     }
     return true;

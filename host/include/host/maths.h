@@ -171,6 +171,10 @@ inline Point3 FNormalize(const Point3 &p) {
 inline int MaxComponent(const Point3 &p) {
     return p.MaxComponent();
 }
+// A finite number (not a number is none).
+inline bool IsFinite(float v) {
+    return std::isfinite(v);
+}
 // Every component a finite number.
 inline bool IsFinite(const Point3 &p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);

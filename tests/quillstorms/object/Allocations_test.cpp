@@ -13,16 +13,18 @@
 
 #include "quillstorms/ui/LoadSaveRollupDlg.h"
 #include "support/failing_allocations.h"
+#include "tests/quillstorms/FragmentFixture.h"
 #include "tests/quillstorms/RenderMeshFixture.h"
 #include "tests/quillstorms/RollupFixture.h"
+#include "host/gwrecorder.h"
 
 namespace {
 
-// The particle system's module.
+// The particle system's module (or another module).
 class FailingAllocations : public FailingModuleAllocations {
 public:
-    explicit FailingAllocations(std::vector<size_t> sizes)
-        : FailingModuleAllocations("quillstorms.dlo", std::move(sizes)) {}
+    explicit FailingAllocations(std::vector<size_t> sizes, const char *module = "quillstorms.dlo")
+        : FailingModuleAllocations(module, std::move(sizes)) {}
 };
 
 class AllocationPages : public RollupScene {};
@@ -103,16 +105,66 @@ TEST_F(AllocationMeshes, AFrameCopyLeavesOutAFragmentItCannotCopy) {
     obj->step.FreeFrameSnapshot();
 }
 
+// Instanced geometry whose cache of instance meshes cannot grow: no render
+// mesh, as without memory for the output; with memory again, the mesh.
+TEST_F(AllocationMeshes, NoRenderMeshWhenTheInstanceCacheCannotGrow) {
+    TriObject *box = CreateNewTriObject();
+    MakeBoxMesh(box->mesh, 2.0f, 2.0f, 2.0f);
+    obj->instances.AddObject(GetCOREInterface()->CreateObjectNode(box));
+    INode *node = GetCOREInterface()->CreateObjectNode(obj);
+    Seed(2);
+    Set(PID_PARTICLE_TYPES, PARTICLES_INSTANCED);
+    BOOL del = FALSE;
+    Mesh *m = nullptr;
+    {
+        FailingAllocations out({sizeof(InstanceBounds)});
+        EXPECT_NO_THROW(m = obj->renderBuilder.BuildRenderMesh(0, node, view, del));
+        EXPECT_EQ(m, nullptr);
+        EXPECT_GT(out.Failures(), 0);
+    }
+    m = obj->renderBuilder.BuildRenderMesh(0, node, view, del);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->getNumFaces(), 2 * 12) << "a box a particle";
+    delete m;
+}
+
+// The "Mesh" display whose list of the node's materials gets no memory (the
+// host makes it): the mesh is drawn without them.
+TEST_F(AllocationMeshes, TheDisplayMeshIsDrawnWithoutTheNodesMaterialsWithoutMemory) {
+    INode *node = GetCOREInterface()->CreateObjectNode(obj);
+    Seed(2);
+    obj->valid = TRUE;
+    obj->tvalid = 0;
+    ParticleStepSetup::TicksPerFrame(obj, GetTicksPerFrame());
+    block()->SetValue(PID_VIEWPORT_DISPLAY_TYPE, 0, DISPLAY_MESH);
+    RecordingViewExp vpt(Point3(0.0f, -300.0f, 0.0f), Point3(0.0f, 0.0f, 0.0f), FALSE);
+    Box3 box;
+    obj->GetWorldBoundBox(0, node, &vpt, box);
+    ASSERT_NE(obj->viewport.DisplayMesh(), nullptr);
+    vpt.gw.records.clear();
+    {
+        FailingAllocations out({sizeof(Material)}, "host.dll");
+        EXPECT_NO_THROW(obj->Display(0, node, &vpt, 0));
+        EXPECT_GT(out.Failures(), 0);
+    }
+    int triangles = 0;
+    for (const GWRecord &r : vpt.gw.records)
+        triangles += r.kind == GWRecord::TRIANGLE;
+    EXPECT_EQ(triangles, 2) << "a triangle a particle";
+}
+
 class AllocationLinks : public ParticleTest {};
 
-// A listed instance node deleted while the list's re-sync gets no memory for
-// its tables (two entries left: their flags and sorted entries, or a word of
-// bits): the list makes its references again without them.
+// A listed instance node deleted, after a move, while the list's re-sync gets
+// no memory for its tables (two entries left: their flags and sorted entries,
+// or a word of bits): the list makes its references again without them.
 TEST_F(AllocationLinks, AnInstanceListKeepsInStepWithoutMemory) {
     INode *a = NewNode("Rock"), *b = NewNode("Twig"), *c = NewNode("Leaf");
     InstanceObjectList &list = obj->instances;
-    for (INode *n : {a, b, c})
+    for (INode *n : {c, b, a})
         list.AddObject(n);
+    list.MoveUp(2);
+    list.MoveUp(1);  // a, c, b: the references stay as they were made
     {
         FailingAllocations out({5, sizeof(unsigned long), 5 * (2 * sizeof(int) + sizeof(void *))});
         EXPECT_NO_THROW(b->DeleteMe());
@@ -125,4 +177,25 @@ TEST_F(AllocationLinks, AnInstanceListKeepsInStepWithoutMemory) {
     list.RemoveObject(0);
     EXPECT_FALSE(a->HasDependent(&list)) << "one reference an entry";
     EXPECT_TRUE(c->HasDependent(&list));
+}
+
+class AllocationFragments : public FragmentTest {};
+
+// The texture faces of a fragment cannot grow: the fragment being built is
+// not born and its mesh goes; nothing throws out of the birth.
+TEST_F(AllocationFragments, AFragmentWhoseTablesCannotGrowIsNotBorn) {
+    GridEmitter(1, 1);  // two faces, with texture vertices
+    obj->UpdateParticles(0, nullptr);
+    obj->step.ReadBirthSettings();
+    ASSERT_TRUE(obj->step.SelectBreakingFaces(0, nullptr));
+    {
+        FailingAllocations out({sizeof(TVFace)});
+        EXPECT_NO_THROW(obj->step.BirthFragments(0, nullptr));
+        EXPECT_GT(out.Failures(), 0);
+    }
+    EXPECT_EQ(obj->step.FragmentCount(), 0);
+    for (int i = 0; i < obj->parts.Count(); ++i) {
+        EXPECT_LT(obj->parts.ages[i], 0) << i;
+        EXPECT_EQ(obj->step.Records()[i].fragmentMesh, nullptr) << i;
+    }
 }

@@ -394,6 +394,9 @@ TEST_F(RenderMeshTest, SubFrameSamplesStartFromTheFrameBelow) {
     m.reset(obj->GetRenderMesh(-100, node, view, del));
     EXPECT_EQ(obj->step.Snapshot().time, -160);
     EXPECT_EQ(obj->tvalid, -100);
+    // At the start of the time line the frame below is held to it.
+    m.reset(obj->GetRenderMesh(TIME_NegInfinity + 1, node, view, del));
+    EXPECT_EQ(obj->step.Snapshot().time, TIME_NegInfinity);
     obj->RenderEnd(0);
     EXPECT_FALSE(obj->step.Snapshot().valid);
 }
