@@ -5,6 +5,7 @@
 #include "resources/quillflare/resource.h"
 #include "vantor/interface/LibEntry.h"
 #include "vantor/interface/LibServices.h"
+#include "vantor/interface/ThreadRecord.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ char description[256];
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     hInstance = instance;
+    MakeThreadRecord(reason);
     InitModuleControls(hInstance, controlsInitialised);
     return TRUE;
 }

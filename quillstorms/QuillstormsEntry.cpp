@@ -6,6 +6,7 @@
 #include "quillstorms/ui/QuillstormsResources.h"
 #include "vantor/interface/LibEntry.h"
 #include "vantor/interface/LibServices.h"
+#include "vantor/interface/ThreadRecord.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ Tab<ClassDesc *> classDescs;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     hInstance = instance;
+    MakeThreadRecord(reason);
     InitModuleControls(hInstance, controlsInitialised);
     return TRUE;
 }

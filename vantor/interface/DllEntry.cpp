@@ -13,6 +13,7 @@
 #include "vantor/core/RefTargetParameter.h"
 #include "vantor/interface/LibServices.h"
 #include "vantor/interface/ProxyRenderer.h"
+#include "vantor/interface/ThreadRecord.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ BOOL CALLBACK FindSplash(HWND hwnd, LPARAM found) {
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     hInstance = instance;
+    MakeThreadRecord(reason);
     InitModuleControls(hInstance, controlsInitialised);
     return TRUE;
 }
