@@ -1,6 +1,8 @@
 // A node's viewport materials, from the plain colours of its material.
 #include "host/nodemtls.h"
 
+#include <new>
+
 #include "host/inode.h"
 #include "host/mtl.h"
 
@@ -29,13 +31,17 @@ std::vector<Material> NodeViewportMaterials(INode *node) {
     if (!node)
         return list;
     Mtl *mtl = node->GetMtl();
-    if (mtl && mtl->IsMultiMtl() && mtl->NumSubMtls() > 0) {
-        for (int i = 0; i < mtl->NumSubMtls(); ++i) {
-            Mtl *sub = mtl->GetSubMtl(i);
-            list.push_back(sub ? FromMtl(sub) : FromWire(node));
+    try {
+        if (mtl && mtl->IsMultiMtl() && mtl->NumSubMtls() > 0) {
+            for (int i = 0; i < mtl->NumSubMtls(); ++i) {
+                Mtl *sub = mtl->GetSubMtl(i);
+                list.push_back(sub ? FromMtl(sub) : FromWire(node));
+            }
+        } else {
+            list.push_back(mtl ? FromMtl(mtl) : FromWire(node));
         }
-    } else {
-        list.push_back(mtl ? FromMtl(mtl) : FromWire(node));
+    } catch (const std::bad_alloc &) {
+        list.clear();
     }
     return list;
 }

@@ -295,11 +295,8 @@ int QuillstormsViewport::Display(TimeValue t, INode *node, ViewExp *vpt, int fla
         // In the node's materials, every sub-material of a multi-material
         // for the faces of its id, within the damaged part when asked.
         gw->setTransform(tm);
-        std::vector<Material> mtls;
-        try {
-            mtls = NodeViewportMaterials(node);
-        } catch (const std::bad_alloc &) {  // drawn in the window's own material
-        }
+        // Without memory for them, drawn in the window's own material.
+        std::vector<Material> mtls = NodeViewportMaterials(node);
         RECT damage = vpt->GetDammageRect();
         displayMesh->render(gw, mtls.empty() ? nullptr : mtls.data(), (flags & USE_DAMAGE_RECT) ? &damage : nullptr,
                             COMP_ALL, int(mtls.size()));

@@ -11,5 +11,7 @@
 
 class INode;
 
-// Empty for a null node.
+// Empty for a null node, and when memory runs out (nothing is thrown into
+// the caller's module: in the 32-bit build an exception does not cross from
+// one module into another).
 HOST_API std::vector<Material> NodeViewportMaterials(INode *node);
