@@ -14,7 +14,8 @@
 //   objects   a scene file of n nodes, each with an object whose block holds
 //             a nested group of its own (a scene of many particle systems);
 //   statics   a scene file of n nodes whose objects' blocks share one static
-//             value (many helpers of one class).
+//             value (many helpers of one class), also loaded under a hold
+//             that then refuses it or ends before the scene does.
 //
 // Each is timed at sizes from 1e2 to 1e5 (processor time per load, and the
 // best wall time) and the growth exponent, the least-squares slope of log
@@ -47,6 +48,7 @@
 #include "vantor/core/ObjFile.h"
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/core/RefTargetParameter.h"
+#include "vantor/core/StaticGroups.h"
 
 namespace {
 
@@ -472,6 +474,32 @@ bool StaticsSceneIsWhole(int n) {
     return whole;
 }
 
+// ---- a scene of blocks with static parameters, loaded under a hold
+
+// Loads file (StaticsScene (n)) under a hold that shares nothing: refused,
+// the scene goes while the hold lives (each block's parameter is forgotten);
+// else the scene outlives the hold (whose end lets go of every parameter).
+bool LoadStaticsUnderHold(const Bytes &file, int n, bool refused) {
+    Interface *ip = GetCOREInterface();
+    bool whole = false;
+    {
+        LoadedStaticsHold hold;
+        whole = ip->LoadFromMemory(file, "bench") && ip->GetRootNode()->NumberOfChildren() == n;
+        ParameterBlock *last = whole ? BlockOfNode(ip->GetRootNode()->GetChildNode(n - 1)) : nullptr;
+        whole = last && last->IsStatic(1) == 1;
+        if (refused)
+            ip->ResetScene();
+    }
+    if (!refused) {
+        ParameterBlock *last = whole ? BlockOfNode(ip->GetRootNode()->GetChildNode(n - 1)) : nullptr;
+        whole = last && last->IsStatic(1) == 0;
+        ip->ResetScene();
+    }
+    if (!whole)
+        std::printf("FAIL scene of %d blocks with a static parameter did not load under a hold\n", n);
+    return whole;
+}
+
 // A scene file whose node holds a holder that references the first of n
 // more holders, each referencing the next (the last references nothing).
 Bytes ChainScene(int n) {
@@ -710,6 +738,22 @@ int Timed() {
         return 1;
     ok = Series("scene file: n objects whose blocks share one static value", "objects", objectSizes, times) && ok;
 
+    const std::vector<int> heldSizes = {1000, 3162, 10000, 31623, 100000};
+    for (bool refused : {true, false}) {
+        times.clear();
+        for (int n : heldSizes) {
+            Bytes file = StaticsScene(n);
+            bool whole = true;
+            times.push_back(Measure([] {}, [&] { whole = LoadStaticsUnderHold(file, n, refused) && whole; }));
+            if (!whole)
+                return 1;
+        }
+        ok = Series(refused ? "scene file: n blocks with a static parameter, loaded under a hold and refused"
+                            : "scene file: n blocks with a static parameter that outlive the hold they loaded under",
+                    "blocks", heldSizes, times) &&
+             ok;
+    }
+
     bench::PrintObtained("whole run", all);
     return ok ? 0 : 1;
 }
@@ -743,6 +787,8 @@ int Check() {
         }
     }
     for (int n : {1, 40, 700}) {
+        for (bool refused : {true, false})
+            ok = LoadStaticsUnderHold(StaticsScene(n), n, refused) && ok;
         std::string path = TempPath("bench_load_check_old_maps.qsa");
         PutFile(path, OldMapsFile(n));
         ParameterBlock *b = ReadSettings(path);
