@@ -477,8 +477,9 @@ bool StaticsSceneIsWhole(int n) {
 // ---- a scene of blocks with static parameters, loaded under a hold
 
 // Loads file (StaticsScene (n)) under a hold that shares nothing: refused,
-// the scene goes while the hold lives (each block's parameter is forgotten);
-// else the scene outlives the hold (whose end lets go of every parameter).
+// the holders let go of their blocks while the hold lives (each block's
+// parameter is forgotten); else the scene outlives the hold (whose end lets
+// go of every parameter). The scene itself stays for the caller to reset.
 bool LoadStaticsUnderHold(const Bytes &file, int n, bool refused) {
     Interface *ip = GetCOREInterface();
     bool whole = false;
@@ -487,13 +488,12 @@ bool LoadStaticsUnderHold(const Bytes &file, int n, bool refused) {
         whole = ip->LoadFromMemory(file, "bench") && ip->GetRootNode()->NumberOfChildren() == n;
         ParameterBlock *last = whole ? BlockOfNode(ip->GetRootNode()->GetChildNode(n - 1)) : nullptr;
         whole = last && last->IsStatic(1) == 1;
-        if (refused)
-            ip->ResetScene();
+        for (int i = 0; whole && refused && i < n; ++i)
+            static_cast<Holder *>(ip->GetRootNode()->GetChildNode(i)->GetObjectRef())->DeleteAllRefsFromMe();
     }
     if (!refused) {
         ParameterBlock *last = whole ? BlockOfNode(ip->GetRootNode()->GetChildNode(n - 1)) : nullptr;
         whole = last && last->IsStatic(1) == 0;
-        ip->ResetScene();
     }
     if (!whole)
         std::printf("FAIL scene of %d blocks with a static parameter did not load under a hold\n", n);
@@ -738,13 +738,15 @@ int Timed() {
         return 1;
     ok = Series("scene file: n objects whose blocks share one static value", "objects", objectSizes, times) && ok;
 
-    const std::vector<int> heldSizes = {1000, 3162, 10000, 31623, 100000};
+    // A node each, as above (the host names every node it makes by a search).
+    const std::vector<int> heldSizes = {1000, 1778, 3162, 5623, 10000};
     for (bool refused : {true, false}) {
         times.clear();
         for (int n : heldSizes) {
             Bytes file = StaticsScene(n);
             bool whole = true;
-            times.push_back(Measure([] {}, [&] { whole = LoadStaticsUnderHold(file, n, refused) && whole; }));
+            times.push_back(
+                Measure([&] { ip->ResetScene(); }, [&] { whole = LoadStaticsUnderHold(file, n, refused) && whole; }));
             if (!whole)
                 return 1;
         }
@@ -789,6 +791,7 @@ int Check() {
     for (int n : {1, 40, 700}) {
         for (bool refused : {true, false})
             ok = LoadStaticsUnderHold(StaticsScene(n), n, refused) && ok;
+        ip->ResetScene();
         std::string path = TempPath("bench_load_check_old_maps.qsa");
         PutFile(path, OldMapsFile(n));
         ParameterBlock *b = ReadSettings(path);
