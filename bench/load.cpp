@@ -17,7 +17,8 @@
 //             lists of n nodes, or of one node each list holds n times (a
 //             scene reset deletes every node so, one after another);
 //   statics   a scene file of n nodes whose objects' blocks share one static
-//             value (many helpers of one class);
+//             value (many helpers of one class), also loaded under a hold
+//             that then refuses it or ends before the scene does;
 //   names     the name a new node gets (MakeNameUnique) in a scene of n nodes
 //             named as the host names them, "Node01" on (not a load, but
 //             what every node made by a user or a file's plug-in costs).
@@ -54,6 +55,7 @@
 #include "vantor/core/ObjFile.h"
 #include "vantor/core/ParamBlock2.h"
 #include "vantor/core/RefTargetParameter.h"
+#include "vantor/core/StaticGroups.h"
 
 namespace {
 
@@ -479,6 +481,32 @@ bool StaticsSceneIsWhole(int n) {
     return whole;
 }
 
+// ---- a scene of blocks with static parameters, loaded under a hold
+
+// Loads file (StaticsScene (n)) under a hold that shares nothing: refused,
+// the holders let go of their blocks while the hold lives (each block's
+// parameter is forgotten); else the scene outlives the hold (whose end lets
+// go of every parameter). The scene itself stays for the caller to reset.
+bool LoadStaticsUnderHold(const Bytes &file, int n, bool refused) {
+    Interface *ip = GetCOREInterface();
+    bool whole = false;
+    {
+        LoadedStaticsHold hold;
+        whole = ip->LoadFromMemory(file, "bench") && ip->GetRootNode()->NumberOfChildren() == n;
+        ParameterBlock *last = whole ? BlockOfNode(ip->GetRootNode()->GetChildNode(n - 1)) : nullptr;
+        whole = last && last->IsStatic(1) == 1;
+        for (int i = 0; whole && refused && i < n; ++i)
+            static_cast<Holder *>(ip->GetRootNode()->GetChildNode(i)->GetObjectRef())->DeleteAllRefsFromMe();
+    }
+    if (!refused) {
+        ParameterBlock *last = whole ? BlockOfNode(ip->GetRootNode()->GetChildNode(n - 1)) : nullptr;
+        whole = last && last->IsStatic(1) == 0;
+    }
+    if (!whole)
+        std::printf("FAIL scene of %d blocks with a static parameter did not load under a hold\n", n);
+    return whole;
+}
+
 // A scene file whose node holds a holder that references the first of n
 // more holders, each referencing the next (the last references nothing).
 Bytes ChainScene(int n) {
@@ -847,6 +875,24 @@ int Timed() {
         return 1;
     ok = Series("scene file: n objects whose blocks share one static value", "objects", objectSizes, times) && ok;
 
+    // A node each, as above (the host names every node it makes by a search).
+    const std::vector<int> heldSizes = {1000, 1778, 3162, 5623, 10000};
+    for (bool refused : {true, false}) {
+        times.clear();
+        for (int n : heldSizes) {
+            Bytes file = StaticsScene(n);
+            bool whole = true;
+            times.push_back(
+                Measure([&] { ip->ResetScene(); }, [&] { whole = LoadStaticsUnderHold(file, n, refused) && whole; }));
+            if (!whole)
+                return 1;
+        }
+        ok = Series(refused ? "scene file: n blocks with a static parameter, loaded under a hold and refused"
+                            : "scene file: n blocks with a static parameter that outlive the hold they loaded under",
+                    "blocks", heldSizes, times) &&
+             ok;
+    }
+
     times.clear();
     for (int n : sizes) {
         NamedNodesScene(n);
@@ -899,6 +945,9 @@ int Check() {
         }
     }
     for (int n : {1, 40, 700}) {
+        for (bool refused : {true, false})
+            ok = LoadStaticsUnderHold(StaticsScene(n), n, refused) && ok;
+        ip->ResetScene();
         std::string path = TempPath("bench_load_check_old_maps.qsa");
         PutFile(path, OldMapsFile(n));
         ParameterBlock *b = ReadSettings(path);

@@ -47,7 +47,11 @@ struct Table {
     std::vector<HeldNode> held;
     std::unordered_map<ParameterNode *, uint64_t> heldNodes;  // a held node's serial
     uint64_t serials = 0;                                     // nodes held so far
-    int holds = 0;                                            // LoadedStaticsHold objects alive
+    // The last load whose nodes were released, and the serials looked at
+    // then: what of them stayed held (under a LoadedStaticsHold) stays so.
+    const void *releasedLoad = nullptr;
+    uint64_t releasedUpTo = 0;
+    int holds = 0;  // LoadedStaticsHold objects alive
     bool Counts(const HeldNode &h) const {
         auto it = heldNodes.find(h.node);
         return it != heldNodes.end() && it->second == h.serial;
@@ -490,8 +494,14 @@ void StaticGroupTable::ReleaseHeld(ParameterBlock *block) {
 }
 
 void StaticGroupTable::ReleaseLoaded(const void *load, uint64_t from) {
-    // The entries are in serial order: those before from are not looked at.
-    std::vector<HeldNode> &held = TheTable().held;
+    // The entries are in serial order: those before from, and those the
+    // load's earlier callbacks looked at, are not looked at.
+    Table &table = TheTable();
+    if (load == table.releasedLoad && from <= table.releasedUpTo)
+        from = table.releasedUpTo + 1;
+    table.releasedLoad = load;
+    table.releasedUpTo = table.serials;
+    std::vector<HeldNode> &held = table.held;
     size_t start = size_t(
         std::lower_bound(held.begin(), held.end(), from, [](const HeldNode &h, uint64_t s) { return h.serial < s; }) -
         held.begin());
