@@ -875,7 +875,7 @@ int Timed() {
         return 1;
     ok = Series("scene file: n objects whose blocks share one static value", "objects", objectSizes, times) && ok;
 
-    // A node each, as above (the host names every node it makes by a search).
+    // A node each, as above.
     const std::vector<int> heldSizes = {1000, 1778, 3162, 5623, 10000};
     for (bool refused : {true, false}) {
         times.clear();

@@ -16,13 +16,6 @@ void InstanceObjectList::SetReference(int i, RefTargetHandle target) {
         refs[i] = target;
 }
 
-int InstanceObjectList::FindReference(ReferenceTarget *target) const {
-    for (int i = 0; i < refs.Count(); ++i)
-        if (refs[i] == target)
-            return i;
-    return -1;
-}
-
 void InstanceObjectList::AddObject(INode *n) {
     if (!n || IndexOf(n) >= 0)
         return;

@@ -137,7 +137,6 @@ public:
     void MoveUp(int i);
     void MoveDown(int i);
     void SyncReferences();
-    int FindReference(ReferenceTarget *target) const;
     void Relink();
 
     int NumRefs() override { return refs.Count(); }
