@@ -19,6 +19,8 @@
 //   statics   a scene file of n nodes whose objects' blocks share one static
 //             value (many helpers of one class), also loaded under a hold
 //             that then refuses it or ends before the scene does;
+//   drops     destroying the n map parameters of a block one by one (each
+//             drops the reference of its value);
 //   names     the name a new node gets (MakeNameUnique) in a scene of n nodes
 //             named as the host names them, "Node01" on (not a load, but
 //             what every node made by a user or a file's plug-in costs).
@@ -689,6 +691,66 @@ bool Series(const char *what, const char *unit, const std::vector<int> &sizes, c
     return ok;
 }
 
+// ---- dropping referenced values
+
+// A block of n texture-map parameters of pids 0 to n - 1, each holding its
+// map value through a reference; no sub-anims (not animatable), so the drops
+// below cost what their references cost.
+ParameterBlock *MapsBlock(int n) {
+    std::vector<ParameterDesc> rows;
+    for (int i = 0; i < n; ++i)
+        rows.push_back(ParameterDesc(PARAM_TEXMAP, i, 0, "Map", 0, 0));
+    rows.push_back(ParameterDesc(-1, 0, 0, nullptr, 0, 0));
+    return CreateParameterBlock(0, rows.data(), 1);
+}
+
+// Destroys the parameters of MapsBlock (n) one by one, each pid that step
+// (from 0) picks, as a caller clearing a block does.
+void DestroyMaps(ParameterBlock *b, int n, int step) {
+    for (int i = 0; i < n; i += step)
+        b->DestroyParameter(i, 0);
+}
+
+// The block after DestroyMaps (n, step): the pids left, and each reference
+// numbered by the place of its record among the block's buckets (pid % 20,
+// then pid), as dropping the values one by one numbered them.
+bool MapsAreLeft(ParameterBlock *b, int n, int step) {
+    std::vector<int> before(21, 0);  // records left in the buckets below each
+    for (int p = 0; p < n; ++p)
+        if (p % step != 0)
+            ++before[p % 20 + 1];
+    for (int k = 1; k <= 20; ++k)
+        before[k] += before[k - 1];
+    std::vector<int> inBucket(20, 0);
+    bool ok = b && b->NumRefs() == before[20] && b->NumParams() == before[20];
+    for (int p = 0; ok && p < n; ++p) {
+        bool left = p % step != 0;
+        int r = left ? before[p % 20] + inBucket[p % 20]++ : -1;
+        ok = b->GetRefNum(p, 0) == r && (!left || b->GetReference(r) == b->FindNode(p, 0)->value);
+    }
+    if (!ok)
+        std::printf("FAIL a block of %d maps, every %d destroyed, kept other numbers\n", n, step);
+    return ok;
+}
+
+// Times destroying every parameter of MapsBlock (n), size by size.
+bool TimeMapDrops(const std::vector<int> &sizes, std::vector<Timing> &times) {
+    for (int n : sizes) {
+        ParameterBlock *b = nullptr;
+        times.push_back(Measure(
+            [&] {
+                DestroyParameterBlock(b);
+                b = MapsBlock(n);
+            },
+            [&] { DestroyMaps(b, n, 1); }));
+        bool ok = MapsAreLeft(b, n, 1);
+        DestroyParameterBlock(b);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 // ---- instance objects of a particle system
 
 // kInstanceSystems particle systems whose instance lists each hold the same n
@@ -912,6 +974,12 @@ int Timed() {
 
     ok = InstanceSeries(sizes) && ok;
 
+    const std::vector<int> dropSizes = {1000, 3162, 10000, 31623, 100000};
+    times.clear();
+    if (!TimeMapDrops(dropSizes, times))
+        return 1;
+    ok = Series("block: n map parameters of distinct pids destroyed one by one", "maps", dropSizes, times) && ok;
+
     bench::PrintObtained("whole run", all);
     return ok ? 0 : 1;
 }
@@ -963,6 +1031,13 @@ int Check() {
     }
     ip->ResetScene();
     ok = InstanceCheck() && ok;
+    for (int n : {1, 40, 700})
+        for (int step : {1, 2, 3}) {
+            ParameterBlock *b = MapsBlock(n);
+            DestroyMaps(b, n, step);
+            ok = MapsAreLeft(b, n, step) && ok;
+            DestroyParameterBlock(b);
+        }
     std::printf(ok ? "bench_load --check: every file came back as written\n" : "bench_load --check: FAILED\n");
     return ok ? 0 : 1;
 }

@@ -271,7 +271,9 @@ ParameterBlock::~ParameterBlock() {
 }
 
 void ParameterBlock::RemoveAllNodes() {
-    // Every record goes: none is renumbered, and lookups meanwhile walk the buckets.
+    // Every record goes: the numbers are brought up to date once, none is
+    // renumbered meanwhile, and lookups walk the buckets.
+    NumberReferences();
     removingAll = true;
     DropPidIndex();
     for (ListHeader &b : buckets)
@@ -464,6 +466,7 @@ ParameterNode *ParameterBlock::FindCopy(int findPid, ParameterNode *self) {
 ParameterNode *ParameterBlock::FindByRef(int refNum) {
     if (refNum < 0)
         return nullptr;
+    NumberReferences();
     if (!refNodesKept)
         RebuildRefIndex();
     if (refNodesKept)
@@ -683,10 +686,12 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
                 DebugPrint("ParameterBlock: No RefTarget Parameter allocated in function SetParameter(...)\n");
             else
                 AsWrapper(cur)->SetNode(nullptr);
+            dropping = node;
             DeleteReference(node->refNum);
+            dropping = nullptr;
             UnindexRef(node);
             node->refNum = -1;
-            RenumberReferences();
+            LeaveNumberingStale();
             AnnounceStructure();
             return;
         }
@@ -737,6 +742,7 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
             ReferenceTarget *old = WrapTexmap(cur);
             if (!old)
                 old = cur;
+            NumberReferences();
             attaching = node;
             w->MakeRefByID(FOREVER, 0, old);
             ReplaceReference(node->refNum, w);
@@ -782,12 +788,14 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
         if (nested)
             RemoveCopiesOf(nested);
         attaching = node;
+        dropping = node;
         DeleteReference(node->refNum);
+        dropping = nullptr;
         attaching = nullptr;
         UnindexRef(node);
         node->refNum = -1;
         node->controlled = 0;
-        RenumberReferences();
+        LeaveNumberingStale();
         LearnNode(value, node);
         node->value = value;
         AnnounceNode(node);
@@ -800,6 +808,7 @@ int ParameterBlock::TakeRefNum() {
     // The lowest number no parameter of the block holds: a loaded block may
     // leave gaps, and numbers past them would lie beyond what the block can
     // hold when it is loaded again.
+    NumberReferences();
     if (!refNodesKept)
         RebuildRefIndex();
     if (refNodesKept) {
@@ -829,9 +838,20 @@ int ParameterBlock::TakeRefNum() {
     return r;
 }
 
+void ParameterBlock::LeaveNumberingStale() {
+    if (!removingAll)
+        numberingStale = true;
+}
+
+void ParameterBlock::NumberReferences() {
+    if (numberingStale && !dropping)
+        RenumberReferences();
+}
+
 void ParameterBlock::RenumberReferences() {
     if (removingAll)
         return;
+    numberingStale = false;
     int count = 0;
     for (ListHeader &b : buckets)
         for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))

@@ -372,7 +372,7 @@ public:
     TrackClipObject *CopySubTrack(int i, Interval iv, DWORD flags) override;
     void PasteSubTrack(int i, TrackClipObject *clip, Interval iv, DWORD flags) override;
 
-    int NumRefs() override { return nextRefNum; }
+    int NumRefs() override;
     RefTargetHandle GetReference(int i) override;
     void SetReference(int i, RefTargetHandle target) override;
     void RefAdded(RefMakerHandle maker) override;
@@ -421,6 +421,10 @@ public:
     // it is controlled, and a held value learns its node. A load may restore
     // a wrapper's held object after the block filed the wrapper.
     void TakeHeld(ParameterNode *node, RefTargetParameter *w);
+    // Gives the records the numbers a drop of a reference left them to (see
+    // numberingStale); whatever reads a record's reference number as a
+    // number calls it first.
+    void NumberReferences();
 
 private:
     friend class StaticGroupTable;
@@ -437,6 +441,7 @@ private:
     int NextOrderKey(int order);
     int TakeRefNum();
     void RenumberReferences();
+    void LeaveNumberingStale();
     // The indexes of the records (below); each falls back to a walk of the
     // buckets when it could not be kept (out of memory, a damaged file).
     void IndexRef(ParameterNode *node);
@@ -509,6 +514,13 @@ private:
     int32_t visible = 1;
     // While SetParameter itself makes or drops a reference, SetReference only stores.
     ParameterNode *attaching = nullptr;
+    // A drop of a reference leaves the numbers of the later references as
+    // they are (numberingStale), and the next reader of a number renumbers
+    // them all at once, so that dropping references one by one is linear.
+    // While the host drops the reference of dropping, the block answers in
+    // the numbers it gave the host.
+    bool numberingStale = false;
+    ParameterNode *dropping = nullptr;
 
     // Indexes, so that a block of many records (a file may hold thousands of
     // one pid) is loaded, repaired and deleted in time that grows with its

@@ -64,6 +64,7 @@ private:
     // Wraps what an old file left unwrapped; true when anything changed.
     bool Repair() {
         Tab<ParameterNode *> own;
+        block->NumberReferences();
         block->GetOwnParameterNodes(own);
         bool changed = false;
         for (int i = 0; i < own.Count(); ++i) {
@@ -128,6 +129,7 @@ private:
 }  // namespace
 
 IOResult ParameterBlock::Save(ISave *isave) {
+    NumberReferences();
     isave->BeginChunk(kHeaderChunk);
     bool ok = PutI32(isave, int32_t(kFormat)) && PutI32(isave, version) && PutI32(isave, pid) &&
               PutI32(isave, bypassTreeView) && PutI32(isave, int32_t(ownerClassID.PartA())) &&
@@ -167,6 +169,7 @@ IOResult ParameterBlock::Load(ILoad *iload) {
     auto clear = [this] {
         RemoveAllNodes();
         nextRefNum = 0;
+        numberingStale = false;
     };
     clear();
 

@@ -24,6 +24,7 @@ void ParameterBlock::Print(const char *path) {
 
 void ParameterBlock::PrintTo(void *out) {
     FILE *file = static_cast<FILE *>(out);
+    NumberReferences();
     printIndent += 8;
     int width = 0;
     for (ListHeader &b : buckets)

@@ -76,6 +76,11 @@ void paramblock::ReleaseFileOwnerClass(ParameterBlock *block) {
 
 // ---- References
 
+int ParameterBlock::NumRefs() {
+    NumberReferences();
+    return nextRefNum;
+}
+
 RefTargetHandle ParameterBlock::GetReference(int i) {
     ParameterNode *n = FindByRef(i);
     return n ? n->value : nullptr;
@@ -84,11 +89,14 @@ RefTargetHandle ParameterBlock::GetReference(int i) {
 void ParameterBlock::SetReference(int i, RefTargetHandle target) {
     if (attaching) {
         // SetParameter is making or dropping this reference itself.
+        dropping = nullptr;
         if (attaching->refNum == i)
             attaching->value = target;
         return;
     }
     ParameterNode *node = FindByRef(i);
+    // The host has found the reference it drops: what follows may renumber.
+    dropping = nullptr;
     if (!node)
         return;
     if (!target) {
@@ -321,6 +329,7 @@ std::string ParameterBlock::SubAnimName(int i) {
 }
 
 int ParameterBlock::SubNumToRefNum(int i) {
+    NumberReferences();
     ParameterNode *n = SubNode(i);
     return n ? n->refNum : -1;
 }
@@ -547,6 +556,7 @@ void ParameterBlock::RescaleWorldUnits(float f) {
             p->ScaleValue(0.0f, f, n->dim);
             AnnounceNodeChange(n);
         }
+    NumberReferences();
     for (int r = 0; r < nextRefNum; ++r) {
         ParameterNode *n = FindByRef(r);
         if (n && n->value && (n->type == PARAM_BLOCK || (n->flags & PARAMDESC_WORLD_DISTANCE)))

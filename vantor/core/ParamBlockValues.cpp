@@ -813,6 +813,7 @@ int ParameterBlock::ParameterChanged(void *value) {
 }
 
 int ParameterBlock::GetRefNum(int findPid, int index) {
+    NumberReferences();
     ParameterNode *n = FindNode(findPid, index);
     return n ? n->refNum : -1;
 }

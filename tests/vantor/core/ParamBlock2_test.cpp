@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "ParamBlockFixture.h"
@@ -123,6 +125,107 @@ TEST(ParamBlockCore, AttachingValuesMovesReferencesSubAnimsAndMessages) {
     EXPECT_EQ(b->GetInt(4), 3);
     EXPECT_FLOAT_EQ(b->GetFloat(1), 0.5f);
     EXPECT_EQ(b->GetController(1), nullptr);
+}
+
+// When reading, reads every reference of its block at every change of an
+// item it hears, as a dependent may while the block drops a reference (the
+// block announces the item amid the drop, and the structure after it): no
+// number below the count but the one going names nothing.
+class ReadingOwner : public Owner {
+public:
+    using Owner::Owner;
+    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &, RefMessage message) override {
+        if (!reading || !held || message != REFMSG_ITEM_CHANGED)
+            return REF_SUCCEED;
+        int holes = 0;
+        for (int r = 0; r < held->NumRefs(); ++r)
+            holes += held->GetReference(r) == nullptr;
+        mostHoles = std::max(mostHoles, holes);
+        return REF_SUCCEED;
+    }
+    bool reading = false;
+    int mostHoles = 0;
+};
+
+TEST(ParamBlockCore, ReferencesDroppedInARowLeaveTheNumbersOfDropsOneByOne) {
+    // Buckets by pid % 20: 1 and 21; 22 then the float 2; the float 3; A, B, C of pid 4.
+    ParameterDesc rows[] = {FloatRow(3, 1, "F3"),
+                            Row(PARAM_TEXMAP, 22, 1, "M22"),
+                            Row(PARAM_TEXMAP, 1, 1, "M1"),
+                            Row(PARAM_TEXMAP, 4, 1, "A"),
+                            Row(PARAM_TEXMAP, 21, 1, "M21"),
+                            Row(PARAM_TEXMAP, 4, 1, "B"),
+                            Row(PARAM_TEXMAP, 4, 1, "C"),
+                            FloatRow(2, 1, "F2"),
+                            EndRow()};
+    struct Record {
+        int pid, index;
+    };
+    const Record records[] = {{1, 0}, {21, 0}, {22, 0}, {2, 0}, {3, 0}, {4, 0}, {4, 1}, {4, 2}};
+    struct Step {
+        const char *what;
+        void (*act)(ParameterBlock *);
+        int refs[8];         // reference number of each record above (-1: none, or no record)
+        const char *names4;  // the names of pid 4's records, by index
+    };
+    const Step steps[] = {
+        {"built", [](ParameterBlock *) {}, {1, 3, 0, -1, -1, 2, 4, 5}, "ABC"},
+        {"controllers on both floats",
+         [](ParameterBlock *p) {
+             p->SetController(3, NewDefaultFloatController(), TRUE);
+             p->SetController(2, NewDefaultFloatController(), TRUE);
+         },
+         {1, 3, 0, 7, 6, 2, 4, 5},
+         "ABC"},
+        {"three drops in a row",
+         [](ParameterBlock *p) {
+             p->DestroyParameter(1, 0);
+             p->DestroyParameter(4, 0);
+             p->RemoveController(3, 0);
+         },
+         {-1, 0, 1, 2, -1, 3, 4, -1},
+         "BC"},
+        {"a drop, then a controller that takes the lowest free number",
+         [](ParameterBlock *p) {
+             p->DestroyParameter(21, 0);
+             p->SetController(3, NewDefaultFloatController(), TRUE);
+         },
+         {-1, -1, 0, 1, 4, 2, 3, -1},
+         "BC"},
+        {"the last of a pid and a controller dropped, then a record of the pid made",
+         [](ParameterBlock *p) {
+             p->DestroyParameter(4, 1);
+             p->RemoveController(2, 0);
+             p->CreateParameter(Row(PARAM_TEXMAP, 4, 1, "D"));
+         },
+         {-1, -1, 0, -1, 1, 2, -1, -1},
+         "BD"},
+    };
+    for (bool reading : {false, true}) {
+        ParameterBlock *b = CreateParameterBlock(0, rows, 1);
+        ReadingOwner owner(kObjectClass, b);
+        owner.reading = reading;
+        for (const Step &s : steps) {
+            SCOPED_TRACE(std::string(s.what) + (reading ? ", read at every message" : ""));
+            s.act(b);
+            int held = 0;
+            for (int r : s.refs)
+                held += r >= 0;
+            EXPECT_EQ(b->NumRefs(), held);
+            for (size_t i = 0; i < std::size(records); ++i) {
+                const Record &rec = records[i];
+                SCOPED_TRACE(rec.pid * 10 + rec.index);
+                EXPECT_EQ(b->GetRefNum(rec.pid, rec.index), s.refs[i]);
+                if (s.refs[i] >= 0)
+                    EXPECT_EQ(b->GetReference(s.refs[i]), b->FindNode(rec.pid, rec.index)->value);
+            }
+            std::string names;
+            for (int i = 0; i < b->GetNumberOfSamePids(4); ++i)
+                names += b->GetParameterName(4, i);
+            EXPECT_EQ(names, s.names4);
+        }
+        EXPECT_LE(owner.mostHoles, 1);
+    }
 }
 
 // The particle object's shape: a root of nine groups, one of them nested once more.
