@@ -20,7 +20,8 @@
 //             value (many helpers of one class), also loaded under a hold
 //             that then refuses it or ends before the scene does;
 //   drops     destroying the n map parameters of a block one by one (each
-//             drops the reference of its value);
+//             drops the reference of its value), of n pids or of one pid
+//             from the front (each moves the records after it down an index);
 //   names     the name a new node gets (MakeNameUnique) in a scene of n nodes
 //             named as the host names them, "Node01" on (not a load, but
 //             what every node made by a user or a file's plug-in costs).
@@ -733,17 +734,55 @@ bool MapsAreLeft(ParameterBlock *b, int n, int step) {
     return ok;
 }
 
-// Times destroying every parameter of MapsBlock (n), size by size.
-bool TimeMapDrops(const std::vector<int> &sizes, std::vector<Timing> &times) {
+// A block of n map records of pid 0, named by the order they were made in
+// ("M0" ...), between a float before and one after them: each a sub-anim.
+ParameterBlock *OnePidBlock(int n) {
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i)
+        names.push_back("M" + std::to_string(i));
+    std::vector<ParameterDesc> rows;
+    rows.push_back(ParameterDesc(PARAM_FLOAT, 1, 1, "Before", 0, 0));
+    for (int i = 0; i < n; ++i)
+        rows.push_back(ParameterDesc(PARAM_TEXMAP, 0, 1, names[size_t(i)].c_str(), 0, 0));
+    rows.push_back(ParameterDesc(PARAM_FLOAT, 2, 1, "After", 0, 0));
+    rows.push_back(ParameterDesc(-1, 0, 0, nullptr, 0, 0));
+    return CreateParameterBlock(0, rows.data(), 1);
+}
+
+// Destroys the first count records of OnePidBlock one by one from the front,
+// as a caller emptying a table does.
+void DestroyFromFront(ParameterBlock *b, int count) {
+    for (int i = 0; i < count; ++i)
+        b->DestroyParameter(0, 0);
+}
+
+// OnePidBlock (n) after DestroyFromFront (count): the record made i-th has
+// index i - count, and the sub-anim number after it.
+bool FrontIsLeft(ParameterBlock *b, int n, int count) {
+    int left = n - count;
+    bool ok = b && b->GetNumberOfSamePids(0) == left && b->NumSubs() == left + 2 && b->GetAnimNum(1, 0) == 0 &&
+              b->GetAnimNum(2, 0) == left + 1;
+    for (int i = count; ok && i < n; ++i)
+        ok = b->GetParameterName(0, i - count) == "M" + std::to_string(i) && b->GetAnimNum(0, i - count) == i - count + 1;
+    if (!ok)
+        std::printf("FAIL a block of %d records of one pid, the first %d destroyed, kept other indexes\n", n, count);
+    return ok;
+}
+
+// Times making a block for each size n and destroying records of it: make
+// (n) gives the block, drop (block, n) destroys them, left (block, n) checks
+// what stays.
+template <class Make, class Drop, class Left>
+bool TimeDrops(const std::vector<int> &sizes, std::vector<Timing> &times, Make make, Drop drop, Left left) {
     for (int n : sizes) {
         ParameterBlock *b = nullptr;
         times.push_back(Measure(
             [&] {
                 DestroyParameterBlock(b);
-                b = MapsBlock(n);
+                b = make(n);
             },
-            [&] { DestroyMaps(b, n, 1); }));
-        bool ok = MapsAreLeft(b, n, 1);
+            [&] { drop(b, n); }));
+        bool ok = left(b, n);
         DestroyParameterBlock(b);
         if (!ok)
             return false;
@@ -976,9 +1015,17 @@ int Timed() {
 
     const std::vector<int> dropSizes = {1000, 3162, 10000, 31623, 100000};
     times.clear();
-    if (!TimeMapDrops(dropSizes, times))
+    if (!TimeDrops(
+            dropSizes, times, MapsBlock, [](ParameterBlock *b, int n) { DestroyMaps(b, n, 1); },
+            [](ParameterBlock *b, int n) { return MapsAreLeft(b, n, 1); }))
         return 1;
     ok = Series("block: n map parameters of distinct pids destroyed one by one", "maps", dropSizes, times) && ok;
+
+    times.clear();
+    if (!TimeDrops(dropSizes, times, OnePidBlock, DestroyFromFront,
+                   [](ParameterBlock *b, int n) { return FrontIsLeft(b, n, n); }))
+        return 1;
+    ok = Series("block: n map parameters of one pid destroyed from the front", "maps", dropSizes, times) && ok;
 
     bench::PrintObtained("whole run", all);
     return ok ? 0 : 1;
@@ -1036,6 +1083,13 @@ int Check() {
             ParameterBlock *b = MapsBlock(n);
             DestroyMaps(b, n, step);
             ok = MapsAreLeft(b, n, step) && ok;
+            DestroyParameterBlock(b);
+        }
+    for (int n : {1, 40, 700})
+        for (int count : {n / 2, n - 1, n}) {
+            ParameterBlock *b = OnePidBlock(n);
+            DestroyFromFront(b, count);
+            ok = FrontIsLeft(b, n, count) && ok;
             DestroyParameterBlock(b);
         }
     std::printf(ok ? "bench_load --check: every file came back as written\n" : "bench_load --check: FAILED\n");

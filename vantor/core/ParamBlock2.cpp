@@ -33,9 +33,10 @@ void OnSetController(ParameterNode *node, Control *ctrl) {
     if (!IsLiveNode(node) || !node->owner || !ctrl)
         return;
     ParameterBlock *block = node->owner;
-    block->SetController(node->pid, node->index, ctrl, 1);
+    int index = block->IndexOf(node);
+    block->SetController(node->pid, index, ctrl, 1);
     // A parameter that takes no controller leaves it to nobody.
-    if (block->GetController(node->pid, node->index) != ctrl && ctrl->GetDependents().empty())
+    if (block->GetController(node->pid, index) != ctrl && ctrl->GetDependents().empty())
         ctrl->DeleteThis();
 }
 
@@ -56,6 +57,11 @@ namespace paramblock {
 int ValueBytes(int type) {
     static const int bytes[13] = {4, 4, 16, 12, 4, 4, 4, 4, 12, 4, 4, 4, 4};
     return type >= 0 && type <= 12 ? bytes[type] : 0;
+}
+
+int IndexInHolder(const ParameterNode *node) {
+    ParameterBlock *holder = node->self == node ? node->owner : HolderOf(const_cast<ParameterNode *>(node));
+    return holder ? holder->IndexOf(node) : node->place;
 }
 
 void FollowNode(ParameterNode *c, const ParameterNode *from) {
@@ -282,6 +288,7 @@ void ParameterBlock::RemoveAllNodes() {
     removingAll = false;
     nodeCount = 0;
     subAnims.ZeroCount();
+    subGaps = 0;
     pidNodesKept = true;
     refNodes.clear();
     refNodesKept = true;
@@ -318,6 +325,8 @@ int ParameterBlock::NextOrderKey(int order) {
 }
 
 void ParameterBlock::AppendNode(ParameterNode *node) {
+    // A record joins its pid last, with the count before it as its index.
+    node->place = CountPid(node->pid);
     AddTail(&buckets[node->pid % 20], &node->link);
     ++nodeCount;
     IndexPid(node);
@@ -332,7 +341,7 @@ int ParameterBlock::CountPid(int findPid) {
         return 0;
     if (pidNodesKept) {
         auto found = pidNodes.find(findPid);
-        return found == pidNodes.end() ? 0 : int(found->second.size());
+        return found == pidNodes.end() ? 0 : int(found->second.Count());
     }
     int count = 0;
     for (ParameterNode *n = FirstNode(&buckets[findPid % 20]); n; n = NextNode(n))
@@ -341,16 +350,24 @@ int ParameterBlock::CountPid(int findPid) {
     return count;
 }
 
+int ParameterBlock::IndexOf(const ParameterNode *node) const {
+    if (pidNodesKept && node->pid >= 0) {
+        auto found = pidNodes.find(node->pid);
+        if (found != pidNodes.end())
+            return node->place - int32_t(found->second.first);
+    }
+    return node->place;
+}
+
 void ParameterBlock::IndexPid(ParameterNode *node) {
     if (!pidNodesKept || node->pid < 0)
         return;
     try {
-        std::vector<ParameterNode *> &records = pidNodes[node->pid];
-        // A record joins its pid last, with the count before it as its index.
-        if (size_t(node->index) == records.size()) {
-            records.push_back(node);
-            return;
-        }
+        PidRecords &records = pidNodes[node->pid];
+        records.slots.push_back(node);
+        node->place = int32_t(records.slots.size() - 1);
+        records.mayHoldStatics = records.mayHoldStatics || node->isStatic;
+        return;
     } catch (const std::bad_alloc &) {
     }
     DropPidIndex();
@@ -360,25 +377,56 @@ bool ParameterBlock::UnindexPid(ParameterNode *node, Tab<ParameterNode *> &moved
     if (!pidNodesKept)
         return false;
     auto found = pidNodes.find(node->pid);
-    if (found == pidNodes.end() || node->index < 0 || size_t(node->index) >= found->second.size() ||
-        found->second[size_t(node->index)] != node) {
+    if (found == pidNodes.end() || node->place < 0 || size_t(node->place) >= found->second.slots.size() ||
+        found->second.slots[size_t(node->place)] != node) {
         DropPidIndex();
         return false;
     }
-    std::vector<ParameterNode *> &records = found->second;
-    records.erase(records.begin() + node->index);
-    for (size_t i = size_t(node->index); i < records.size(); ++i) {
-        ParameterNode *n = records[i];
-        --n->index;
-        if (n->owner == this && n->isStatic)
-            moved.Append(1, &n);
+    PidRecords &records = found->second;
+    std::vector<ParameterNode *> &slots = records.slots;
+    size_t at = size_t(node->place);
+    if (at == records.first) {
+        slots[at] = nullptr;
+        ++records.first;
+    } else {
+        slots.erase(slots.begin() + std::ptrdiff_t(at));
+        for (size_t i = at; i < slots.size(); ++i)
+            --slots[i]->place;
     }
-    if (records.empty())
+    if (records.Count() == 0) {
         pidNodes.erase(found);
+        return true;
+    }
+    if (records.mayHoldStatics)
+        for (size_t i = std::max(at, records.first); i < slots.size(); ++i)
+            if (slots[i]->owner == this && slots[i]->isStatic)
+                moved.Append(1, &slots[i]);
+    if (records.first * 2 > slots.size()) {
+        slots.erase(slots.begin(), slots.begin() + std::ptrdiff_t(records.first));
+        for (ParameterNode *n : slots)
+            n->place -= int32_t(records.first);
+        records.first = 0;
+    }
     return true;
 }
 
+void ParameterBlock::MarkStatic(ParameterNode *node, int group) {
+    node->isStatic = 1;
+    node->staticGroup = group;
+    if (pidNodesKept) {
+        auto found = pidNodes.find(node->pid);
+        if (found != pidNodes.end())
+            found->second.mayHoldStatics = true;
+    }
+}
+
 void ParameterBlock::DropPidIndex() {
+    // The walk that answers from now on takes a record's place for its index.
+    for (auto &entry : pidNodes) {
+        PidRecords &records = entry.second;
+        for (size_t i = records.first; i < records.slots.size(); ++i)
+            records.slots[i]->place -= int32_t(records.first);
+    }
     pidNodes.clear();
     pidNodesKept = false;
 }
@@ -437,12 +485,12 @@ ParameterNode *ParameterBlock::FindNode(int findPid, int index) {
         return nullptr;
     if (pidNodesKept) {
         auto found = pidNodes.find(findPid);
-        if (found == pidNodes.end() || index < 0 || size_t(index) >= found->second.size())
+        if (found == pidNodes.end() || index < 0 || size_t(index) >= found->second.Count())
             return nullptr;
-        return found->second[size_t(index)];
+        return found->second.slots[found->second.first + size_t(index)];
     }
     for (ParameterNode *n = FirstNode(&buckets[findPid % 20]); n; n = NextNode(n))
-        if (n->pid == findPid && n->index == index)
+        if (n->pid == findPid && n->place == index)
             return n;
     return nullptr;
 }
@@ -507,7 +555,6 @@ ParameterNode *ParameterBlock::MakeNode(const ParameterDesc &row, float lo, floa
     n->type = row.type;
     n->animatable = row.animatable;
     n->flags = row.flags;
-    n->index = GetNumberOfSamePids(row.pid);
     n->subAnimIndex = -1;
     n->refNum = -1;
     n->owner = this;
@@ -568,6 +615,7 @@ void ParameterBlock::LearnNode(ReferenceTarget *value, ParameterNode *node) {
 void ParameterBlock::InsertSub(ParameterNode *node) {
     if (node->subAnimIndex >= 0)
         return;
+    CloseSubGaps();
     // The table is kept in order: the node goes after every one of an equal
     // or lower order key.
     int lo = 0, hi = subAnims.Count();
@@ -588,13 +636,40 @@ void ParameterBlock::RemoveSub(ParameterNode *node) {
     int at = node->subAnimIndex;
     if (at < 0 || at >= subAnims.Count() || subAnims[at] != node)
         return;
-    subAnims.Delete(at, 1);
     node->subAnimIndex = -1;
-    for (int i = at; i < subAnims.Count(); ++i)
-        subAnims[i]->subAnimIndex = i;
+    if (at == subAnims.Count() - 1) {
+        subAnims.Delete(at, 1);
+    } else {
+        // The sub-anims after it keep their numbers until one is read.
+        subAnims[at] = nullptr;
+        ++subGaps;
+    }
+}
+
+void ParameterBlock::CloseSubGaps() {
+    if (subGaps == 0)
+        return;
+    int kept = 0;
+    for (int i = 0; i < subAnims.Count(); ++i)
+        if (ParameterNode *n = subAnims[i]) {
+            n->subAnimIndex = kept;
+            subAnims[kept++] = n;
+        }
+    subAnims.SetCount(kept);
+    subGaps = 0;
+}
+
+int ParameterBlock::SubCount() const {
+    return subAnims.Count() - subGaps;
+}
+
+int ParameterBlock::SubIndexOf(ParameterNode *node) {
+    CloseSubGaps();
+    return node->subAnimIndex;
 }
 
 ParameterNode *ParameterBlock::SubNode(int i) {
+    CloseSubGaps();
     return i >= 0 && i < subAnims.Count() ? subAnims[i] : nullptr;
 }
 
@@ -871,7 +946,6 @@ ParameterNode *ParameterBlock::AppendCopy(ParameterNode *from) {
     c->refNum = -1;
     c->subAnimIndex = -1;
     c->order = -1;
-    c->index = GetNumberOfSamePids(from->pid);
     AppendNode(c);
     ListCopy(this, c);
     return c;
@@ -941,8 +1015,9 @@ void ParameterBlock::RemoveCopies(const std::unordered_map<ParameterNode *, int>
                         continue;
                     --it->second;
                     auto found = pidNodes.find(n->pid);
-                    indexed = found != pidNodes.end() && n->index >= 0 &&
-                              size_t(n->index) < found->second.size() && found->second[size_t(n->index)] == n;
+                    indexed = found != pidNodes.end() && n->place >= 0 &&
+                              size_t(n->place) < found->second.slots.size() &&
+                              found->second.slots[size_t(n->place)] == n;
                     going.push_back(n);
                     pids.push_back(n->pid);
                 }
@@ -960,7 +1035,7 @@ void ParameterBlock::RemoveCopies(const std::unordered_map<ParameterNode *, int>
         return;
     }
     for (ParameterNode *n : going) {
-        pidNodes[n->pid][size_t(n->index)] = nullptr;
+        pidNodes.find(n->pid)->second.slots[size_t(n->place)] = nullptr;
         Remove(&n->link);
         --nodeCount;
         if (n->order >= largestOrder)
@@ -974,20 +1049,21 @@ void ParameterBlock::RemoveCopies(const std::unordered_map<ParameterNode *, int>
     Tab<ParameterNode *> moved;
     for (int32_t pid : pids) {
         auto found = pidNodes.find(pid);
-        std::vector<ParameterNode *> &records = found->second;
+        PidRecords &records = found->second;
+        std::vector<ParameterNode *> &slots = records.slots;
         size_t kept = 0;
-        for (ParameterNode *n : records) {
+        for (size_t i = records.first; i < slots.size(); ++i) {
+            ParameterNode *n = slots[i];
             if (!n)
                 continue;
-            if (n->index != int32_t(kept)) {
-                n->index = int32_t(kept);
-                if (n->owner == this && n->isStatic)
-                    moved.Append(1, &n);
-            }
-            records[kept++] = n;
+            if (i - records.first != kept && n->owner == this && n->isStatic)
+                moved.Append(1, &n);
+            n->place = int32_t(kept);
+            slots[kept++] = n;
         }
-        records.resize(kept);
-        if (records.empty())
+        slots.resize(kept);
+        records.first = 0;
+        if (slots.empty())
             pidNodes.erase(found);
     }
     for (int i = 0; i < moved.Count(); ++i)
@@ -1028,10 +1104,10 @@ void ParameterBlock::RemoveNode(ParameterNode *node, int unlink, int cleanAncest
     Tab<ParameterNode *> moved;
     if (node->pid >= 0 && !removingAll && !(unlink && UnindexPid(node, moved))) {
         int left = unlink ? CountPid(node->pid) : -1;
-        if (node->index != left)
+        if (node->place != left)
             for (ParameterNode *n = FirstNode(&buckets[node->pid % 20]); n; n = NextNode(n))
-                if (n != node && n->pid == node->pid && n->index > node->index) {
-                    --n->index;
+                if (n != node && n->pid == node->pid && n->place > node->place) {
+                    --n->place;
                     if (n->owner == this && n->isStatic)
                         moved.Append(1, &n);
                 }
@@ -1143,28 +1219,33 @@ int CountPicked(ListHeader (&buckets)[N], Pick pick) {
             count += pick(node) ? 1 : 0;
     return count;
 }
-// The pid (and index) of the i-th record pick answers true for; -1 for none.
+// The i-th record pick answers true for; null for none.
 template <size_t N, class Pick>
-int PickedPID(ListHeader (&buckets)[N], int i, int *index, Pick pick) {
+ParameterNode *PickedNode(ListHeader (&buckets)[N], int i, Pick pick) {
     if (i < 0)
-        return -1;
+        return nullptr;
     for (ListHeader &b : buckets)
         for (ParameterNode *node = FirstNode(&b); node; node = NextNode(node))
-            if (pick(node) && i-- == 0) {
-                if (index)
-                    *index = node->index;
-                return node->pid;
-            }
-    return -1;
+            if (pick(node) && i-- == 0)
+                return node;
+    return nullptr;
 }
 }  // namespace
+
+int ParameterBlock::PidOf(const ParameterNode *node, int *index) const {
+    if (!node)
+        return -1;
+    if (index)
+        *index = IndexOf(node);
+    return node->pid;
+}
 
 int ParameterBlock::NumParams() {
     return CountPicked(buckets, [](ParameterNode *n) { return n->type != PARAM_BLOCK; });
 }
 
 int ParameterBlock::ParamNumToPID(int i, int *index) {
-    return PickedPID(buckets, i, index, [](ParameterNode *n) { return n->type != PARAM_BLOCK; });
+    return PidOf(PickedNode(buckets, i, [](ParameterNode *n) { return n->type != PARAM_BLOCK; }), index);
 }
 
 bool ParameterBlock::GetParamPIDs(std::vector<std::pair<int, int>> &out) {
@@ -1173,7 +1254,7 @@ bool ParameterBlock::GetParamPIDs(std::vector<std::pair<int, int>> &out) {
         for (ListHeader &b : buckets)
             for (ParameterNode *n = FirstNode(&b); n; n = NextNode(n))
                 if (n->type != PARAM_BLOCK)
-                    out.emplace_back(n->pid, n->index);
+                    out.emplace_back(n->pid, IndexOf(n));
     } catch (const std::bad_alloc &) {
         out.clear();
         return false;
@@ -1186,8 +1267,8 @@ int ParameterBlock::NumOwnParameterBlocks() {
 }
 
 int ParameterBlock::OwnParameterBlockNumToPID(int i, int *index) {
-    return PickedPID(buckets, i, index,
-                     [this](ParameterNode *n) { return n->type == PARAM_BLOCK && n->owner == this; });
+    return PidOf(PickedNode(buckets, i, [this](ParameterNode *n) { return n->type == PARAM_BLOCK && n->owner == this; }),
+                 index);
 }
 
 // ---- Making and destroying parameters
@@ -1240,7 +1321,6 @@ int ParameterBlock::CloneParameter(int findPid, int index, int order, const char
         return 0;
     }
     n->self = n;
-    n->index = to->GetNumberOfSamePids(findPid);
     n->owner = to;
     n->subAnimIndex = -1;
     n->refNum = -1;

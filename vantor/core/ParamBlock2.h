@@ -94,7 +94,10 @@ struct ParameterNode {
     ListNode link;
     ParameterNode *self;  // itself; a copy in an ancestor block points at the node it copies
     int32_t pid;
-    int32_t index;
+    // Its place among its pid's records in the block that holds it; that
+    // block's IndexOf gives its index (the place less the empty slots before
+    // the first record, PidRecords).
+    int32_t place;
     int32_t type;
     int32_t animatable;
     int32_t subAnimIndex;  // -1 when not a sub-anim
@@ -404,6 +407,9 @@ public:
     // through a reference.
     void SetParameter(ParameterNode *node, ReferenceTarget *value, int deleteOld, int shareStatic);
     ParameterNode *FindNode(int pid, int index);
+    // The index of a record this block holds, and its sub-anim number (-1 for none).
+    int IndexOf(const ParameterNode *node) const;
+    int SubIndexOf(ParameterNode *node);
     // The block's own records of parameters (nested blocks aside), in bucket order.
     void GetOwnParameterNodes(Tab<ParameterNode *> &out);
     // The node of this block's buckets that holds value (copies included); null when none.
@@ -452,6 +458,8 @@ private:
     // Takes node out of its pid's index and moves the later records of the
     // pid down one index; false when the index cannot tell (it is then dropped).
     bool UnindexPid(ParameterNode *node, Tab<ParameterNode *> &moved);
+    // Notes that an own record was made static after it was indexed.
+    void MarkStatic(ParameterNode *node, int group);
     void DropPidIndex();
     // Removes the copies of the given records (as many of each as counted) from this block.
     void RemoveCopies(const std::unordered_map<ParameterNode *, int> &copies);
@@ -465,6 +473,12 @@ private:
     bool HoldsNode(ParameterNode *node);
     void InsertSub(ParameterNode *node);
     void RemoveSub(ParameterNode *node);
+    // The sub-anim table without the slots that removals left empty; each
+    // reader of a sub-anim number closes them first.
+    void CloseSubGaps();
+    int SubCount() const;
+    // The pid of a record (null: -1) and, when index is given, its index.
+    int PidOf(const ParameterNode *node, int *index) const;
     ReferenceTarget *WrapTexmap(ReferenceTarget *value);
     RefTargetParameter *NewWrapper(ParameterNode *node);
     void Reference(ParameterNode *node, RefTargetParameter *w, ReferenceTarget *value);
@@ -502,7 +516,10 @@ private:
     void RenderWalk(TimeValue t, int what, Interval *valid);
 
     ListHeader buckets[20];
+    // The sub-anims in order; a removal leaves a null slot (subGaps counts
+    // them) until a sub-anim number is read, so that removing many is linear.
     Tab<ParameterNode *> subAnims;
+    int32_t subGaps = 0;
     int32_t version = 38;
     int32_t pid = 0;
     int32_t lastNotifiedPid = -1;
@@ -525,10 +542,21 @@ private:
     // Indexes, so that a block of many records (a file may hold thousands of
     // one pid) is loaded, repaired and deleted in time that grows with its
     // size: the records of each pid (own and copied) in the order of their
-    // indexes (records[pid][i] has index i), the own record of each
-    // reference number (refNodes[r], null for a free number) with the lowest
-    // number below which all are taken, and the largest order key.
-    std::unordered_map<int32_t, std::vector<ParameterNode *>> pidNodes;
+    // indexes (PidRecords), the own record of each reference number
+    // (refNodes[r], null for a free number) with the lowest number below
+    // which all are taken, and the largest order key.
+    struct PidRecords {
+        // slots[first + i] has index i. The first record's removal leaves its
+        // slot empty, so the records after it move down an index untouched;
+        // the empty slots are given back once they are half of them.
+        std::vector<ParameterNode *> slots;
+        size_t first = 0;
+        // An own record of the pid was static once: a removal before it then
+        // moves its group's key (the key holds the index).
+        bool mayHoldStatics = false;
+        size_t Count() const { return slots.size() - first; }
+    };
+    std::unordered_map<int32_t, PidRecords> pidNodes;
     bool pidNodesKept = true;
     std::vector<ParameterNode *> refNodes;
     bool refNodesKept = true;

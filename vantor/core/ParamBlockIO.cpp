@@ -175,9 +175,8 @@ IOResult ParameterBlock::Load(ILoad *iload) {
 
     bool holdsStatics = false;
     uint64_t firstHeld = 0;
-    auto HoldStatic = [&holdsStatics, &firstHeld, iload](ParameterNode *n, int group, bool fileValue) {
-        n->isStatic = 1;
-        n->staticGroup = group;
+    auto HoldStatic = [this, &holdsStatics, &firstHeld, iload](ParameterNode *n, int group, bool fileValue) {
+        MarkStatic(n, group);
         uint64_t serial = StaticGroupTable::Hold(n, fileValue, iload);
         if (serial && !firstHeld)
             firstHeld = serial;

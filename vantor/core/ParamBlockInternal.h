@@ -31,6 +31,8 @@ void ListCopy(ParameterBlock *holder, ParameterNode *copy);
 ParameterNode *FirstCopy(ParameterNode *node);
 ParameterNode *NextCopy(ParameterNode *copy);
 ParameterBlock *HolderOf(ParameterNode *copy);
+// The index of a record, own or a copy, in the block that holds it.
+int IndexInHolder(const ParameterNode *node);
 // The fields a copy shares with the node it copies.
 void FollowNode(ParameterNode *copy, const ParameterNode *from);
 

@@ -51,7 +51,7 @@ void ParameterBlock::PrintTo(void *out) {
             if (n->owner != this)
                 continue;
             const char *sub = "nosub";
-            if (n->subAnimIndex >= 0) {
+            if (SubIndexOf(n) >= 0) {
                 ParameterNode *s = SubNode(n->subAnimIndex);
                 sub = s && s->value == n->value ? "yes  " : "no   ";
             }
@@ -62,7 +62,7 @@ void ParameterBlock::PrintTo(void *out) {
             }
             indent();
             // A parameter without name prints with an empty name.
-            std::fprintf(file, format, n->name ? n->name : "", n->pid, n->index, sub, ref);
+            std::fprintf(file, format, n->name ? n->name : "", n->pid, IndexOf(n), sub, ref);
             if (n->type == PARAM_BLOCK)
                 if (ParameterBlock *nested = AsBlock(LookThrough(n->value)))
                     nested->PrintTo(file);

@@ -304,7 +304,7 @@ ParameterBlock *ParameterBlock::NestedSender(ReferenceTarget *target, PartID par
 // ---- Sub-anims
 
 int ParameterBlock::NumSubs() {
-    return visible ? subAnims.Count() : 0;
+    return visible ? SubCount() : 0;
 }
 
 Animatable *ParameterBlock::SubAnim(int i) {
@@ -340,7 +340,7 @@ ParamDimension *ParameterBlock::GetParamDimension(int i) {
 }
 
 BOOL ParameterBlock::BypassTreeView() {
-    return visible && subAnims.Count() > 0 ? bypassTreeView : 1;
+    return visible && SubCount() > 0 ? bypassTreeView : 1;
 }
 
 void ParameterBlock::SetByPassTreeView(int flag) {
@@ -349,7 +349,7 @@ void ParameterBlock::SetByPassTreeView(int flag) {
 }
 
 int ParameterBlock::HasSubElements(int type) {
-    return type == 1 && subAnims.Count() > 0 ? 1 : 0;
+    return type == 1 && SubCount() > 0 ? 1 : 0;
 }
 
 // ---- Track-view copy and paste

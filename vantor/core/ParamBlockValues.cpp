@@ -820,7 +820,7 @@ int ParameterBlock::GetRefNum(int findPid, int index) {
 
 int ParameterBlock::GetAnimNum(int findPid, int index) {
     ParameterNode *n = FindNode(findPid, index);
-    return n ? n->subAnimIndex : -1;
+    return n ? SubIndexOf(n) : -1;
 }
 
 int ParameterBlock::AnimNumToParamNum(int anim) {

@@ -34,8 +34,8 @@ BOOL RefTargetParameter::AssignController(Animatable *control, int subAnim) {
     ParameterNode *node = GetNode();
     if (!node || !o || o->ClassID() != PARAMETERBLOCK_CLASS_ID)
         return FALSE;
-    return static_cast<ParameterBlock *>(static_cast<IParamBlock *>(static_cast<ReferenceTarget *>(o)))
-        ->AssignController(control, node->subAnimIndex);
+    auto *block = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(static_cast<ReferenceTarget *>(o)));
+    return block->AssignController(control, block->SubIndexOf(node));
 }
 
 void RefTargetParameter::SetReference(int i, RefTargetHandle target) {

@@ -323,7 +323,7 @@ StaticKey StaticGroupTable::KeyOf(ParameterNode *node) {
     StaticKey key;
     key.ownerClass = node->owner ? node->owner->GetOwnerClassID() : Class_ID(0, 0);
     key.pid = node->pid;
-    key.index = node->index;
+    key.index = IndexInHolder(node);
     key.group = node->staticGroup;
     key.type = node->type;
     return key;
@@ -597,8 +597,7 @@ int ParameterBlock::SetStaticNode(ParameterNode *n, int group, int on) {
     if (on && n->isStatic)
         SetStaticNode(n, n->staticGroup, 0);
     if (on) {
-        n->isStatic = 1;
-        n->staticGroup = group;
+        MarkStatic(n, group);
         ReferenceTarget *shared = StaticGroupTable::Attach(StaticGroupTable::KeyOf(n), n);
         if (shared == LookThrough(n->value)) {
             AnnounceNode(n);

@@ -147,6 +147,108 @@ public:
     int mostHoles = 0;
 };
 
+// Records taken from the front of a pid in a row (the block moves the later
+// ones down without touching them) have the indexes, sub-anim numbers and
+// static groups that taking them one at a time gives.
+TEST(ParamBlockCore, RecordsRemovedInARowKeepTheIndexesOfRemovalsOneByOne) {
+    ParameterDesc rows[] = {FloatRow(9, 1, "L"),
+                            Row(PARAM_TEXMAP, 4, 1, "A"),
+                            Row(PARAM_TEXMAP, 4, 1, "B"),
+                            Row(PARAM_TEXMAP, 4, 1, "C"),
+                            Row(PARAM_TEXMAP, 4, 1, "D"),
+                            Row(PARAM_TEXMAP, 4, 1, "E"),
+                            Row(PARAM_TEXMAP, 4, 1, "F"),
+                            Row(PARAM_TEXMAP, 4, 1, "G"),
+                            Row(PARAM_TEXMAP, 4, 1, "H"),
+                            FloatRow(7, 1, "T"),
+                            StaticRow(PARAM_INT, 2, 0, "W"),
+                            StaticRow(PARAM_INT, 2, 0, "X"),
+                            StaticRow(PARAM_INT, 2, 0, "Y"),
+                            StaticRow(PARAM_INT, 2, 0, "Z"),
+                            EndRow()};
+    struct Step {
+        const char *what;
+        void (*act)(ParameterBlock *);
+        const char *maps;     // the names of pid 4's records, by index
+        const char *subs;     // the names of the sub-anims, in order
+        const char *statics;  // the names of pid 2's records, by index, and their shared values
+        const char *values;
+    };
+    const Step steps[] = {
+        {"built", [](ParameterBlock *) {}, "ABCDEFGH", "LABCDEFGHTWXYZ", "WXYZ", "10 11 12 13"},
+        {"three from the front",
+         [](ParameterBlock *p) {
+             for (int i = 0; i < 3; ++i)
+                 p->DestroyParameter(4, 0);
+         },
+         "DEFGH", "LDEFGHTWXYZ", "WXYZ", "10 11 12 13"},
+        {"two more from the front, past half of them",
+         [](ParameterBlock *p) {
+             p->DestroyParameter(4, 0);
+             p->DestroyParameter(4, 0);
+         },
+         "FGH", "LFGHTWXYZ", "WXYZ", "10 11 12 13"},
+        // A map parameter made without a map is no sub-anim.
+        {"one made after them", [](ParameterBlock *p) { p->CreateParameter(Row(PARAM_TEXMAP, 4, 1, "I")); }, "FGHI",
+         "LFGHTWXYZ", "WXYZ", "10 11 12 13"},
+        {"one from the middle, the first, then the last",
+         [](ParameterBlock *p) {
+             p->DestroyParameter(4, 1);
+             p->DestroyParameter(4, 0);
+             p->DestroyParameter(4, 1);
+         },
+         "H", "LHTWXYZ", "WXYZ", "10 11 12 13"},
+        {"the first two statics: the others take their groups",
+         [](ParameterBlock *p) {
+             p->DestroyParameter(2, 0);
+             p->DestroyParameter(2, 0);
+         },
+         "H", "LHTYZ", "YZ", "10 11"},
+        {"the last map, and one made after it", [](ParameterBlock *p) {
+             p->DestroyParameter(4, 0);
+             p->CreateParameter(Row(PARAM_TEXMAP, 4, 1, "J"));
+         },
+         "J", "LTYZ", "YZ", "10 11"},
+    };
+    // A block of the same class keeps every static group alive with its values.
+    Owner keeper(kObjectClass, CreateParameterBlock(0, rows, 1));
+    auto *kept = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(keeper.held));
+    for (int i = 0; i < 4; ++i)
+        kept->SetValue(2, i, 0, 10 + i);
+    Owner owner(kObjectClass, CreateParameterBlock(0, rows, 1));
+    auto *b = static_cast<ParameterBlock *>(static_cast<IParamBlock *>(owner.held));
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act(b);
+        std::string maps, statics, values, subs;
+        for (int i = 0; i < b->GetNumberOfSamePids(4); ++i)
+            maps += b->GetParameterName(4, i);
+        for (int i = 0; i < b->GetNumberOfSamePids(2); ++i) {
+            statics += b->GetParameterName(2, i);
+            values += (i ? " " : "") + std::to_string(b->GetInt(2, i, 0));
+        }
+        for (int i = 0; i < b->NumSubs(); ++i)
+            subs += b->SubAnimName(i);
+        EXPECT_EQ(maps, s.maps);
+        EXPECT_EQ(statics, s.statics);
+        EXPECT_EQ(values, s.values);
+        EXPECT_EQ(subs, s.subs);
+        // Every record answers for the index and sub-anim number it is found by.
+        int numbered = 0;
+        for (int i = 0; i < b->NumParams(); ++i) {
+            int index = -1;
+            int pid = b->ParamNumToPID(i, &index);
+            ASSERT_NE(b->FindNode(pid, index), nullptr);
+            int sub = b->GetAnimNum(pid, index);
+            if (sub >= 0) {
+                EXPECT_EQ(b->SubAnimName(sub), b->GetParameterName(pid, index));
+                ++numbered;
+            }
+        }
+        EXPECT_EQ(numbered, b->NumSubs());
+    }
+}
+
 TEST(ParamBlockCore, ReferencesDroppedInARowLeaveTheNumbersOfDropsOneByOne) {
     // Buckets by pid % 20: 1 and 21; 22 then the float 2; the float 3; A, B, C of pid 4.
     ParameterDesc rows[] = {FloatRow(3, 1, "F3"),
@@ -216,8 +318,9 @@ TEST(ParamBlockCore, ReferencesDroppedInARowLeaveTheNumbersOfDropsOneByOne) {
                 const Record &rec = records[i];
                 SCOPED_TRACE(rec.pid * 10 + rec.index);
                 EXPECT_EQ(b->GetRefNum(rec.pid, rec.index), s.refs[i]);
-                if (s.refs[i] >= 0)
+                if (s.refs[i] >= 0) {
                     EXPECT_EQ(b->GetReference(s.refs[i]), b->FindNode(rec.pid, rec.index)->value);
+                }
             }
             std::string names;
             for (int i = 0; i < b->GetNumberOfSamePids(4); ++i)
