@@ -8,7 +8,7 @@
 //             many keys;
 //   old maps  a settings file of a block of an older format (37) with many
 //             texture-map parameters of one pid, which the load's repair
-//             gives their values;
+//             gives their values, their order keys rising or falling;
 //   chain     a scene file whose node holds the first of a chain of records,
 //             each referencing the next;
 //   objects   a scene file of n nodes, each with an object whose block holds
@@ -252,8 +252,9 @@ ParameterBlock *ReadSettings(const std::string &path) {
 }
 
 // A settings file of one block of format 37 with n texture-map parameters of
-// pid 1, none with a value (the load's repair gives each its own).
-Bytes OldMapsFile(int n) {
+// pid 1, none with a value (the load's repair gives each its own), their
+// order keys rising or (descending) falling.
+Bytes OldMapsFile(int n, bool descending) {
     Bytes file, inner, header, block, record, body;
     Put32(inner, 1), Put32(inner, OBJFILE_UNTYPED);
     PutChunk(header, 0xAECF, inner);
@@ -265,7 +266,8 @@ Bytes OldMapsFile(int n) {
         body.clear();
         // pid, type, animatable, controlled, order, static, group, flags,
         // reference number, min, max, name length, value length
-        Put32(body, 1), Put32(body, PARAM_TEXMAP), Put32(body, 1), Put32(body, 0), Put32(body, uint32_t(i));
+        Put32(body, 1), Put32(body, PARAM_TEXMAP), Put32(body, 1), Put32(body, 0);
+        Put32(body, uint32_t(descending ? n - 1 - i : i));
         Put32(body, 0), Put32(body, 0), Put32(body, 0), Put32(body, 0xFFFFFFFF), PutF(body, 0.0f), PutF(body, 0.0f);
         Put32(body, 0), Put32(body, 0);
         PutChunk(block, 0x2002, body);
@@ -282,12 +284,14 @@ Bytes OldMapsFile(int n) {
     return file;
 }
 
-// The block of OldMapsFile (n) after its load: n map parameters of pid 1,
-// each holding a texture-map value of its own.
-bool OldMapsAreWhole(ParameterBlock *b, int n) {
-    bool ok = b && b->NumParams() == n && b->GetNumberOfSamePids(1) == n && b->NumRefs() == n;
+// The block of OldMapsFile (n, descending) after its load: n map parameters
+// of pid 1, each holding a texture-map value of its own and a sub-anim in
+// the order of its order key.
+bool OldMapsAreWhole(ParameterBlock *b, int n, bool descending) {
+    bool ok = b && b->NumParams() == n && b->GetNumberOfSamePids(1) == n && b->NumRefs() == n && b->NumSubs() == n;
     for (int i = 0; ok && i < n; i += (n + 9) / 10)
-        ok = b->GetParameterType(1, i) == PARAM_TEXMAP && b->GetParameter(1, i);
+        ok = b->GetParameterType(1, i) == PARAM_TEXMAP && b->GetParameter(1, i) &&
+             b->GetAnimNum(1, i) == (descending ? n - 1 - i : i);
     if (!ok)
         std::printf("FAIL older block of %d maps did not come back whole\n", n);
     return ok;
@@ -952,12 +956,18 @@ int Timed() {
         return 1;
     ok = Series("settings file: a block whose gradient has n colour and n alpha keys", "keys", sizes, times) && ok;
 
-    times.clear();
     path = TempPath("bench_load_old_maps.qsa");
-    if (!TimeSettingsLoads(
-            path, sizes, times, [&](int n) { PutFile(path, OldMapsFile(n)); }, OldMapsAreWhole))
-        return 1;
-    ok = Series("settings file: a block of format 37 with n map parameters of one pid", "maps", sizes, times) && ok;
+    for (bool descending : {false, true}) {
+        times.clear();
+        if (!TimeSettingsLoads(
+                path, sizes, times, [&](int n) { PutFile(path, OldMapsFile(n, descending)); },
+                [&](ParameterBlock *b, int n) { return OldMapsAreWhole(b, n, descending); }))
+            return 1;
+        ok = Series(descending ? "settings file: a block of format 37 with n map parameters of one pid, order keys falling"
+                               : "settings file: a block of format 37 with n map parameters of one pid",
+                    "maps", sizes, times) &&
+             ok;
+    }
 
     times.clear();
     if (!TimeSceneLoads(sizes, times, ChainScene, ChainIsWhole))
@@ -1064,11 +1074,13 @@ int Check() {
             ok = LoadStaticsUnderHold(StaticsScene(n), n, refused) && ok;
         ip->ResetScene();
         std::string path = TempPath("bench_load_check_old_maps.qsa");
-        PutFile(path, OldMapsFile(n));
-        ParameterBlock *b = ReadSettings(path);
-        ok = OldMapsAreWhole(b, n) && ok;
-        if (b)
-            b->DeleteMe();
+        for (bool descending : {false, true}) {
+            PutFile(path, OldMapsFile(n, descending));
+            ParameterBlock *b = ReadSettings(path);
+            ok = OldMapsAreWhole(b, n, descending) && ok;
+            if (b)
+                b->DeleteMe();
+        }
         std::remove(path.c_str());
         ok = ip->LoadFromMemory(ChainScene(n), "bench") && ChainIsWhole(n) && ok;
         ok = ip->LoadFromMemory(ObjectsScene(n), "bench") && ObjectsSceneIsWhole(n) && ok;

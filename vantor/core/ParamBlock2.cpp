@@ -289,6 +289,7 @@ void ParameterBlock::RemoveAllNodes() {
     nodeCount = 0;
     subAnims.ZeroCount();
     subGaps = 0;
+    subsUnsorted = false;
     pidNodesKept = true;
     refNodes.clear();
     refNodesKept = true;
@@ -615,21 +616,12 @@ void ParameterBlock::LearnNode(ReferenceTarget *value, ParameterNode *node) {
 void ParameterBlock::InsertSub(ParameterNode *node) {
     if (node->subAnimIndex >= 0)
         return;
-    CloseSubGaps();
-    // The table is kept in order: the node goes after every one of an equal
-    // or lower order key.
-    int lo = 0, hi = subAnims.Count();
-    while (lo < hi) {
-        int mid = lo + (hi - lo) / 2;
-        if (subAnims[mid]->order <= node->order)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    int at = lo;
-    subAnims.Insert(at, 1, &node);
-    for (int i = at; i < subAnims.Count(); ++i)
-        subAnims[i]->subAnimIndex = i;
+    // The node goes after every one of an equal or lower order key: last, as
+    // it comes, and the next reader sorts the table when it came too early.
+    int last = subAnims.Count() - 1;
+    if (last >= 0 && subAnims[last]->order > node->order)
+        subsUnsorted = true;
+    node->subAnimIndex = subAnims.Append(1, &node);
 }
 
 void ParameterBlock::RemoveSub(ParameterNode *node) {
@@ -637,26 +629,35 @@ void ParameterBlock::RemoveSub(ParameterNode *node) {
     if (at < 0 || at >= subAnims.Count() || subAnims[at] != node)
         return;
     node->subAnimIndex = -1;
-    if (at == subAnims.Count() - 1) {
-        subAnims.Delete(at, 1);
-    } else {
-        // The sub-anims after it keep their numbers until one is read.
-        subAnims[at] = nullptr;
-        ++subGaps;
+    // The sub-anims after it keep their numbers until one is read; the last
+    // goes, with the gaps before it.
+    subAnims[at] = nullptr;
+    ++subGaps;
+    int count = subAnims.Count();
+    while (count > 0 && !subAnims[count - 1]) {
+        --count;
+        --subGaps;
     }
+    subAnims.SetCount(count);
 }
 
-void ParameterBlock::CloseSubGaps() {
-    if (subGaps == 0)
+void ParameterBlock::TidySubs() {
+    if (subGaps == 0 && !subsUnsorted)
         return;
     int kept = 0;
     for (int i = 0; i < subAnims.Count(); ++i)
-        if (ParameterNode *n = subAnims[i]) {
-            n->subAnimIndex = kept;
+        if (ParameterNode *n = subAnims[i])
             subAnims[kept++] = n;
-        }
     subAnims.SetCount(kept);
+    // Stable: of equal order keys the earlier sub-anim stays first (the sort
+    // takes no memory it cannot have).
+    if (subsUnsorted && kept > 1)
+        std::stable_sort(&subAnims[0], &subAnims[0] + kept,
+                         [](const ParameterNode *a, const ParameterNode *b) { return a->order < b->order; });
+    for (int i = 0; i < kept; ++i)
+        subAnims[i]->subAnimIndex = i;
     subGaps = 0;
+    subsUnsorted = false;
 }
 
 int ParameterBlock::SubCount() const {
@@ -664,12 +665,12 @@ int ParameterBlock::SubCount() const {
 }
 
 int ParameterBlock::SubIndexOf(ParameterNode *node) {
-    CloseSubGaps();
+    TidySubs();
     return node->subAnimIndex;
 }
 
 ParameterNode *ParameterBlock::SubNode(int i) {
-    CloseSubGaps();
+    TidySubs();
     return i >= 0 && i < subAnims.Count() ? subAnims[i] : nullptr;
 }
 

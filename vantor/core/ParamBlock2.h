@@ -473,9 +473,9 @@ private:
     bool HoldsNode(ParameterNode *node);
     void InsertSub(ParameterNode *node);
     void RemoveSub(ParameterNode *node);
-    // The sub-anim table without the slots that removals left empty; each
-    // reader of a sub-anim number closes them first.
-    void CloseSubGaps();
+    // Closes the gaps that removals left in the sub-anim table and sorts what
+    // came out of order; each reader of a sub-anim number calls it first.
+    void TidySubs();
     int SubCount() const;
     // The pid of a record (null: -1) and, when index is given, its index.
     int PidOf(const ParameterNode *node, int *index) const;
@@ -516,10 +516,13 @@ private:
     void RenderWalk(TimeValue t, int what, Interval *valid);
 
     ListHeader buckets[20];
-    // The sub-anims in order; a removal leaves a null slot (subGaps counts
-    // them) until a sub-anim number is read, so that removing many is linear.
+    // The sub-anims in the order of their order keys. A removal leaves a null
+    // slot (subGaps counts them) and a sub-anim of a lower key than the last
+    // is appended all the same (subsUnsorted) until a sub-anim number is
+    // read, so that adding or removing many in any order takes n log n.
     Tab<ParameterNode *> subAnims;
     int32_t subGaps = 0;
+    bool subsUnsorted = false;
     int32_t version = 38;
     int32_t pid = 0;
     int32_t lastNotifiedPid = -1;

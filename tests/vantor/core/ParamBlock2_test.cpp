@@ -148,8 +148,9 @@ public:
 };
 
 // Records taken from the front of a pid in a row (the block moves the later
-// ones down without touching them) have the indexes, sub-anim numbers and
-// static groups that taking them one at a time gives.
+// ones down without touching them), and sub-anims added out of order, have
+// the indexes, sub-anim numbers and static groups that taking and adding
+// them one at a time gives.
 TEST(ParamBlockCore, RecordsRemovedInARowKeepTheIndexesOfRemovalsOneByOne) {
     ParameterDesc rows[] = {FloatRow(9, 1, "L"),
                             Row(PARAM_TEXMAP, 4, 1, "A"),
@@ -209,6 +210,19 @@ TEST(ParamBlockCore, RecordsRemovedInARowKeepTheIndexesOfRemovalsOneByOne) {
              p->CreateParameter(Row(PARAM_TEXMAP, 4, 1, "J"));
          },
          "J", "LTYZ", "YZ", "10 11"},
+        // Each goes after every sub-anim of an equal or lower order key.
+        {"three made with earlier order keys",
+         [](ParameterBlock *p) {
+             p->CreateParameter(FloatRow(11, 1, "P"), 10);
+             p->CreateParameter(FloatRow(11, 1, "Q"), 0);
+             p->CreateParameter(FloatRow(11, 1, "R"), 10);
+         },
+         "J", "LQTPRYZ", "YZ", "10 11"},
+        {"the first of them, and one more", [](ParameterBlock *p) {
+             p->DestroyParameter(11, 0);
+             p->CreateParameter(FloatRow(11, 1, "S"), 9);
+         },
+         "J", "LQTSRYZ", "YZ", "10 11"},
     };
     // A block of the same class keeps every static group alive with its values.
     Owner keeper(kObjectClass, CreateParameterBlock(0, rows, 1));
