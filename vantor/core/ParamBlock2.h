@@ -458,7 +458,8 @@ private:
     // Takes node out of its pid's index and moves the later records of the
     // pid down one index; false when the index cannot tell (it is then dropped).
     bool UnindexPid(ParameterNode *node, Tab<ParameterNode *> &moved);
-    // Notes that an own record was made static after it was indexed.
+    // Marks an own record static in group (it joins no group here), and its
+    // pid's index as holding statics.
     void MarkStatic(ParameterNode *node, int group);
     void DropPidIndex();
     // Removes the copies of the given records (as many of each as counted) from this block.
@@ -551,7 +552,7 @@ private:
     struct PidRecords {
         // slots[first + i] has index i. The first record's removal leaves its
         // slot empty, so the records after it move down an index untouched;
-        // the empty slots are given back once they are half of them.
+        // the empty slots are given back once they are over half the slots.
         std::vector<ParameterNode *> slots;
         size_t first = 0;
         // An own record of the pid was static once: a removal before it then
