@@ -51,8 +51,9 @@ void ParameterBlock::PrintTo(void *out) {
             if (n->owner != this)
                 continue;
             const char *sub = "nosub";
-            if (SubIndexOf(n) >= 0) {
-                ParameterNode *s = SubNode(n->subAnimIndex);
+            int subNumber = SubIndexOf(n);
+            if (subNumber >= 0) {
+                ParameterNode *s = SubNode(subNumber);
                 sub = s && s->value == n->value ? "yes  " : "no   ";
             }
             const char *ref = "noref";
