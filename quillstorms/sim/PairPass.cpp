@@ -9,7 +9,6 @@
 #include <climits>
 #include <cmath>
 #include <new>
-#include <thread>
 #include <utility>
 
 #include <emmintrin.h>
@@ -249,14 +248,20 @@ bool PairFrame::ResizeEntries(int count) {
     }
 }
 
+// The entries first, the largest table: when the others cannot be had, they
+// are given back (the memory they held serves the direct loop, which then
+// needs the entries alone) and the entries kept.
 bool PairFrame::Resize(int count) {
     try {
+        acc.resize(count);
         pos.resize(count);
         vel.resize(count);
         active.resize(count);
-        acc.resize(count);
         return true;
     } catch (...) {
+        std::vector<Point3>().swap(pos);
+        std::vector<Point3>().swap(vel);
+        std::vector<uint8_t>().swap(active);
         return false;
     }
 }
@@ -328,7 +333,7 @@ int PairGrid::FindCell(int64_t x, int64_t y, int64_t z) const {
 }
 
 int PairGrid::PickThreads(int count, int threads) {
-    const int processors = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int processors = PairPool::Processors();
     if (threads <= 0)  // threads pay only when each has enough to do
         threads = std::min(processors, std::max(1, count / kPerThread));
     // Threads beyond the processors only wait for them, each watching for

@@ -103,7 +103,9 @@ struct PairFrame {
     std::vector<Point3> pos, vel;
     std::vector<uint8_t> active;
     std::vector<PairAccumulator> acc;
-    // Sized for count participants; false when the memory cannot be had.
+    // Sized for count participants; false when the memory cannot be had,
+    // with only the entries kept then (the other tables give their memory
+    // back for the direct loop, which needs the entries alone).
     QUILLSTORMS_API bool Resize(int count);
     // Only the entries sized so.
     QUILLSTORMS_API bool ResizeEntries(int count);

@@ -15,11 +15,12 @@
 
 namespace {
 
-// Between jobs a helper first watches for the next one for a while (a frame
-// runs several passes close together, and waking a sleeping thread costs far
-// more than a pass of a few thousand participants), then sleeps until one
-// comes.
-constexpr std::chrono::milliseconds kWatch{3};
+// After a job a helper watches for the next one only briefly: the passes of
+// one frame follow each other within some microseconds, and waking a thread
+// that sleeps costs more than that. Between frames the host does other work
+// (its interface among it), and a thread that watched then would take
+// processors from it: a helper that finds no job soon sleeps until one comes.
+constexpr std::chrono::microseconds kWatch{50};
 
 struct Helper {
     std::atomic<uint64_t> ticket{0};  // the last job the thread was asked to join
@@ -53,25 +54,28 @@ Pool pool;
 
 void Loop(Helper &h, int slot) {
     for (uint64_t seen = 0;;) {
+        uint64_t now = h.ticket.load();
         auto since = std::chrono::steady_clock::now();
-        for (int spins = 0; h.ticket.load() == seen; ++spins) {
-            if ((spins & 63) != 63) {
-                _mm_pause();
-                continue;
-            }
-            if (std::chrono::steady_clock::now() - since > kWatch)
+        for (int spins = 1; now == seen; now = h.ticket.load(), ++spins) {
+            _mm_pause();
+            if ((spins & 63) == 0 && std::chrono::steady_clock::now() - since > kWatch)
                 break;
-            std::this_thread::yield();  // a busy machine gives the processor to others
         }
-        while (h.ticket.load() == seen) {
+        while (now == seen) {
             h.sleeping = true;
-            if (h.ticket.load() == seen)
+            if ((now = h.ticket.load()) == seen)
                 WaitForSingleObject(h.wake, INFINITE);
             h.sleeping = false;
+            now = h.ticket.load();
         }
+        // The ticket before the request to end: EndHelpers asks first and
+        // then moves the ticket, so a helper that has seen the ending ticket
+        // sees the request too, and never takes that ticket for a job (it
+        // would wait for ever, or join a later job of the same number under
+        // a slot that another helper has by then).
+        seen = now;
         if (h.quit)
             return;
-        seen = h.ticket.load();
         pool.inside.fetch_add(1);
         if (pool.open.load() == seen)
             (*pool.current)(slot);
@@ -89,7 +93,7 @@ DWORD WINAPI HelperMain(void *arg) {
 
 // A helper more, or false when the machine gives none. Under the lock.
 bool AddHelper() {
-    const size_t most = std::max(1u, std::thread::hardware_concurrency()) - 1;
+    const size_t most = size_t(PairPool::Processors() - 1);
     if (pool.helpers.size() >= most)
         return false;
     try {
@@ -129,6 +133,19 @@ void EndHelpers() {
 }
 
 }  // namespace
+
+int PairPool::Processors() {
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        int count = 0;
+        for (; process != 0; process &= process - 1)
+            ++count;
+        return count;
+    }
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return std::max(1, int(info.dwNumberOfProcessors));
+}
 
 void PairPool::Join() {
     pool.users.fetch_add(1);

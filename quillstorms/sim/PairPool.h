@@ -18,11 +18,14 @@ private:
     void (*call)(const void *, A...);
 };
 
-// At most processors - 1 threads, made when a pass first offers them work
+// At most Processors() - 1 threads, made when a pass first offers them work
 // and ended when the last grid that joined the pool leaves it. A thread
 // holds the module while it runs and lets it go as it ends, so nothing ever
 // waits for one to end (not even a module that is unloaded).
 namespace PairPool {
+// The processors this process may run on (its affinity), at least 1: the
+// threads of a pass never outnumber them.
+int Processors();
 // A grid that may offer work; each Join is matched by one Leave.
 void Join();
 void Leave();

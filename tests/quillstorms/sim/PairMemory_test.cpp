@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/quillstorms/SimFixture.h"
+#include "tests/quillstorms/sim/ModuleBudget.h"
 #include "tests/quillstorms/sim/ModuleMemory.h"
 #include "tests/quillstorms/sim/PairFixture.h"
 
@@ -110,6 +111,36 @@ TEST_F(PairFrameMemory, AFrameWithoutItsTablesGetsItsPairTermsFromTheDirectLoop)
         }
     // The pair terms change the frame.
     EXPECT_FALSE(SameVelocities(systems[1], systems[3]));
+}
+
+TEST_F(PairFrameMemory, UnderABudgetForTheEntriesAloneAFrameKeepsItsPairTerms) {
+    // The module may take 50 bytes a participant for the frame: room for the
+    // entries, not for them beside the participants' positions, velocities
+    // and flags. What it took of those tables is given back for the direct
+    // loop, which needs the entries alone: the bits of a frame with memory.
+    const int n = 600;
+    const size_t perParticipant = 50;
+    static_assert(sizeof(PairAccumulator) <= perParticipant, "room for the entries");
+    static_assert(sizeof(PairAccumulator) + 2 * sizeof(Point3) + 1 > perParticipant, "not for every table");
+    Cloud c = MakeCloud(n, 20.0f, 3.0f, 9u, false);
+    for (QuillstormsObject::PairPassKind kind : {QuillstormsObject::PAIRS_GRID, QuillstormsObject::PAIRS_DIRECT}) {
+        QuillstormsObject *budgeted = System(c, kind, 1);
+        {
+            ModuleMemoryBudget budget(perParticipant * n);
+            budgeted->valid = TRUE;
+            EXPECT_NO_THROW(budgeted->UpdateParticles(160, nullptr));
+            EXPECT_GT(budget.Refused(), 0) << "the tables beside the entries";
+        }
+        QuillstormsObject *plain = System(c, kind, 1);
+        plain->valid = TRUE;
+        plain->UpdateParticles(160, nullptr);
+        QuillstormsObject *without = System(c, kind, 1, false);
+        without->valid = TRUE;
+        without->UpdateParticles(160, nullptr);
+        EXPECT_TRUE(SameVelocities(budgeted, plain)) << kind;
+        EXPECT_FALSE(SameVelocities(plain, without)) << "the pair terms change the frame";
+        EXPECT_EQ(budgeted->tvalid, 160);
+    }
 }
 
 TEST_F(PairFrameMemory, AThreadedFrameWithoutMemoryThrowsNothingAndKeepsItsBits) {

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <random>
-#include <thread>
 #include <vector>
 
+#include "tests/quillstorms/sim/ModuleThreads.h"
 #include "tests/quillstorms/sim/PairFixture.h"
 #include "quillstorms/sim/PairPass.h"
 
@@ -215,18 +215,20 @@ TEST(PairGrid, TestsAtMostThreeParticipantsPerPairItFinds) {
     PairSettings s = MakePairSettings(1.0f, 100.0f, 0.0f, radius);
     std::vector<PairAccumulator> direct(n), grid(n);
     AccumulatePairs(c.Input(), s, direct.data());
+    // The threads a pass shares its work among are at most the processors
+    // the process has.
+    const int processors = ProcessProcessors();
     PairGrid g;
     for (int threads : {1, 4}) {
         g.Accumulate(c.Input(), s, grid.data(), threads);
         EXPECT_EQ(g.LastScan().neighbours, 2 * int64_t(PairsOf(direct)));
         EXPECT_GT(g.LastScan().neighbours, 3 * int64_t(n));
         EXPECT_LE(double(g.LastScan().candidates), 3.0 * double(g.LastScan().neighbours)) << threads << " threads";
-        EXPECT_EQ(g.LastScan().threads, threads);
+        EXPECT_EQ(g.LastScan().threads, std::min(threads, processors));
     }
     // Left to itself, the grid takes every processor, but no more than one
     // per kPerThread participants.
     g.Accumulate(c.Input(), s, grid.data(), 0);
-    int processors = int(std::max(1u, std::thread::hardware_concurrency()));
     EXPECT_EQ(g.LastScan().threads, std::min(processors, n / PairGrid::kPerThread));
 }
 

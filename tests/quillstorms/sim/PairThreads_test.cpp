@@ -6,56 +6,24 @@
 
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "tests/quillstorms/SimFixture.h"
+#include "tests/quillstorms/sim/ModuleThreads.h"
 #include "tests/quillstorms/sim/PairFixture.h"
 #include "host/mesh.h"
 #include "host/geomobject.h"
 
 namespace {
 
-// The threads of this process that started in the particle system's module
-// (its pool's helpers): threads that Wine or other tests start elsewhere in the
-// process do not count.
+// Every thread the module makes in this process, from the program's start on.
+const bool watching = (ParticleModuleThreads(), true);
+
 int ModuleThreads() {
-    HMODULE module = GetModuleHandleA("quillstorms.dlo");
-    EXPECT_NE(module, nullptr);
-    using QueryThread = LONG(WINAPI *)(HANDLE, int, void *, ULONG, ULONG *);
-    auto query = reinterpret_cast<QueryThread>(
-        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
-    EXPECT_NE(query, nullptr);
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    EXPECT_NE(snap, INVALID_HANDLE_VALUE);
-    if (!module || !query || snap == INVALID_HANDLE_VALUE)
-        return 0;
-    const auto *image = reinterpret_cast<const BYTE *>(module);
-    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(
-        image + reinterpret_cast<const IMAGE_DOS_HEADER *>(image)->e_lfanew);
-    const BYTE *end = image + nt->OptionalHeader.SizeOfImage;
-    const int startAddressClass = 9;  // the address the thread was started at
-    int count = 0;
-    THREADENTRY32 e;
-    e.dwSize = sizeof e;
-    for (BOOL more = Thread32First(snap, &e); more; more = Thread32Next(snap, &e)) {
-        if (e.th32OwnerProcessID != GetCurrentProcessId())
-            continue;
-        HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, e.th32ThreadID);
-        if (!thread)
-            continue;  // it has ended meanwhile
-        const BYTE *start = nullptr;
-        if (query(thread, startAddressClass, &start, sizeof start, nullptr) == 0)
-            count += start >= image && start < end;
-        CloseHandle(thread);
-    }
-    CloseHandle(snap);
-    return count;
+    return ParticleModuleThreads().Live();
 }
 
 class PairThreads : public SimTest {
@@ -70,7 +38,7 @@ protected:
         o->UpdateParticles(160, nullptr);
         return o;
     }
-    static int Processors() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+    static int Processors() { return ProcessProcessors(); }
 };
 
 TEST_F(PairThreads, TwelveSystemsWithPairsShareAtMostProcessorsLessOneThreadsUntilTheLastGoes) {
@@ -85,11 +53,47 @@ TEST_F(PairThreads, TwelveSystemsWithPairsShareAtMostProcessorsLessOneThreadsUnt
     }
     for (QuillstormsObject *o : systems)
         delete o;
-    // The threads are asked to end and end on their own: wait for them (a
-    // bound against a hang, not a measure).
-    for (int waited = 0; ModuleThreads() > before && waited < 60000; waited += 10)
-        Sleep(10);
-    EXPECT_LE(ModuleThreads(), before);
+    // The threads are asked to end and end on their own.
+    EXPECT_TRUE(ParticleModuleThreads().WaitUntilAtMost(before, 60));
+}
+
+TEST(ModuleThreadCount, FollowsEveryWayTheModuleHasThreadsStarted) {
+    // The module starts its threads itself, through the imports the count
+    // follows; nothing of it asks for threads that others would start for it.
+    HMODULE module = GetModuleHandleA("quillstorms.dlo");
+    ASSERT_NE(module, nullptr);
+    EXPECT_TRUE(ParticleModuleThreads().Follows());
+    for (const char *name : kThreadsStartedElsewhere)
+        EXPECT_FALSE(ImportsFunction(module, name)) << name;
+}
+
+TEST(PairPoolEnd, EndedAndStartedAgainRightAfterPassesItLosesNoHelper) {
+    // The pool's helpers are made by a grid's first pass on several threads
+    // and asked to end as soon as the last grid goes: over and over, right
+    // after passes that helpers may join late. Every pass keeps the bits of
+    // the direct loop (a helper that joined a pass under a slot another has
+    // would change them), and in the end every helper has ended (one that
+    // took its request to end for a job would wait for ever).
+    Cloud c = MakeCloud(3000, 40.0f, 2.5f, 31u, false);
+    PairSettings s = MakePairSettings(1.0f, 100.0f, 0.7f, 2.5f);
+    std::vector<PairAccumulator> direct(c.pos.size()), entries(c.pos.size());
+    AccumulatePairs(c.Input(), s, direct.data());
+    const int before = ModuleThreads();
+    const int started = ParticleModuleThreads().Started();
+    int differing = 0;
+    for (int round = 0; round < 300; ++round) {
+        PairGrid grid;
+        for (int pass = 0; pass < 1 + round % 3; ++pass) {
+            grid.Accumulate(c.Input(), s, entries.data(), 8);
+            for (size_t i = 0; i < c.pos.size(); ++i)
+                differing += !SameBits(direct[i], entries[i]);
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    if (ProcessProcessors() > 1) {
+        EXPECT_GT(ParticleModuleThreads().Started(), started) << "the rounds made helpers";
+    }
+    EXPECT_TRUE(ParticleModuleThreads().WaitUntilAtMost(before, 60)) << ModuleThreads() << " still run";
 }
 
 TEST_F(PairThreads, ASystemWithoutPairsAddsNoThread) {
