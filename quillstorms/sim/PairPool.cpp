@@ -20,7 +20,7 @@ namespace {
 // that sleeps costs more than that. Between frames the host does other work
 // (its interface among it), and a thread that watched then would take
 // processors from it: a helper that finds no job soon sleeps until one comes.
-constexpr std::chrono::microseconds kWatch{50};
+constexpr std::chrono::microseconds kWatch{200};
 
 struct Helper {
     std::atomic<uint64_t> ticket{0};  // the last job the thread was asked to join
@@ -57,9 +57,13 @@ void Loop(Helper &h, int slot) {
         uint64_t now = h.ticket.load();
         auto since = std::chrono::steady_clock::now();
         for (int spins = 1; now == seen; now = h.ticket.load(), ++spins) {
-            _mm_pause();
-            if ((spins & 63) == 0 && std::chrono::steady_clock::now() - since > kWatch)
+            if ((spins & 63) != 0) {
+                _mm_pause();
+                continue;
+            }
+            if (std::chrono::steady_clock::now() - since > kWatch)
                 break;
+            std::this_thread::yield();  // a busy machine gives the processor to others
         }
         while (now == seen) {
             h.sleeping = true;

@@ -62,9 +62,7 @@ private:
         return reinterpret_cast<F>(self->slots[k].real);
     }
     // Whether n bytes more fit, when `given` bytes of the scope come back.
-    static bool Fits(size_t n, size_t given) {
-        return n <= self->budget && self->used - given <= self->budget - n;
-    }
+    static bool Fits(size_t n, size_t given) { return n <= self->budget && self->used - given <= self->budget - n; }
     static void *Taken(void *p, size_t n) {
         if (p) {
             self->held[p] = n;

@@ -9,8 +9,8 @@
 // whenever it does, is never counted; a thread of the module is counted
 // whatever code it starts in. The module could still have threads started
 // for it elsewhere (a thread pool, a timer queue, a registered wait): that it
-// imports none of those functions is checked by ModuleThreads.NothingStarts...
-// (PairThreads_test.cpp).
+// imports none of those functions is checked by
+// ModuleThreadCount.FollowsEveryWayTheModuleHasThreadsStarted.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,11 +36,25 @@ inline int ProcessProcessors() {
 // The functions of the system and the C runtime through which a module could
 // have threads started for it other than by starting them itself.
 inline const char *const kThreadsStartedElsewhere[] = {
-    "CreateRemoteThread",      "CreateRemoteThreadEx", "_beginthread",          "QueueUserWorkItem",
-    "CreateTimerQueue",        "CreateTimerQueueTimer", "RegisterWaitForSingleObject",
-    "RegisterWaitForSingleObjectEx", "CreateThreadpool",  "CreateThreadpoolWork",  "CreateThreadpoolTimer",
-    "CreateThreadpoolWait",    "CreateThreadpoolIo",   "TrySubmitThreadpoolCallback", "BindIoCompletionCallback",
-    "RtlCreateUserThread",     "NtCreateThreadEx",     "RtlQueueWorkItem",      "TpAllocWork",
+    "CreateRemoteThread",
+    "CreateRemoteThreadEx",
+    "_beginthread",
+    "QueueUserWorkItem",
+    "CreateTimerQueue",
+    "CreateTimerQueueTimer",
+    "RegisterWaitForSingleObject",
+    "RegisterWaitForSingleObjectEx",
+    "CreateThreadpool",
+    "CreateThreadpoolWork",
+    "CreateThreadpoolTimer",
+    "CreateThreadpoolWait",
+    "CreateThreadpoolIo",
+    "TrySubmitThreadpoolCallback",
+    "BindIoCompletionCallback",
+    "RtlCreateUserThread",
+    "NtCreateThreadEx",
+    "RtlQueueWorkItem",
+    "TpAllocWork",
 };
 
 // Whether module imports the function name from any module.
