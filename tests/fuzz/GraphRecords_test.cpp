@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FuzzReader.h"
@@ -87,7 +88,9 @@ void ExpectSeedOrRefused(const FuzzAttempt &a, const Bytes &seedSaved, bool load
     }
 }
 
-class GraphRecordOrders : public testing::TestWithParam<const char *> {};
+// A reader and one of its seeds (each has three): a case of its own, so that
+// the cases spread over the test program's processes.
+class GraphRecordOrders : public testing::TestWithParam<std::tuple<const char *, int>> {};
 
 // The class first, then data and references in either order, loads the seed
 // whole; a record whose data or references come before its class is refused.
@@ -97,48 +100,48 @@ class GraphRecordOrders : public testing::TestWithParam<const char *> {};
 // refused. A refused file leaves the object it was loaded into as it was
 // (the reader's attempt checks that).
 TEST_P(GraphRecordOrders, LoadTheSeedWholeOrAreRefused) {
-    const FuzzReader *reader = FindFuzzReader(GetParam());
+    const FuzzReader *reader = FindFuzzReader(std::get<0>(GetParam()));
     ASSERT_NE(reader, nullptr);
     // A refused file says so in a box: answered at once, as in the mutation run.
     AnswerBoxesQuickly();
     std::vector<Bytes> seeds = reader->seeds();
-    int loadedOrders = 0, loadedSwaps = 0;
-    for (size_t s = 0; s < seeds.size(); ++s) {
-        SCOPED_TRACE("seed " + std::to_string(s));
-        const Bytes &seed = seeds[s];
-        FuzzCheck whole = CheckFuzzInput(*reader, seed);
-        ASSERT_EQ(whole.fault, "");
-        ASSERT_TRUE(whole.loaded);
-        FuzzAttempt saved = reader->attempt(seed);
-        ASSERT_TRUE(saved.loaded);
-        std::vector<Record> records = RecordsOf(seed);
-        ASSERT_GE(records.size(), 1u);
-        for (size_t r = 0; r < records.size(); ++r) {
-            const Record &rec = records[r];
-            ASSERT_EQ(rec.parts.size(), 3u);
-            std::vector<size_t> order = {0, 1, 2};
-            while (std::next_permutation(order.begin(), order.end())) {
-                std::string name = "record " + std::to_string(r) + OrderName(seed, rec, order);
-                FuzzAttempt a = reader->attempt(WithOrder(seed, rec, order));
-                ExpectSeedOrRefused(a, saved.saved, order[0] == 0, name);
-                loadedOrders += a.loaded;
-            }
+    ASSERT_EQ(seeds.size(), 3u);
+    const Bytes &seed = seeds[size_t(std::get<1>(GetParam()))];
+    FuzzCheck whole = CheckFuzzInput(*reader, seed);
+    ASSERT_EQ(whole.fault, "");
+    ASSERT_TRUE(whole.loaded);
+    FuzzAttempt saved = reader->attempt(seed);
+    ASSERT_TRUE(saved.loaded);
+    std::vector<Record> records = RecordsOf(seed);
+    ASSERT_GE(records.size(), 1u);
+    int loadedOrders = 0;
+    for (size_t r = 0; r < records.size(); ++r) {
+        const Record &rec = records[r];
+        ASSERT_EQ(rec.parts.size(), 3u);
+        std::vector<size_t> order = {0, 1, 2};
+        while (std::next_permutation(order.begin(), order.end())) {
+            std::string name = "record " + std::to_string(r) + OrderName(seed, rec, order);
+            FuzzAttempt a = reader->attempt(WithOrder(seed, rec, order));
+            ExpectSeedOrRefused(a, saved.saved, order[0] == 0, name);
+            loadedOrders += a.loaded;
         }
-        for (size_t a = 0; a < records.size(); ++a)
-            for (size_t b = a + 1; b < records.size(); ++b) {
-                std::string name = "records " + std::to_string(a) + " and " + std::to_string(b) + " swapped";
-                FuzzAttempt got = reader->attempt(Swapped(seed, records[a], records[b]));
-                ExpectSeedOrRefused(got, saved.saved, b + 1 < records.size(), name);
-                loadedSwaps += got.loaded;
-            }
     }
-    EXPECT_GT(loadedOrders, 0);
-    EXPECT_GT(loadedSwaps, 0);
+    for (size_t a = 0; a < records.size(); ++a)
+        for (size_t b = a + 1; b < records.size(); ++b) {
+            std::string name = "records " + std::to_string(a) + " and " + std::to_string(b) + " swapped";
+            FuzzAttempt got = reader->attempt(Swapped(seed, records[a], records[b]));
+            ExpectSeedOrRefused(got, saved.saved, b + 1 < records.size(), name);
+        }
+    EXPECT_EQ(loadedOrders, int(records.size()));  // class, references, data
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, GraphRecordOrders,
-                         testing::Values("ObjectGraph", "ParticleSettings", "ClusterSettings"),
-                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+                         testing::Combine(testing::Values("ObjectGraph", "ParticleSettings", "ClusterSettings"),
+                                          testing::Range(0, 3)),
+                         [](const testing::TestParamInfo<std::tuple<const char *, int>> &info) {
+                             return std::string(std::get<0>(info.param)) + "Seed" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 // The mutation run's pure reorders: a good share of the inputs of a reader
 // whose files hold records, each its seed with nothing but records or their
