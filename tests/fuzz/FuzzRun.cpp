@@ -391,9 +391,9 @@ std::string GrowthOfSlowLoad(const FuzzReader &reader, const Bytes &input) {
     return Growth(reader, input);
 }
 
-const char *const kFuzzFaultNames[FUZZ_FAULT_KINDS] = {"reader", "reload", "round-trip", "slow"};
+const char *const kFuzzFaultNames[FUZZ_FAULT_KINDS] = {"reader", "reload", "round-trip", "reorder", "slow"};
 
-FuzzCheck CheckFuzzInput(const FuzzReader &reader, const Bytes &input, bool show) {
+FuzzCheck CheckFuzzInput(const FuzzReader &reader, const Bytes &input, bool show, const Bytes *seedSaved) {
     FuzzCheck check;
     FuzzAttempt first = Attempt(reader, input);
     if (show) {
@@ -410,6 +410,12 @@ FuzzCheck CheckFuzzInput(const FuzzReader &reader, const Bytes &input, bool show
     check.fault = first.fault;
     if (!first.fault.empty() || !first.loaded)
         return check;
+    if (seedSaved && first.saved != *seedSaved) {
+        check.kind = FUZZ_FAULT_REORDER;
+        check.fault = "its seed with the records in another order loads and saves something else: " +
+                      FirstDifference(*seedSaved, first.saved);
+        return check;
+    }
     FuzzAttempt again = Attempt(reader, first.saved);
     if (show)
         PrintHex("second save", again.saved);
@@ -491,6 +497,10 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
     uint64_t salt = Salt(reader.name);
     uint64_t count = options.replay.empty() ? options.count : 1;
     LoadTimes times;
+    // What each seed saves, made when a reorder of it first needs it (empty:
+    // the seed does not load, which its own input reports).
+    std::vector<Bytes> seedSaves(seeds.size());
+    std::vector<char> seedSaved(seeds.size(), 0);
     uint64_t first = options.shard;
     if (options.from > first)
         first += (options.from - first + options.shards - 1) / options.shards * options.shards;
@@ -506,7 +516,9 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
             std::fflush(stdout);
             progressCpu = now;
         }
-        Bytes input = options.replay.empty() ? MutatedInput(seeds, donors, salt, i) : ReadFileBytes(options.replay);
+        size_t reorderOf = SIZE_MAX;
+        Bytes input =
+            options.replay.empty() ? MutatedInput(seeds, donors, salt, i, &reorderOf) : ReadFileBytes(options.replay);
         current.index = i;
         if (options.writeOnly) {
             SaveInput(input, "input");
@@ -517,7 +529,20 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
         // What the readers print and report would pile up over a long run.
         ClearDebugRecords();
         InterlockedIncrement64(&current.sequence);
-        FuzzCheck check = CheckFuzzInput(reader, input, !options.replay.empty() && !std::getenv("QUILL_FUZZ_QUIET"));
+        const Bytes *seedSave = nullptr;
+        if (reorderOf < seeds.size()) {
+            if (!seedSaved[reorderOf]) {
+                FuzzAttempt s = Attempt(reader, seeds[reorderOf]);
+                if (s.loaded && s.fault.empty())
+                    seedSaves[reorderOf] = std::move(s.saved);
+                seedSaved[reorderOf] = 1;
+                ClearDebugRecords();
+            }
+            if (!seedSaves[reorderOf].empty())
+                seedSave = &seedSaves[reorderOf];
+        }
+        FuzzCheck check =
+            CheckFuzzInput(reader, input, !options.replay.empty() && !std::getenv("QUILL_FUZZ_QUIET"), seedSave);
         if (!options.replay.empty() && EnvNumber("QUILL_FUZZ_GROWTH", 0)) {
             std::string measured, verdict = Growth(reader, input, &measured);
             std::printf("growth: %s\n", (verdict.empty() ? measured : verdict).c_str());
@@ -548,7 +573,9 @@ FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &opti
         ++result.kinds[check.kind];
         if (result.messages.size() < 20) {
             current.index = i;
-            result.messages.push_back("input " + std::to_string(i) + ": " + check.fault + " (saved to " +
+            std::string seed =
+                reorderOf < seeds.size() ? " (a reorder of seed " + std::to_string(reorderOf) + ")" : std::string();
+            result.messages.push_back("input " + std::to_string(i) + seed + ": " + check.fault + " (saved to " +
                                       SaveInput(input, "fault") + ")");
         }
     }

@@ -3,7 +3,9 @@
 // crash (access violation, trapped undefined behaviour, failed library
 // assertion), an exception, a hang, a broken promise the reader checks itself,
 // saved bytes that do not load again, a second save that differs from the
-// first, or a load whose time grows faster than its input. Each faulty input
+// first, a pure reorder of a seed's records (Mutator.h) that loads and saves
+// something other than what the seed saves (a load that dropped part of the
+// file), or a load whose time grows faster than its input. Each faulty input
 // is written to a file for reproduction; a crash or a hang ends the process
 // after writing it.
 //
@@ -67,6 +69,7 @@ enum FuzzFaultKind {
     FUZZ_FAULT_READER,      // the reader's own check, or an exception
     FUZZ_FAULT_RELOAD,      // what it saved does not load again (or faults)
     FUZZ_FAULT_ROUND_TRIP,  // the second save differs from the first
+    FUZZ_FAULT_REORDER,     // a seed with its records reordered saves what the seed does not
     FUZZ_FAULT_SLOW,        // the load's time grows faster than its input
     FUZZ_FAULT_KINDS
 };
@@ -90,8 +93,11 @@ struct FuzzCheck {
 FuzzRunOptions FuzzOptionsFromEnvironment(uint64_t budget);
 FuzzRunResult RunFuzzReader(const FuzzReader &reader, const FuzzRunOptions &options);
 // The checks of one input but the time watch, which needs the run's median;
-// show prints the input and what was saved of it (a replay does).
-FuzzCheck CheckFuzzInput(const FuzzReader &reader, const Bytes &input, bool show = false);
+// show prints the input and what was saved of it (a replay does). For a pure
+// reorder of a seed, seedSaved is what that seed saves: a load of the input
+// must save the same.
+FuzzCheck CheckFuzzInput(const FuzzReader &reader, const Bytes &input, bool show = false,
+                         const Bytes *seedSaved = nullptr);
 // The verdict on a load the watch found slow twice: empty when its time grows
 // as its input does, else why it counts as growing faster (see above).
 std::string GrowthOfSlowLoad(const FuzzReader &reader, const Bytes &input);

@@ -400,6 +400,12 @@ const std::vector<const Node *> &DonorChunks(const std::vector<Bytes> &donors, s
     return i < parsed.size() ? parsed[i].all : none;
 }
 
+// A record of the scene and object-graph files: a container whose first
+// chunk holds 16 bytes (id, super class, Class_ID).
+bool IsRecord(const Node &n) {
+    return n.holder && !n.kids.empty() && !n.kids[0].holder && n.kids[0].data.size() == 16;
+}
+
 class Structure {
 public:
     Structure(FuzzRandom &rnd, const std::vector<Bytes> &donors, Bytes &b) : rnd(rnd), donors(donors), b(b) {}
@@ -784,10 +790,6 @@ private:
                 Put32((*p.row)[p.index + i].kids[0].data, 0, next + uint32_t(i - 1));
     }
 
-    static bool IsRecord(const Node &n) {
-        return n.holder && !n.kids.empty() && !n.kids[0].holder && n.kids[0].data.size() == 16;
-    }
-
     // The chunks of one record (of any container when there is none) in
     // another order: rotated, or two of them swapped, so that a record's
     // class comes after its data or references, or its data after them.
@@ -871,7 +873,7 @@ struct Likeness {
 
 Likeness LikenessOf(const Node &n) {
     Likeness k{n.id, 0, 0, 0};
-    if (n.holder && !n.kids.empty() && !n.kids[0].holder && n.kids[0].data.size() == 16)
+    if (IsRecord(n))
         k.super = Get32(n.kids[0].data, 4), k.classA = Get32(n.kids[0].data, 8), k.classB = Get32(n.kids[0].data, 12);
     return k;
 }
@@ -900,6 +902,54 @@ struct LargestGroup {
                 Search(n.kids);
     }
 };
+
+// The records of the top row in another order, and nothing else: the chunks
+// of one record rotated, two of them swapped or all reversed, or two records
+// swapped. A reader loads such a file as it loads the original, or refuses
+// it. Only the top row, where the files keep their records: below it, the
+// order of a container's chunks may be what they say (keys, parameters).
+// False, with the bytes as they were, when there is no record to reorder.
+bool ReorderRecords(FuzzRandom &rnd, Bytes &b) {
+    std::vector<Node> top;
+    if (!ParseRow(b, 0, b.size(), top, 0))
+        return false;
+    std::vector<size_t> records, several;  // several: records of two chunks or more
+    for (size_t i = 0; i < top.size(); ++i) {
+        if (!IsRecord(top[i]))
+            continue;
+        records.push_back(i);
+        if (top[i].kids.size() >= 2)
+            several.push_back(i);
+    }
+    if (several.empty() && records.size() < 2)
+        return false;
+    if (several.empty() || (records.size() >= 2 && rnd.OneIn(2))) {
+        size_t i = rnd.Below(records.size()), j = (i + 1 + rnd.Below(records.size() - 1)) % records.size();
+        std::swap(top[records[i]], top[records[j]]);
+    } else {
+        std::vector<Node> &kids = top[several[rnd.Below(several.size())]].kids;
+        size_t n = kids.size();
+        switch (rnd.Below(3)) {
+            case 0:
+                std::rotate(kids.begin(), kids.begin() + long(1 + rnd.Below(n - 1)), kids.end());
+                break;
+            case 1: {
+                size_t i = rnd.Below(n), j = (i + 1 + rnd.Below(n - 1)) % n;
+                std::swap(kids[i], kids[j]);
+                break;
+            }
+            default:
+                std::reverse(kids.begin(), kids.end());
+                break;
+        }
+    }
+    Bytes out;
+    out.reserve(b.size());
+    for (const Node &n : top)
+        WriteNode(n, out);
+    b.swap(out);
+    return true;
+}
 
 }  // namespace
 
@@ -947,12 +997,30 @@ uint64_t FuzzRandom::Next() {
     return z ^ (z >> 31);
 }
 
-Bytes MutatedInput(const std::vector<Bytes> &seeds, const std::vector<Bytes> *donors, uint64_t salt, uint64_t index) {
+Bytes MutatedInput(const std::vector<Bytes> &seeds, const std::vector<Bytes> *donors, uint64_t salt, uint64_t index,
+                   size_t *reorderOf) {
+    if (reorderOf)
+        *reorderOf = SIZE_MAX;
     if (seeds.empty())
         return Bytes();
     // The seeds themselves come first: each must load and save again as it was.
     if (index < seeds.size())
         return seeds[index];
+    // One input in kReorderEvery is a seed with its records in another order
+    // and nothing else changed (of readers whose files hold records): what
+    // loads of it must be what its seed holds. The others are made as they
+    // would be without it.
+    if (donors && index % kReorderEvery == kReorderEvery / 2) {
+        FuzzRandom rnd(salt * 0x9FB21C651E98DF25ull ^ index);
+        rnd.Next();
+        size_t seed = rnd.Below(seeds.size());
+        Bytes b = seeds[seed];
+        if (ReorderRecords(rnd, b)) {
+            if (reorderOf)
+                *reorderOf = seed;
+            return b;
+        }
+    }
     FuzzRandom rnd(salt * 0xD6E8FEB86659FD93ull ^ index);
     rnd.Next();
     Bytes b = seeds[rnd.Below(seeds.size())];

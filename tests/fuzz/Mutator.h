@@ -53,9 +53,14 @@ private:
 
 // Input `index` of the run of reader `salt` over seeds, with chunks of the
 // donors (the files of every reader) for the structural splices; without
-// donors, byte mutations only.
-Bytes MutatedInput(const std::vector<Bytes> &seeds, const std::vector<Bytes> *donors, uint64_t salt,
-                   uint64_t index);
+// donors, byte mutations only. With donors, one input in kReorderEvery of a
+// reader whose files hold records (scene and object-graph files) is a pure
+// reorder of one seed: the chunks of one of its records rotated, swapped or
+// reversed, or two of its records swapped, nothing else. *reorderOf (when
+// given) is then that seed's index, else SIZE_MAX.
+const uint64_t kReorderEvery = 8;
+Bytes MutatedInput(const std::vector<Bytes> &seeds, const std::vector<Bytes> *donors, uint64_t salt, uint64_t index,
+                   size_t *reorderOf = nullptr);
 
 // The bytes with only one in keep of their largest group of like chunks left
 // (siblings of one id, records also of one class; the first of them stays),

@@ -546,44 +546,49 @@ IOResult BoolControl::Load(ILoad *iload) {
     // error that leaves the controller as it was. The answer is for this
     // controller's data alone: data without any chunk holds nothing to take
     // (the controller stays as it is), never the end of whatever holds it.
-    IOResult res = iload->OpenChunk();
-    if (res == IO_END)
-        return IO_OK;
-    if (res != IO_OK)
-        return IO_ERROR;
-    int32_t start = startState;
-    if (iload->CurChunkID() == kStartStateChunk) {
-        bool ok = lefields::Get(iload, start);
+    // The start state is taken wherever it comes (this controller writes it
+    // first); the count comes before the keys, each key's time right before
+    // its flags, and after the keys nothing of them is left.
+    int32_t start = startState, n = 0;
+    bool any = false, haveStart = false, haveCount = false, timeRead = false;
+    Tab<BoolKey> loaded;
+    BoolKey k = {0, 0};
+    IOResult res;
+    while ((res = iload->OpenChunk()) == IO_OK) {
+        any = true;
+        USHORT id = iload->CurChunkID();
+        bool ok;
+        if (id == kStartStateChunk) {
+            ok = !haveStart && lefields::Get(iload, start);
+            haveStart = true;
+        } else if (!haveCount) {
+            // The count comes from the file: it must be matched by as many key chunks.
+            ok = id == kKeyCountChunk && lefields::Get(iload, n) && n >= 0;
+            haveCount = true;
+        } else if (loaded.Count() < n && !timeRead) {
+            ok = id == kKeyTimeChunk && lefields::Get(iload, k.time);
+            timeRead = true;
+        } else if (loaded.Count() < n) {
+            ok = id == kKeyFlagsChunk && lefields::Get(iload, k.flags);
+            timeRead = false;
+            // Keys are kept in time order; a file whose keys are not is damaged.
+            ok = ok && !(loaded.Count() && k.time < loaded[loaded.Count() - 1].time);
+            if (ok)
+                loaded.Append(1, &k);
+        } else {
+            // Another count or more keys than counted: a damaged file.
+            ok = id != kKeyCountChunk && id != kKeyTimeChunk && id != kKeyFlagsChunk;
+        }
         iload->CloseChunk();
         if (!ok)
             return IO_ERROR;
-        if ((res = iload->OpenChunk()) != IO_OK)
-            return IO_ERROR;
     }
-    int32_t n = 0;
-    bool ok = iload->CurChunkID() == kKeyCountChunk && lefields::Get(iload, n);
-    iload->CloseChunk();
-    // The count comes from the file: it must be matched by as many key chunks.
-    if (!ok || n < 0)
+    if (res != IO_END)
         return IO_ERROR;
-    Tab<BoolKey> loaded;
-    for (int32_t i = 0; i < n; ++i) {
-        BoolKey k = {0, 0};
-        const USHORT ids[2] = {kKeyTimeChunk, kKeyFlagsChunk};
-        for (USHORT id : ids) {
-            if (iload->OpenChunk() != IO_OK)
-                return IO_ERROR;
-            ok = iload->CurChunkID() == id &&
-                 (id == kKeyTimeChunk ? lefields::Get(iload, k.time) : lefields::Get(iload, k.flags));
-            iload->CloseChunk();
-            if (!ok)
-                return IO_ERROR;
-        }
-        // Keys are kept in time order; a file whose keys are not is damaged.
-        if (loaded.Count() && k.time < loaded[loaded.Count() - 1].time)
-            return IO_ERROR;
-        loaded.Append(1, &k);
-    }
+    if (!any)
+        return IO_OK;
+    if (!haveCount || loaded.Count() < n)
+        return IO_ERROR;
     startState = start;
     keys = loaded;
     cache.SetEmpty();

@@ -177,16 +177,28 @@ private:
     struct ChunkRecord;
     struct BackpatchRecord;
     struct RecordState;
+    // The references a record names, linked once every record is read.
+    struct PendingRefs {
+        ReferenceTarget *obj;
+        std::vector<int> ids;
+    };
 
     void ClearRecords();
     void CloseOpenChunks();
-    void RecordAddr(int id, ReferenceTarget *obj);
+    // False when the id could not be recorded (no memory).
+    bool RecordAddr(int id, ReferenceTarget *obj);
     IOResult ReadText(char *text, char **buf);
     IOResult ReadText(wchar_t *text, wchar_t **buf);
+    bool ReadRecords(int level);
     IOResult ReadRecord(RecordState &rec);
     IOResult ReadClass(RecordState &rec);
     IOResult ReadData(RecordState &rec);
     IOResult ReadRefs(RecordState &rec);
+    // Counts obj among what this load made, the last object so far; false
+    // (and obj deleted) when there is no memory to count it.
+    bool Made(ReferenceTarget *obj);
+    bool LinkReferences();
+    bool Link(const PendingRefs &rec);
     void ReleaseMade();
     bool Seek(int64_t to);
     int64_t End();  // where the open chunk (or the file) ends
@@ -200,6 +212,7 @@ private:
     std::unordered_multimap<int, BackpatchRecord *> patchIndex;
     std::vector<ReferenceTarget *> made;  // what this load made, in order
     std::unordered_set<ReferenceTarget *> madeSet;
+    std::vector<PendingRefs> pending;  // in the order of the records
     int depth = 0;
     int64_t offset = 0;
     int64_t fileSize = 0;

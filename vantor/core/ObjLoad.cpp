@@ -30,13 +30,13 @@ struct IObjLoad::BackpatchRecord {
 
 // What one record has told so far.
 struct IObjLoad::RecordState {
-    bool haveClass = false;
+    bool haveClass = false, haveData = false, haveRefs = false;
     int id = 0;
     SClass_ID sid = 0;
     Class_ID cid;
     ReferenceTarget *obj = nullptr;
     IPlaceholder *placeholder = nullptr;
-    bool refsRead = false;
+    std::vector<int> refs;  // the ids of its references, in order
 };
 
 namespace {
@@ -80,6 +80,7 @@ void IObjLoad::ClearRecords() {
     patchIndex.clear();
     made.clear();
     madeSet.clear();
+    pending.clear();
     depth = 0;
     lastObject = nullptr;
     obsolete = 0;
@@ -165,13 +166,20 @@ void *IObjLoad::GetAddr(int id) {
     return found == addrIndex.end() ? nullptr : found->second;
 }
 
-void IObjLoad::RecordAddr(int id, ReferenceTarget *obj) {
+bool IObjLoad::RecordAddr(int id, ReferenceTarget *obj) {
     AddrRecord *rec = new (std::nothrow) AddrRecord{{nullptr, nullptr}, id, obj};
     if (!rec)
-        return;  // the id stays unknown: what refers to it stays unset
+        return false;
+    bool first;
+    try {
+        first = addrIndex.emplace(id, obj).second;
+    } catch (const std::bad_alloc &) {
+        delete rec;
+        return false;
+    }
     AddTail(&addrs, &rec->node);
-    if (!addrIndex.emplace(id, obj).second)
-        return;  // an id already taken keeps its first object
+    if (!first)
+        return true;  // an id already taken keeps its first object
     auto waiting = patchIndex.equal_range(id);
     for (auto it = waiting.first; it != waiting.second; ++it) {
         *it->second->patch = obj;
@@ -179,6 +187,7 @@ void IObjLoad::RecordAddr(int id, ReferenceTarget *obj) {
         delete it->second;
     }
     patchIndex.erase(waiting.first, waiting.second);
+    return true;
 }
 
 void IObjLoad::RecordBackpatch(int id, void **patch) {
@@ -244,7 +253,11 @@ IOResult IObjLoad::OpenChunk() {
         Seek(offset);
         return IO_ERROR;
     }
-    ChunkRecord *rec = new ChunkRecord{{nullptr, nullptr}, offset, 0, id, length};
+    ChunkRecord *rec = new (std::nothrow) ChunkRecord{{nullptr, nullptr}, offset, 0, id, length};
+    if (!rec) {
+        Seek(offset);
+        return IO_ERROR;
+    }
     AddHead(&chunks, &rec->node);
     ++depth;
     offset += HEADER_SIZE;
@@ -376,23 +389,13 @@ ReferenceTarget *IObjLoad::Load(char *path) {
     int level = depth;
     made.clear();
     madeSet.clear();
+    pending.clear();
     lastObject = nullptr;
-    bool good = true;
-    for (;;) {
-        if (level == 0 && offset == fileSize)
-            break;  // the end of the file, between two records
-        IOResult res = OpenChunk();
-        if (res == IO_END)
-            break;
-        if (res != IO_OK || CurChunkID() != OBJFILE_RECORD_CHUNK) {
-            good = false;
-            break;
-        }
-        RecordState rec;
-        if (ReadRecord(rec) != IO_OK || depth != level + 1 || CloseChunk() != IO_OK) {
-            good = false;
-            break;
-        }
+    bool good;
+    try {
+        good = ReadRecords(level) && LinkReferences();
+    } catch (const std::bad_alloc &) {
+        good = false;  // a list of this load's own could not grow
     }
     if (!good) {
         while (depth > level)
@@ -401,6 +404,7 @@ ReferenceTarget *IObjLoad::Load(char *path) {
         MessageBoxA(nullptr, "Load Failed !", "File Load", MB_OK | MB_ICONERROR);
         return nullptr;
     }
+    pending.clear();
     // What the post-load steps let go of (a block they replace by its
     // converted copy) stays until they are all done.
     TargetPins pins;
@@ -424,20 +428,41 @@ ReferenceTarget *IObjLoad::Load(char *path) {
     return lastObject;
 }
 
+bool IObjLoad::ReadRecords(int level) {
+    for (;;) {
+        if (level == 0 && offset == fileSize)
+            return true;  // the end of the file, between two records
+        IOResult res = OpenChunk();
+        if (res == IO_END)
+            return true;
+        if (res != IO_OK || CurChunkID() != OBJFILE_RECORD_CHUNK)
+            return false;
+        RecordState rec;
+        if (ReadRecord(rec) != IO_OK || depth != level + 1 || CloseChunk() != IO_OK)
+            return false;
+    }
+}
+
+// The class comes first: it says what the data is and whose references the
+// list names. Data and references follow in either order, each once; the
+// references are linked once every record is read (LinkReferences).
 IOResult IObjLoad::ReadRecord(RecordState &rec) {
     int level = depth;
     IOResult res;
     while ((res = OpenChunk()) == IO_OK) {
         switch (CurChunkID()) {
             case OBJFILE_CLASS_CHUNK:
-                res = ReadClass(rec);
+                res = rec.haveClass ? IO_ERROR : ReadClass(rec);
                 break;
             case OBJFILE_DATA_CHUNK:
-                res = ReadData(rec);
+                res = !rec.haveClass || rec.haveData ? IO_ERROR : ReadData(rec);
+                rec.haveData = true;
                 break;
             case OBJFILE_REFS_CHUNK:
-                if (rec.obj)
-                    res = ReadRefs(rec);
+                // A record names its references once: a second list would
+                // let go of what the first gave.
+                res = !rec.haveClass || rec.haveRefs ? IO_ERROR : ReadRefs(rec);
+                rec.haveRefs = true;
                 break;
             default:
                 break;
@@ -448,7 +473,20 @@ IOResult IObjLoad::ReadRecord(RecordState &rec) {
         if (res != IO_OK)
             return res;
     }
-    return res == IO_END ? IO_OK : IO_ERROR;
+    if (res != IO_END)
+        return IO_ERROR;
+    // A record without its data has lost what its object holds.
+    if (!rec.haveData)
+        return IO_ERROR;
+    if (!rec.obj || !rec.haveRefs)
+        return IO_OK;  // a record skipped (no class here and no placeholder), or one without references
+    int n = int(rec.refs.size());
+    if (rec.placeholder)
+        rec.placeholder->SetNumRefs(n);
+    else if (n > rec.obj->NumRefs())
+        return IO_ERROR;
+    pending.push_back({rec.obj, std::move(rec.refs)});
+    return IO_OK;
 }
 
 IOResult IObjLoad::ReadClass(RecordState &rec) {
@@ -463,18 +501,14 @@ IOResult IObjLoad::ReadClass(RecordState &rec) {
 }
 
 IOResult IObjLoad::ReadData(RecordState &rec) {
-    if (!rec.haveClass)
-        return IO_ERROR;  // nothing says what the data is
     rec.obj = nullptr;
     rec.placeholder = nullptr;
     if (!IsRefTargetSuperClass(rec.sid))
         return IO_ERROR;  // whatever such a class made would not be a reference target
     if (void *p = CreateInstance(rec.sid, rec.cid)) {
         ReferenceTarget *obj = static_cast<ReferenceTarget *>(p);
-        made.push_back(obj);
-        madeSet.insert(obj);
-        RecordAddr(rec.id, obj);
-        lastObject = obj;
+        if (!Made(obj) || !RecordAddr(rec.id, obj))
+            return IO_ERROR;
         rec.obj = obj;
         int inner = depth;
         IOResult res = obj->Load(this);
@@ -493,9 +527,8 @@ IOResult IObjLoad::ReadData(RecordState &rec) {
     if (!p)
         return IO_OK;  // the record is skipped
     ReferenceTarget *obj = static_cast<ReferenceTarget *>(p);
-    made.push_back(obj);
-    madeSet.insert(obj);
-    lastObject = obj;
+    if (!Made(obj))
+        return IO_ERROR;
     IPlaceholder *placeholder = static_cast<IPlaceholder *>(obj->GetInterface(I_PLACEHOLDER));
     if (!placeholder)
         return IO_ERROR;
@@ -511,44 +544,107 @@ IOResult IObjLoad::ReadData(RecordState &rec) {
     if (res == IO_OK)
         placeholder->SetData(bytes, size);
     delete[] bytes;
-    if (res != IO_OK)
+    if (res != IO_OK || !RecordAddr(rec.id, obj))
         return IO_ERROR;
-    RecordAddr(rec.id, obj);
     rec.obj = obj;
     rec.placeholder = placeholder;
     return IO_OK;
 }
 
+bool IObjLoad::Made(ReferenceTarget *obj) {
+    try {
+        made.push_back(obj);
+        try {
+            madeSet.insert(obj);
+        } catch (const std::bad_alloc &) {
+            made.pop_back();
+            throw;
+        }
+    } catch (const std::bad_alloc &) {
+        obj->DeleteMe();
+        return false;
+    }
+    lastObject = obj;
+    return true;
+}
+
 IOResult IObjLoad::ReadRefs(RecordState &rec) {
-    // A record names its references once: a second list would let go of
-    // what the first gave (a placeholder's count starts its list anew),
-    // deleting objects that later records may still name by their ids.
-    if (rec.refsRead)
-        return IO_ERROR;
-    rec.refsRead = true;
     BYTE word[4];
     if (Read(word, 4, nullptr) != IO_OK)
         return IO_ERROR;
     int n = int(lefields::Decode<uint32_t>(word));
-    // The count must fit the chunk and the object.
+    // The count must fit the chunk (and, once the object is made, the object).
     if (n < 0 || int64_t(n) > (int64_t(CurChunkLength()) - 4) / 4)
         return IO_ERROR;
-    if (rec.placeholder)
-        rec.placeholder->SetNumRefs(n);
-    else if (n > rec.obj->NumRefs())
-        return IO_ERROR;
+    rec.refs.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
         if (Read(word, 4, nullptr) != IO_OK)
             return IO_ERROR;
-        ReferenceTarget *target = static_cast<ReferenceTarget *>(GetAddr(int(lefields::Decode<uint32_t>(word))));
+        rec.refs[size_t(i)] = int(lefields::Decode<uint32_t>(word));
+    }
+    return IO_OK;
+}
+
+// Each object gets its references after the objects it references got
+// theirs, as in the files this writer makes, whatever order the records of
+// the file come in: an object that looks into what it is given (a wrapper's
+// value, a nested block) sees it whole. A loop is cut where it closes (and
+// the host then refuses the reference that would close it). False when a
+// reference cannot be made as the file says, or when the last record, the
+// root, is held by another record: its place was lost, and the object the
+// load would answer is a part of the graph.
+bool IObjLoad::LinkReferences() {
+    std::unordered_map<ReferenceTarget *, size_t> recordOf;
+    for (size_t r = 0; r < pending.size(); ++r)
+        recordOf.emplace(pending[r].obj, r);
+    std::vector<char> state(pending.size(), 0);    // 0 waiting, 1 under way, 2 done
+    std::vector<std::pair<size_t, size_t>> stack;  // record, next reference to look at
+    for (size_t start = 0; start < pending.size(); ++start) {
+        if (state[start])
+            continue;
+        state[start] = 1;
+        stack.emplace_back(start, 0);
+        while (!stack.empty()) {
+            size_t r = stack.back().first;
+            size_t next = stack.back().second;
+            const std::vector<int> &ids = pending[r].ids;
+            if (next < ids.size()) {
+                ++stack.back().second;
+                ReferenceTarget *target = static_cast<ReferenceTarget *>(GetAddr(ids[next]));
+                if (target && target == lastObject)
+                    return false;
+                auto found = target ? recordOf.find(target) : recordOf.end();
+                if (found != recordOf.end() && !state[found->second]) {
+                    state[found->second] = 1;
+                    stack.emplace_back(found->second, 0);
+                }
+                continue;
+            }
+            if (!Link(pending[r]))
+                return false;
+            state[r] = 2;
+            stack.pop_back();
+        }
+    }
+    return true;
+}
+
+bool IObjLoad::Link(const PendingRefs &rec) {
+    for (size_t i = 0; i < rec.ids.size(); ++i) {
+        // An id that no record carries is an empty reference.
+        ReferenceTarget *target = static_cast<ReferenceTarget *>(GetAddr(rec.ids[i]));
         if (!target)
             continue;
         // An object this load made is never let go here, even when a file
         // names a reference twice: the load still knows it by its id.
-        ReferenceTarget *old = rec.obj->GetReference(i);
-        rec.obj->ReplaceReference(i, target, old && madeSet.count(old) ? FALSE : TRUE);
+        ReferenceTarget *old = rec.obj->GetReference(int(i));
+        RefResult res = rec.obj->ReplaceReference(int(i), target, old && madeSet.count(old) ? FALSE : TRUE);
+        // An object that refuses what the file gives it (a loop, a target of
+        // the wrong kind) would load without it.
+        if (res != REF_SUCCEED || rec.obj->GetReference(int(i)) != target)
+            return false;
     }
-    return IO_OK;
+    return true;
 }
 
 void IObjLoad::ReleaseMade() {
@@ -576,6 +672,7 @@ void IObjLoad::ReleaseMade() {
     }
     made.clear();
     madeSet.clear();
+    pending.clear();
     while (ListNode *n = RemHead(&addrs))
         delete Entry<AddrRecord>(n);
     while (ListNode *n = RemHead(&backpatches))

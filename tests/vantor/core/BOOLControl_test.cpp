@@ -456,6 +456,34 @@ TEST_F(BoolControlTest, LoadChecksTheOrderAndTheCountOfItsChunks) {
          1,
          {5, 6}},
         {"a negative count", Cat({Chunk(0x105, I32(0)), Chunk(0x130, I32(-1))}), IO_ERROR, 1, {5, 6}},
+        // The start state is taken wherever it comes, once.
+        {"the start state after the keys",
+         Cat({Chunk(0x130, I32(1)), Key(50, 1), Chunk(0x105, I32(0))}),
+         IO_OK,
+         0,
+         {50}},
+        {"the start state between a key's time and flags",
+         Cat({Chunk(0x130, I32(1)), Chunk(0x100, I32(50)), Chunk(0x105, I32(0)), Chunk(0x110, U32(1))}),
+         IO_OK,
+         0,
+         {50}},
+        {"two start states",
+         Cat({Chunk(0x105, I32(0)), Chunk(0x130, I32(1)), Key(50, 1), Chunk(0x105, I32(0))}),
+         IO_ERROR,
+         1,
+         {5, 6}},
+        // After the keys: nothing more of them; another chunk is not this controller's.
+        {"more keys stored than counted",
+         Cat({Chunk(0x105, I32(0)), Chunk(0x130, I32(1)), Key(50, 0), Key(60, 0)}),
+         IO_ERROR,
+         1,
+         {5, 6}},
+        {"a second count after the keys",
+         Cat({Chunk(0x130, I32(1)), Key(50, 0), Chunk(0x130, I32(0))}),
+         IO_ERROR,
+         1,
+         {5, 6}},
+        {"another chunk after the keys", Cat({Chunk(0x130, I32(1)), Key(50, 0), Chunk(0x777, I32(0))}), IO_OK, 1, {50}},
         {"a short time",
          Cat({Chunk(0x130, I32(1)), Chunk(0x100, Bytes{1, 2}), Chunk(0x110, U32(0))}),
          IO_ERROR,
@@ -473,6 +501,52 @@ TEST_F(BoolControlTest, LoadChecksTheOrderAndTheCountOfItsChunks) {
         EXPECT_EQ(c.GetStartState(), r.start);
         EXPECT_EQ(Times(c), r.keys);
     }
+}
+
+// The chunks of a saved controller in other orders: the start state moved to
+// every place loads the same controller; two keys swapped are refused (their
+// times are out of order), unless the keys are alike.
+TEST_F(BoolControlTest, ItsChunksInOtherOrdersLoadTheSameControllerOrAreRefused) {
+    BoolControl c;
+    Build(c, 1, {-960, 0, 160, 4800}, {0});
+    const Bytes start = Chunk(0x105, I32(1)), count = Chunk(0x130, I32(4));
+    std::vector<Bytes> keys;
+    for (int i = 0; i < c.NumKeys(); ++i)
+        keys.push_back(Key(c.GetKeyTime(i), i == 1 ? 1 : 0));
+    const Bytes saved = Saved(c);
+    ASSERT_EQ(saved, Cat({start, count, keys[0], keys[1], keys[2], keys[3]}));
+
+    std::vector<Bytes> rest = {count};  // the chunks after the start state, one by one
+    for (const Bytes &k : keys) {
+        rest.push_back(Bytes(k.begin(), k.begin() + 10));
+        rest.push_back(Bytes(k.begin() + 10, k.end()));
+    }
+    for (size_t at = 0; at <= rest.size(); ++at) {
+        SCOPED_TRACE("the start state at " + std::to_string(at));
+        Bytes file;
+        for (size_t i = 0; i <= rest.size(); ++i) {
+            if (i == at)
+                file = Cat({file, start});
+            if (i < rest.size())
+                file = Cat({file, rest[i]});
+        }
+        BoolControl loaded;
+        MemoryILoad load(file);
+        ASSERT_EQ(loaded.Load(&load), IO_OK);
+        EXPECT_EQ(Saved(loaded), saved);
+    }
+    for (size_t a = 0; a < keys.size(); ++a)
+        for (size_t b = a + 1; b < keys.size(); ++b) {
+            SCOPED_TRACE("keys " + std::to_string(a) + " and " + std::to_string(b) + " swapped");
+            std::vector<Bytes> swapped = keys;
+            std::swap(swapped[a], swapped[b]);
+            BoolControl loaded;
+            Build(loaded, 0, {5});
+            MemoryILoad load(Cat({start, count, swapped[0], swapped[1], swapped[2], swapped[3]}));
+            EXPECT_EQ(loaded.Load(&load), IO_ERROR);
+            EXPECT_EQ(Times(loaded), std::vector<int>{5});
+            EXPECT_EQ(loaded.GetStartState(), 0);
+        }
 }
 
 TEST_F(BoolControlTest, PaintsOnStretchesAndKeys) {

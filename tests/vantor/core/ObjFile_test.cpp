@@ -869,6 +869,7 @@ protected:
 
 TEST_F(ObjFileRefusalTest, MalformedRecords) {
     Bytes cls = U32(0) + U32(REF_TARGET_CLASS_ID) + U32(LEAF_ID.PartA()) + U32(LEAF_ID.PartB());
+    Bytes nodeClass = U32(REF_TARGET_CLASS_ID) + U32(NODE_ID.PartA()) + U32(NODE_ID.PartB());
     struct Case {
         const char *name;
         Bytes file;
@@ -890,6 +891,22 @@ TEST_F(ObjFileRefusalTest, MalformedRecords) {
          head + RecordWith(0, REF_TARGET_CLASS_ID, MISSING_ID, {}, U32(0x7FFFFFFF))},
         {"a negative reference count", head + leaf + RecordWith(1, REF_TARGET_CLASS_ID, NODE_ID, {}, U32(0xFFFFFFFF))},
         {"a class that is not a reference target", head + RecordWith(0, UTILITY_CLASS_ID, LEAF_ID, {}, U32(0))},
+        {"references before the class",
+         head + leaf +
+             Chunk(0xFFFE, Chunk(0xFFFB, U32(1) + U32(0)) + Chunk(0xFFFD, U32(1) + nodeClass) +
+                               Chunk(0xFFFC, Chunk(NAME_CHUNK, Units("n"))))},
+        {"a record without its data",
+         head + leaf + Chunk(0xFFFE, Chunk(0xFFFD, U32(1) + nodeClass) + Chunk(0xFFFB, U32(1) + U32(0)))},
+        {"a second class in a record",
+         head + Chunk(0xFFFE, Chunk(0xFFFD, cls) + Chunk(0xFFFD, cls) + Chunk(0xFFFC, LeafData(1)))},
+        {"a second data chunk in a record",
+         head + Chunk(0xFFFE, Chunk(0xFFFD, cls) + Chunk(0xFFFC, LeafData(1)) + Chunk(0xFFFC, LeafData(2)))},
+        // The root comes last and nothing holds it: a last record that another
+        // holds is a part of the graph, and the root's place was lost.
+        {"the last record held by an earlier one",
+         head + Record(1, NODE_ID, Chunk(NAME_CHUNK, Units("n")), {0}) + leaf},
+        {"references that close a loop",
+         head + Record(1, NODE_ID, {}, {2}) + Record(2, NODE_ID, {}, {1}) + Record(3, NODE_ID, {}, {1})},
         {"a second reference list in a record",
          head + leaf +
              Chunk(0xFFFE, Chunk(0xFFFD, U32(1) + U32(REF_TARGET_CLASS_ID) + U32(MISSING_ID.PartA()) +
@@ -899,6 +916,39 @@ TEST_F(ObjFileRefusalTest, MalformedRecords) {
     };
     for (const Case &c : cases)
         ExpectRefused(c.name, c.file);
+}
+
+// After its class, a record's references may come before its data; a
+// reference to a record further on is linked once every record is read. The
+// objects then get their references as in a file in writing order, each after
+// those it references (the post-load steps see them all).
+TEST_F(ObjFileTest, ReferencesBeforeTheDataAndToLaterRecordsAreLinked) {
+    Bytes nodeClass = U32(REF_TARGET_CLASS_ID) + U32(NODE_ID.PartA()) + U32(NODE_ID.PartB());
+    Bytes file = Header(0x9010) + Record(0, LEAF_ID, LeafData(4), {}) +
+                 // "inner" names leaf 0 and leaf 2, which comes after it; its
+                 // references come before its data.
+                 Chunk(0xFFFE, Chunk(0xFFFD, U32(1) + nodeClass) + Chunk(0xFFFB, U32(2) + U32(0) + U32(2)) +
+                                   Chunk(0xFFFC, Chunk(NAME_CHUNK, Units("inner")))) +
+                 Record(2, LEAF_ID, LeafData(5), {}) + Record(3, NODE_ID, Chunk(NAME_CHUNK, Units("root")), {1, 7});
+    IObjLoad load;
+    ASSERT_EQ(load.Open(WriteFile(file), 0x9010, nullptr), IO_OK);
+    Node *root = dynamic_cast<Node *>(load.Load(nullptr));
+    load.Close();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->name, "root");
+    EXPECT_EQ(root->refs[1], nullptr);  // no record carries id 7
+    Node *inner = dynamic_cast<Node *>(root->refs[0]);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->name, "inner");
+    Leaf *first = dynamic_cast<Leaf *>(inner->refs[0]), *later = dynamic_cast<Leaf *>(inner->refs[1]);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(first->value, 4);
+    EXPECT_EQ(later->value, 5);
+    EXPECT_EQ(calls, (std::vector<std::string>{"inner linked", "root linked"}));
+    EXPECT_EQ(live, 4);
+    root->DeleteMe();
+    EXPECT_EQ(live, 0);
 }
 
 TEST_F(ObjFileRefusalTest, TruncatedFiles) {
