@@ -16,7 +16,9 @@
 #include "tests/quillstorms/FragmentFixture.h"
 #include "tests/quillstorms/RenderMeshFixture.h"
 #include "tests/quillstorms/RollupFixture.h"
+#include "host/bitmap.h"
 #include "host/gwrecorder.h"
+#include "host/patternmaps.h"
 
 namespace {
 
@@ -197,5 +199,161 @@ TEST_F(AllocationFragments, AFragmentWhoseTablesCannotGrowIsNotBorn) {
     for (int i = 0; i < obj->parts.Count(); ++i) {
         EXPECT_LT(obj->parts.ages[i], 0) << i;
         EXPECT_EQ(obj->step.Records()[i].fragmentMesh, nullptr) << i;
+    }
+}
+
+// A system that shows "Boundbox" over instanced geometry, with the "Hollow"
+// rest mesh of a grid emitter two of whose faces broke, one particle.
+class AllocationBounds : public FragmentTest {
+protected:
+    void SetUp() override {
+        FragmentTest::SetUp();
+        own = GetCOREInterface()->CreateObjectNode(obj);
+        GridEmitter(3, 3);
+        TriObject *piece = CreateNewTriObject();
+        MakeBoxMesh(piece->mesh, 2.0f, 2.0f, 2.0f);
+        obj->instances.AddObject(GetCOREInterface()->CreateObjectNode(piece));
+        Set(PID_PARTICLE_TYPES, PARTICLES_INSTANCED);
+        Set(PID_VIEWPORT_DISPLAY_TYPE, DISPLAY_BOUNDBOX);
+        Set(PID_REST_MESH_TYPE, 1);
+        Update();
+        MarkBroken({0, 1});
+        obj->parts.SetCount(1, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS);
+        ParticleStepSetup::Records(obj).SetCount(1);
+        ParticleStepSetup::Records(obj)[0] = ParticleRecord();
+        ParticleStepSetup::Records(obj)[0].life = 120;
+        obj->parts.points[0] = Point3(0.0f, 0.0f, -100.0f);
+        obj->parts.ages[0] = 30;
+        obj->parts.radius[0] = 4.0f;
+        ParticleStepSetup::LiveCount(obj, 1);
+        ParticleStepSetup::TicksPerFrame(obj, GetTicksPerFrame());
+        obj->valid = TRUE;
+        obj->tvalid = 0;
+    }
+    Box3 Bounds() {
+        Box3 box;
+        EXPECT_NO_THROW(obj->GetWorldBoundBox(0, own, nullptr, box));
+        return box;
+    }
+    INode *own = nullptr;
+};
+
+// The instance cache, a piece's box or the rest mesh cannot grow: the box is
+// empty (no part of the bounds stands for them), nothing half built stays,
+// and the next request with memory bounds the system whole.
+TEST_F(AllocationBounds, BoundsThatCannotGrowAreEmptyAndBuiltAgain) {
+    Box3 whole = Bounds();
+    ASSERT_FALSE(whole.IsEmpty());
+    ASSERT_GT(obj->renderBuilder.RestMesh().getNumFaces(), 0);
+    ASSERT_LE(whole.pmin.z, -100.0f) << "the particle's box is in it";
+    struct Case {
+        const char *what;
+        size_t size;
+    } cases[] = {
+        {"the instance bounds", sizeof(InstanceBounds)},
+        {"a piece's box", sizeof(Box3)},
+        {"the rest mesh's faces", (18 - 2) * sizeof(int)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QuillstormsViewportSetup::MeshTime(obj, TIME_NegInfinity);
+        obj->renderBuilder.InvalidateRestMesh();
+        {
+            FailingAllocations out({c.size});
+            EXPECT_TRUE(Bounds().IsEmpty());
+            EXPECT_GT(out.Failures(), 0);
+        }
+        EXPECT_TRUE(obj->renderBuilder.InstanceBoundTable().empty() ||
+                    obj->renderBuilder.InstanceBoundTable()[0].parts.size() == 1)
+            << "a cache is whole or none";
+        Box3 again = Bounds();
+        EXPECT_EQ(again.pmin, whole.pmin);
+        EXPECT_EQ(again.pmax, whole.pmax);
+        ASSERT_EQ(obj->renderBuilder.InstanceBoundTable().size(), 1u);
+        EXPECT_EQ(obj->renderBuilder.InstanceBoundTable()[0].parts.size(), 1u);
+        EXPECT_EQ(obj->renderBuilder.RestMesh().getNumFaces(), 16);
+    }
+}
+
+// A shown mask preview over a 2 x 2 grid (nine texture vertices).
+class AllocationPreview : public FragmentTest {
+protected:
+    void SetUp() override {
+        FragmentTest::SetUp();
+        own = GetCOREInterface()->CreateObjectNode(obj);
+        emitter = GridEmitter(2, 2);
+        SetMap(PID_LIFE_MASK, new Checker);
+        Set(PID_SHOW_MASKS, 1);
+        Set(PID_WITCH, PREVIEW_LIFE);
+        Set(PID_PREVIEW_WIDTH, 8);
+        Set(PID_PREVIEW_HEIGHT, 8);
+        Set(PID_VIEWPORT_DISPLAY_TYPE, DISPLAY_NONE);
+        GetCOREInterface()->SelectNode(own);
+        vpt.gw.setRndLimits(GW_TEXTURE | GW_ILLUM | GW_Z_BUFFER);
+    }
+    void Bounds() {
+        Box3 box;
+        EXPECT_NO_THROW(obj->GetWorldBoundBox(0, own, &vpt, box));
+    }
+    // The triangles the last display drew, and whether it left the emitter's
+    // own texture vertices as they were.
+    int Triangles() {
+        int n = 0;
+        for (const GWRecord &r : vpt.gw.records)
+            n += r.kind == GWRecord::TRIANGLE;
+        return n;
+    }
+    static constexpr size_t kTexVerts = 9;
+    INode *own = nullptr, *emitter = nullptr;
+    RecordingViewExp vpt{Point3(0.0f, 0.0f, 300.0f), Point3(0.0f, 0.0f, 0.0f)};
+};
+
+// The bake's tables cannot grow: the preview is not shown, and the next
+// request bakes it.
+TEST_F(AllocationPreview, ABakeWithoutMemoryIsNotShownAndTriedAgain) {
+    {
+        FailingAllocations out({kTexVerts * sizeof(Point3)});
+        Bounds();
+        EXPECT_GT(out.Failures(), 0);
+    }
+    EXPECT_FALSE(obj->viewport.PreviewShown());
+    Bounds();
+    EXPECT_TRUE(obj->viewport.PreviewShown()) << "baked at the next request";
+    EXPECT_GT(obj->viewport.MaskPreview().texelCount, 0);
+}
+
+// Drawing the shown preview without memory for its coordinates or its
+// texture rows: nothing of it is drawn, the emitter's mapping is as it was,
+// and the next display draws it.
+TEST_F(AllocationPreview, ADisplayWithoutMemoryDrawsNoPreview) {
+    Bounds();
+    ASSERT_TRUE(obj->viewport.PreviewShown());
+    const Mesh &mesh = *obj->sampler.EmitterMesh();
+    const std::vector<UVVert> mapping = mesh.tVerts;
+    ASSERT_EQ(mapping.size(), kTexVerts);
+    struct Case {
+        const char *what;
+        size_t size;
+    } cases[] = {
+        {"the normalised coordinates", kTexVerts * sizeof(UVVert)},
+        {"a texture row", size_t(vpt.gw.getTextureSize(FALSE)) * sizeof(BMM_Color_64)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        obj->viewport.DropPreview();
+        Bounds();
+        ASSERT_TRUE(obj->viewport.PreviewShown());
+        vpt.gw.records.clear();
+        {
+            FailingAllocations out({c.size});
+            EXPECT_NO_THROW(obj->Display(0, own, &vpt, 0));
+            EXPECT_GT(out.Failures(), 0);
+        }
+        EXPECT_EQ(Triangles(), 0) << "nothing of the preview";
+        EXPECT_EQ(obj->sampler.EmitterMesh()->tVerts, mapping);
+        vpt.gw.records.clear();
+        obj->Display(0, own, &vpt, 0);
+        EXPECT_EQ(Triangles(), 8) << "the preview on every face";
+        EXPECT_EQ(obj->sampler.EmitterMesh()->tVerts, mapping);
     }
 }
