@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "quillstorms/ui/LoadSaveRollupDlg.h"
@@ -18,7 +20,10 @@
 #include "tests/quillstorms/RollupFixture.h"
 #include "host/bitmap.h"
 #include "host/gwrecorder.h"
+#include "host/light.h"
 #include "host/patternmaps.h"
+#include "host/stdmat.h"
+#include "support/dialog_controls.h"
 
 namespace {
 
@@ -356,4 +361,103 @@ TEST_F(AllocationPreview, ADisplayWithoutMemoryDrawsNoPreview) {
         EXPECT_EQ(Triangles(), 8) << "the preview on every face";
         EXPECT_EQ(obj->sampler.EmitterMesh()->tVerts, mapping);
     }
+}
+
+// A listed node with a long name goes while its page is open and the module
+// has no memory for texts of that length: the list shows what is left.
+TEST_F(AllocationPages, ListsAreRefreshedWithoutMemoryForTheirLines) {
+    QuillstormsObject *o = System("storm");
+    const char *longName = "A_node_with_a_name_too_long_for_a_short_text";
+    INode *lamp = ip->CreateObjectNode(new OmniLight);
+    lamp->SetName(longName);
+    INode *other = ip->CreateObjectNode(new OmniLight);
+    other->SetName("Lamp");
+    o->lights.AddLight(lamp);
+    o->lights.AddLight(other);
+    o->instances.AddObject(ground);
+    o->instances.AddObject(box);
+    o->instances.AddObject(column);
+    ground->SetName(longName);
+    Open(o);
+    std::string line = std::string("  0 ") + longName;
+    {
+        FailingAllocations out({strlen(longName) + 1, line.size() + 1});
+        EXPECT_NO_THROW(other->DeleteMe());
+        EXPECT_NO_THROW(box->DeleteMe());
+        EXPECT_NO_THROW(lamp->SetName("Short"));
+    }
+    EXPECT_EQ(Lines(Page(ROLLUP_EMITTER), IDC_LIGHT_LIST), (std::vector<std::string>{"Short"}));
+    EXPECT_EQ(Lines(Page(ROLLUP_TYPE_MAPPING), IDC_INSTANCE_LIST), (std::vector<std::string>{line, "255 Column"}));
+}
+
+// The emitter material's name cannot be had (the host's texts get no
+// memory): nothing throws, the field is shown again at the next refresh.
+TEST_F(AllocationPages, TheEmitterMaterialFieldWaitsForMemory) {
+    QuillstormsObject *o = System("storm");
+    StdMat *mtl = NewDefaultStdMat();
+    mtl->SetName("A_material_with_a_name_too_long_for_a_short_text");
+    sphere->SetMtl(mtl);
+    o->emitterHolder.SetEmitter(sphere);
+    Open(o);
+    ASSERT_EQ(Text(Page(ROLLUP_EMITTER), IDC_EMITTER_MATERIAL), mtl->GetName());
+    const char *renamed = "Another_material_name_too_long_for_a_short_text";
+    mtl->SetName(renamed);
+    SetDlgItemTextA(Page(ROLLUP_EMITTER), IDC_EMITTER_MATERIAL, "");
+    {
+        FailingAllocations out({strlen(renamed) + 1}, "host.dll");
+        EXPECT_NO_THROW(mtl->NotifyDependents(FOREVER, PART_ALL, REFMSG_NODE_NAMECHANGE));
+        EXPECT_GT(out.Failures(), 0);
+    }
+    EXPECT_EQ(Text(Page(ROLLUP_EMITTER), IDC_EMITTER_MATERIAL), "") << "left for the next refresh";
+    mtl->SetName("Short");
+    EXPECT_EQ(Text(Page(ROLLUP_EMITTER), IDC_EMITTER_MATERIAL), "Short");
+}
+
+// A pick of an emitter whose name gives the particle node a name the module
+// has no memory for: the node is not picked, and nothing of the pick is done.
+TEST_F(AllocationLinks, AnEmitterWhoseNameGetsNoMemoryIsNotPicked) {
+    INode *own = GetCOREInterface()->CreateObjectNode(obj);
+    own->SetName("Storm");
+    obj->RefreshOwnNode();
+    const char *name = "An_emitter_with_a_long_name";
+    INode *emitter = NewNode(name);
+    {
+        FailingAllocations out({strlen(name) + 1});
+        EXPECT_NO_THROW(obj->emitterHolder.SetEmitter(emitter));
+        EXPECT_GT(out.Failures(), 0);
+    }
+    EXPECT_EQ(obj->emitterNode, nullptr);
+    EXPECT_FALSE(emitter->HasDependent(&obj->emitterHolder));
+    EXPECT_STREQ(own->GetName(), "Storm");
+    obj->emitterHolder.SetEmitter(emitter);
+    EXPECT_EQ(obj->emitterNode, emitter);
+    EXPECT_EQ(std::string(own->GetName()), std::string(name) + "_QSTM");
+}
+
+// "Update Material" without memory for the materials it collects: the node
+// keeps its material, the defaults it made go, and nothing throws.
+TEST_F(AllocationLinks, UpdateMaterialWithoutMemoryKeepsTheNodesMaterial) {
+    INode *own = GetCOREInterface()->CreateObjectNode(obj);
+    own->SetName("Storm");
+    obj->RefreshOwnNode();
+    StdMat *mine = NewDefaultStdMat();
+    own->SetMtl(mine);
+    INode *plain = NewNode("Plain", CreateNewTriObject());  // no material: the build makes a default for it
+    INode *rock = NewNode("Rock", CreateNewTriObject());
+    rock->SetMtl(NewDefaultStdMat());
+    obj->instances.AddObject(plain);
+    obj->instances.AddObject(rock);
+    block()->SetValue(PID_MATERIAL_SOURCE, 0, 1);
+    obj->renderBuilder.SetMaterialLayout(0, 0);
+    {
+        // The collection's first entry, of any of its forms.
+        FailingAllocations out({sizeof(void *), 2 * sizeof(void *), sizeof(unsigned long)});
+        EXPECT_NO_THROW(obj->renderBuilder.BuildMultiMaterial());
+        EXPECT_GT(out.Failures(), 0);
+    }
+    EXPECT_EQ(own->GetMtl(), mine);
+    obj->renderBuilder.BuildMultiMaterial();
+    Mtl *multi = own->GetMtl();
+    ASSERT_TRUE(multi && multi->IsMultiMtl());
+    EXPECT_EQ(multi->NumSubMtls(), 3) << "the default, the rock's, and the node's own";
 }
