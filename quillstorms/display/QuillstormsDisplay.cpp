@@ -265,6 +265,8 @@ void QuillstormsViewport::AddWorldBounds(TimeValue t, INode *node, ViewExp *vpt,
     viewportDisplayType = o.block->GetInt(PID_VIEWPORT_DISPLAY_TYPE, t);
     if (viewportDisplayType != DISPLAY_NONE) {
         o.Update(t, node);
+        if (o.step.RanOutOfMemory())
+            throw std::bad_alloc();  // no particles to bound: the request's answer
         bool rebuild = false;
         if (viewportDisplayType == DISPLAY_MESH && o.block->GetInt(PID_PARTICLE_TYPES, t) == PARTICLES_STANDARD) {
             int shape = o.block->GetInt(PID_STANDARD_PARTICLES, t);

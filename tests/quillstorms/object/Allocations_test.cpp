@@ -461,3 +461,33 @@ TEST_F(AllocationLinks, UpdateMaterialWithoutMemoryKeepsTheNodesMaterial) {
     ASSERT_TRUE(multi && multi->IsMultiMtl());
     EXPECT_EQ(multi->NumSubMtls(), 3) << "the default, the rock's, and the node's own";
 }
+
+// A render between frames whose copy of the frame below (the rest mesh with
+// it) gets no memory: no mesh and nothing thrown, and the next request, with
+// memory, renders again.
+TEST_F(AllocationFragments, ARenderBetweenFramesWithoutMemoryForTheFrameCopy) {
+    INode *own = GetCOREInterface()->CreateObjectNode(obj);
+    GridEmitter(2, 2);
+    Set(PID_FRAGMENTATION_ON, 0);
+    Set(PID_REST_MESH_TYPE, 2);
+    obj->RenderBegin(0);
+    TestView view;
+    BOOL del = FALSE;
+    Mesh *m = obj->GetRenderMesh(0, own, view, del);  // the rest mesh made at the frame
+    ASSERT_NE(m, nullptr);
+    if (del)
+        delete m;
+    {
+        FailingAllocations out({8 * sizeof(Face)});
+        EXPECT_NO_THROW(m = obj->GetRenderMesh(GetTicksPerFrame() / 2, own, view, del));
+        EXPECT_GT(out.Failures(), 0);
+    }
+    if (m && del)
+        delete m;
+    m = obj->GetRenderMesh(GetTicksPerFrame() / 2, own, view, del);
+    ASSERT_NE(m, nullptr) << "rendered again";
+    EXPECT_EQ(m->getNumFaces(), 8) << "the rest mesh";
+    if (del)
+        delete m;
+    obj->RenderEnd(0);
+}
