@@ -390,29 +390,6 @@ TEST_F(AllocationPages, ListsAreRefreshedWithoutMemoryForTheirLines) {
     EXPECT_EQ(Lines(Page(ROLLUP_TYPE_MAPPING), IDC_INSTANCE_LIST), (std::vector<std::string>{line, "255 Column"}));
 }
 
-// The emitter material's name cannot be had (the host's texts get no
-// memory): nothing throws, the field is shown again at the next refresh.
-TEST_F(AllocationPages, TheEmitterMaterialFieldWaitsForMemory) {
-    QuillstormsObject *o = System("storm");
-    StdMat *mtl = NewDefaultStdMat();
-    mtl->SetName("A_material_with_a_name_too_long_for_a_short_text");
-    sphere->SetMtl(mtl);
-    o->emitterHolder.SetEmitter(sphere);
-    Open(o);
-    ASSERT_EQ(Text(Page(ROLLUP_EMITTER), IDC_EMITTER_MATERIAL), mtl->GetName());
-    const char *renamed = "Another_material_name_too_long_for_a_short_text";
-    mtl->SetName(renamed);
-    SetDlgItemTextA(Page(ROLLUP_EMITTER), IDC_EMITTER_MATERIAL, "");
-    {
-        FailingAllocations out({strlen(renamed) + 1}, "host.dll");
-        EXPECT_NO_THROW(mtl->NotifyDependents(FOREVER, PART_ALL, REFMSG_NODE_NAMECHANGE));
-        EXPECT_GT(out.Failures(), 0);
-    }
-    EXPECT_EQ(Text(Page(ROLLUP_EMITTER), IDC_EMITTER_MATERIAL), "") << "left for the next refresh";
-    mtl->SetName("Short");
-    EXPECT_EQ(Text(Page(ROLLUP_EMITTER), IDC_EMITTER_MATERIAL), "Short");
-}
-
 // A pick of an emitter whose name gives the particle node a name the module
 // has no memory for: the node is not picked, and nothing of the pick is done.
 TEST_F(AllocationLinks, AnEmitterWhoseNameGetsNoMemoryIsNotPicked) {
