@@ -3,7 +3,6 @@
 // parent's object) or, without a parent, around the helper: cylinders for the
 // radial ranges, spheres or slabs for the emitter distance ranges.
 #include <cmath>
-#include <vector>
 
 #include "host/graphicswindow.h"
 #include "host/helperobj.h"
@@ -22,33 +21,55 @@ const float kDefaultBox = 1000.0f;
 const float kIconBox = 10.0f;
 const int kPickSize = 4;
 
+// A figure of at most kCirclePoints points, kept in place: drawing and
+// bounding the helper need no memory.
 struct Figure {
+    Figure(int color = 0, int closed = 0) : color(color), closed(closed) {}
+    void Add(const Point3 &p) {
+        if (count < kCirclePoints)
+            points[count++] = p;
+    }
     int color;  // interface colour index
-    std::vector<Point3> points;
+    Point3 points[kCirclePoints];
+    int count = 0;
     int closed;
+};
+
+// Two cylinders of seven figures and two slabs of six at the most.
+const int kMaxFigures = 2 * 7 + 2 * 6;
+
+struct FigureList {
+    void push_back(const Figure &f) {
+        if (count < kMaxFigures)
+            items[count++] = f;
+    }
+    Figure *begin() { return items; }
+    Figure *end() { return items + count; }
+    Figure items[kMaxFigures];
+    int count = 0;
 };
 
 // The range figures of a helper, in their drawing frame.
 struct RangeFigures {
     Matrix3 frame;  // drawing frame to world
-    std::vector<Figure> figures;
+    FigureList figures;
 };
 
 // A circle of radius r around axis (0 x, 1 y, 2 z) at offset o along it.
 Figure Circle(int color, int axis, float r, float o) {
-    Figure f{color, {}, 1};
+    Figure f(color, 1);
     for (int k = 0; k < kCirclePoints; ++k) {
         float a = k * (2.0f * PI / kCirclePoints);
         float s = r * std::sin(a), c = r * std::cos(a);
         switch (axis) {
             case 0:
-                f.points.push_back(Point3(o, s, c));
+                f.Add(Point3(o, s, c));
                 break;
             case 1:
-                f.points.push_back(Point3(s, o, c));
+                f.Add(Point3(s, o, c));
                 break;
             default:
-                f.points.push_back(Point3(s, c, o));
+                f.Add(Point3(s, c, o));
                 break;
         }
     }
@@ -56,11 +77,14 @@ Figure Circle(int color, int axis, float r, float o) {
 }
 
 Figure Line(int color, const Point3 &a, const Point3 &b) {
-    return Figure{color, {a, b}, 0};
+    Figure f(color, 0);
+    f.Add(a);
+    f.Add(b);
+    return f;
 }
 
 // A cylinder of radius r around axis from the box's maximum to its minimum along it.
-void Cylinder(std::vector<Figure> &out, int color, int axis, float r, const Box3 &box) {
+void Cylinder(FigureList &out, int color, int axis, float r, const Box3 &box) {
     float top = box.pmax[axis], bottom = box.pmin[axis];
     Figure upper = Circle(color, axis, r, top);
     out.push_back(upper);
@@ -75,21 +99,21 @@ void Cylinder(std::vector<Figure> &out, int color, int axis, float r, const Box3
     out.push_back(Circle(color, axis, r, bottom));
 }
 
-void Sphere(std::vector<Figure> &out, int color, float r) {
+void Sphere(FigureList &out, int color, float r) {
     out.push_back(Circle(color, 2, r, 0.0f));
     out.push_back(Circle(color, 1, r, 0.0f));
     out.push_back(Circle(color, 0, r, 0.0f));
 }
 
-void Slab(std::vector<Figure> &out, int color, float d, const Box3 &box) {
+void Slab(FigureList &out, int color, float d, const Box3 &box) {
     const Point3 &lo = box.pmin, &hi = box.pmax;
     Point3 corners[4] = {Point3(lo.x, lo.y, 0.0f), Point3(hi.x, lo.y, 0.0f), Point3(hi.x, hi.y, 0.0f),
                          Point3(lo.x, hi.y, 0.0f)};
     Point3 up(0.0f, 0.0f, d);
     for (float side : {1.0f, -1.0f}) {
-        Figure rect{color, {}, 1};
+        Figure rect(color, 1);
         for (int k = 0; k <= 4; ++k)
-            rect.points.push_back(corners[k % 4] + up * side);
+            rect.Add(corners[k % 4] + up * side);
         out.push_back(rect);
     }
     for (const Point3 &c : corners)
@@ -163,7 +187,7 @@ int FlareObject::Display(TimeValue t, INode *inode, ViewExp *vpt, int flags) {
     for (Figure &f : ranges.figures) {
         Point3 c = GetUIColor(f.color);
         gw->setColor(LINE_COLOR, c.x, c.y, c.z);
-        gw->polyline(int(f.points.size()), f.points.data(), nullptr, f.closed, nullptr);
+        gw->polyline(f.count, f.points, nullptr, f.closed, nullptr);
     }
     return 0;
 }
@@ -200,8 +224,8 @@ void FlareObject::GetLocalBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3
     RangeFigures ranges = BuildRangeFigures(look, t, inode, vpt);
     Matrix3 toOwn = ranges.frame * Inverse(inode->GetObjectTM(t));
     for (const Figure &f : ranges.figures)
-        for (const Point3 &q : f.points)
-            box += q * toOwn;
+        for (int k = 0; k < f.count; ++k)
+            box += f.points[k] * toOwn;
 }
 
 void FlareObject::GetWorldBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3 &box) {
@@ -214,6 +238,6 @@ void FlareObject::GetWorldBoundBox(TimeValue t, INode *inode, ViewExp *vpt, Box3
     box.pmax += move;
     RangeFigures ranges = BuildRangeFigures(look, t, inode, vpt);
     for (const Figure &f : ranges.figures)
-        for (const Point3 &q : f.points)
-            box += q * ranges.frame;
+        for (int k = 0; k < f.count; ++k)
+            box += f.points[k] * ranges.frame;
 }

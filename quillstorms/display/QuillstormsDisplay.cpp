@@ -247,7 +247,16 @@ void QuillstormsObject::GetWorldBoundBox(TimeValue t, INode *node, ViewExp *vpt,
     box = local;
     if (node)
         box += node->GetObjectTM(t).GetTrans();
-    viewport.AddWorldBounds(t, node, vpt, box);
+    // The simulation, the display mesh, the instance and rest meshes and the
+    // preview grow as they are built: without memory for them the bounds are
+    // not known, and the box is empty; what was being built is built again at
+    // the next request.
+    try {
+        viewport.AddWorldBounds(t, node, vpt, box);
+    } catch (const std::bad_alloc &) {
+        viewport.ForgetBounds();
+        box.Init();
+    }
 }
 
 void QuillstormsViewport::AddWorldBounds(TimeValue t, INode *node, ViewExp *vpt, Box3 &box) {
@@ -256,6 +265,8 @@ void QuillstormsViewport::AddWorldBounds(TimeValue t, INode *node, ViewExp *vpt,
     viewportDisplayType = o.block->GetInt(PID_VIEWPORT_DISPLAY_TYPE, t);
     if (viewportDisplayType != DISPLAY_NONE) {
         o.Update(t, node);
+        if (o.step.RanOutOfMemory())
+            throw std::bad_alloc();  // no particles to bound: the request's answer
         bool rebuild = false;
         if (viewportDisplayType == DISPLAY_MESH && o.block->GetInt(PID_PARTICLE_TYPES, t) == PARTICLES_STANDARD) {
             int shape = o.block->GetInt(PID_STANDARD_PARTICLES, t);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -50,27 +51,27 @@ Point3 Abs(const Point3 &p) {
     return Point3(std::fabs(p.x), std::fabs(p.y), std::fabs(p.z));
 }
 
-// The normalised coordinates of every channel vertex: the range of the id of
-// the first face that uses it; vertices no face uses keep their value.
-std::vector<Point3> Normalised(const Mesh &mesh, bool channel2, const Tab<PreviewIdRange> &ranges) {
-    const std::vector<UVVert> &tv = ChannelVerts(mesh, channel2);
+// The normalised coordinates of every channel vertex into out (as many as
+// the channel has; source holds the channel's vertices and is not out): the
+// range of the id of the first face that uses it; vertices no face uses keep
+// their value. The faces are walked from the last, so that the first face's
+// range is the one that stays.
+void Normalised(const Mesh &mesh, bool channel2, const Tab<PreviewIdRange> &ranges, const UVVert *source, UVVert *out) {
     const std::vector<TVFace> &tf = ChannelFaces(mesh, channel2);
-    std::vector<Point3> out(tv.begin(), tv.end());
-    std::vector<bool> done(tv.size(), false);
-    for (int f = 0; f < mesh.getNumFaces() && size_t(f) < tf.size(); ++f) {
+    size_t n = ChannelVerts(mesh, channel2).size();
+    std::copy(source, source + n, out);
+    int faces = std::min(mesh.getNumFaces(), int(tf.size()));
+    for (int f = faces - 1; f >= 0; --f) {
         int id = mesh.faces[size_t(f)].getMatID();
         if (id >= ranges.Count())
             continue;
         const PreviewIdRange &r = ranges[id];
         for (int c = 0; c < 3; ++c) {
             DWORD t = tf[size_t(f)].t[c];
-            if (t >= tv.size() || done[t])
-                continue;
-            done[t] = true;
-            out[t] = Point3((tv[t].x - r.umin) * r.uscale, (tv[t].y - r.vmin) * r.vscale, tv[t].z);
+            if (t < n)
+                out[t] = Point3((source[t].x - r.umin) * r.uscale, (source[t].y - r.vmin) * r.vscale, source[t].z);
         }
     }
-    return out;
 }
 
 }  // namespace
@@ -92,6 +93,7 @@ BOOL MaskPreviewCache::BakeMaterial(Mesh *mesh, const int *faces, int faceCount,
 BOOL MaskPreviewCache::Bake(Mesh *mesh, const int *faces, int faceCount, ViewExp *view) {
     meshBox.Init();
     Free(view);
+    ranOutOfMemory = FALSE;
     int channel = uvwSource == 1 ? 1 : (uvwSource == 2 ? 2 : ((requirements & MTLREQ_UV2) ? 2 : 1));
     useChannel2 = channel == 2;
     if (!mesh || (!map && !material))
@@ -102,7 +104,6 @@ BOOL MaskPreviewCache::Bake(Mesh *mesh, const int *faces, int faceCount, ViewExp
         return FALSE;
 
     // Ranges of every face's id.
-    std::vector<bool> started;
     const std::vector<UVVert> &tv = ChannelVerts(*mesh, useChannel2);
     const std::vector<TVFace> &tf = ChannelFaces(*mesh, useChannel2);
     for (int f = 0; f < mesh->getNumFaces(); ++f) {
@@ -116,13 +117,12 @@ BOOL MaskPreviewCache::Bake(Mesh *mesh, const int *faces, int faceCount, ViewExp
         if (id >= idRanges.Count()) {
             int grown = (id / 10 + 1) * 10;
             idRanges.SetCount(grown);
-            started.resize(size_t(grown), false);
         }
         PreviewIdRange &r = idRanges[id];
         for (int c = 0; c < 3; ++c) {
             const UVVert &uv = tv[tf[size_t(f)].t[c]];
-            if (!started[size_t(id)]) {
-                started[size_t(id)] = true;
+            if (!r.started) {
+                r.started = 1;
                 r.umin = r.uscale = uv.x;  // the maximum, until the extents are taken
                 r.vmin = r.vscale = uv.y;
             }
@@ -160,20 +160,21 @@ BOOL MaskPreviewCache::Bake(Mesh *mesh, const int *faces, int faceCount, ViewExp
     texels = new (std::nothrow) Point3[size_t(total)];
     if (!texels) {
         Free(view);
+        ranOutOfMemory = TRUE;
         return FALSE;
     }
     texelCount = int(total);
     for (int i = 0; i < texelCount; ++i)
         texels[i] = Point3(PREVIEW_UNCOVERED, 0.0f, 0.0f);
 
-    std::vector<Point3> normalised = Normalised(*mesh, useChannel2, idRanges);
-    uvs = new (std::nothrow) Point3[normalised.size() ? normalised.size() : 1];
+    uvs = new (std::nothrow) Point3[tv.size() ? tv.size() : 1];
     if (!uvs) {
         Free(view);
+        ranOutOfMemory = TRUE;
         return FALSE;
     }
-    uvCount = int(normalised.size());
-    std::copy(normalised.begin(), normalised.end(), uvs);
+    uvCount = int(tv.size());
+    Normalised(*mesh, useChannel2, idRanges, tv.data(), uvs);
     FillTexels(mesh, faces, count);
     return TRUE;
 }
@@ -301,9 +302,17 @@ Material *MaskPreviewCache::GetViewportMaterials(ViewExp *view) {
     bi.SetHeight(S);
     bi.SetType(BMM_TRUE_64);
     Bitmap *bm = S > 0 ? TheManager->Create(&bi) : nullptr;
-    std::vector<BMM_Color_64> row(size_t(std::max(S, 0)));
     if (!bm)
         return materials;  // untextured
+    // Without memory for a row the materials are not had: the next drawing
+    // asks again.
+    std::unique_ptr<BMM_Color_64[]> row(new (std::nothrow) BMM_Color_64[size_t(S)]);
+    if (!row) {
+        bm->DeleteThis();
+        delete[] materials;
+        materials = nullptr;
+        return nullptr;
+    }
     for (int id = 0; id < numIDs && id < idRanges.Count(); ++id) {
         const PreviewIdRange &r = idRanges[id];
         if (!r.used)
@@ -347,7 +356,7 @@ Material *MaskPreviewCache::GetViewportMaterials(ViewExp *view) {
                     row[size_t(x)] = px;
                 }
             }
-            bm->PutPixels(0, y, S, row.data());
+            bm->PutPixels(0, y, S, row.get());
         }
         PBITMAPINFO dib = bm->ToDib(32, nullptr, FALSE);
         if (!dib)
@@ -365,18 +374,27 @@ BOOL MaskPreviewCache::Draw(ViewExp *view, Mesh *mesh, const Matrix3 &tm, int fl
     GraphicsWindow *gw = view ? view->getGW() : nullptr;
     if (!mesh || !gw)
         return 0;
+    // The mesh's coordinates of the baked channel, normalised with the baked
+    // ranges as they are now (they follow edits of the mapping), in place of
+    // its own while it is drawn; without memory to keep its own, or for the
+    // materials, nothing is drawn.
+    std::vector<UVVert> &own = useChannel2 ? mesh->vertCol : mesh->tVerts;
+    std::unique_ptr<UVVert[]> kept(new (std::nothrow) UVVert[own.size() ? own.size() : 1]);
+    if (!kept)
+        return 0;
     DWORD limits = gw->getRndLimits();
     gw->setTransform(tm);
     gw->setRndLimits((limits & 0x20) | 0x10A);
-    // The mesh's coordinates of the baked channel, normalised with the baked
-    // ranges as they are now (they follow edits of the mapping).
-    std::vector<UVVert> &own = useChannel2 ? mesh->vertCol : mesh->tVerts;
-    std::vector<UVVert> normalised = Normalised(*mesh, useChannel2, idRanges);
-    own.swap(normalised);
-    RECT rect = view->GetDammageRect();
     Material *ma = GetViewportMaterials(view);
+    if (!ma && numIDs > 0) {
+        gw->setRndLimits(limits);
+        return 0;
+    }
+    std::copy(own.begin(), own.end(), kept.get());
+    Normalised(*mesh, useChannel2, idRanges, kept.get(), own.data());
+    RECT rect = view->GetDammageRect();
     mesh->render(gw, ma, (flags & USE_DAMAGE_RECT) ? &rect : nullptr, 0xFF, numIDs);
-    own.swap(normalised);
+    std::copy(kept.get(), kept.get() + own.size(), own.begin());
     gw->setRndLimits(limits);
     return 1;
 }
@@ -472,6 +490,9 @@ void QuillstormsViewport::RefreshMaskPreview(TimeValue t, INode *node, ViewExp *
                     int count = kept.Count();
                     previewShown = mtl ? maskPreview.BakeMaterial(emitterMesh, faces, count, mtl, vpt)
                                        : maskPreview.BakeMap(emitterMesh, faces, count, map, vpt);
+                    // A bake that found no memory is tried again at the next request.
+                    if (maskPreview.RanOutOfMemory())
+                        previewValid.SetEmpty();
                 }
             }
         }

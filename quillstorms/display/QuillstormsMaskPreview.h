@@ -19,6 +19,7 @@ class ViewExp;
 #define PREVIEW_UNCOVERED 1.0e30f
 
 struct PreviewIdRange {
+    int started = 0;  // a face of the id has been met
     int used = 0;
     int firstTexel = 0;
     float umin = 0.0f, uscale = 0.0f;  // u minimum and 1 / u extent
@@ -37,6 +38,8 @@ public:
     // faces null with faceCount 0: every face. FALSE (and an empty cache)
     // when nothing can be baked, the texels cannot be had included.
     BOOL Bake(Mesh *mesh, const int *faces, int faceCount, ViewExp *view);
+    // Whether the last bake failed for want of memory.
+    BOOL RanOutOfMemory() const { return ranOutOfMemory; }
     // One viewport material per material id, textured with its grid; built
     // once per bake.
     Material *GetViewportMaterials(ViewExp *view);
@@ -58,6 +61,7 @@ public:
     Material *materials = nullptr;
     int numIDs = 0;
     BOOL useChannel2 = FALSE;
+    BOOL ranOutOfMemory = FALSE;
     int uvwSource = 0;
     ULONG requirements = 0;
     float selfIllum = 1.0f;

@@ -21,6 +21,12 @@ void QuillstormsViewport::DropMesh() {
     displayMesh = nullptr;
 }
 
+void QuillstormsViewport::ForgetBounds() {
+    displayMeshTime = TIME_NegInfinity;
+    displayBox.Init();
+    previewValid.SetEmpty();
+}
+
 void QuillstormsViewport::DropPreviewShowing(int mask) {
     if (mask == PREVIEW_ALWAYS || previewMask == mask)
         previewValid.SetEmpty();

@@ -40,6 +40,9 @@ public:
     // past or the mesh follows the view, the emission points of a selected
     // system and the mask preview, which is baked here when stale.
     void AddWorldBounds(TimeValue t, INode *node, ViewExp *vpt, Box3 &box);
+    // A bounds request that ran out of memory: the display box stands for no
+    // time and the mask preview is baked again at the next request.
+    void ForgetBounds();
     // Installs the custom drawer for "Flakes" and "Boundbox".
     MarkerType GetMarkerType();
 

@@ -1,5 +1,6 @@
 // The emitter link: the emitter node, its object and its material.
 #include <cctype>
+#include <new>
 #include <string>
 
 #include "host/interface.h"
@@ -57,9 +58,14 @@ void EmitterNodeHolder::SetReference(int i, RefTargetHandle target) {
     }
 }
 
-void EmitterNodeHolder::SetEmitter(INode *node, bool rename) {
+bool EmitterNodeHolder::SetEmitter(INode *node, bool rename) {
     if (!owner || node == owner->emitterNode)
-        return;
+        return true;
+    // The name first: a pick that cannot rename the node does not happen.
+    bool renaming = owner->ownNode && rename;
+    std::string name;
+    if (renaming && !OwnerNodeName(node, name))
+        return false;
     ReplaceReference(0, node);
     if (node) {
         ReplaceReference(1, node->GetObjectRef());
@@ -70,31 +76,37 @@ void EmitterNodeHolder::SetEmitter(INode *node, bool rename) {
         owner->renderBuilder.ClearMaterialLayout();
         owner->RebuildParticleMaterial();
     }
-    if (owner->ownNode && rename)
-        RenameOwnerNode(node);
+    if (renaming && !name.empty())
+        owner->ownNode->SetName(name.c_str());
     owner->InvalidateSamples(1);
     owner->InvalidateMaterial(1);
     owner->UpdateEmitterNameUI();
     owner->UpdateEmitterMaterialUI();
+    return true;
 }
 
 // Box01 gives Box_QSTM01 as it stands; Sphere gives Sphere_QSTM made unique,
 // no emitter NONE_QSTM made unique.
-void EmitterNodeHolder::RenameOwnerNode(INode *emitter) {
-    std::string base = emitter ? emitter->GetName() : "NONE";
-    const std::string tag = "_QSTM";
-    size_t n = base.size();
-    if (n >= 2 && std::isdigit((unsigned char)base[n - 2]) && std::isdigit((unsigned char)base[n - 1])) {
-        std::string name = base.substr(0, n - 2) + tag + base.substr(n - 2);
-        owner->ownNode->SetName(name.c_str());
-        return;
+bool EmitterNodeHolder::OwnerNodeName(INode *emitter, std::string &name) {
+    try {
+        std::string base = emitter ? emitter->GetName() : "NONE";
+        const char *tag = "_QSTM";
+        size_t n = base.size();
+        if (n >= 2 && std::isdigit((unsigned char)base[n - 2]) && std::isdigit((unsigned char)base[n - 1])) {
+            name = base.substr(0, n - 2) + tag + base.substr(n - 2);
+            return true;
+        }
+        std::string made = base + tag;
+        // A name the node has already is its own, not a clash.
+        if (made == owner->ownNode->GetName())
+            return true;
+        GetCOREInterface()->MakeNameUnique(made);
+        name = std::move(made);
+        return true;
+    } catch (const std::bad_alloc &) {
+        name.clear();
+        return false;
     }
-    std::string name = base + tag;
-    // A name the node has already is its own, not a clash.
-    if (name == owner->ownNode->GetName())
-        return;
-    GetCOREInterface()->MakeNameUnique(name);
-    owner->ownNode->SetName(name.c_str());
 }
 
 void EmitterNodeHolder::Relink() {

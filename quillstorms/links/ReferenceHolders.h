@@ -7,6 +7,8 @@
 // own scene chunks and asks every holder to relink after a load or a clone.
 #pragma once
 
+#include <string>
+
 #include "host/inode.h"
 #include "host/light.h"
 #include "host/ref.h"
@@ -43,8 +45,9 @@ public:
     ~EmitterNodeHolder() override;
     // Makes node (may be null) the emitter, renames the owner's node after it
     // (unless rename is false) and drops what depends on the emitter; nothing
-    // when node is already it.
-    void SetEmitter(INode *node, bool rename = true);
+    // when node is already it. False, and nothing changed, when there is no
+    // memory for the owner node's new name.
+    bool SetEmitter(INode *node, bool rename = true);
     void Relink();
 
     int NumRefs() override { return 3; }
@@ -53,7 +56,9 @@ public:
     RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle target, PartID &part, RefMessage message) override;
 
 private:
-    void RenameOwnerNode(INode *emitter);
+    // The name the owner's node takes after emitter into name (left empty
+    // when the node keeps its own); false without memory for it.
+    bool OwnerNodeName(INode *emitter, std::string &name);
 };
 
 // The picked reference object (a helper node), or none.

@@ -2,6 +2,7 @@
 // reference ids and patched back in by the loader; after the load a callback
 // relinks the holders.
 #include <cstdint>
+#include <new>
 #include <unordered_set>
 
 #include "host/chunkfields.h"
@@ -98,8 +99,13 @@ std::unordered_set<QuillstormsObject *> &Unlinked() {
 
 }  // namespace
 
-void LinksBeingLoaded(QuillstormsObject *object) {
-    Unlinked().insert(object);
+bool LinksBeingLoaded(QuillstormsObject *object) {
+    try {
+        Unlinked().insert(object);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
 }
 
 void LinksRelinked(QuillstormsObject *object) {
@@ -142,7 +148,9 @@ IOResult QuillstormsObject::Save(ISave *isave) {
 
 IOResult QuillstormsObject::Load(ILoad *iload) {
     alignToEmitter = 0;
-    LinksBeingLoaded(this);
+    // Without memory to note the links as the load's, nothing is read.
+    if (!LinksBeingLoaded(this))
+        return IO_ERROR;
     // Each chunk once, as Save writes them: a table read again would be
     // resized under the back-patches its first chunk left waiting.
     unsigned seen = 0;
@@ -179,10 +187,17 @@ IOResult QuillstormsObject::Load(ILoad *iload) {
     });
     if (walked != IO_OK)
         return walked;
-    if (PostLoadCallback *cb =
-            new (std::nothrow) ParameterBlockPLCB(nullptr, 0, QuillstormsParamDescs, kQuillstormsBlockVersion, this, 0))
-        iload->RegisterPostLoadCallback(cb);
-    if (PostLoadCallback *cb = new (std::nothrow) QuillstormsPostLoad(this))
-        iload->RegisterPostLoadCallback(cb);
+    // The block's conversion and the relink are the load's last steps: a load
+    // that cannot have them fails.
+    PostLoadCallback *convert =
+        new (std::nothrow) ParameterBlockPLCB(nullptr, 0, QuillstormsParamDescs, kQuillstormsBlockVersion, this, 0);
+    PostLoadCallback *relink = new (std::nothrow) QuillstormsPostLoad(this);
+    if (!convert || !relink) {
+        delete convert;
+        delete relink;
+        return IO_ERROR;
+    }
+    iload->RegisterPostLoadCallback(convert);
+    iload->RegisterPostLoadCallback(relink);
     return IO_OK;
 }

@@ -6,8 +6,9 @@
 
 class QuillstormsObject;
 
-// The object's holders are being filled by a load.
-void LinksBeingLoaded(QuillstormsObject *object);
+// The object's holders are being filled by a load; false when that cannot
+// be noted (no memory).
+bool LinksBeingLoaded(QuillstormsObject *object);
 // The object relinks its holders: what they hold are references again.
 void LinksRelinked(QuillstormsObject *object);
 // The object goes: the pointers of a load it never relinked are forgotten.

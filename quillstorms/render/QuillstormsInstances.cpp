@@ -20,18 +20,21 @@ int SubMaterials(Mtl *m) {
 // Pass 2: the node's material, or a default one in its wire colour, joins
 // the collection with the slots it takes.
 void CollectMaterial(Mtl *mtl, INode *node, InstanceGatherContext &c) {
-    bool made = false;
+    // Its entry first, so that a default made for it is never lost.
+    c.materials->push_back(FoundMaterial());
     if (!mtl) {
         StdMat *own = NewDefaultStdMat();
-        if (!own)
+        if (!own) {
+            c.materials->pop_back();
             return;
+        }
+        c.materials->back() = {own, true};
         own->SetName(node->GetName());
         own->SetDiffuse(Color(node->GetWireColor()), 0);
         mtl = own;
-        made = true;
+    } else {
+        c.materials->back() = {mtl, false};
     }
-    c.materials->push_back(mtl);
-    c.madeHere->push_back(made);
     c.materialCount += SubMaterials(mtl) > 0 ? SubMaterials(mtl) : 1;
 }
 
@@ -95,9 +98,9 @@ int RenderMeshBuilder::FindInstanceKey(int i, TimeValue t) const {
 }
 
 void RenderMeshBuilder::FreeInstanceMeshes() {
-    instanceMeshes.clear();
-    instanceBounds.clear();
-    materialBaseTable.clear();
+    std::vector<Mesh>().swap(instanceMeshes);
+    std::vector<InstanceBounds>().swap(instanceBounds);
+    std::vector<int>().swap(materialBaseTable);
 }
 
 // Appends piece P, turned by tm and moved by offset, to the context's mesh.
@@ -216,9 +219,20 @@ void RenderMeshBuilder::GatherHierarchy(INode *node, InstanceGatherContext &c) {
 
 void RenderMeshBuilder::BuildInstanceCache(TimeValue t, BOOL subtree, int materialSource, View &view, int pass) {
     FreeInstanceMeshes();
-    int keys = instanceKeys.Count();
-    if (keys == 0)
+    if (instanceKeys.Count() == 0)
         return;
+    // A cache that runs out of memory on the way is none: part of it would
+    // show and bound part of the copies.
+    try {
+        GatherInstanceCache(t, subtree, materialSource, view, pass);
+    } catch (...) {
+        FreeInstanceMeshes();
+        throw;
+    }
+}
+
+void RenderMeshBuilder::GatherInstanceCache(TimeValue t, BOOL subtree, int materialSource, View &view, int pass) {
+    int keys = instanceKeys.Count();
     instanceMeshes.resize(keys);
     instanceBounds.resize(keys);
     InstanceGatherContext c;

@@ -3,7 +3,8 @@
 // instance object's materials in the order the instance cache hands out its
 // material ids, then whatever slots the user added after them. The counts of
 // the generated slots are kept so that the next build replaces them in place.
-#include <string>
+#include <cstdio>
+#include <new>
 #include <vector>
 
 #include "host/inode.h"
@@ -29,46 +30,60 @@ StdMat *DefaultMaterial(const char *name, DWORD wireColor) {
     return m;
 }
 
-// The materials a build collected; those it made itself are released unless
-// a material took them.
-struct Collection {
-    std::vector<Mtl *> materials;
-    std::vector<bool> madeHere;
-    void Add(Mtl *m, bool made) {
-        materials.push_back(m);
-        madeHere.push_back(made);
+// Adds m to what a build collected (made: a default the build made); without
+// memory for its entry a made one goes at once.
+void AddFound(std::vector<FoundMaterial> &found, Mtl *m, bool made) {
+    try {
+        found.push_back({m, made});
+    } catch (...) {
+        if (made)
+            m->DeleteThis();
+        throw;
     }
-    void ReleaseUnplaced() {
-        for (size_t k = 0; k < materials.size(); ++k)
-            if (madeHere[k] && materials[k] && materials[k]->GetDependents().empty())
-                materials[k]->DeleteThis();
-        materials.clear();
-        madeHere.clear();
-    }
-};
+}
+
+// The materials the build made itself go unless a material took them.
+void ReleaseUnplaced(std::vector<FoundMaterial> &found) {
+    for (const FoundMaterial &f : found)
+        if (f.made && f.mtl && f.mtl->GetDependents().empty())
+            f.mtl->DeleteThis();
+    found.clear();
+}
 
 }  // namespace
 
-void RenderMeshBuilder::BuildMultiMaterial() {
+bool RenderMeshBuilder::BuildMultiMaterial() {
     if (!owner->block)
-        return;
+        return true;
+    std::vector<FoundMaterial> found;
+    // The collected materials and the result's slots grow as they are found:
+    // without memory for them the node keeps its material.
+    try {
+        bool built = CombineMaterials(found);
+        ReleaseUnplaced(found);
+        return built;
+    } catch (const std::bad_alloc &) {
+        ReleaseUnplaced(found);
+        return false;
+    }
+}
+
+bool RenderMeshBuilder::CombineMaterials(std::vector<FoundMaterial> &found) {
     int source = owner->block->GetInt(PID_MATERIAL_SOURCE, 0);
     INode *node = owner->ownNode ? owner->ownNode : owner->FindOwnNode();
-    Collection found;
     InstanceGatherContext c;
     c.pass = 2;
     c.time = 0;
     c.materialSource = source;
-    c.materials = &found.materials;
-    c.madeHere = &found.madeHere;
+    c.materials = &found;
 
     int emitterCount = 0;
     if (owner->emitterNode && (source == MATERIAL_FRAGMENT_PARTICLES || source == MATERIAL_FRAGMENT_INSTANCED)) {
         if (owner->emitterMaterial) {
-            found.Add(owner->emitterMaterial, false);
+            AddFound(found, owner->emitterMaterial, false);
             emitterCount = SlotsOf(owner->emitterMaterial);
         } else if (StdMat *own = DefaultMaterial(node ? node->GetName() : "", owner->emitterNode->GetWireColor())) {
-            found.Add(own, true);
+            AddFound(found, own, true);
             emitterCount = 1;
         }
         c.materialCount = emitterCount;
@@ -88,23 +103,34 @@ void RenderMeshBuilder::BuildMultiMaterial() {
 
     if (emitterMaterials < 0 || instanceMaterials < 0) {
         SetMaterialLayout(emitterCount, instanceCount);
-        found.ReleaseUnplaced();
-        return;
+        return true;
     }
-    if (!node) {
-        found.ReleaseUnplaced();
-        return;
-    }
+    if (!node)
+        return true;
 
+    // Room for every slot of the result (the collected ones' slots, the
+    // target's kept ones, or one default) before anything changes.
     Mtl *X = node->GetMtl();
+    std::vector<Mtl *> slots;
+    size_t room = 1 + size_t(X && X->IsMultiMtl() ? X->NumSubMtls() : 1);
+    for (const FoundMaterial &f : found)
+        room += size_t(SlotsOf(f.mtl));
+    slots.reserve(room);
+    // Every slot of the result is held by a temporary material while the
+    // target is resized, so that no kept or collected material goes.
+    MultiMtl *staging = NewDefaultMultiMtl();
+    if (!staging)
+        return false;
+
     if (!X || !X->IsMultiMtl()) {
         MultiMtl *multi = NewDefaultMultiMtl();
         if (!multi) {
-            found.ReleaseUnplaced();
-            return;
+            staging->DeleteThis();
+            return false;
         }
-        std::string name = std::string("MULTI_") + node->GetName();
-        multi->SetName(name.substr(0, 16).c_str());
+        char name[17];
+        snprintf(name, sizeof name, "MULTI_%s", node->GetName());
+        multi->SetName(name);
         multi->SetNumSubMtls(1);
         multi->SetSubMtl(0, X ? X : DefaultMaterial("Particle", node->GetWireColor()));
         node->SetMtl(multi);
@@ -117,15 +143,8 @@ void RenderMeshBuilder::BuildMultiMaterial() {
         keep = 0;
     SetMaterialLayout(emitterCount, instanceCount);
 
-    // Every slot of the result, held by a temporary material while the
-    // target is resized, so that no kept or collected material goes.
-    MultiMtl *staging = NewDefaultMultiMtl();
-    if (!staging) {
-        found.ReleaseUnplaced();
-        return;
-    }
-    std::vector<Mtl *> slots;
-    for (Mtl *m : found.materials) {
+    for (const FoundMaterial &f : found) {
+        Mtl *m = f.mtl;
         int subs = m->NumSubMtls();
         if (subs > 0)
             for (int k = 0; k < subs; ++k)
@@ -147,5 +166,5 @@ void RenderMeshBuilder::BuildMultiMaterial() {
         target->SetSubMtl(k, staging->GetSubMtl(k));
     staging->SetNumSubMtls(0);
     staging->DeleteThis();
-    found.ReleaseUnplaced();
+    return true;
 }

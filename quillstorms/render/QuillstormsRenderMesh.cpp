@@ -46,16 +46,33 @@ Mesh *QuillstormsObject::GetRenderMesh(TimeValue t, INode *node, View &view, BOO
         return nullptr;
     }
     int f = GetTicksPerFrame();
-    if (IsRendering() && f > 0) {
-        TimeValue t0 = FloorToFrame(t, f);
-        if (t0 != t && (!step.Snapshot().valid || step.Snapshot().time != t0)) {
+    // The frame copy grows as it is taken and put back: without memory for
+    // it, or for the simulation, there is no mesh, and the simulation starts
+    // again at the next request.
+    try {
+        if (IsRendering() && f > 0) {
+            TimeValue t0 = FloorToFrame(t, f);
+            if (t0 != t && (!step.Snapshot().valid || step.Snapshot().time != t0)) {
+                step.CopyFrameSnapshot(1);
+                Update(t0, node);
+                step.CopyFrameSnapshot(0);
+            }
             step.CopyFrameSnapshot(1);
-            Update(t0, node);
-            step.CopyFrameSnapshot(0);
         }
-        step.CopyFrameSnapshot(1);
+    } catch (const std::bad_alloc &) {
+        step.FreeFrameSnapshot();
+        step.FreeParticles();
+        valid = FALSE;
+        renderBuilder.EndRenderMesh();
+        needDelete = FALSE;
+        return nullptr;
     }
     Update(t, node);
+    if (step.RanOutOfMemory()) {
+        renderBuilder.EndRenderMesh();
+        needDelete = FALSE;
+        return nullptr;
+    }
     Mesh *mesh = renderBuilder.BuildRenderMesh(t, node, view, needDelete);
     needDelete = TRUE;
     renderBuilder.EndRenderMesh();

@@ -165,6 +165,19 @@ BOOL RenderMeshBuilder::BuildRestMesh(TimeValue t, INode *node) {
         owner->sampler.TakeEmitterTransform(t);
         return TRUE;
     }
+    // A rest mesh that runs out of memory on the way is none (its tables
+    // would not agree), and the next request builds it again.
+    try {
+        return MakeRestMesh(t, node);
+    } catch (...) {
+        restMesh.FreeAll();
+        restBox.Init();
+        restValid.SetEmpty();
+        throw;
+    }
+}
+
+BOOL RenderMeshBuilder::MakeRestMesh(TimeValue t, INode *node) {
     Interval valid = FOREVER;
     int type = REST_MESH_NONE;
     if (owner->block)

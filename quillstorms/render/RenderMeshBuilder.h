@@ -49,6 +49,13 @@ struct InstanceBounds {
 };
 
 // What one walk over an instance object's hierarchy fills.
+// A material that the collection of "Update Material" found; made when the
+// collection made it (a default for a node without one).
+struct FoundMaterial {
+    Mtl *mtl = nullptr;
+    bool made = false;
+};
+
 struct InstanceGatherContext {
     INode *root = nullptr;
     int pass = 0;  // 0 meshes, 1 bounds only, 2 collect materials, 3 count material slots
@@ -63,10 +70,9 @@ struct InstanceGatherContext {
     int partCount = 0, vertCount = 0, faceCount = 0, texVertCount = 0, colorCount = 0;
     int materialBase = 0;
     int texOffset = 0, colorOffset = 0;  // positions in the run shared by every key
-    // Pass 2: the materials found, in order, and which of them the walk made
-    // itself (defaults for nodes without one), with their slot count.
-    std::vector<Mtl *> *materials = nullptr;
-    std::vector<bool> *madeHere = nullptr;
+    // Pass 2: the materials found, in order, each with whether the walk made
+    // it itself (defaults for nodes without one), and their slot count.
+    std::vector<FoundMaterial> *materials = nullptr;
     int materialCount = 0;
 };
 
@@ -109,7 +115,9 @@ public:
     // ---- The generated multi/sub-object material of the particle node: the
     // emitter's and the instance objects' materials, then the user's own
     // slots (QuillstormsMultiMaterial.cpp). Records the layout it made.
-    void BuildMultiMaterial();
+    // False, with the node's material as it was, when there is no memory to
+    // collect the materials.
+    bool BuildMultiMaterial();
     // The layout: how many sub-materials of the emitter and of the instance
     // objects head the generated material. A new, loaded or cloned system
     // has 0 and 0 (every slot is the user's); a cleared layout (-1) makes the
@@ -163,6 +171,12 @@ private:
 
     // The animation time of particle i's instance at t.
     TimeValue InstanceKeyTime(int i, TimeValue t) const;
+    // "Update Material" with the materials it collects in found.
+    bool CombineMaterials(std::vector<FoundMaterial> &found);
+    // The rest mesh made anew at t.
+    BOOL MakeRestMesh(TimeValue t, INode *node);
+    // The instance cache's meshes or bounds, key by key (the cache emptied).
+    void GatherInstanceCache(TimeValue t, BOOL subtree, int materialSource, View &view, int pass);
     void GatherHierarchy(INode *node, InstanceGatherContext &c);
     void AppendInstancePiece(Mesh &piece, const Matrix3 &tm, const Point3 &offset, Mtl *mtl, InstanceGatherContext &c);
 

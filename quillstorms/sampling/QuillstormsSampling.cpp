@@ -5,6 +5,7 @@
 // the samples as stale bits (MarkSamples), and the samples are brought up to
 // date one by one when they are read.
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -291,7 +292,7 @@ bool EmitterSampler::SelectFaces(TimeValue te, GeomObject *geom, uint16_t &marks
 
     ec.box.Init();
     ec.rectU0 = ec.rectU1 = ec.rectV0 = ec.rectV1 = 0.0f;
-    std::vector<bool> ids(mapped ? 0x10000 : 0, false);
+    std::bitset<0x10000> ids;  // the material ids met, kept in place
     ec.distinctIds = 0;
     int counter = -1;
     bool first = true;

@@ -154,6 +154,8 @@ public:
     int TicksPerFrame() const { return ticksPerFrame; }
     // 1 while an update runs (the re-entry guard below).
     int Updating() const { return updating; }
+    // Whether the last update ran out of memory (and left no particles).
+    bool RanOutOfMemory() const { return ranOutOfMemory; }
 
     // ---- What the dynamics change: a slot's record (the spin of the
     // participant pass), an adopted scene object born into a slot, and the
@@ -194,5 +196,6 @@ private:
     // masters (A lists B, B lists C, C lists A): an update or a start-time
     // query that reaches an object already inside one returns at once.
     int updating = 0;
+    bool ranOutOfMemory = false;
     int askingStart = 0;
 };

@@ -2,6 +2,7 @@
 // Escape. Ageing runs on every step, emission and births at whole frames only.
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "host/escape.h"
 #include "host/forcefield.h"
@@ -303,14 +304,24 @@ void ParticleStep::UpdateParticles(TimeValue t, INode *node) {
     if (liveCount <= 0)
         FreeParticles();
     o.dynamicMaster.SuspendLinks(TRUE);
-    if (!o.valid || t < o.tvalid)
-        Restart(t, tpf);
-    else
-        o.valid = TRUE;
-    TimeValue target = o.IsRendering() ? t : FloorToFrame(t, tpf);
-    while (o.tvalid < target)
-        if (!Step(target, tpf))
-            break;
+    ranOutOfMemory = false;
+    // The host's update calls this: nothing may leave it. A step that finds
+    // no memory leaves no half-made particles: none are left, the run starts
+    // again at the next update, and the callers ask RanOutOfMemory.
+    try {
+        if (!o.valid || t < o.tvalid)
+            Restart(t, tpf);
+        else
+            o.valid = TRUE;
+        TimeValue target = o.IsRendering() ? t : FloorToFrame(t, tpf);
+        while (o.tvalid < target)
+            if (!Step(target, tpf))
+                break;
+    } catch (const std::bad_alloc &) {
+        FreeParticles();
+        o.valid = FALSE;
+        ranOutOfMemory = true;
+    }
     o.dynamicMaster.SuspendLinks(FALSE);
     updating = 0;
 }

@@ -17,6 +17,20 @@ void DeleteFragmentMeshes(Tab<ParticleRecord> &records) {
 // fragment meshes of the copy are new copies. A fragment whose mesh cannot be
 // copied (memory ran out) is left out of the copy as a free slot; the answer
 // is how many were, for the caller's live and fragment counts.
+// A copy of a fragment mesh; none without memory for it.
+Mesh *CopyOfMesh(const Mesh &m) {
+    Mesh *copy = new (std::nothrow) Mesh;
+    if (!copy)
+        return nullptr;
+    try {
+        *copy = m;
+        return copy;
+    } catch (const std::bad_alloc &) {
+        delete copy;
+        return nullptr;
+    }
+}
+
 int CopySlots(const ParticleSys &from, const Tab<ParticleRecord> &fromRecords, ParticleSys &to,
               Tab<ParticleRecord> &toRecords) {
     int lost = 0;
@@ -32,7 +46,7 @@ int CopySlots(const ParticleSys &from, const Tab<ParticleRecord> &fromRecords, P
         to.tension[i] = i < from.tension.Count() ? from.tension[i] : 0.0f;
         ParticleRecord r = i < fromRecords.Count() ? fromRecords[i] : ParticleRecord();
         if (r.fragmentMesh) {
-            r.fragmentMesh = new (std::nothrow) Mesh(*r.fragmentMesh);
+            r.fragmentMesh = CopyOfMesh(*r.fragmentMesh);
             if (!r.fragmentMesh && to.ages[i] >= 0) {
                 to.ages[i] = -1;
                 ++lost;

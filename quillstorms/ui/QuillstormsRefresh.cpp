@@ -2,6 +2,7 @@
 // references. Each writes only while this object is the one being edited and
 // the page is open.
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "host/custcont.h"
@@ -23,21 +24,27 @@ HWND OpenPage(QuillstormsObject *object, QuillstormsRollup r) {
     return object->IsEditedHere() ? QuillstormsRollups::pages[r] : nullptr;
 }
 
+// Fills the list with count lines, each written by line(i, buffer, size)
+// into a buffer of the list's own (no line needs memory of the module).
 template <class Line>
 void FillList(HWND page, int listId, int removeId, int count, Line line) {
     HWND list = page ? GetDlgItem(page, listId) : nullptr;
     if (!list)
         return;
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    for (int i = 0; i < count; ++i)
-        SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)line(i).c_str());
+    char text[300];
+    for (int i = 0; i < count; ++i) {
+        line(i, text, sizeof text);
+        SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)text);
+    }
     SendMessageA(list, LB_SETCURSEL, 0, 0);
     EnablePageButton(page, removeId, count > 0);
 }
 
-std::string NameOf(const NodeTableHolder &table, int i) {
+// A list line that is the name of entry i.
+void NameLine(const NodeTableHolder &table, int i, char *text, size_t size) {
     const char *name = table.GetNodeName(i);
-    return name ? name : "";
+    snprintf(text, size, "%s", name ? name : "");
 }
 
 }  // namespace
@@ -68,24 +75,23 @@ void EnablePageButton(HWND page, int id, BOOL on) {
 
 void ShowLightList(HWND page, QuillstormsObject *object) {
     FillList(page, IDC_LIGHT_LIST, IDC_LIGHT_REMOVE, object->lights.Count(),
-             [&](int i) { return NameOf(object->lights, i); });
+             [&](int i, char *text, size_t size) { NameLine(object->lights, i, text, size); });
 }
 
 void ShowInstanceList(HWND page, QuillstormsObject *object) {
     const InstanceObjectList &list = object->instances;
     int n = list.Count();
-    FillList(page, IDC_INSTANCE_LIST, IDC_INSTANCE_REMOVE, n, [&](int i) {
+    FillList(page, IDC_INSTANCE_LIST, IDC_INSTANCE_REMOVE, n, [&](int i, char *text, size_t size) {
         if (n < 2)
-            return NameOf(list, i);
-        char line[300];
-        snprintf(line, sizeof line, "%3u %s", unsigned(double(i) * 255.0 / double(n - 1)), NameOf(list, i).c_str());
-        return std::string(line);
+            return NameLine(list, i, text, size);
+        const char *name = list.GetNodeName(i);
+        snprintf(text, size, "%3u %s", unsigned(double(i) * 255.0 / double(n - 1)), name ? name : "");
     });
 }
 
 void ShowSystemList(HWND page, QuillstormsObject *object) {
     FillList(page, IDC_MASTER_LIST, IDC_MASTER_REMOVE, object->dynamicMaster.Count(),
-             [&](int i) { return NameOf(object->dynamicMaster, i); });
+             [&](int i, char *text, size_t size) { NameLine(object->dynamicMaster, i, text, size); });
 }
 
 void ShowEmitterName(HWND page, QuillstormsObject *object, const char *none) {
@@ -98,15 +104,20 @@ void ShowEmitterMaterial(HWND page, QuillstormsObject *object, ParameterBlock *s
     ParameterBlock *block = shown ? shown : object->GetBlock();
     if (!page)
         return;
-    std::string text = "None";
-    Texmap *map = block && block->GetInt(PID_EMITTER_MAP, 0) != 0 ? block->GetTexmap(PID_EMITTER_MAP, 0) : nullptr;
-    if (map)
-        text = map->GetFullName();
-    else if (Mtl *m = object->emitterNode ? object->emitterNode->GetMtl() : nullptr)
-        text = m->GetName();
-    else if (object->emitterNode)
-        text = "Default Material";
-    SetDlgItemTextA(page, IDC_EMITTER_MATERIAL, text.c_str());
+    // The host hands the names out as texts of their own: without memory for
+    // one the field keeps what it shows until the next refresh.
+    try {
+        std::string text = "None";
+        Texmap *map = block && block->GetInt(PID_EMITTER_MAP, 0) != 0 ? block->GetTexmap(PID_EMITTER_MAP, 0) : nullptr;
+        if (map)
+            text = map->GetFullName();
+        else if (Mtl *m = object->emitterNode ? object->emitterNode->GetMtl() : nullptr)
+            text = m->GetName();
+        else if (object->emitterNode)
+            text = "Default Material";
+        SetDlgItemTextA(page, IDC_EMITTER_MATERIAL, text.c_str());
+    } catch (const std::bad_alloc &) {
+    }
 }
 
 void ShowReferenceObject(HWND page, QuillstormsObject *object) {

@@ -1,6 +1,7 @@
 #include "vantor/interface/ClickCreation.h"
 
 #include <cctype>
+#include <new>
 
 #include "host/classdesc.h"
 #include "host/debug.h"
@@ -150,7 +151,11 @@ int ClickCreationManager::Click(HWND hwnd, ViewExp *vpt, IPoint2 m) {
         target = nullptr;
     if (target) {
         LinkToTarget(made);
-        made->SetName(LinkedChildName(target->GetName(), look.nameTag).c_str());
+        // Without memory for the name the node keeps the one it was made with.
+        try {
+            made->SetName(LinkedChildName(target->GetName(), look.nameTag).c_str());
+        } catch (const std::bad_alloc &) {
+        }
     } else {
         IPoint2 snapped = m;
         Point3 p = vpt->SnapPoint(m, snapped, nullptr, SNAP_IN_PLANE_ONLY);

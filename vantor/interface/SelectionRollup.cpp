@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <initializer_list>
+#include <memory>
+#include <new>
 
 #include "host/custcont.h"
 #include "host/inode.h"
@@ -29,8 +31,21 @@ struct Slot {
     SelectionRole role;
 };
 
+// At most three buttons, kept in place.
+struct Slots {
+    Slots(std::initializer_list<Slot> shown) {
+        for (const Slot &s : shown)
+            if (count < 3)
+                items[count++] = s;
+    }
+    const Slot *begin() const { return items; }
+    const Slot *end() const { return items + count; }
+    Slot items[3] = {};
+    int count = 0;
+};
+
 // The buttons shown for the three low bits of the flags.
-std::vector<Slot> Layout(ULONG flags) {
+Slots Layout(ULONG flags) {
     switch (flags & 7) {
         case 1:
             return {{IDC_SEL_ONLY, SELROLE_PREV}};
@@ -51,22 +66,15 @@ std::vector<Slot> Layout(ULONG flags) {
     }
 }
 
-// The nodes of the scene whose object has cid, in pre-order.
-std::vector<INode *> NodesOf(const Class_ID &cid) {
+// The node step places after node among the scene's nodes whose object has
+// cid, in pre-order (wrapping round); null when node is not among them.
+INode *StepFrom(const Class_ID &cid, INode *node, int step) {
     ScanTree scan;
     scan.ScanByClassID(GetCOREInterface()->GetRootNode(), cid);
-    std::vector<INode *> nodes;
-    for (int i = 0; i < scan.Count(); ++i)
-        nodes.push_back(scan[i]);
-    return nodes;
-}
-
-// The node step places after node in nodes (wrapping round); null when node is not there.
-INode *StepFrom(const std::vector<INode *> &nodes, INode *node, int step) {
-    int n = int(nodes.size());
+    int n = scan.Count();
     for (int i = 0; i < n; ++i)
-        if (nodes[i] == node)
-            return nodes[((i + step) % n + n) % n];
+        if (scan[i] == node)
+            return scan[((i + step) % n + n) % n];
     return nullptr;
 }
 
@@ -157,7 +165,7 @@ void SelectionRollup::SetNames(char *newTitle, char *newEmitter, char *newPrev, 
 }
 
 void SelectionRollup::SetUpButtons(int enable) {
-    std::vector<Slot> shown = Layout(flags);
+    Slots shown = Layout(flags);
     for (const Slot &s : shown) {
         ICustButton *button = GetICustButton(GetDlgItem(page, s.id));
         if (!button)
@@ -241,11 +249,11 @@ void SelectionRollup::Disable() {
 }
 
 INode *SelectionRollup::GetPrevNode(INode *node, Class_ID id) {
-    return StepFrom(NodesOf(id), node, -1);
+    return StepFrom(id, node, -1);
 }
 
 INode *SelectionRollup::GetNextNode(INode *node, Class_ID id) {
-    return StepFrom(NodesOf(id), node, 1);
+    return StepFrom(id, node, 1);
 }
 
 INode *SelectionRollup::GetEmitterNode(INode *node) {
@@ -346,7 +354,10 @@ INT_PTR CALLBACK SelectionRollup::PickProc(HWND hwnd, UINT msg, WPARAM wParam, L
             INode *selectedEmitter = args->mode == 1 ? self->GetEmitterNode(selected) : nullptr;
             int current = -1;
             SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-            for (INode *node : NodesOf(self->cid)) {
+            ScanTree scan;
+            scan.ScanByClassID(GetCOREInterface()->GetRootNode(), self->cid);
+            for (int i = 0; i < scan.Count(); ++i) {
+                INode *node = scan[i];
                 INode *shown = args->mode == 0 ? node : self->GetEmitterNode(node);
                 if (!shown)
                     continue;
@@ -370,10 +381,12 @@ INT_PTR CALLBACK SelectionRollup::PickProc(HWND hwnd, UINT msg, WPARAM wParam, L
                 int at = (int)SendMessageA(list, LB_GETCURSEL, 0, 0);
                 int length = at >= 0 ? (int)SendMessageA(list, LB_GETTEXTLEN, at, 0) : -1;
                 if (length >= 0) {
-                    std::vector<char> name(length + 1);
-                    SendMessageA(list, LB_GETTEXT, at, (LPARAM)name.data());
+                    // Without memory for the name, nothing is picked.
+                    std::unique_ptr<char[]> name(new (std::nothrow) char[size_t(length) + 1]);
+                    if (name)
+                        SendMessageA(list, LB_GETTEXT, at, (LPARAM)name.get());
                     Interface *ip = GetCOREInterface();
-                    INode *node = ip->GetINodeByName(name.data());
+                    INode *node = name ? ip->GetINodeByName(name.get()) : nullptr;
                     if (node && node != FirstSelected() && !node->IsRootNode()) {
                         ip->SelectNode(node, 1);
                         self->Selected();

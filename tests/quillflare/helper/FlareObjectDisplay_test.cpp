@@ -3,6 +3,7 @@
 // of a host viewport; its hit test, snap and bounds.
 #include <cmath>
 
+#include "support/failing_allocations.h"
 #include "support/near.h"
 #include "tests/quillflare/FlareFixture.h"
 #include "host/capture.h"
@@ -315,6 +316,33 @@ TEST_F(FlareDisplay, TheBoundsHoldTheIconAndEveryRangeFigure) {
     // The far sphere is centred on the parent, 150 units to the helper's -x.
     EXPECT_NEAR(local.pmin.x, -350.0f, 1e-2f);
     EXPECT_NEAR(local.pmax.x, 50.0f, 1e-2f);
+}
+
+// The range figures need no memory of the module: drawn and bounded whole
+// when every allocation of it of their sizes is refused.
+TEST_F(FlareDisplay, TheRangesAreDrawnAndBoundedWithoutMemory) {
+    INode *node = nullptr;
+    FlareObject *helper = AddHelper(&node);
+    ParameterBlock *look = helper->GetLookBlock();
+    look->SetValue(PID_USE_RADIAL, 0, 1);
+    look->SetValue(PID_USE_DISTANCE, 0, 1);
+    std::vector<GWRecord> drawn = Draw(helper, node);
+    Box3 bounds;
+    helper->GetWorldBoundBox(0, node, &top, bounds);
+    std::vector<GWRecord> again;
+    Box3 box;
+    {
+        // A figure's points, one to 28 of them (or the first table of figures).
+        std::vector<size_t> sizes;
+        for (size_t n = 1; n <= 32; ++n)
+            sizes.push_back(n * sizeof(Point3));
+        FailingModuleAllocations out("quillflare.dlo", sizes);
+        EXPECT_NO_THROW(again = Draw(helper, node));
+        EXPECT_NO_THROW(helper->GetWorldBoundBox(0, node, &top, box));
+    }
+    EXPECT_EQ(Polylines(again).size(), Polylines(drawn).size());
+    EXPECT_EQ(box.pmin, bounds.pmin);
+    EXPECT_EQ(box.pmax, bounds.pmax);
 }
 
 TEST_F(FlareDisplay, AHostViewportDrawsTheHelperAndItsParent) {

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "quillstorms/ui/LoadSaveRollupDlg.h"
@@ -16,7 +18,12 @@
 #include "tests/quillstorms/FragmentFixture.h"
 #include "tests/quillstorms/RenderMeshFixture.h"
 #include "tests/quillstorms/RollupFixture.h"
+#include "host/bitmap.h"
 #include "host/gwrecorder.h"
+#include "host/light.h"
+#include "host/patternmaps.h"
+#include "host/stdmat.h"
+#include "support/dialog_controls.h"
 
 namespace {
 
@@ -198,4 +205,266 @@ TEST_F(AllocationFragments, AFragmentWhoseTablesCannotGrowIsNotBorn) {
         EXPECT_LT(obj->parts.ages[i], 0) << i;
         EXPECT_EQ(obj->step.Records()[i].fragmentMesh, nullptr) << i;
     }
+}
+
+// A system that shows "Boundbox" over instanced geometry, with the "Hollow"
+// rest mesh of a grid emitter two of whose faces broke, one particle.
+class AllocationBounds : public FragmentTest {
+protected:
+    void SetUp() override {
+        FragmentTest::SetUp();
+        own = GetCOREInterface()->CreateObjectNode(obj);
+        GridEmitter(3, 3);
+        TriObject *piece = CreateNewTriObject();
+        MakeBoxMesh(piece->mesh, 2.0f, 2.0f, 2.0f);
+        obj->instances.AddObject(GetCOREInterface()->CreateObjectNode(piece));
+        Set(PID_PARTICLE_TYPES, PARTICLES_INSTANCED);
+        Set(PID_VIEWPORT_DISPLAY_TYPE, DISPLAY_BOUNDBOX);
+        Set(PID_REST_MESH_TYPE, 1);
+        Update();
+        MarkBroken({0, 1});
+        obj->parts.SetCount(1, PARTICLE_VELS | PARTICLE_AGES | PARTICLE_RADIUS);
+        ParticleStepSetup::Records(obj).SetCount(1);
+        ParticleStepSetup::Records(obj)[0] = ParticleRecord();
+        ParticleStepSetup::Records(obj)[0].life = 120;
+        obj->parts.points[0] = Point3(0.0f, 0.0f, -100.0f);
+        obj->parts.ages[0] = 30;
+        obj->parts.radius[0] = 4.0f;
+        ParticleStepSetup::LiveCount(obj, 1);
+        ParticleStepSetup::TicksPerFrame(obj, GetTicksPerFrame());
+        obj->valid = TRUE;
+        obj->tvalid = 0;
+    }
+    Box3 Bounds() {
+        Box3 box;
+        EXPECT_NO_THROW(obj->GetWorldBoundBox(0, own, nullptr, box));
+        return box;
+    }
+    INode *own = nullptr;
+};
+
+// The instance cache, a piece's box or the rest mesh cannot grow: the box is
+// empty (no part of the bounds stands for them), nothing half built stays,
+// and the next request with memory bounds the system whole.
+TEST_F(AllocationBounds, BoundsThatCannotGrowAreEmptyAndBuiltAgain) {
+    Box3 whole = Bounds();
+    ASSERT_FALSE(whole.IsEmpty());
+    ASSERT_GT(obj->renderBuilder.RestMesh().getNumFaces(), 0);
+    ASSERT_LE(whole.pmin.z, -100.0f) << "the particle's box is in it";
+    struct Case {
+        const char *what;
+        size_t size;
+    } cases[] = {
+        {"the instance bounds", sizeof(InstanceBounds)},
+        {"a piece's box", sizeof(Box3)},
+        {"the rest mesh's faces", (18 - 2) * sizeof(int)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QuillstormsViewportSetup::MeshTime(obj, TIME_NegInfinity);
+        obj->renderBuilder.InvalidateRestMesh();
+        {
+            FailingAllocations out({c.size});
+            EXPECT_TRUE(Bounds().IsEmpty());
+            EXPECT_GT(out.Failures(), 0);
+        }
+        EXPECT_TRUE(obj->renderBuilder.InstanceBoundTable().empty() ||
+                    obj->renderBuilder.InstanceBoundTable()[0].parts.size() == 1)
+            << "a cache is whole or none";
+        Box3 again = Bounds();
+        EXPECT_EQ(again.pmin, whole.pmin);
+        EXPECT_EQ(again.pmax, whole.pmax);
+        ASSERT_EQ(obj->renderBuilder.InstanceBoundTable().size(), 1u);
+        EXPECT_EQ(obj->renderBuilder.InstanceBoundTable()[0].parts.size(), 1u);
+        EXPECT_EQ(obj->renderBuilder.RestMesh().getNumFaces(), 16);
+    }
+}
+
+// A shown mask preview over a 2 x 2 grid (nine texture vertices).
+class AllocationPreview : public FragmentTest {
+protected:
+    void SetUp() override {
+        FragmentTest::SetUp();
+        own = GetCOREInterface()->CreateObjectNode(obj);
+        emitter = GridEmitter(2, 2);
+        SetMap(PID_LIFE_MASK, new Checker);
+        Set(PID_SHOW_MASKS, 1);
+        Set(PID_WITCH, PREVIEW_LIFE);
+        Set(PID_PREVIEW_WIDTH, 8);
+        Set(PID_PREVIEW_HEIGHT, 8);
+        Set(PID_VIEWPORT_DISPLAY_TYPE, DISPLAY_NONE);
+        GetCOREInterface()->SelectNode(own);
+        vpt.gw.setRndLimits(GW_TEXTURE | GW_ILLUM | GW_Z_BUFFER);
+    }
+    void Bounds() {
+        Box3 box;
+        EXPECT_NO_THROW(obj->GetWorldBoundBox(0, own, &vpt, box));
+    }
+    // The triangles the last display drew, and whether it left the emitter's
+    // own texture vertices as they were.
+    int Triangles() {
+        int n = 0;
+        for (const GWRecord &r : vpt.gw.records)
+            n += r.kind == GWRecord::TRIANGLE;
+        return n;
+    }
+    static constexpr size_t kTexVerts = 9;
+    INode *own = nullptr, *emitter = nullptr;
+    RecordingViewExp vpt{Point3(0.0f, 0.0f, 300.0f), Point3(0.0f, 0.0f, 0.0f)};
+};
+
+// The bake's tables cannot grow: the preview is not shown, and the next
+// request bakes it.
+TEST_F(AllocationPreview, ABakeWithoutMemoryIsNotShownAndTriedAgain) {
+    {
+        FailingAllocations out({kTexVerts * sizeof(Point3)});
+        Bounds();
+        EXPECT_GT(out.Failures(), 0);
+    }
+    EXPECT_FALSE(obj->viewport.PreviewShown());
+    Bounds();
+    EXPECT_TRUE(obj->viewport.PreviewShown()) << "baked at the next request";
+    EXPECT_GT(obj->viewport.MaskPreview().texelCount, 0);
+}
+
+// Drawing the shown preview without memory for its coordinates or its
+// texture rows: nothing of it is drawn, the emitter's mapping is as it was,
+// and the next display draws it.
+TEST_F(AllocationPreview, ADisplayWithoutMemoryDrawsNoPreview) {
+    Bounds();
+    ASSERT_TRUE(obj->viewport.PreviewShown());
+    const Mesh &mesh = *obj->sampler.EmitterMesh();
+    const std::vector<UVVert> mapping = mesh.tVerts;
+    ASSERT_EQ(mapping.size(), kTexVerts);
+    struct Case {
+        const char *what;
+        size_t size;
+    } cases[] = {
+        {"the normalised coordinates", kTexVerts * sizeof(UVVert)},
+        {"a texture row", size_t(vpt.gw.getTextureSize(FALSE)) * sizeof(BMM_Color_64)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        obj->viewport.DropPreview();
+        Bounds();
+        ASSERT_TRUE(obj->viewport.PreviewShown());
+        vpt.gw.records.clear();
+        {
+            FailingAllocations out({c.size});
+            EXPECT_NO_THROW(obj->Display(0, own, &vpt, 0));
+            EXPECT_GT(out.Failures(), 0);
+        }
+        EXPECT_EQ(Triangles(), 0) << "nothing of the preview";
+        EXPECT_EQ(obj->sampler.EmitterMesh()->tVerts, mapping);
+        vpt.gw.records.clear();
+        obj->Display(0, own, &vpt, 0);
+        EXPECT_EQ(Triangles(), 8) << "the preview on every face";
+        EXPECT_EQ(obj->sampler.EmitterMesh()->tVerts, mapping);
+    }
+}
+
+// A listed node with a long name goes while its page is open and the module
+// has no memory for texts of that length: the list shows what is left.
+TEST_F(AllocationPages, ListsAreRefreshedWithoutMemoryForTheirLines) {
+    QuillstormsObject *o = System("storm");
+    const char *longName = "A_node_with_a_name_too_long_for_a_short_text";
+    INode *lamp = ip->CreateObjectNode(new OmniLight);
+    lamp->SetName(longName);
+    INode *other = ip->CreateObjectNode(new OmniLight);
+    other->SetName("Lamp");
+    o->lights.AddLight(lamp);
+    o->lights.AddLight(other);
+    o->instances.AddObject(ground);
+    o->instances.AddObject(box);
+    o->instances.AddObject(column);
+    ground->SetName(longName);
+    Open(o);
+    std::string line = std::string("  0 ") + longName;
+    {
+        FailingAllocations out({strlen(longName) + 1, line.size() + 1});
+        EXPECT_NO_THROW(other->DeleteMe());
+        EXPECT_NO_THROW(box->DeleteMe());
+        EXPECT_NO_THROW(lamp->SetName("Short"));
+    }
+    EXPECT_EQ(Lines(Page(ROLLUP_EMITTER), IDC_LIGHT_LIST), (std::vector<std::string>{"Short"}));
+    EXPECT_EQ(Lines(Page(ROLLUP_TYPE_MAPPING), IDC_INSTANCE_LIST), (std::vector<std::string>{line, "255 Column"}));
+}
+
+// A pick of an emitter whose name gives the particle node a name the module
+// has no memory for: the node is not picked, and nothing of the pick is done.
+TEST_F(AllocationLinks, AnEmitterWhoseNameGetsNoMemoryIsNotPicked) {
+    INode *own = GetCOREInterface()->CreateObjectNode(obj);
+    own->SetName("Storm");
+    obj->RefreshOwnNode();
+    const char *name = "An_emitter_with_a_long_name";
+    INode *emitter = NewNode(name);
+    {
+        FailingAllocations out({strlen(name) + 1});
+        EXPECT_NO_THROW(obj->emitterHolder.SetEmitter(emitter));
+        EXPECT_GT(out.Failures(), 0);
+    }
+    EXPECT_EQ(obj->emitterNode, nullptr);
+    EXPECT_FALSE(emitter->HasDependent(&obj->emitterHolder));
+    EXPECT_STREQ(own->GetName(), "Storm");
+    obj->emitterHolder.SetEmitter(emitter);
+    EXPECT_EQ(obj->emitterNode, emitter);
+    EXPECT_EQ(std::string(own->GetName()), std::string(name) + "_QSTM");
+}
+
+// "Update Material" without memory for the materials it collects: the node
+// keeps its material, the defaults it made go, and nothing throws.
+TEST_F(AllocationLinks, UpdateMaterialWithoutMemoryKeepsTheNodesMaterial) {
+    INode *own = GetCOREInterface()->CreateObjectNode(obj);
+    own->SetName("Storm");
+    obj->RefreshOwnNode();
+    StdMat *mine = NewDefaultStdMat();
+    own->SetMtl(mine);
+    INode *plain = NewNode("Plain", CreateNewTriObject());  // no material: the build makes a default for it
+    INode *rock = NewNode("Rock", CreateNewTriObject());
+    rock->SetMtl(NewDefaultStdMat());
+    obj->instances.AddObject(plain);
+    obj->instances.AddObject(rock);
+    block()->SetValue(PID_MATERIAL_SOURCE, 0, 1);
+    obj->renderBuilder.SetMaterialLayout(0, 0);
+    {
+        // The collection's first entry, of any of its forms.
+        FailingAllocations out({sizeof(void *), 2 * sizeof(void *), sizeof(unsigned long)});
+        EXPECT_NO_THROW(obj->renderBuilder.BuildMultiMaterial());
+        EXPECT_GT(out.Failures(), 0);
+    }
+    EXPECT_EQ(own->GetMtl(), mine);
+    obj->renderBuilder.BuildMultiMaterial();
+    Mtl *multi = own->GetMtl();
+    ASSERT_TRUE(multi && multi->IsMultiMtl());
+    EXPECT_EQ(multi->NumSubMtls(), 3) << "the default, the rock's, and the node's own";
+}
+
+// A render between frames whose copy of the frame below (the rest mesh with
+// it) gets no memory: no mesh and nothing thrown, and the next request, with
+// memory, renders again.
+TEST_F(AllocationFragments, ARenderBetweenFramesWithoutMemoryForTheFrameCopy) {
+    INode *own = GetCOREInterface()->CreateObjectNode(obj);
+    GridEmitter(2, 2);
+    Set(PID_FRAGMENTATION_ON, 0);
+    Set(PID_REST_MESH_TYPE, 2);
+    obj->RenderBegin(0);
+    TestView view;
+    BOOL del = FALSE;
+    Mesh *m = obj->GetRenderMesh(0, own, view, del);  // the rest mesh made at the frame
+    ASSERT_NE(m, nullptr);
+    if (del)
+        delete m;
+    {
+        FailingAllocations out({8 * sizeof(Face)});
+        EXPECT_NO_THROW(m = obj->GetRenderMesh(GetTicksPerFrame() / 2, own, view, del));
+        EXPECT_GT(out.Failures(), 0);
+    }
+    if (m && del)
+        delete m;
+    m = obj->GetRenderMesh(GetTicksPerFrame() / 2, own, view, del);
+    ASSERT_NE(m, nullptr) << "rendered again";
+    EXPECT_EQ(m->getNumFaces(), 8) << "the rest mesh";
+    if (del)
+        delete m;
+    obj->RenderEnd(0);
 }

@@ -5,6 +5,8 @@
 // and the callback of the host's own creation.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <windows.h>
 
 #include <cmath>
@@ -21,6 +23,7 @@
 #include "host/mainwnd.h"
 #include "host/viewexp.h"
 #include "quillstorms/object/Quillstorms.h"
+#include "support/failing_allocations.h"
 #include "quillstorms/ui/QuillstormsResources.h"
 #include "quillstorms/object/cmdMode.h"
 #include "tests/support/scene_watch.h"
@@ -195,6 +198,27 @@ TEST_F(CreationMode, AClickOverAnEmitterLinksANodeNamedAfterItBelowIt) {
     EXPECT_EQ(theHold.UndoSteps(), 1);
     EXPECT_STREQ(theHold.UndoName(), "Create Quillstorms");
     EXPECT_FALSE(theHold.IsOpen());
+}
+
+// A click over an emitter whose name the library has no memory to copy: the
+// node is made and linked below it all the same, with the name it was made
+// with; nothing leaves the mouse handler.
+TEST_F(CreationMode, AClickOverAnEmitterWithoutMemoryForTheNameStillLinks) {
+    const char *name = "A_sphere_with_a_long_name07";
+    sphere->SetName(name);
+    IPoint2 over = ViewportPointOf(vp, Point3(40.0f, -5.0f, 28.0f));
+    Move(over);
+    ASSERT_EQ(manager->target, sphere);
+    QuillstormsObject *obj = Waiting();
+    {
+        FailingModuleAllocations out("vantor.dlu", {strlen(name) + 1});
+        Click(over);
+        EXPECT_GT(out.Failures(), 0);
+    }
+    ASSERT_EQ(sphere->NumberOfChildren(), 1);
+    INode *made = sphere->GetChildNode(0);
+    EXPECT_EQ(made->GetObjectRef(), obj);
+    EXPECT_EQ(obj->GetEmitterNode(), sphere);
 }
 
 TEST_F(CreationMode, AClickOverEmptySpaceLandsOnTheConstructionPlane) {

@@ -13,6 +13,8 @@
 #include "host/stdmat.h"
 #include "host/placeholder.h"
 #include "support/chunk_bytes.h"
+#include "support/failing_allocations.h"
+#include "vantor/core/ParamBlockConvert.h"
 
 namespace {
 
@@ -178,6 +180,37 @@ TEST_F(Persistence, AnObjectOfAFailedLoadForgetsThePatchedNodes) {
             helper->DeleteMe();
             emitter->DeleteMe();
         }
+    }
+}
+
+// A load that cannot note its links as the load's, or cannot have its
+// post-load steps (the block's conversion, the relink), fails whole: nothing
+// registered, nothing thrown, and the object goes without touching the nodes.
+TEST_F(Persistence, ALoadWithoutMemoryForItsLastStepsFails) {
+    struct Case {
+        const char *what;
+        size_t size;
+    } cases[] = {
+        {"the note of the links, the relink", 2 * sizeof(void *)},
+        {"the block's conversion", sizeof(ParameterBlockPLCB)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        INode *light = NewNode("L1");
+        QuillstormsObject *o = new QuillstormsObject();
+        {
+            TableLoad load(Cat({Chunk(1, Cat({U32(1), U32(0)})), Chunk(3, U32(0)), Chunk(4, U32(0))}), {{0, light}});
+            IOResult r = IO_OK;
+            {
+                FailingModuleAllocations out("quillstorms.dlo", {c.size});
+                EXPECT_NO_THROW(r = o->Load(&load));
+                EXPECT_GT(out.Failures(), 0);
+            }
+            EXPECT_NE(r, IO_OK);
+            EXPECT_TRUE(load.callbacks.empty());
+        }
+        light->DeleteMe();
+        o->DeleteMe();
     }
 }
 

@@ -16,6 +16,7 @@
 #include "host/object.h"
 #include "host/placeholder.h"
 #include "support/dialog_answerer.h"
+#include "support/failing_allocations.h"
 #include "vantor/interface/INodeProvider.h"
 
 namespace {
@@ -181,6 +182,28 @@ TEST(SelectionRollupLayout, RolesOfTheButtons) {
 }
 
 // The page in the command panel of the host's main window.
+// Stepping and the layout of the buttons need no memory of the library: a
+// host callback or a window procedure that asks them finds its answer.
+TEST_F(SelectionTest, StepsAndTheLayoutNeedNoMemory) {
+    INode *a = Add("A", kStepped);
+    INode *b = Add("B", kStepped);
+    INode *c = Add("C", kStepped);
+    SelectionRollup rollup;
+    INode *next = nullptr, *prev = nullptr;
+    SelectionRole role = SELROLE_NONE;
+    {
+        // A table of one to four nodes, or of three buttons (two ints each).
+        FailingModuleAllocations out("vantor.dlu",
+                                     {sizeof(INode *), 2 * sizeof(INode *), 4 * sizeof(INode *), 3 * 2 * sizeof(int)});
+        EXPECT_NO_THROW(next = rollup.GetNextNode(a, kStepped));
+        EXPECT_NO_THROW(prev = rollup.GetPrevNode(a, kStepped));
+        EXPECT_NO_THROW(role = SelectionRollup::RoleOf(7, 1188));  // the right one of three
+    }
+    EXPECT_EQ(next, b);
+    EXPECT_EQ(prev, c);
+    EXPECT_EQ(role, SELROLE_NEXT);
+}
+
 class SelectionPageTest : public SelectionTest {
 protected:
     void SetUp() override {
