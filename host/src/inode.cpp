@@ -318,7 +318,8 @@ IOResult INode::SaveChunks(ISave *isave) {
 
     std::vector<BYTE> bytes;
     lefields::Append<uint32_t>(bytes, wireColor);
-    lefields::Append<uint32_t>(bytes, (hidden ? 1u : 0u) | (groupHead ? 2u : 0u) | (groupMember ? 4u : 0u));  // display flags
+    lefields::Append<uint32_t>(bytes,
+                               (hidden ? 1u : 0u) | (groupHead ? 2u : 0u) | (groupMember ? 4u : 0u));  // display flags
     lefields::Append<uint32_t>(bytes, renderID);
     isave->BeginChunk(NODE_DISPLAY_CHUNK);
     res = WriteBytes(isave, bytes);

@@ -156,9 +156,7 @@ struct SceneNames {
             if (n < last)
                 runs.emplace(n + 1, last);
         }
-        size_t FirstFree() const {
-            return runs.empty() || runs.begin()->first > 1 ? 1 : runs.begin()->second + 1;
-        }
+        size_t FirstFree() const { return runs.empty() || runs.begin()->first > 1 ? 1 : runs.begin()->second + 1; }
     };
     bool valid = false;
     std::unordered_map<std::string, size_t> exact;
@@ -551,7 +549,9 @@ bool Interface::UniqueName(std::string &name) {
     // Without the memory for the index, one search of the scene per name tried.
     bool failed = false;
     auto taken = [&](const std::string &s) {
-        return FindBelow(root, [&s](INode *n) { return s == n->GetName(); }, &failed) || failed;
+        return FindBelow(
+                   root, [&s](INode *n) { return s == n->GetName(); }, &failed) ||
+               failed;
     };
     try {
         if (!taken(name))
