@@ -78,6 +78,8 @@ void INode::SetName(const char *s) {
     if (name == s)
         return;
     // Without the memory for the new name the node keeps its old one.
+    if (!HasMemoryFor(kSmallGrowth))
+        return;
     std::string old;
     try {
         old = name;
@@ -148,6 +150,8 @@ ObjectState INode::EvalWorldState(TimeValue t, BOOL evalHidden) {
 
 void INode::SetProperty(ULONG id, void *data) {
     // Without the memory for a new entry the property is left out.
+    if (!HasMemoryFor(kSmallGrowth))
+        return;
     try {
         properties[id] = data;
     } catch (const std::bad_alloc &) {

@@ -337,16 +337,14 @@ void Interface::SelectNode(INode *node, int clearSel) {
         // Leaves node selected when it already is, without a second message;
         // the others leave in the order they were selected, each from the
         // front of the selection or from just behind node.
-        try {
-            std::vector<INode *> others;
-            if (!MakeRoom(others, selection.size()))
-                throw std::bad_alloc();
+        std::vector<INode *> others;
+        if (MakeRoom(others, selection.size())) {
             for (INode *n : selection)
                 if (n != node)
                     others.push_back(n);
             for (INode *n : others)
                 DeSelectNode(n);
-        } catch (const std::bad_alloc &) {
+        } else {
             // Without the memory for the list, from the live selection.
             for (size_t at = 0; at < selection.size();)
                 if (selection[at] == node)
@@ -357,10 +355,13 @@ void Interface::SelectNode(INode *node, int clearSel) {
     }
     if (!node || node->selected || node->isRoot)
         return;
+    // Without the memory, the node is not selected.
+    if (!HasMemoryFor(kSmallGrowth))
+        return;
     try {
         selection.push_back(node);
     } catch (const std::bad_alloc &) {
-        return;  // without the memory, the node is not selected
+        return;
     }
     node->selected = true;
     node->NotifyDependents(FOREVER, 0, REFMSG_NODE_SELECTION_CHANGED);
@@ -424,6 +425,10 @@ bool Interface::InScene(INode *node) {
 void Interface::NamesEntered(INode *node, bool subtree) {
     if (!names || !names->valid)
         return;
+    if (!HasMemoryFor(kSmallGrowth)) {
+        names->Clear();
+        return;
+    }
     try {
         if (!subtree) {
             names->Add(node->name);
@@ -444,6 +449,10 @@ void Interface::NamesEntered(INode *node, bool subtree) {
 void Interface::NamesLeft(INode *node, bool subtree) {
     if (!names || !names->valid)
         return;
+    if (!HasMemoryFor(kSmallGrowth)) {
+        names->Clear();
+        return;
+    }
     try {
         if (!subtree) {
             names->Remove(node->name);
@@ -464,6 +473,10 @@ void Interface::NamesLeft(INode *node, bool subtree) {
 void Interface::NameChanged(INode *node, const std::string &old) {
     if (!NamesKept() || !InScene(node))
         return;
+    if (!HasMemoryFor(kSmallGrowth)) {
+        names->Clear();
+        return;
+    }
     try {
         names->Remove(old);
         names->Add(node->name);
@@ -475,7 +488,7 @@ void Interface::NameChanged(INode *node, const std::string &old) {
 INode *Interface::CreateObjectNode(Object *obj) {
     if (!obj || !root)
         return nullptr;
-    INode *node = new (std::nothrow) INode;
+    INode *node = NewOrNull<INode>();
     if (!node)
         return nullptr;
     bool named = false;
@@ -522,6 +535,8 @@ void Interface::MakeNameUnique(std::string &name) {
 }
 
 bool Interface::UniqueName(std::string &name) {
+    if (!HasMemoryFor(kSmallGrowth))
+        return false;
     try {
         std::string base = name.substr(0, BaseLength(name));
         if (!names)
@@ -578,6 +593,8 @@ const char *Interface::GetDir(int which) {
 
 void Interface::SetDir(int which, const char *dir) {
     // Without the memory for it, the directory stays as it was.
+    if (!HasMemoryFor(kSmallGrowth))
+        return;
     try {
         for (auto &d : dirs) {
             if (d.first == which) {
