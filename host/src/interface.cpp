@@ -506,16 +506,21 @@ INode *Interface::CreateObjectNode(Object *obj) {
         delete node;
         return nullptr;
     }
-    node->SetObjectRef(obj);
+    // The reference system's own failures answer null too (the caller keeps
+    // the object), and once the node is in the scene it is answered.
+    try {
+        node->SetObjectRef(obj);
+    } catch (const std::bad_alloc &) {
+    }
     if (node->GetObjectRef() != obj) {
         delete node;
         return nullptr;
     }
-    root->AttachChild(node, 0);
     try {
+        root->AttachChild(node, 0);
+        // Without the memory for its undo record the node stays, as made.
         HoldNodeCreation(node);
     } catch (const std::bad_alloc &) {
-        // Without the memory for its undo record the node stays, as made.
     }
     return node;
 }
