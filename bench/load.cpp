@@ -24,7 +24,12 @@
 //             from the front (each moves the records after it down an index);
 //   names     the name a new node gets (MakeNameUnique) in a scene of n nodes
 //             named as the host names them, "Node01" on (not a load, but
-//             what every node made by a user or a file's plug-in costs).
+//             what every node made by a user or a file's plug-in costs), and
+//             a scene of n nodes built one CreateObjectNode at a time;
+//   resets    a scene reset (ResetScene) of n nodes below the root, of n
+//             nodes all selected, of a chain of n nodes each below the one
+//             before, and of a particle system's node with n instance nodes
+//             that its instance list holds (each deleted node leaves it).
 //
 // Each is timed at sizes from 1e2 to 1e5 (processor time per load, and the
 // best wall time) and the growth exponent, the least-squares slope of log
@@ -36,12 +41,15 @@
 //   bench_load           the timed table
 //   bench_load --check   small files of each kind, loaded and checked whole:
 //                        what CI runs (it times nothing)
+//   bench_load --resets N  the resets and the scene built node by node alone,
+//                        from 1000 nodes up to N
 #include <windows.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -767,7 +775,8 @@ bool FrontIsLeft(ParameterBlock *b, int n, int count) {
     bool ok = b && b->GetNumberOfSamePids(0) == left && b->NumSubs() == left + 2 && b->GetAnimNum(1, 0) == 0 &&
               b->GetAnimNum(2, 0) == left + 1;
     for (int i = count; ok && i < n; ++i)
-        ok = b->GetParameterName(0, i - count) == "M" + std::to_string(i) && b->GetAnimNum(0, i - count) == i - count + 1;
+        ok = b->GetParameterName(0, i - count) == "M" + std::to_string(i) &&
+             b->GetAnimNum(0, i - count) == i - count + 1;
     if (!ok)
         std::printf("FAIL a block of %d records of one pid, the first %d destroyed, kept other indexes\n", n, count);
     return ok;
@@ -899,6 +908,162 @@ bool InstanceCheck() {
     return ok;
 }
 
+// ---- scene resets and scenes built node by node
+
+// The shapes of scene a reset deletes.
+enum class Shape { FLAT, SELECTED, CHAIN, INSTANCES };
+
+// n nodes below the root, made directly (not through the naming): flat, all
+// selected in the order made, or a chain, each node below the one made before
+// (linked from the bottom up, so no link walks the chain). INSTANCES: a
+// particle system's node, then n nodes that its instance list holds in the
+// order made (as a scene load relinks them).
+void ShapedScene(int n, Shape shape) {
+    Interface *ip = GetCOREInterface();
+    ip->ResetScene();
+    INode *root = ip->GetRootNode();
+    QuillstormsObject *system = nullptr;
+    if (shape == Shape::INSTANCES) {
+        system = new QuillstormsObject();
+        ip->CreateObjectNode(system);
+    }
+    INode *top = nullptr;
+    for (int i = 1; i <= n; ++i) {
+        char name[24];
+        std::snprintf(name, sizeof name, "Node%02d", i);
+        INode *node = new INode;
+        node->SetName(name);
+        if (shape == Shape::CHAIN) {
+            if (top)
+                node->AttachChild(top, 0);
+            top = node;
+            continue;
+        }
+        root->AttachChild(node, 0);
+        if (shape == Shape::SELECTED)
+            ip->SelectNode(node, 0);
+    }
+    if (top)
+        root->AttachChild(top, 0);
+    if (system) {
+        Tab<INode *> &entries = system->instances.nodes;
+        entries.SetCount(n);
+        for (int i = 0; i < n; ++i)
+            entries[i] = root->GetChildNode(i + 1);
+        system->instances.Relink();
+    }
+}
+
+bool SceneIsEmpty(int n, const char *what) {
+    Interface *ip = GetCOREInterface();
+    bool empty = ip->GetRootNode()->NumberOfChildren() == 0 && ip->GetSelNodeCount() == 0;
+    if (!empty)
+        std::printf("FAIL a reset of %s of %d nodes left nodes or a selection\n", what, n);
+    return empty;
+}
+
+const char *ShapeName(Shape shape) {
+    switch (shape) {
+        case Shape::FLAT:
+            return "a scene of n nodes";
+        case Shape::SELECTED:
+            return "a scene of n nodes, all selected";
+        case Shape::CHAIN:
+            return "a chain of n nodes, each below the one before";
+        default:
+            return "a particle system's node and n instance nodes its list holds";
+    }
+}
+
+// A scene of n nodes made one CreateObjectNode at a time, each named by it.
+void CreateNodes(int n) {
+    Interface *ip = GetCOREInterface();
+    for (int i = 0; i < n; ++i)
+        ip->CreateObjectNode(new Holder);
+}
+
+// The scene of CreateNodes (n) after a reset: the nodes in the order made,
+// named "Bench holder01" on.
+bool CreatedNodesAreNamed(int n) {
+    INode *root = GetCOREInterface()->GetRootNode();
+    bool ok = root->NumberOfChildren() == n;
+    for (int i : {0, n / 2, n - 1}) {
+        char name[40];
+        std::snprintf(name, sizeof name, "Bench holder%02d", i + 1);
+        ok = ok && std::strcmp(root->GetChildNode(i)->GetName(), name) == 0;
+    }
+    if (!ok)
+        std::printf("FAIL a scene of %d nodes made one by one did not get the names in order\n", n);
+    return ok;
+}
+
+// Prints time per item of series against baseline, size by size (the same sizes).
+void Ratios(const char *what, const std::vector<int> &sizes, const std::vector<Timing> &times,
+            const std::vector<Timing> &baseline) {
+    std::printf("%s\n", what);
+    for (size_t i = 0; i < sizes.size() && i < baseline.size(); ++i)
+        std::printf("  %8d %10.2f times\n", sizes[i], baseline[i].cpu > 0.0 ? times[i].cpu / baseline[i].cpu : 0.0);
+    std::printf("\n");
+}
+
+// The reset series, and the scene built node by node; flat resets are the
+// baseline of the others.
+bool ResetSeries(const std::vector<int> &sizes) {
+    Interface *ip = GetCOREInterface();
+    bool ok = true;
+    std::vector<Timing> flat;
+    for (Shape shape : {Shape::FLAT, Shape::SELECTED, Shape::CHAIN, Shape::INSTANCES}) {
+        std::vector<Timing> times;
+        for (int n : sizes) {
+            times.push_back(Measure([&] { ShapedScene(n, shape); }, [&] { ip->ResetScene(); }));
+            if (!SceneIsEmpty(n, ShapeName(shape)))
+                return false;
+        }
+        std::string what = std::string("reset: ") + ShapeName(shape);
+        ok = Series(what.c_str(), "nodes", sizes, times) && ok;
+        if (shape == Shape::FLAT)
+            flat = times;
+        else
+            Ratios((what + ", against the scene of n nodes").c_str(), sizes, times, flat);
+    }
+    std::vector<Timing> times;
+    for (int n : sizes) {
+        times.push_back(Measure([&] { ip->ResetScene(); }, [&] { CreateNodes(n); }));
+        if (!CreatedNodesAreNamed(n))
+            return false;
+    }
+    ip->ResetScene();
+    ok = Series("names: a scene of n nodes made one CreateObjectNode at a time", "nodes", sizes, times) && ok;
+    return ok;
+}
+
+bool ResetCheck() {
+    Interface *ip = GetCOREInterface();
+    bool ok = true;
+    for (int n : {1, 40, 700}) {
+        for (Shape shape : {Shape::FLAT, Shape::SELECTED, Shape::CHAIN, Shape::INSTANCES}) {
+            ShapedScene(n, shape);
+            ip->ResetScene();
+            ok = SceneIsEmpty(n, ShapeName(shape)) && ok;
+        }
+        ip->ResetScene();
+        CreateNodes(n);
+        ok = CreatedNodesAreNamed(n) && ok;
+        ip->ResetScene();
+    }
+    return ok;
+}
+
+// The resets and the scene built node by node alone, up to the size given
+// (the form that times them on code they take long on).
+int TimedResets(int most) {
+    std::vector<int> sizes;
+    for (int n : {1000, 2000, 4000, 8000, 16000, 32000, 64000, 128000})
+        if (n <= most)
+            sizes.push_back(n);
+    return ResetSeries(sizes) ? 0 : 1;
+}
+
 int Timed() {
     const std::vector<int> sizes = {100, 316, 1000, 3162, 10000, 31623, 100000};
     Interface *ip = GetCOREInterface();
@@ -963,8 +1128,9 @@ int Timed() {
                 path, sizes, times, [&](int n) { PutFile(path, OldMapsFile(n, descending)); },
                 [&](ParameterBlock *b, int n) { return OldMapsAreWhole(b, n, descending); }))
             return 1;
-        ok = Series(descending ? "settings file: a block of format 37 with n map parameters of one pid, order keys falling"
-                               : "settings file: a block of format 37 with n map parameters of one pid",
+        ok = Series(descending
+                        ? "settings file: a block of format 37 with n map parameters of one pid, order keys falling"
+                        : "settings file: a block of format 37 with n map parameters of one pid",
                     "maps", sizes, times) &&
              ok;
     }
@@ -1022,6 +1188,7 @@ int Timed() {
     ok = Series("names: a hundred new nodes named in a scene of n nodes named alike", "nodes", sizes, times) && ok;
 
     ok = InstanceSeries(sizes) && ok;
+    ok = ResetSeries({1000, 2000, 4000, 8000, 16000, 32000, 64000}) && ok;
 
     const std::vector<int> dropSizes = {1000, 3162, 10000, 31623, 100000};
     times.clear();
@@ -1090,6 +1257,7 @@ int Check() {
     }
     ip->ResetScene();
     ok = InstanceCheck() && ok;
+    ok = ResetCheck() && ok;
     for (int n : {1, 40, 700})
         for (int step : {1, 2, 3}) {
             ParameterBlock *b = MapsBlock(n);
@@ -1113,5 +1281,7 @@ int Check() {
 int main(int argc, char **argv) {
     RegisterClasses();
     bool check = argc > 1 && std::strcmp(argv[1], "--check") == 0;
+    if (argc > 2 && std::strcmp(argv[1], "--resets") == 0)
+        return TimedResets(std::atoi(argv[2]));
     return check ? Check() : Timed();
 }

@@ -9,6 +9,7 @@
 #include "host/mtl.h"
 #include "host/particle.h"
 #include "host/spacewarp.h"
+#include "growth.h"
 
 namespace {
 
@@ -28,11 +29,20 @@ IOResult WriteBytes(ISave *isave, const std::vector<BYTE> &bytes) {
 INode::INode() {}
 
 INode::~INode() {
-    GetCOREInterface()->NodeGone(this);
+    Interface *ip = GetCOREInterface();
+    // A node of the scene takes its name out; its children stay in the scene
+    // under its parent, or leave it with their names when it has none.
+    bool inScene = ip->NamesKept() && ip->InScene(this);
+    if (inScene)
+        ip->NamesLeft(this, false);
+    ip->NodeGone(this);
     INode *up = parent;
-    // Children move up, keeping their place in the world.
-    std::vector<INode *> kids = children;
-    for (INode *c : kids) {
+    // Children move up, keeping their place in the world. The parent's place
+    // for them is made first; without the memory for it they stay without a
+    // parent (and leave the scene).
+    if (up && !MakeRoom(up->children, children.size()))
+        up = nullptr;
+    for (INode *c : children) {
         Matrix3 world = c->GetNodeTM(0);
         c->parent = nullptr;
         if (up) {
@@ -40,6 +50,8 @@ INode::~INode() {
             c->parent = up;
             c->SetLocalTM(world * Inverse(up->GetNodeTM(0)));
         } else {
+            if (inScene)
+                ip->NamesLeft(c, true);
             c->SetLocalTM(world);
         }
     }
@@ -48,19 +60,34 @@ INode::~INode() {
     DeleteAllRefsFromMe();
 }
 
+// The node leaves its parent's children: a node deleted as the last child (a
+// reset deletes so) leaves in one step.
 void INode::Unlink() {
     if (!parent)
         return;
     auto &siblings = parent->children;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    auto at = std::find(siblings.rbegin(), siblings.rend(), this);
+    if (at != siblings.rend())
+        siblings.erase(std::next(at).base());
     parent = nullptr;
 }
 
 void INode::SetName(const char *s) {
-    std::string next = s ? s : "";
-    if (next == name)
+    if (!s)
+        s = "";
+    if (name == s)
         return;
-    name = next;
+    // Without the memory for the new name the node keeps its old one.
+    if (!HasMemoryFor(kSmallGrowth))
+        return;
+    std::string old;
+    try {
+        old = name;
+        name = s;
+    } catch (const std::bad_alloc &) {
+        return;
+    }
+    GetCOREInterface()->NameChanged(this, old);
     NotifyDependents(FOREVER, PART_ALL, REFMSG_NODE_NAMECHANGE);
 }
 
@@ -74,10 +101,22 @@ void INode::AttachChild(INode *child, int keepTM) {
     for (INode *n = this; n; n = n->parent)
         if (n == child)
             return;
+    // The place for the child is made first: without the memory for it, the
+    // child stays where it was.
+    if (!MakeRoom(children))
+        return;
+    Interface *ip = GetCOREInterface();
+    bool kept = ip->NamesKept();
+    bool wasInScene = kept && ip->InScene(child);
+    bool inScene = kept && (this == ip->root || ip->InScene(this));
     Matrix3 world = child->GetNodeTM(0);
+    if (wasInScene && !inScene)
+        ip->NamesLeft(child, true);
     child->Unlink();
     children.push_back(child);
     child->parent = this;
+    if (inScene && !wasInScene)
+        ip->NamesEntered(child, true);
     if (keepTM)
         child->SetLocalTM(world * Inverse(GetNodeTM(0)));
     child->NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
@@ -110,7 +149,13 @@ ObjectState INode::EvalWorldState(TimeValue t, BOOL evalHidden) {
 }
 
 void INode::SetProperty(ULONG id, void *data) {
-    properties[id] = data;
+    // Without the memory for a new entry the property is left out.
+    if (!HasMemoryFor(kSmallGrowth))
+        return;
+    try {
+        properties[id] = data;
+    } catch (const std::bad_alloc &) {
+    }
 }
 
 void *INode::GetProperty(ULONG id) {
@@ -259,6 +304,15 @@ std::string INode::SubAnimName(int i) {
 }
 
 IOResult INode::Save(ISave *isave) {
+    // Without the memory for a chunk's bytes the save fails.
+    try {
+        return SaveChunks(isave);
+    } catch (const std::bad_alloc &) {
+        return IO_ERROR;
+    }
+}
+
+IOResult INode::SaveChunks(ISave *isave) {
     IOResult res;
     isave->BeginChunk(NODE_NAME_CHUNK);
     res = isave->WriteCString(name.c_str());
@@ -268,7 +322,8 @@ IOResult INode::Save(ISave *isave) {
 
     std::vector<BYTE> bytes;
     lefields::Append<uint32_t>(bytes, wireColor);
-    lefields::Append<uint32_t>(bytes, (hidden ? 1u : 0u) | (groupHead ? 2u : 0u) | (groupMember ? 4u : 0u));  // display flags
+    lefields::Append<uint32_t>(bytes,
+                               (hidden ? 1u : 0u) | (groupHead ? 2u : 0u) | (groupMember ? 4u : 0u));  // display flags
     lefields::Append<uint32_t>(bytes, renderID);
     isave->BeginChunk(NODE_DISPLAY_CHUNK);
     res = WriteBytes(isave, bytes);
@@ -301,6 +356,15 @@ IOResult INode::Save(ISave *isave) {
 }
 
 IOResult INode::Load(ILoad *iload) {
+    // Without the memory for a chunk's body the load fails.
+    try {
+        return LoadChunks(iload);
+    } catch (const std::bad_alloc &) {
+        return IO_ERROR;
+    }
+}
+
+IOResult INode::LoadChunks(ILoad *iload) {
     IOResult res;
     while ((res = iload->OpenChunk()) == IO_OK) {
         USHORT id = iload->CurChunkID();
@@ -308,8 +372,17 @@ IOResult INode::Load(ILoad *iload) {
         if (id == NODE_NAME_CHUNK) {
             char *text;
             res = iload->ReadCStringChunk(&text);
-            if (res == IO_OK)
-                name = text;
+            if (res == IO_OK) {
+                std::string old;
+                try {
+                    old = name;
+                    name = text;
+                } catch (const std::bad_alloc &) {
+                    res = IO_ERROR;
+                }
+                if (res == IO_OK)
+                    GetCOREInterface()->NameChanged(this, old);
+            }
         } else if (id == NODE_DISPLAY_CHUNK || id == NODE_TM_CHUNK || id == NODE_CHILDREN_CHUNK) {
             // The length was checked against the file: the body is there to read.
             body.resize(iload->CurChunkLength());

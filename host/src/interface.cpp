@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <new>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/camera.h"
@@ -21,6 +24,7 @@
 #include "host/placeholder.h"
 #include "host/scanline.h"
 #include "host/viewexp.h"
+#include "growth.h"
 #include "hostclasses.h"
 #include "nodecreate_undo.h"
 
@@ -55,6 +59,14 @@ size_t NumberAfter(const std::string &base, const char *name) {
     return n;
 }
 
+// The part of name before its trailing digits.
+size_t BaseLength(const std::string &name) {
+    size_t end = name.size();
+    while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1])))
+        --end;
+    return end;
+}
+
 INode *NewRoot() {
     INode *root = new INode;
     root->SetName(ROOT_NAME);
@@ -62,30 +74,126 @@ INode *NewRoot() {
 }
 
 // Calls f for every node below root (root excluded), in pre-order, until f
-// answers true; answers that node.
-INode *FindBelow(INode *root, const std::function<bool(INode *)> &f) {
+// answers true; answers that node. Without the memory for the walk it answers
+// null and, when failed is given, sets it.
+template <class F>
+INode *FindBelow(INode *root, F f, bool *failed = nullptr) {
     if (!root)
         return nullptr;
-    for (int i = 0; i < root->NumberOfChildren(); ++i) {
-        INode *c = root->GetChildNode(i);
-        if (f(c))
-            return c;
-        if (INode *found = FindBelow(c, f))
-            return found;
+    try {
+        std::vector<std::pair<INode *, int>> path{{root, 0}};
+        while (!path.empty()) {
+            auto &at = path.back();
+            if (at.second >= at.first->NumberOfChildren()) {
+                path.pop_back();
+                continue;
+            }
+            INode *c = at.first->GetChildNode(at.second++);
+            if (f(c))
+                return c;
+            path.emplace_back(c, 0);
+        }
+    } catch (const std::bad_alloc &) {
+        if (failed)
+            *failed = true;
     }
     return nullptr;
 }
 
-// Deletes every node below n, deepest first.
-void DeleteBelow(INode *n) {
-    while (n->NumberOfChildren() > 0) {
-        INode *c = n->GetChildNode(n->NumberOfChildren() - 1);
-        DeleteBelow(c);
-        c->DeleteMe();
+// Deletes every node below top, deepest first and, among children, the last
+// first. Each node deleted is its parent's last child, which it leaves at
+// once; the walk needs no stack (a chain of nodes is as deep as it is long).
+void DeleteBelow(INode *top) {
+    INode *at = top;
+    while (true) {
+        if (int n = at->NumberOfChildren()) {
+            at = at->GetChildNode(n - 1);
+            continue;
+        }
+        if (at == top)
+            return;
+        INode *up = at->GetParentNode();
+        at->DeleteMe();
+        at = up;
     }
 }
 
 }  // namespace
+
+// The names of the nodes below the root: how many nodes have each name, and
+// for each base the numbers n its nodes are named with (base + "%02d" of n),
+// kept as runs of consecutive numbers so the first free one is found at once.
+struct SceneNames {
+    struct Numbers {
+        std::unordered_map<size_t, size_t> nodes;  // number -> nodes named with it
+        std::map<size_t, size_t> runs;             // first -> last of each run of used numbers
+        void Use(size_t n) {
+            if (nodes[n]++)
+                return;
+            size_t first = n, last = n;
+            auto after = runs.find(n + 1);
+            if (after != runs.end()) {
+                last = after->second;
+                runs.erase(after);
+            }
+            auto before = runs.lower_bound(n);
+            if (before != runs.begin() && std::prev(before)->second + 1 == n) {
+                std::prev(before)->second = last;
+                return;
+            }
+            runs.emplace(first, last);
+        }
+        void Drop(size_t n) {
+            auto count = nodes.find(n);
+            if (count == nodes.end() || --count->second)
+                return;
+            nodes.erase(count);
+            auto run = std::prev(runs.upper_bound(n));
+            size_t first = run->first, last = run->second;
+            runs.erase(run);
+            if (first < n)
+                runs.emplace(first, n - 1);
+            if (n < last)
+                runs.emplace(n + 1, last);
+        }
+        size_t FirstFree() const { return runs.empty() || runs.begin()->first > 1 ? 1 : runs.begin()->second + 1; }
+    };
+    bool valid = false;
+    std::unordered_map<std::string, size_t> exact;
+    std::unordered_map<std::string, Numbers> bases;
+
+    void Clear() {
+        valid = false;
+        exact.clear();
+        bases.clear();
+    }
+    // Both throw std::bad_alloc.
+    void Add(const std::string &name) {
+        ++exact[name];
+        size_t end = BaseLength(name);
+        std::string base = name.substr(0, end);
+        if (size_t n = NumberAfter(base, name.c_str()))
+            bases[base].Use(n);
+    }
+    void Remove(const std::string &name) {
+        auto found = exact.find(name);
+        if (found == exact.end())
+            return;
+        if (!--found->second)
+            exact.erase(found);
+        std::string base = name.substr(0, BaseLength(name));
+        auto numbers = bases.find(base);
+        if (size_t n = NumberAfter(base, name.c_str()); n && numbers != bases.end()) {
+            numbers->second.Drop(n);
+            if (numbers->second.nodes.empty())
+                bases.erase(numbers);
+        }
+    }
+};
+
+void SceneNamesDeleter::operator()(SceneNames *s) const {
+    delete s;
+}
 
 ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid) {
     if (sid == BASENODE_CLASS_ID && cid == NODE_CLASS_ID)
@@ -118,7 +226,10 @@ ReferenceTarget *CreateHostInstance(SClass_ID sid, const Class_ID &cid) {
 }
 
 Interface::Interface() {
-    root = NewRoot();
+    // Named directly: the core interface makes its first root before it is
+    // there to be told of names.
+    root = new INode;
+    root->name = ROOT_NAME;
     root->isRoot = true;
 }
 
@@ -145,21 +256,52 @@ int GetFrameRate() {
     return TIME_TICKSPERSEC / ticksPerFrame;
 }
 
+namespace {
+
+// Appends item to list unless it is null or listed; without the memory for
+// it the list stays as it was (the item is left out).
+template <class T>
+void AddOnce(std::vector<T *> &list, T *item) {
+    if (item && std::find(list.begin(), list.end(), item) == list.end() && MakeRoom(list))
+        list.push_back(item);
+}
+
+// Calls call for each item of list in order that is still listed when its
+// turn comes (a call may register or unregister others). Without the memory
+// for a copy of the list, walks the list itself, which a call may change.
+template <class T, class Call>
+void CallListed(const std::vector<T *> &list, Call call) {
+    std::vector<T *> copy;
+    try {
+        copy = list;
+    } catch (const std::bad_alloc &) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            T *item = list[i];
+            call(item);
+            // Go on after the item, wherever it is now.
+            auto at = std::find(list.begin(), list.end(), item);
+            i = at == list.end() ? i - 1 : size_t(at - list.begin());
+        }
+        return;
+    }
+    for (T *item : copy)
+        if (std::find(list.begin(), list.end(), item) != list.end())
+            call(item);
+}
+
+}  // namespace
+
 void Interface::SetTime(TimeValue t, BOOL redraw) {
     if (t != time) {
         time = t;
-        std::vector<TimeChangeCallback *> callbacks = timeCallbacks;
-        for (TimeChangeCallback *tc : callbacks)
-            if (std::find(timeCallbacks.begin(), timeCallbacks.end(), tc) != timeCallbacks.end())
-                tc->TimeChanged(t);
+        CallListed(timeCallbacks, [t](TimeChangeCallback *tc) { tc->TimeChanged(t); });
     }
     if (redraw)
         RedrawViews(t);
 }
 
 void Interface::RegisterTimeChangeCallback(TimeChangeCallback *tc) {
-    if (tc && std::find(timeCallbacks.begin(), timeCallbacks.end(), tc) == timeCallbacks.end())
-        timeCallbacks.push_back(tc);
+    AddOnce(timeCallbacks, tc);
 }
 
 void Interface::UnRegisterTimeChangeCallback(TimeChangeCallback *tc) {
@@ -175,15 +317,11 @@ void Interface::RedrawViews(TimeValue t, DWORD vpFlags, ReferenceTarget *change)
     for (int i = 0; i < 4; ++i)
         if (HWND vp = GetHostViewportWindow(i))
             InvalidateRect(vp, nullptr, FALSE);
-    std::vector<RedrawViewsCallback *> callbacks = redrawCallbacks;
-    for (RedrawViewsCallback *cb : callbacks)
-        if (std::find(redrawCallbacks.begin(), redrawCallbacks.end(), cb) != redrawCallbacks.end())
-            cb->proc(this);
+    CallListed(redrawCallbacks, [this](RedrawViewsCallback *cb) { cb->proc(this); });
 }
 
 void Interface::RegisterRedrawViewsCallback(RedrawViewsCallback *cb) {
-    if (cb && std::find(redrawCallbacks.begin(), redrawCallbacks.end(), cb) == redrawCallbacks.end())
-        redrawCallbacks.push_back(cb);
+    AddOnce(redrawCallbacks, cb);
 }
 
 void Interface::UnRegisterRedrawViewsCallback(RedrawViewsCallback *cb) {
@@ -191,31 +329,64 @@ void Interface::UnRegisterRedrawViewsCallback(RedrawViewsCallback *cb) {
 }
 
 INode *Interface::GetSelNode(int i) {
-    return i >= 0 && i < GetSelNodeCount() ? selection[i] : nullptr;
+    return i >= 0 && i < GetSelNodeCount() ? selection[size_t(i)] : nullptr;
 }
 
 void Interface::SelectNode(INode *node, int clearSel) {
     if (clearSel) {
-        // Leaves node selected when it already is, without a second message.
+        // Leaves node selected when it already is, without a second message;
+        // the others leave in the order they were selected, each from the
+        // front of the selection or from just behind node.
         std::vector<INode *> others;
-        for (INode *n : selection)
-            if (n != node)
-                others.push_back(n);
-        for (INode *n : others)
-            DeSelectNode(n);
+        if (MakeRoom(others, selection.size())) {
+            for (INode *n : selection)
+                if (n != node)
+                    others.push_back(n);
+            for (INode *n : others)
+                DeSelectNode(n);
+        } else {
+            // Without the memory for the list, from the live selection.
+            for (size_t at = 0; at < selection.size();)
+                if (selection[at] == node)
+                    ++at;
+                else
+                    DeSelectNode(selection[at]);
+        }
     }
     if (!node || node->selected || node->isRoot)
         return;
+    // Without the memory, the node is not selected.
+    if (!HasMemoryFor(kSmallGrowth))
+        return;
+    try {
+        selection.push_back(node);
+    } catch (const std::bad_alloc &) {
+        return;
+    }
     node->selected = true;
-    selection.push_back(node);
     node->NotifyDependents(FOREVER, 0, REFMSG_NODE_SELECTION_CHANGED);
+}
+
+void Interface::TakeFromSelection(INode *node) {
+    // From both ends at once: a node near either end is found, and erased,
+    // in a few steps.
+    for (size_t front = 0, back = selection.size(); front < back; ++front) {
+        if (selection[front] == node) {
+            selection.erase(selection.begin() + std::ptrdiff_t(front));
+            return;
+        }
+        if (selection[--back] == node) {
+            selection.erase(selection.begin() + std::ptrdiff_t(back));
+            return;
+        }
+    }
 }
 
 void Interface::DeSelectNode(INode *node) {
     if (!node || !node->selected)
         return;
     node->selected = false;
-    selection.erase(std::remove(selection.begin(), selection.end(), node), selection.end());
+    TakeFromSelection(node);
     node->NotifyDependents(FOREVER, 0, REFMSG_NODE_SELECTION_CHANGED);
 }
 
@@ -227,29 +398,137 @@ void Interface::ClearNodeSelection(BOOL redraw) {
 }
 
 void Interface::NodeGone(INode *node) {
-    node->selected = false;
-    selection.erase(std::remove(selection.begin(), selection.end(), node), selection.end());
-    if (node == root)
+    if (node->selected) {
+        node->selected = false;
+        TakeFromSelection(node);
+    }
+    if (node == root) {
         root = nullptr;
+        if (names)
+            names->Clear();
+    }
+}
+
+bool Interface::NamesKept() const {
+    return names && names->valid;
+}
+
+bool Interface::InScene(INode *node) {
+    if (!root || !node)
+        return false;
+    for (INode *up = node->parent; up; up = up->parent)
+        if (up == root)
+            return true;
+    return false;
+}
+
+void Interface::NamesEntered(INode *node, bool subtree) {
+    if (!names || !names->valid)
+        return;
+    if (!HasMemoryFor(kSmallGrowth)) {
+        names->Clear();
+        return;
+    }
+    try {
+        if (!subtree) {
+            names->Add(node->name);
+            return;
+        }
+        std::vector<INode *> todo{node};
+        while (!todo.empty()) {
+            INode *at = todo.back();
+            todo.pop_back();
+            names->Add(at->name);
+            todo.insert(todo.end(), at->children.begin(), at->children.end());
+        }
+    } catch (const std::bad_alloc &) {
+        names->Clear();  // built again when next asked
+    }
+}
+
+void Interface::NamesLeft(INode *node, bool subtree) {
+    if (!names || !names->valid)
+        return;
+    if (!HasMemoryFor(kSmallGrowth)) {
+        names->Clear();
+        return;
+    }
+    try {
+        if (!subtree) {
+            names->Remove(node->name);
+            return;
+        }
+        std::vector<INode *> todo{node};
+        while (!todo.empty()) {
+            INode *at = todo.back();
+            todo.pop_back();
+            names->Remove(at->name);
+            todo.insert(todo.end(), at->children.begin(), at->children.end());
+        }
+    } catch (const std::bad_alloc &) {
+        names->Clear();
+    }
+}
+
+void Interface::NameChanged(INode *node, const std::string &old) {
+    if (!NamesKept() || !InScene(node))
+        return;
+    if (!HasMemoryFor(kSmallGrowth)) {
+        names->Clear();
+        return;
+    }
+    try {
+        names->Remove(old);
+        names->Add(node->name);
+    } catch (const std::bad_alloc &) {
+        names->Clear();
+    }
 }
 
 INode *Interface::CreateObjectNode(Object *obj) {
     if (!obj || !root)
         return nullptr;
-    INode *node = new INode;
-    std::string name = obj->GetClassName() + "01";
-    MakeNameUnique(name);
-    node->name = name;
-    node->SetObjectRef(obj);
-    root->AttachChild(node, 0);
-    HoldNodeCreation(node);
+    INode *node = NewOrNull<INode>();
+    if (!node)
+        return nullptr;
+    bool named = false;
+    try {
+        std::string name = obj->GetClassName() + "01";
+        // The root's place for the node is made first: nothing fails after
+        // the node took its object.
+        named = MakeRoom(root->children) && UniqueName(name);
+        if (named)
+            node->name = name;
+    } catch (const std::bad_alloc &) {
+        named = false;
+    }
+    if (!named) {
+        delete node;
+        return nullptr;
+    }
+    // The reference system's own failures answer null too (the caller keeps
+    // the object), and once the node is in the scene it is answered.
+    try {
+        node->SetObjectRef(obj);
+    } catch (const std::bad_alloc &) {
+    }
+    if (node->GetObjectRef() != obj) {
+        delete node;
+        return nullptr;
+    }
+    try {
+        root->AttachChild(node, 0);
+        // Without the memory for its undo record the node stays, as made.
+        HoldNodeCreation(node);
+    } catch (const std::bad_alloc &) {
+    }
     return node;
 }
 
 INode *Interface::GetINodeByName(const char *name) {
     if (!name)
         return nullptr;
-    return FindBelow(root, [name](INode *n) { return std::string(n->GetName()) == name; });
+    return FindBelow(root, [name](INode *n) { return std::strcmp(n->GetName(), name) == 0; });
 }
 
 INode *Interface::GetINodeFromRenderID(WORD id) {
@@ -257,52 +536,57 @@ INode *Interface::GetINodeFromRenderID(WORD id) {
 }
 
 void Interface::MakeNameUnique(std::string &name) {
-    size_t end = name.size();
-    while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1])))
-        --end;
-    std::string base = name.substr(0, end);
-    // One walk of the scene: whether the name is taken, and the numbers n of
-    // the names base + "%02d" of n that are. The answer is the first free n,
-    // which is at most one past how many there are.
-    bool taken = false;
-    std::vector<size_t> numbers;
+    UniqueName(name);
+}
+
+bool Interface::UniqueName(std::string &name) {
+    if (!HasMemoryFor(kSmallGrowth))
+        return false;
     try {
-        std::vector<INode *> todo{root};
-        while (!todo.empty()) {
-            INode *at = todo.back();
-            todo.pop_back();
-            for (int i = 0; i < at->NumberOfChildren(); ++i) {
-                INode *c = at->GetChildNode(i);
-                todo.push_back(c);
-                const char *s = c->GetName();
-                taken = taken || name == s;
-                size_t n = NumberAfter(base, s);
-                if (n)
-                    numbers.push_back(n);
+        std::string base = name.substr(0, BaseLength(name));
+        if (!names)
+            names.reset(new SceneNames);
+        if (!names->valid && root) {
+            // One walk of the scene builds the index; the nodes keep it so.
+            std::vector<INode *> todo(root->children.begin(), root->children.end());
+            while (!todo.empty()) {
+                INode *at = todo.back();
+                todo.pop_back();
+                names->Add(at->name);
+                todo.insert(todo.end(), at->children.begin(), at->children.end());
+            }
+            names->valid = true;
+        }
+        if (!names->exact.count(name))
+            return true;
+        auto numbers = names->bases.find(base);
+        name = Numbered(base, numbers == names->bases.end() ? 1 : numbers->second.FirstFree());
+        return true;
+    } catch (const std::bad_alloc &) {
+        if (names)
+            names->Clear();
+    }
+    // Without the memory for the index, one search of the scene per name tried.
+    bool failed = false;
+    auto taken = [&](const std::string &s) {
+        return FindBelow(
+                   root, [&s](INode *n) { return s == n->GetName(); }, &failed) ||
+               failed;
+    };
+    try {
+        if (!taken(name))
+            return true;
+        std::string base = name.substr(0, BaseLength(name));
+        for (size_t n = 1; !failed; ++n) {
+            std::string candidate = Numbered(base, n);
+            if (!taken(candidate)) {
+                name.swap(candidate);
+                return true;
             }
         }
     } catch (const std::bad_alloc &) {
-        // Without the memory for the walk, one search of the scene per name tried.
-        if (!GetINodeByName(name.c_str()))
-            return;
-        for (int n = 1;; ++n) {
-            std::string candidate = Numbered(base, size_t(n));
-            if (!GetINodeByName(candidate.c_str())) {
-                name = candidate;
-                return;
-            }
-        }
     }
-    if (!taken)
-        return;
-    std::vector<char> used(numbers.size() + 2, 0);
-    for (size_t n : numbers)
-        if (n < used.size())
-            used[n] = 1;
-    size_t n = 1;
-    while (used[n])
-        ++n;
-    name = Numbered(base, n);
+    return false;
 }
 
 const char *Interface::GetDir(int which) {
@@ -313,16 +597,25 @@ const char *Interface::GetDir(int which) {
 }
 
 void Interface::SetDir(int which, const char *dir) {
-    for (auto &d : dirs) {
-        if (d.first == which) {
-            d.second = dir ? dir : "";
-            return;
+    // Without the memory for it, the directory stays as it was.
+    if (!HasMemoryFor(kSmallGrowth))
+        return;
+    try {
+        for (auto &d : dirs) {
+            if (d.first == which) {
+                d.second = dir ? dir : "";
+                return;
+            }
         }
+        dirs.emplace_back(which, dir ? dir : "");
+    } catch (const std::bad_alloc &) {
     }
-    dirs.emplace_back(which, dir ? dir : "");
 }
 
 void Interface::ReplaceRoot(INode *newRoot) {
+    // The names are indexed again for the new scene when next asked.
+    if (names)
+        names->Clear();
     if (root) {
         ClearNodeSelection(FALSE);
         DeleteBelow(root);

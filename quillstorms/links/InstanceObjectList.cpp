@@ -12,8 +12,10 @@ InstanceObjectList::~InstanceObjectList() {
 }
 
 void InstanceObjectList::SetReference(int i, RefTargetHandle target) {
-    if (i >= 0 && i < refs.Count())
+    if (i >= 0 && i < refs.Count()) {
         refs[i] = target;
+        unsynced = true;
+    }
 }
 
 void InstanceObjectList::AddObject(INode *n) {
@@ -40,6 +42,7 @@ void InstanceObjectList::MoveUp(int i) {
     INode *n = nodes[i - 1];
     nodes[i - 1] = nodes[i];
     nodes[i] = n;
+    unsynced = true;
     if (owner)
         owner->InvalidateInstanceMask(1);
 }
@@ -50,6 +53,7 @@ void InstanceObjectList::MoveDown(int i) {
     INode *n = nodes[i + 1];
     nodes[i + 1] = nodes[i];
     nodes[i] = n;
+    unsynced = true;
     if (owner)
         owner->InvalidateInstanceMask(1);
 }
@@ -87,6 +91,11 @@ bool InstanceObjectList::InStep() const {
 // one each. Sorted by node, the matching takes n log n; without memory for
 // that, every reference is dropped and made again.
 void InstanceObjectList::SyncReferences() {
+    Resync();
+    unsynced = false;
+}
+
+void InstanceObjectList::Resync() {
     if (InStep())
         return;
     Tab<INode *> copy = nodes;
@@ -138,6 +147,27 @@ void InstanceObjectList::SyncReferences() {
     }
 }
 
+bool InstanceObjectList::DropInStep(RefTargetHandle target, INode *node) {
+    int n = refs.Count();
+    if (unsynced || !node || nodes.Count() != n)
+        return false;
+    // From both ends at once: a reset deletes the nodes from the last made.
+    int at = -1;
+    for (int front = 0, back = n - 1; front <= back && at < 0; ++front, --back)
+        at = refs[back] == target ? back : refs[front] == target ? front : -1;
+    if (at < 0 || nodes[at] != node)
+        return false;
+    // Its reference goes as the host would drop it after this message. A
+    // node listed more than once (a file may list one so) is left to the
+    // walk, which takes every entry; the host drops the rest of its references.
+    target->RemoveDependent(this);
+    if (target->HasDependent(this))
+        return false;
+    refs.Delete(at, 1);
+    nodes.Delete(at, 1);
+    return true;
+}
+
 void InstanceObjectList::Relink() {
     if (nodes.Count() == 0)
         return;
@@ -154,6 +184,12 @@ RefResult InstanceObjectList::NotifyRefChanged(Interval changeInt, RefTargetHand
     switch (message) {
         case REFMSG_TARGET_DELETED: {
             // Every entry of the node goes (a file may list one more than once).
+            // The list in step loses one entry and stays so, without a walk.
+            if (DropInStep(target, AsNode(target))) {
+                owner->UpdateInstanceListUI();
+                owner->InvalidateDisplayMesh(1);
+                break;
+            }
             int kept = 0;
             for (int j = 0; j < refs.Count(); ++j)
                 if (refs[j] != target)

@@ -132,29 +132,6 @@ private:
     BOOL descsValid = FALSE;
 };
 
-// The instance objects' nodes, each once. The references live in refs, which
-// a re-sync brings back in step with nodes (a move reorders only nodes).
-class QUILLSTORMS_API InstanceObjectList : public NodeTableHolder {
-public:
-    ~InstanceObjectList() override;
-    void AddObject(INode *n);
-    void RemoveObject(int i);
-    void MoveUp(int i);
-    void MoveDown(int i);
-    void SyncReferences();
-    void Relink();
-
-    int NumRefs() override { return refs.Count(); }
-    RefTargetHandle GetReference(int i) override { return i >= 0 && i < refs.Count() ? refs[i] : nullptr; }
-    void SetReference(int i, RefTargetHandle target) override;
-    RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle target, PartID &part, RefMessage message) override;
-
-    Tab<ReferenceTarget *> refs;
-
-private:
-    bool InStep() const;
-};
-
 // The rendering context of the light description updates: the host's ambient
 // colour times its global light level, read at time 0.
 class LightRendContext : public RendContext {
@@ -162,3 +139,5 @@ public:
     int Progress(int done, int total) const override { return 1; }
     Color GlobalLightLevel() const override;
 };
+
+#include "quillstorms/links/InstanceObjectList.h"

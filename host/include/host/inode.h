@@ -131,6 +131,8 @@ private:
     // The transform relative to the parent, through the controller when there is one.
     void SetLocalTM(const Matrix3 &local);
     void Unlink();
+    IOResult SaveChunks(ISave *isave);
+    IOResult LoadChunks(ILoad *iload);
 
     std::string name;
     bool isRoot = false;

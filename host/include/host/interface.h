@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ enum RendType : int;
 struct RenderSettings;
 struct RenderSettingsDeleter {
     void operator()(RenderSettings *s) const;
+};
+struct SceneNames;
+struct SceneNamesDeleter {
+    void operator()(SceneNames *s) const;
 };
 
 // Told whenever the time slider moves to another time.
@@ -103,7 +108,10 @@ public:
     virtual INode *GetINodeByName(const char *name);
     virtual INode *GetINodeFromRenderID(WORD id);
     // Makes name differ from every node's name: trailing digits are replaced
-    // by the smallest two-digit (or longer) number that is free.
+    // by the smallest two-digit (or longer) number that is free. Without the
+    // memory for the new name, name stays as it was. The names of the scene
+    // are kept in an index from the first call on, so naming a node costs
+    // the same in a scene of any size.
     virtual void MakeNameUnique(std::string &name);
 
     virtual const char *GetDir(int which);
@@ -332,8 +340,21 @@ public:
 
 private:
     friend class INode;
-    // A node is going away: it leaves the selection.
+    // A node is going away: it leaves the selection and the names.
     void NodeGone(INode *node);
+    // The scene's names: node (and, with subtree, every node below it) came
+    // into the scene or left it; a node of the scene was renamed from old.
+    void NamesEntered(INode *node, bool subtree);
+    void NamesLeft(INode *node, bool subtree);
+    void NameChanged(INode *node, const std::string &old);
+    // Whether node is below the root, and whether the names are indexed now
+    // (what the nodes tell of their names is needed only then).
+    bool InScene(INode *node);
+    bool NamesKept() const;
+    // MakeNameUnique that says whether it could (false: name as it was).
+    bool UniqueName(std::string &name);
+    // Takes node from the selection, the first found from either end.
+    void TakeFromSelection(INode *node);
     void ReplaceRoot(INode *newRoot);
     // A scene file at path, or in memory when memory is given.
     BOOL SaveScene(const char *path, std::vector<BYTE> *memory);
@@ -343,7 +364,11 @@ private:
     std::unique_ptr<RenderSettings, RenderSettingsDeleter> render;
     INode *root = nullptr;
     TimeValue time = 0;
-    std::vector<INode *> selection;
+    // Nodes leave it from either end in constant time (a reset deselects
+    // from the back, SelectNode from the front).
+    std::deque<INode *> selection;
+    // The index of the scene's names while it is valid (built on first use).
+    std::unique_ptr<SceneNames, SceneNamesDeleter> names;
     std::vector<TimeChangeCallback *> timeCallbacks;
     std::vector<RedrawViewsCallback *> redrawCallbacks;
     std::vector<std::pair<int, std::string>> dirs;

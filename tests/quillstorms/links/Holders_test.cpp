@@ -269,6 +269,44 @@ TEST_F(Holders, InstancesKeepOneReferenceEachThroughMoves) {
     EXPECT_EQ(page.Lines(IDC_INSTANCE_LIST), (std::vector<std::string>{"Stone"})) << "one entry: no numbers";
 }
 
+// Listed nodes deleted from the end (as a reset deletes them), from the
+// front, from the middle and after a move: each leaves its one entry, and the
+// list stays in step, each entry its own reference in the nodes' order.
+TEST_F(Holders, DeletedInstancesLeaveTheListInStepWhereverTheyAre) {
+    std::vector<INode *> n;
+    for (const char *name : {"n0", "n1", "n2", "n3", "n4", "n5"})
+        n.push_back(NewNode(name));
+    InstanceObjectList &list = obj->instances;
+    for (INode *node : n)
+        list.AddObject(node);
+    auto Nodes = [&] { return std::vector<INode *>(list.nodes.Addr(0), list.nodes.Addr(0) + list.Count()); };
+    auto InStep = [&](const char *after) {
+        ASSERT_EQ(list.NumRefs(), list.Count()) << after;
+        for (int i = 0; i < list.Count(); ++i) {
+            EXPECT_EQ(list.GetReference(i), list.GetNode(i)) << after << " " << i;
+            EXPECT_EQ(Dependents(list.GetNode(i), &list), 1) << after << " " << i;
+        }
+    };
+    n[5]->DeleteMe();
+    EXPECT_EQ(Nodes(), (std::vector<INode *>{n[0], n[1], n[2], n[3], n[4]}));
+    InStep("the last");
+    n[0]->DeleteMe();
+    EXPECT_EQ(Nodes(), (std::vector<INode *>{n[1], n[2], n[3], n[4]}));
+    InStep("the first");
+    n[3]->DeleteMe();
+    EXPECT_EQ(Nodes(), (std::vector<INode *>{n[1], n[2], n[4]}));
+    InStep("one between");
+    list.MoveUp(2);  // n1 n4 n2; the references stay as they were
+    EXPECT_EQ(list.GetReference(1), n[2]);
+    n[1]->DeleteMe();
+    EXPECT_EQ(Nodes(), (std::vector<INode *>{n[4], n[2]}));
+    InStep("a move");
+    n[2]->DeleteMe();
+    n[4]->DeleteMe();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.NumRefs(), 0);
+}
+
 // A file may list a node more than once; relinked, each entry holds a
 // reference of its own, and a deleted node takes every entry with it (an
 // entry left behind would point at the freed node).
