@@ -64,11 +64,14 @@ private:
     // Wraps what an old file left unwrapped; true when anything changed.
     bool Repair() {
         Tab<ParameterNode *> own;
-        block->NumberReferences();
         block->GetOwnParameterNodes(own);
         bool changed = false;
         for (int i = 0; i < own.Count(); ++i) {
             ParameterNode *n = own[i];
+            // An earlier step may have dropped a reference (a static group
+            // takes a value in its members' place): the number handed to
+            // the host is read after the numbers are brought up to date.
+            block->NumberReferences();
             if (n->value && n->refNum >= 0 && !AsWrapper(n->value)) {
                 // A value referenced without its wrapper: the block wraps it.
                 block->SetReference(n->refNum, n->value);
