@@ -853,6 +853,14 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
         node->value = w;
         AnnounceNode(node);
     } else if (!cur) {
+        if (node->refNum >= 0) {
+            // A record that kept its number without its value (the host let
+            // go of the reference) holds a plain value directly: the number
+            // goes, or the host would find the value behind it.
+            UnindexRef(node);
+            node->refNum = -1;
+            LeaveNumberingStale();
+        }
         LearnNode(value, node);
         node->value = value;
         if (node->animatable)
@@ -1101,8 +1109,13 @@ void ParameterBlock::RemoveNode(ParameterNode *node, int unlink, int cleanAncest
         }
         RemoveSub(node);
     }
-    if (node->owner == this)
+    if (node->owner == this && node->refNum >= 0) {
         UnindexRef(node);
+        // A record that kept its number without its value (the host let go
+        // of the reference) gives the number up with the record: the later
+        // numbers move down, and NumRefs no longer counts it.
+        LeaveNumberingStale();
+    }
     if (unlink) {
         Remove(&node->link);
         --nodeCount;
