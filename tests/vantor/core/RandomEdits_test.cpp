@@ -158,6 +158,7 @@ enum Kind {
     kCopy,
     kSaveLoad,
     kUndoRedo,
+    kBurst,
     kKinds
 };
 
@@ -331,6 +332,8 @@ void Unpin(World &w) {
                          [](ReferenceTarget *) { return false; });
     w.pinned.clear();
 }
+
+Op NextOp(unsigned &state);
 
 // Runs one step on the blocks and the model.
 void Apply(World &w, const Op &op) {
@@ -528,17 +531,14 @@ void Apply(World &w, const Op &op) {
         }
         case kHostDelete:
         case kHostClear: {
-            slot = op.slot % (2 * kTop);
+            // The host lets go of the reference of a record, by its number.
+            if (!pick())
+                return;
             ParameterBlock *b = w.Block(slot);
-            int n = b->NumRefs();
-            if (n == 0)
+            int i = b->GetRefNum(pid, index);
+            if (i < 0 || !b->GetReference(i))
                 return;
-            int i = op.a % n;
-            ReferenceTarget *t = b->GetReference(i);
-            ParameterNode *node = t ? b->FindNodeOfValue(t) : nullptr;
-            if (!node || node->owner != b || node->type == PARAM_BLOCK)
-                return;
-            int p = node->pid, idx = b->IndexOf(node);
+            int p = pid, idx = index;
             if (op.kind == kHostDelete) {
                 b->DeleteReference(i);
                 w.lines.push_back(Call(w, slot, "DeleteReference(" + std::to_string(i) + ")"));
@@ -640,6 +640,46 @@ void Apply(World &w, const Op &op) {
             w.lines.push_back(
                 "theHold.Begin(); /* the step above */ theHold.Accept(\"edit\"); theHold.Undo(); "
                 "theHold.Redo();");
+            return;
+        }
+        case kBurst: {
+            // Steps with no check between them, so that what one leaves for
+            // the next reader (numbers a drop left behind) reaches the next
+            // step; the first and the last work on the same record.
+            // Most often: a record gets a referenced value, the host lets it
+            // go, an earlier record of its block drops one, the first record
+            // gets a value again.
+            static const Kind kinds[4][4] = {{kSetController, kSetController, kSetMap, kStaticOff},
+                                             {kHostDelete, kHostClear, kHostDelete, kHostClear},
+                                             {kDestroy, kRemoveController, kDestroy, kHostDelete},
+                                             {kSetController, kStaticOn, kSetController, kAnimate}};
+            unsigned state = unsigned(op.b);
+            for (int k = 0; k < 4; ++k) {
+                Op inner = NextOp(state);
+                if (inner.kind == kBurst)
+                    continue;
+                if (inner.c % 8 != 0)
+                    inner.kind = kinds[k][inner.d % 4];
+                inner.a = op.a;
+                if (k == 2 && PickRecord(w, op.a, slot, pid, index)) {
+                    // One of the records before it in its block, by place.
+                    int first = 0, place = 0;
+                    bool seen = false;
+                    ForEachRec(w, [&](int s, int p, int i, Rec &r) {
+                        if (r.type == PARAM_BLOCK || seen)
+                            return;
+                        if (s == slot && p == pid && i == index)
+                            seen = true;
+                        else if (s < slot)
+                            ++first;
+                        else
+                            ++place;
+                    });
+                    if (place > 0)
+                        inner.a = first + int(unsigned(inner.a) % unsigned(place));
+                }
+                Apply(w, inner);
+            }
             return;
         }
         default:
@@ -859,7 +899,7 @@ struct Progress {
     int step = 0;
 } progress;
 
-void Setup(World &w) {
+void SetUpWorld(World &w) {
     for (int k = 0; k < kTop; ++k) {
         w.owners[k] = new Owner(kEditClass, CreateParameterBlock(0, topRows, 1));
         ModelBuild(w, k);
@@ -878,7 +918,7 @@ void Teardown(World &w) {
 int RunOps(const std::vector<Op> &ops, std::string &why, std::vector<std::string> *lines = nullptr) {
     World w;
     w.path = ProcessTempPath("random_edits.bin");
-    Setup(w);
+    SetUpWorld(w);
     int failed = -1;
     if (!CheckAll(w, why))
         failed = 0;
@@ -919,7 +959,7 @@ Op NextOp(unsigned &state) {
                    {kStaticOn, 8},  {kStaticOff, 5},     {kHostDelete, 3},
                    {kHostClear, 3}, {kPin, 3},           {kUnpin, 2},
                    {kAnimate, 3},   {kCopy, 2},          {kSaveLoad, 1},
-                   {kUndoRedo, 1}};
+                   {kUndoRedo, 1},  {kBurst, 12}};
     int total = 0;
     for (const auto &k : weights)
         total += k.weight;
