@@ -12,7 +12,16 @@
 // graph's own rules. A failing sequence is shrunk (steps dropped while it
 // still fails) and printed as C++ lines for a test.
 //
-// QUILL_RANDOM_EDIT_SEEDS and QUILL_RANDOM_EDIT_STEPS give longer runs.
+// Each seed runs in a process of its own (RandomEdits.Replay), so that a
+// sequence that crashes is shrunk too, by replays in processes of their own;
+// its steps are then printed as they run, the one that crashes last (named
+// by its kind). The printed lines name the three top blocks b0, b1, b2 held
+// by owner0, owner1, owner2, the pins of a TargetPins, and SavedAndLoaded
+// for a round trip through an object-graph file, as this file does.
+//
+// QUILL_RANDOM_EDIT_SEEDS and QUILL_RANDOM_EDIT_STEPS give longer runs (100
+// seeds of 5,000 steps take about a minute); QUILL_RANDOM_EDIT_ONE=n runs
+// seed n alone (in this process, with the Replay case).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -161,6 +170,26 @@ enum Kind {
     kBurst,
     kKinds
 };
+const char *const kKindNames[kKinds] = {"CreateParameter",
+                                        "DestroyParameter",
+                                        "SetValue",
+                                        "SetValue of a text",
+                                        "SetValue of bits",
+                                        "SetValue of a map",
+                                        "SetValue of no map",
+                                        "SetController",
+                                        "RemoveController",
+                                        "SetStatic on",
+                                        "SetStatic off",
+                                        "DeleteReference",
+                                        "ReplaceReference with null",
+                                        "Pin",
+                                        "UnpinAll",
+                                        "SetValue while animating",
+                                        "Clone",
+                                        "save and load",
+                                        "undo and redo",
+                                        "steps in a row"};
 
 // Targets are chosen when the step runs (a record by its place among all
 // records, modulo their count), so a step stays meaningful after the steps
@@ -927,6 +956,11 @@ int RunOps(const std::vector<Op> &ops, std::string &why, std::vector<std::string
         if (std::getenv("QUILL_RANDOM_EDIT_TRACE"))
             std::fprintf(stderr, "step %d kind %d\n", progress.step, ops[i].kind);
         size_t before = w.lines.size();
+        if (std::getenv("QUILL_RANDOM_EDIT_PRINT") && i + 1 == ops.size()) {
+            std::printf("    // the last step: %s\n",
+                        ops[i].kind >= 0 && ops[i].kind < kKinds ? kKindNames[ops[i].kind] : "?");
+            std::fflush(stdout);
+        }
         Apply(w, ops[i]);
         if (std::getenv("QUILL_RANDOM_EDIT_PRINT")) {
             for (size_t l = before; l < w.lines.size(); ++l)
