@@ -161,7 +161,9 @@ ReferenceTarget *CopyValue(ReferenceTarget *v, RemapDir *remap) {
 }
 
 void DeleteOwnedValue(ReferenceTarget *v) {
-    if (v && v->GetDependents().empty())
+    // A pinned value (a loader's, while its post-load steps run) stays: what
+    // pinned it decides once it is unpinned.
+    if (v && v->NumDependents() == 0 && !v->IsPinned())
         v->DeleteThis();
 }
 
@@ -794,6 +796,10 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
                 return;
             }
             if (!cur) {
+                // A record that kept its number without its value (the host
+                // deleted or cleared the reference) keeps it, brought up to
+                // date first: the host renumbers before it reads the number.
+                NumberReferences();
                 if (node->refNum < 0)
                     node->refNum = TakeRefNum();
             } else {
@@ -826,6 +832,10 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
         }
         ReferenceTarget *oldHeld = w->GetHeld();
         if (oldHeld != held) {
+            // What the old value is is read before the wrapper lets go of it:
+            // a controller or a nested block deletes itself with its last
+            // holder. A value of the library never does.
+            bool ownedOld = IsLibraryValue(oldHeld);
             if (ParameterBlock *nested = AsBlock(oldHeld))
                 RemoveCopiesOf(nested);
             w->ReplaceReference(0, held);
@@ -833,7 +843,7 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
                 CopyNestedNodes(nested);
             // A value of the library that only the wrapper held (a map value
             // a static group's value replaces) is nobody's now.
-            if (IsLibraryValue(oldHeld))
+            if (ownedOld)
                 DeleteOwnedValue(oldHeld);
         }
         node->controlled = IsForeignController(held) ? 1 : 0;
@@ -843,6 +853,14 @@ void ParameterBlock::SetParameter(ParameterNode *node, ReferenceTarget *value, i
         node->value = w;
         AnnounceNode(node);
     } else if (!cur) {
+        if (node->refNum >= 0) {
+            // A record that kept its number without its value (the host let
+            // go of the reference) holds a plain value directly: the number
+            // goes, or the host would find the value behind it.
+            UnindexRef(node);
+            node->refNum = -1;
+            LeaveNumberingStale();
+        }
         LearnNode(value, node);
         node->value = value;
         if (node->animatable)
@@ -1091,8 +1109,13 @@ void ParameterBlock::RemoveNode(ParameterNode *node, int unlink, int cleanAncest
         }
         RemoveSub(node);
     }
-    if (node->owner == this)
+    if (node->owner == this && node->refNum >= 0) {
         UnindexRef(node);
+        // A record that kept its number without its value (the host let go
+        // of the reference) gives the number up with the record: the later
+        // numbers move down, and NumRefs no longer counts it.
+        LeaveNumberingStale();
+    }
     if (unlink) {
         Remove(&node->link);
         --nodeCount;
@@ -1268,8 +1291,8 @@ int ParameterBlock::NumOwnParameterBlocks() {
 }
 
 int ParameterBlock::OwnParameterBlockNumToPID(int i, int *index) {
-    return PidOf(PickedNode(buckets, i, [this](ParameterNode *n) { return n->type == PARAM_BLOCK && n->owner == this; }),
-                 index);
+    return PidOf(
+        PickedNode(buckets, i, [this](ParameterNode *n) { return n->type == PARAM_BLOCK && n->owner == this; }), index);
 }
 
 // ---- Making and destroying parameters

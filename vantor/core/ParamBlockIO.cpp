@@ -64,11 +64,14 @@ private:
     // Wraps what an old file left unwrapped; true when anything changed.
     bool Repair() {
         Tab<ParameterNode *> own;
-        block->NumberReferences();
         block->GetOwnParameterNodes(own);
         bool changed = false;
         for (int i = 0; i < own.Count(); ++i) {
             ParameterNode *n = own[i];
+            // An earlier step may have dropped a reference (a static group
+            // takes a value in its members' place): the number handed to
+            // the host is read after the numbers are brought up to date.
+            block->NumberReferences();
             if (n->value && n->refNum >= 0 && !AsWrapper(n->value)) {
                 // A value referenced without its wrapper: the block wraps it.
                 block->SetReference(n->refNum, n->value);
@@ -183,8 +186,15 @@ IOResult ParameterBlock::Load(ILoad *iload) {
         holdsStatics = true;
     };
 
+    // A record of a kind held through a reference (a nested block, a colour
+    // with map, a material) written without number had no value when it was
+    // saved. It gets its value object once every number of the file is
+    // known: made at once it would take a number that a later record of the
+    // file names as its own.
+    std::vector<std::pair<ParameterNode *, ParameterDesc>> unnumbered;
+
     // One 0x2002 chunk; false for a bad one.
-    auto loadParameter = [this, &HoldStatic](ChunkFields &in, uint32_t format) -> bool {
+    auto loadParameter = [this, &HoldStatic, &unnumbered](ChunkFields &in, uint32_t format) -> bool {
         ParameterDesc row;
         int32_t order = -1, isStatic = 0, group = 0, controlled = 0, refNum = -1;
         uint32_t flags = 0, nameLength = 0, valueLength = 0;
@@ -241,7 +251,23 @@ IOResult ParameterBlock::Load(ILoad *iload) {
             // value of its own, never into the one the class shares.
             ParameterDesc unshared = row;
             unshared.isStatic = 0;
-            if (refNum < 0) {
+            bool heldByReference =
+                row.type == PARAM_BLOCK || row.type == PARAM_COLORTEXMAP || row.type == PARAM_MATERIAL;
+            if (refNum < 0 && heldByReference) {
+                WidenValueSize(ValueBytes(row.type));
+                ParameterNode *n = NewNode(nullptr, unshared, order);
+                if (n) {
+                    ParameterDesc later = unshared;
+                    later.name = nullptr;
+                    try {
+                        unnumbered.emplace_back(n, later);
+                    } catch (const std::bad_alloc &) {
+                        ok = false;
+                    }
+                    if (ok && row.isStatic)
+                        HoldStatic(n, row.staticGroup, false);
+                }
+            } else if (refNum < 0) {
                 ParameterNode *n = NewParameter(unshared, false, order);
                 bool read = false;
                 if (n && valueLength) {
@@ -337,6 +363,14 @@ IOResult ParameterBlock::Load(ILoad *iload) {
                 taken[size_t(n->refNum)] = true;
             }
         RebuildRefIndex();
+        for (const auto &later : unnumbered) {
+            ReferenceTarget *value = NewValueOfType(later.second, false);
+            if (!value)
+                continue;
+            SetParameter(later.first, value, 1, 0);
+            if (!later.first->value)
+                value->DeleteThis();
+        }
         // A file that names no owner class (before format 35) leaves it to
         // the makers that reference the block.
         if (format >= 35) {

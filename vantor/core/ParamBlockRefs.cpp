@@ -173,7 +173,7 @@ void ParameterBlock::DeleteOwnedHeld(RefTargetParameter *w) {
         return;
     ReferenceTarget *owned = w->GetHeld();
     w->ReplaceReference(0, nullptr, FALSE);
-    if (owned->GetDependents().empty())
+    if (owned->NumDependents() == 0 && !owned->IsPinned())
         owned->DeleteMe();
 }
 

@@ -365,8 +365,11 @@ ReferenceTarget *StaticGroupTable::Attach(const StaticKey &key, ParameterNode *n
         AddMember(g, node);
         return g->shared;
     }
+    // A record without value has nothing to share: it makes no group (one
+    // whose value is null would take the values of the members that join it).
     ReferenceTarget *shared = ParameterBlock::LookThrough(node->value);
-    NewGroup(key, shared, node);
+    if (shared)
+        NewGroup(key, shared, node);
     return shared;
 }
 
@@ -375,6 +378,8 @@ void StaticGroupTable::Share(const StaticKey &key, ParameterNode *node) {
     if (table.busy || IsHeld(node))
         return;
     ReferenceTarget *shared = ParameterBlock::LookThrough(node->value);
+    if (!shared)
+        return;
     StaticParameterGroup *g = Find(key);
     if (!g) {
         NewGroup(key, shared, node);
@@ -433,7 +438,9 @@ void StaticGroupTable::Detach(ParameterNode *node) {
 }
 
 void StaticGroupTable::Follow(ParameterNode *node) {
-    if (!node->isStatic || IsHeld(node))
+    // A record without value is in no group (its reference went): it joins
+    // one when it is given a value.
+    if (!node->isStatic || IsHeld(node) || !node->value)
         return;
     StaticKey key = KeyOf(node);
     StaticParameterGroup *g = FindGroupOf(node);
