@@ -71,8 +71,10 @@ int RenderWorker::Start(int first, int lineStep, volatile LONG *shared) {
     nextLine = shared;
     if (ResumeThread(thread) != DWORD(-1))
         return 1;
-    // The thread has not run a line, and no end message will come from it.
-    TerminateThread(thread, 0);
+    // The thread stays suspended: it has run nothing of the worker's and
+    // never will (only this handle could resume it, and Destroy closes it),
+    // so no end message will come from it. It is not terminated: a thread
+    // ended from outside may hold the loader's or the heap's locks.
     return 0;
 }
 

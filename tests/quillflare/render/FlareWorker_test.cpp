@@ -477,7 +477,8 @@ DWORD WINAPI RunField(void *arg) {
 // A worker whose thread cannot be resumed never runs: it is not waited for,
 // and its lines go to the workers that run (or to the render thread when
 // none does). The field runs on a thread of its own, so that a render that
-// waits for the worker fails the test instead of hanging it.
+// waits for the worker fails the test instead of hanging it. (The refused
+// threads stay suspended until the process ends.)
 TEST_F(Workers, AWorkerThatCannotBeResumedIsNotWaitedFor) {
     const int height = 20;
     for (int refusedCount : {1, 3}) {
