@@ -2,6 +2,7 @@
 // clusters into blobs, let the workers shade the field's lines, end the frame.
 #include <windows.h>
 
+#include <algorithm>
 #include <new>
 
 #include "host/bitmap.h"
@@ -22,8 +23,7 @@ RenderInfo *FlareRenderer::BeginPass() {
     height = bitmap->Height();
     float aspect = bitmap->Aspect();
     invAspect = aspect > 0.0f ? 1.0f / aspect : 1.0f;
-    refreshRect[0] = 0, refreshRect[1] = 0, refreshRect[2] = width, refreshRect[3] = 0;
-    heldRefresh = -1;
+    BeginRefresh();
 
     workerCount = ip->GetRenderProcessors();
     if (workerCount < 1 || !ip->GetRendMultiThread())
@@ -84,24 +84,28 @@ int FlareRenderer::Render() {
 int FlareRenderer::ReportProgress(int line, int ready) {
     int abort = abortCallback ? (abortCallback->Progress(line, height - 1) ? 1 : 0) : 0;
     if (line % 40 == firstLine || line == height - 1) {
-        // Lines below the highest finished one may still be being shaded by
-        // other workers: the band stops before the lowest of them, and the
-        // rest follows with a later band or at the field's end.
-        int bottom = line;
-        heldRefresh = -1;
-        if (ready < line) {
-            bottom = ready > 0 ? ready : 0;
-            heldRefresh = line;
-        }
-        RefreshTo(bottom);
+        // A band ends before its line, which the next band shows; the last
+        // line's band takes the last line too. Lines below the highest
+        // finished one may still be being shaded by other workers: the band
+        // stops before the lowest of them, and the rest follows with a later
+        // band or at the field's end.
+        int bottom = line == height - 1 ? height : line;
+        if (ready < line)
+            bottom = ready;
+        // (Never above the last band's end.)
+        RefreshTo(std::max(bottom, refreshRect[1]));
     }
     return abort;
 }
 
+void FlareRenderer::BeginRefresh() {
+    refreshRect[0] = 0, refreshRect[1] = 0, refreshRect[2] = width, refreshRect[3] = 0;
+}
+
 void FlareRenderer::FinishRefresh() {
-    if (heldRefresh > refreshRect[1])
-        RefreshTo(heldRefresh);
-    heldRefresh = -1;
+    // By the field's end every line is shown, whatever the bands reached.
+    if (refreshRect[1] < height)
+        RefreshTo(height);
 }
 
 void FlareRenderer::RefreshTo(int bottom) {

@@ -42,8 +42,11 @@ public:
     // every 40 lines, which stops before ready, the lowest line that may
     // still be being shaded. Non-zero means abort.
     int ReportProgress(int line, int ready = INT_MAX);
-    // The end of a field's workers: the refresh that a band held back for a
-    // line still being shaded.
+    // The start of a field's workers: the bands start again at the top.
+    void BeginRefresh();
+    // The end of a field's workers: the rest of the image, from the last
+    // band's end (a band held back for a line still being shaded, the lines
+    // after the last band, the last line) is refreshed.
     void FinishRefresh();
 
     // 1 done; 0 when the bitmap lacks Z, coverage or background.
@@ -82,9 +85,8 @@ private:
     // The first line of the current field; the bands of the window refresh.
     int firstLine = 0;
     int refreshRect[4] = {0, 0, 0, 0};
-    // Where the last band would have ended had no line below still been
-    // shaded; -1: nothing held back.
-    int heldRefresh = -1;
+    // A band's bottom is the first line it leaves out (the host's rectangles
+    // exclude their bottom edge); refreshRect's top is where the next starts.
     void RefreshTo(int bottom);
     int workerCount = 1;
     MsgPort *replyPort = nullptr;

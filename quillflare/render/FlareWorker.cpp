@@ -65,11 +65,17 @@ int RenderWorker::Construct(FlareRenderer *r, Bitmap *bm, RowShader s) {
     return 1;
 }
 
-void RenderWorker::Start(int first, int lineStep, volatile LONG *shared) {
+int RenderWorker::Start(int first, int lineStep, volatile LONG *shared) {
     line = first;
     step = lineStep > 0 ? lineStep : 1;
     nextLine = shared;
-    ResumeThread(thread);
+    if (ResumeThread(thread) != DWORD(-1))
+        return 1;
+    // The thread stays suspended: it has run nothing of the worker's and
+    // never will (only this handle could resume it, and Destroy closes it),
+    // so no end message will come from it. It is not terminated: a thread
+    // ended from outside may hold the loader's or the heap's locks.
+    return 0;
 }
 
 void RenderWorker::Abort() {
@@ -239,6 +245,7 @@ int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, Ro
     if (lineStep < 1)
         lineStep = 1;
     WorkerDepth depth(r);
+    r->BeginRefresh();
     if (count < 1)
         count = 1;
     RenderWorker **workers = r->ReplyPort() ? new (std::nothrow) RenderWorker *[size_t(count)] : nullptr;
@@ -254,12 +261,20 @@ int RunFieldWorkers(FlareRenderer *r, int firstLine, int lineStep, int count, Ro
             delete w;
             continue;
         }
+        // A worker whose thread cannot be resumed leaves its lines to the
+        // others (they take the lines in turn).
+        if (!w->Start(firstLine, lineStep, &nextLine)) {
+            w->Destroy();
+            delete w;
+            continue;
+        }
         workers[started++] = w;
-        w->Start(firstLine, lineStep, &nextLine);
     }
     if (started == 0) {
         delete[] workers;
-        return ShadeFieldHere(r, firstLine, lineStep, shader);
+        const int here = ShadeFieldHere(r, firstLine, lineStep, shader);
+        r->FinishRefresh();
+        return here;
     }
 
     int highest = -1;

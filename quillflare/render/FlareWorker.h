@@ -96,8 +96,10 @@ struct RenderWorker {
     // whoever calls RenderLine. 1 when its memory was made.
     int Prepare(FlareRenderer *renderer, Bitmap *bitmap, RowShader shader = nullptr);
     // Sets the first line and the step and resumes the thread; with shared,
-    // the worker takes its lines from that counter (which starts at 0).
-    void Start(int line, int step, volatile LONG *shared = nullptr);
+    // the worker takes its lines from that counter (which starts at 0). 1
+    // when the thread runs; 0 when it could not be resumed: it never runs,
+    // nothing is to be waited for, and Destroy frees the rest.
+    int Start(int line, int step, volatile LONG *shared = nullptr);
     void Abort();
     // The thread's work: 1 when it ran to its end line and its end message
     // was put on the port, 0 after a failed line or a refused end message.

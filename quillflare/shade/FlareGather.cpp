@@ -253,8 +253,8 @@ void FlareGatherState::CollectClusters(TimeValue t, int flags, int renderObjects
         record.lights = new (std::nothrow) FlareLightList(worldToCam, parent, t);
         Class_ID id = particles->ClassID();
         record.sourceKind = AsQuillParticleBase(particles) ? FLARE_SOURCE_QUILLSTORMS
-                            : id == kLifeCountClass ? FLARE_SOURCE_LIFECOUNT
-                                                    : FLARE_SOURCE_OTHER;
+                            : id == kLifeCountClass        ? FLARE_SOURCE_LIFECOUNT
+                                                           : FLARE_SOURCE_OTHER;
         clusters.Append(1, &record);
         if (record.startedRender)
             particles->RenderBegin(t, flags);
@@ -313,8 +313,8 @@ BlobNode *FlareRenderer::MakeBlob(ClusterRecord *r, TimeValue t, const Matrix3 *
 }
 
 BlobNode *FlareGatherState::MakeBlobIn(ClusterRecord *r, TimeValue t, const Matrix3 *worldToCam,
-                                       const RenderInfo *screen, int field, float invAspect, Point3 pos, Point3 vel, TimeValue age,
-                                       TimeValue life) {
+                                       const RenderInfo *screen, int field, float invAspect, Point3 pos, Point3 vel,
+                                       TimeValue age, TimeValue life) {
     BlobNode *node = new (std::nothrow) BlobNode;
     BlobRecord *b = node ? new (std::nothrow) BlobRecord : nullptr;
     if (!b) {
@@ -427,7 +427,7 @@ BlobNode *FlareGatherState::MakeBlobIn(ClusterRecord *r, TimeValue t, const Matr
 
     if (screen && worldToCam) {
         b->screenRadius = ScreenRadiusOf(screen, s, node->camPos, invAspect);
-        Point2 sp = screen->MapWorldToScreen(pos, field);
+        Point2 sp = ScreenCentreOf(screen, s, pos * screen->worldToCam[RenderInfo::FieldIndex(field)]);
         b->screenX = sp.x;
         b->screenY = sp.y;
     }
@@ -660,6 +660,13 @@ int ScreenOutlineOf(const RenderInfo *ri, float r, const Point3 &camPos, float b
     box[2] = float(ri->yc - std::max(y0, y1));
     box[3] = float(ri->yc - std::min(y0, y1));
     return 1;
+}
+
+Point2 ScreenCentreOf(const RenderInfo *ri, float r, const Point3 &camPos) {
+    const float D = -camPos.z;
+    if (ri->projType == ProjPerspective && D > std::fabs(r))
+        return Point2(ri->xc + ri->kx * camPos.x / D, ri->yc - ri->ky * camPos.y / D);
+    return ri->MapCamToScreen(camPos);
 }
 
 void FlareFrameView::CameraPointAtDepth(Point3 *out, float sx, float sy, float z) const {

@@ -201,3 +201,9 @@ float ScreenRadiusOf(const RenderInfo *ri, float r, const Point3 &camPos, float 
 // that outline itself, which need not be centred on camPos's projection;
 // 0 when the view is parallel or the outline has no bound.
 int ScreenOutlineOf(const RenderInfo *ri, float r, const Point3 &camPos, float box[4]);
+// The pixel that the square around a sphere of radius r at camPos (camera
+// space) is centred on: camPos's projection, taken at its true depth when the
+// sphere lies wholly in front of a perspective camera's eye, however near to
+// the eye's plane (the host's projection takes a point nearer than its least
+// depth as lying at that depth).
+Point2 ScreenCentreOf(const RenderInfo *ri, float r, const Point3 &camPos);

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "host/multimtl.h"
 #include "host/patternmaps.h"
 #include "host/stdmat.h"
 #include "host/stdmaps.h"
 #include "shade_fixture.h"
+#include "support/scene_watch.h"
 
 namespace {
 
@@ -148,10 +150,13 @@ TEST(MultiMtl, ShadesTheEntryOfTheMaterialNumber) {
     EXPECT_EQ(multi->Requirements(0), 0u);
     EXPECT_EQ(multi->Requirements(5), ULONG(MTLREQ_UV2));
 
-    // Shrinking releases the entries that go.
+    // Shrinking releases the entries that go (the watcher keeps the released
+    // entry alive to be looked at: without it the entry goes with its last
+    // reference).
+    LifeWatch held(green);
     multi->SetNumSubMtls(1);
     EXPECT_EQ(multi->NumRefs(), 1);
-    EXPECT_TRUE(green->GetDependents().empty());
+    EXPECT_EQ(green->GetDependents(), std::vector<ReferenceMaker *>{&held});
     TestShadeContext sc;
     sc.mtlNum = 7;
     multi->Shade(sc);

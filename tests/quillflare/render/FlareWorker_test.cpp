@@ -15,6 +15,7 @@
 #include "quillflare/shade/FlareGather.h"
 #include "quillflare/render/FlareWorker.h"
 #include "vantor/core/MsgPort.h"
+#include "tests/quillflare/render/ModuleImportHook.h"
 
 namespace {
 
@@ -139,6 +140,39 @@ TEST_P(WorkerLines, EveryLineOnceByItsWorker) {
     }
 }
 
+// By the end of the field every line of the image has been in a refreshed
+// band (a band leaves out its bottom line), with the lines of the other field
+// and those after the field's last 40th line; the bands run down the image.
+// So too when no worker thread can be made and the render thread shades the
+// field itself.
+TEST_P(WorkerLines, EveryLineIsRefreshedByTheFieldsEnd) {
+    const Interleave c = GetParam();
+    for (bool threads : {true, false}) {
+        SCOPED_TRACE(threads ? "workers" : "the render thread alone");
+        for (int height : {61, 80, 100}) {
+            SCOPED_TRACE(height);
+            Make(height);
+            if (!threads)
+                renderer->SetReplyPort(nullptr);
+            EXPECT_EQ(RunFieldWorkers(renderer, c.firstLine, c.lineStep, c.workers, RecordLine),
+                      threads ? c.workers : 1);
+            std::vector<int> shown(size_t(height), 0);
+            LONG top = 0;
+            for (const RECT &rc : bm->RefreshedRects()) {
+                EXPECT_EQ(rc.left, 0);
+                EXPECT_EQ(rc.right, bm->Width());
+                EXPECT_GE(rc.top, top) << "a band above the last one";
+                EXPECT_LE(rc.top, rc.bottom);
+                top = rc.top;
+                for (LONG y = std::max(rc.top, LONG(0)); y < rc.bottom && y < height; ++y)
+                    shown[size_t(y)] = 1;
+            }
+            for (int l = 0; l < height; ++l)
+                EXPECT_EQ(shown[size_t(l)], 1) << "line " << l << " never refreshed";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(OneToEightWorkersBothFieldOrders, WorkerLines,
                          testing::Values(Interleave{1, 0, 1}, Interleave{2, 0, 1}, Interleave{3, 0, 1},
                                          Interleave{4, 0, 1}, Interleave{5, 0, 1}, Interleave{8, 0, 1},
@@ -158,7 +192,8 @@ TEST_F(Workers, ProgressOnNewHighestLinesAndRefreshEveryFortyLines) {
     std::vector<std::vector<LONG>> bands;
     for (const RECT &rc : bm->RefreshedRects())
         bands.push_back({rc.left, rc.top, rc.right, rc.bottom});
-    EXPECT_EQ(bands, (std::vector<std::vector<LONG>>{{0, 0, 4, 0}, {0, 0, 4, 40}, {0, 40, 4, 80}, {0, 80, 4, 99}}));
+    // (A band leaves out its bottom line: the last band takes the last line.)
+    EXPECT_EQ(bands, (std::vector<std::vector<LONG>>{{0, 0, 4, 0}, {0, 0, 4, 40}, {0, 40, 4, 80}, {0, 80, 4, 100}}));
 
     // Several workers: the reported lines still only rise.
     Make(100);
@@ -384,7 +419,90 @@ TEST_F(Workers, TheRefreshWaitsForLinesStillBeingShaded) {
             refreshedAfter = true;
     }
     EXPECT_TRUE(refreshedAfter) << "line 1 was not refreshed once done";
-    EXPECT_EQ(rects.back().bottom, 99);
+    EXPECT_EQ(rects.back().bottom, 100);
     for (int l = 0; l < 100; ++l)
         EXPECT_EQ(Shaded(l), 1) << "line " << l;
+}
+
+namespace {
+
+// For its scope, the first `count` thread resumes of the fire's module answer
+// failure and leave their threads suspended (the handles are kept, so that a
+// test can resume them itself).
+class RefusedResumes {
+public:
+    using ResumeFn = DWORD(WINAPI *)(HANDLE);
+    explicit RefusedResumes(int count) {
+        left = count;
+        refused.clear();
+        real = hook.Real<ResumeFn>();
+    }
+    ~RefusedResumes() { left = 0; }
+    // Resumes the refused threads for real.
+    void ResumeRefused() {
+        for (HANDLE h : refused)
+            real(h);
+        refused.clear();
+    }
+
+private:
+    static DWORD WINAPI StandIn(HANDLE thread) {
+        if (left > 0) {
+            --left;
+            refused.push_back(thread);
+            return DWORD(-1);
+        }
+        return real(thread);
+    }
+    static inline ResumeFn real = nullptr;
+    static inline int left = 0;
+    static inline std::vector<HANDLE> refused;
+    ModuleImportHook hook{"kernel32.dll", "ResumeThread", reinterpret_cast<void *>(&StandIn)};
+};
+
+struct FieldRun {
+    FlareRenderer *renderer;
+    int workers;
+    int shaded;
+};
+
+DWORD WINAPI RunField(void *arg) {
+    auto *run = static_cast<FieldRun *>(arg);
+    run->shaded = RunFieldWorkers(run->renderer, 0, 1, run->workers, RecordLine);
+    return 0;
+}
+
+}  // namespace
+
+// A worker whose thread cannot be resumed never runs: it is not waited for,
+// and its lines go to the workers that run (or to the render thread when
+// none does). The field runs on a thread of its own, so that a render that
+// waits for the worker fails the test instead of hanging it. (The refused
+// threads stay suspended until the process ends.)
+TEST_F(Workers, AWorkerThatCannotBeResumedIsNotWaitedFor) {
+    const int height = 20;
+    for (int refusedCount : {1, 3}) {
+        SCOPED_TRACE(refusedCount);
+        Make(height);
+        FieldRun run{renderer, 3, -1};
+        bool ended = false;
+        {
+            RefusedResumes refusing(refusedCount);
+            HANDLE thread = CreateThread(nullptr, 0, RunField, &run, 0, nullptr);
+            ASSERT_NE(thread, nullptr);
+            ended = WaitForSingleObject(thread, 30000) == WAIT_OBJECT_0;
+            if (!ended) {
+                refusing.ResumeRefused();
+                WaitForSingleObject(thread, INFINITE);
+            }
+            CloseHandle(thread);
+        }
+        EXPECT_TRUE(ended) << "the field waited for a worker that never ran";
+        EXPECT_EQ(run.shaded, 3 - refusedCount > 0 ? 3 - refusedCount : 1);
+        for (int l = 0; l < height; ++l) {
+            EXPECT_EQ(log.count[l], 1) << "line " << l;
+            EXPECT_EQ(Shaded(l), 1) << "line " << l;
+        }
+        EXPECT_EQ(PeekNextMsg(renderer->ReplyPort()), kNoMessage);
+    }
 }

@@ -14,6 +14,7 @@
 #include "quillflare/shade/FlareGather.h"
 #include "quillflare/shade/FlareLights.h"
 #include "vantor/core/Random.h"
+#include "tests/quillflare/render/ModuleImportHook.h"
 
 namespace {
 
@@ -227,6 +228,63 @@ TEST_F(GatherSetup, CullingVisibilityAndShadowLists) {
     }
 }
 
+namespace {
+
+// For its scope, counts the fire's module's allocations of one size and
+// refuses the refuse-th of them (0: none).
+class OneRefusedAllocation {
+public:
+    using MallocFn = void *(__cdecl *)(size_t);
+    OneRefusedAllocation(size_t size, int refuse) {
+        OneRefusedAllocation::size = size;
+        OneRefusedAllocation::refuse = refuse;
+        seen = 0;
+        real = hook.Real<MallocFn>();
+    }
+    // How many allocations of the size were asked for so far.
+    static int Seen() { return seen; }
+
+private:
+    static void *__cdecl StandIn(size_t n) {
+        if (n == size && ++seen == refuse)
+            return nullptr;
+        return real(n);
+    }
+    static inline MallocFn real = nullptr;
+    static inline size_t size = 0;
+    static inline int refuse = 0, seen = 0;
+    ModuleImportHook hook{"msvcrt.dll", "malloc", reinterpret_cast<void *>(&StandIn)};
+};
+
+}  // namespace
+
+// A particle whose blob node or record gets no memory is left out, and only
+// that one: the particles after it are gathered as before. Six particles at
+// one depth (the list keeps their order), the third one's allocation refused.
+TEST_F(GatherSetup, AParticleWithoutMemoryForItsBlobIsTheOnlyOneLeftOut) {
+    AddSystem(6);
+    auto slotsGathered = [&](size_t size, int refuse) {
+        std::vector<int> slots;
+        EXPECT_EQ(fr.SetupClusters(0, 0), 1);
+        Interval valid;
+        {
+            OneRefusedAllocation refusing(size, refuse);
+            fr.BuildBlobList(0, valid);
+            if (refuse == 0)
+                EXPECT_EQ(OneRefusedAllocation::Seen(), 6) << "one allocation of this size per particle";
+        }
+        for (ListNode *l = fr.blobs.head; l->succ; l = l->succ)
+            slots.push_back(int(reinterpret_cast<BlobNode *>(l)->record->pos.x));
+        fr.EndFrame(0);
+        return slots;
+    };
+    for (size_t size : {sizeof(BlobNode), sizeof(BlobRecord)}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(slotsGathered(size, 0), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(slotsGathered(size, 3), (std::vector<int>{0, 1, 3, 4, 5}));
+    }
+}
+
 TEST(FlareGather, ScreenRadiusAndCameraPointAtDepth) {
     RenderInfo ri;
     ri.kx = ri.ky = 100.0f;
@@ -244,13 +302,13 @@ TEST(FlareGather, ScreenRadiusAndCameraPointAtDepth) {
         float ky, invAspect;
         float pixels;
     } radii[] = {
-        {ProjPerspective, 2.0f, Point3(0, 0, -10), 100, 1, 20.41241f},  // 100 tan(asin(0.2)), not 100 * 2 / 10
-        {ProjPerspective, 1.0f, Point3(5, 3, -20), 100, 1, 5.223374f},  // across reaches further than down
-        {ProjPerspective, 1.0f, Point3(3, 0, -4), 100, 1, 37.65986f},   // 100 (tan(atan(3/4) + asin(1/5)) - 3/4)
+        {ProjPerspective, 2.0f, Point3(0, 0, -10), 100, 1, 20.41241f},    // 100 tan(asin(0.2)), not 100 * 2 / 10
+        {ProjPerspective, 1.0f, Point3(5, 3, -20), 100, 1, 5.223374f},    // across reaches further than down
+        {ProjPerspective, 1.0f, Point3(3, 0, -4), 100, 1, 37.65986f},     // 100 (tan(atan(3/4) + asin(1/5)) - 3/4)
         {ProjPerspective, 1.0f, Point3(0, 3, -4), 200, 0.5f, 37.65986f},  // the same down, pixels half as tall
-        {ProjPerspective, 1.0f, Point3(0.5f, 0.0f, -0.5f), 100, 1, inf},   // the eye inside
-        {ProjPerspective, 1.0f, Point3(0, 0, -1), 100, 1, inf},         // the eye on the sphere
-        {ProjPerspective, 1.0f, Point3(3.0f, 0.0f, -0.5f), 100, 1, inf},      // the sphere reaches the eye's plane
+        {ProjPerspective, 1.0f, Point3(0.5f, 0.0f, -0.5f), 100, 1, inf},  // the eye inside
+        {ProjPerspective, 1.0f, Point3(0, 0, -1), 100, 1, inf},           // the eye on the sphere
+        {ProjPerspective, 1.0f, Point3(3.0f, 0.0f, -0.5f), 100, 1, inf},  // the sphere reaches the eye's plane
         {ProjParallel, 3.0f, Point3(0, 0, -10), 100, 1, 300.0f},
         {ProjParallel, 3.0f, Point3(7, 0, -90), 100, 1, 300.0f},
         {ProjParallel, 3.0f, Point3(7, 0, -90), 200, 0.5f, 300.0f},

@@ -409,32 +409,15 @@ TEST_F(ShadeFrame, ShadeRowEqualsTheDirectLoop) {
     EXPECT_GT(touched, W * H / 4);
 }
 
-// Blobs close to the camera and far off the axis of a wide view (116 degrees
-// across): the cone from the eye draws their outlines well past a disc of
-// their size at their centre's depth. Every pixel of the image shaded one by
-// one, the blob's line shading (ShadeBlobRow) and the indexed line shading
-// (ShadeRow) must give the same bytes. A blob that holds the eye or reaches
-// the eye's plane covers the whole frame.
-TEST_F(ShadeFrame, NearAndOffAxisBlobsAreShadedOverTheirWholeOutline) {
-    struct {
-        Point3 pos;
-        float radius, aspect;
-    } cases[] = {
-        {Point3(0.0f, 0.0f, -1.5f), 1.0f, 1.0f},        // near, on the axis
-        {Point3(1.2f, 0.0f, -2.0f), 0.8f, 1.0f},        // off the axis sideways
-        {Point3(-2.0f, 1.2f, -1.8f), 0.7f, 1.0f},       // towards a corner
-        {Point3(0.0f, 0.8f, -1.2f), 0.7f, 0.5f},        // off the axis upwards, pixels half as tall
-        {Point3(0.3f, -0.2f, -0.5f), 1.0f, 1.0f},       // the eye inside
-        {Point3(1.5f, 0.0f, -0.2f), 1.0f, 1.0f},        // across the eye's plane, the eye outside
-    };
-    ri.kx = 20.0f;
-    for (int i = 0; i < int(sizeof(cases) / sizeof(cases[0])); ++i) {
-        const auto &c = cases[i];
-        ri.ky = ri.kx * c.aspect;
-        fr.invAspect = 1.0f / c.aspect;
-        FreeBlobList(&fr.blobs);
-        AddBlob(c.pos, c.radius);
-        BlobNode *node = reinterpret_cast<BlobNode *>(fr.blobs.head);
+namespace {
+
+class OutlineFrame : public ShadeFrame {
+protected:
+    // Shades node, the only blob of the list, over the whole image three ways:
+    // every pixel one by one, the blob's line shading (ShadeBlobRow) and the
+    // indexed line shading (ShadeRow); they must give the same bytes. Answers
+    // how many pixels took density.
+    int ShadedAlikeEveryWay(BlobNode *node) {
         fr.IndexRows();
         FlareShadeContext sc(&ri, 0);
         int shaded = 0;
@@ -446,11 +429,66 @@ TEST_F(ShadeFrame, NearAndOffAxisBlobsAreShadedOverTheirWholeOutline) {
             fr.ShadeRow(indexed.data(), y, nullptr);
             for (int x = 0; x < W; ++x)
                 shaded += every[size_t(x)].density > 0.0f;
-            EXPECT_EQ(std::memcmp(every.data(), line.data(), W * sizeof(RowSample)), 0) << "case " << i << " line " << y;
-            EXPECT_EQ(std::memcmp(every.data(), indexed.data(), W * sizeof(RowSample)), 0) << "case " << i << " line " << y;
+            EXPECT_EQ(std::memcmp(every.data(), line.data(), W * sizeof(RowSample)), 0) << "line " << y;
+            EXPECT_EQ(std::memcmp(every.data(), indexed.data(), W * sizeof(RowSample)), 0) << "line " << y;
         }
-        EXPECT_GT(shaded, 0) << "case " << i;
+        return shaded;
     }
+};
+
+}  // namespace
+
+// Blobs close to the camera and far off the axis of a wide view (116 degrees
+// across): the cone from the eye draws their outlines well past a disc of
+// their size at their centre's depth. Every pixel of the image shaded one by
+// one, the blob's line shading (ShadeBlobRow) and the indexed line shading
+// (ShadeRow) must give the same bytes. A blob that holds the eye or reaches
+// the eye's plane covers the whole frame.
+TEST_F(OutlineFrame, NearAndOffAxisBlobsAreShadedOverTheirWholeOutline) {
+    struct {
+        Point3 pos;
+        float radius, aspect;
+    } cases[] = {
+        {Point3(0.0f, 0.0f, -1.5f), 1.0f, 1.0f},   // near, on the axis
+        {Point3(1.2f, 0.0f, -2.0f), 0.8f, 1.0f},   // off the axis sideways
+        {Point3(-2.0f, 1.2f, -1.8f), 0.7f, 1.0f},  // towards a corner
+        {Point3(0.0f, 0.8f, -1.2f), 0.7f, 0.5f},   // off the axis upwards, pixels half as tall
+        {Point3(0.3f, -0.2f, -0.5f), 1.0f, 1.0f},  // the eye inside
+        {Point3(1.5f, 0.0f, -0.2f), 1.0f, 1.0f},   // across the eye's plane, the eye outside
+    };
+    ri.kx = 20.0f;
+    for (int i = 0; i < int(sizeof(cases) / sizeof(cases[0])); ++i) {
+        const auto &c = cases[i];
+        ri.ky = ri.kx * c.aspect;
+        fr.invAspect = 1.0f / c.aspect;
+        FreeBlobList(&fr.blobs);
+        AddBlob(c.pos, c.radius);
+        BlobNode *node = reinterpret_cast<BlobNode *>(fr.blobs.head);
+        SCOPED_TRACE(i);
+        EXPECT_GT(ShadedAlikeEveryWay(node), 0);
+    }
+}
+
+// A small blob nearer to the eye's plane than the host projects points (it
+// takes anything nearer than 1e-6 as lying at 1e-6): depth 5e-7, radius
+// 2.5e-8, a quarter of its depth to the right and a tenth below the axis. Its
+// outline lies about 25 pixels right of the axis and 10 below, and its square
+// is centred there, from its true depth: every pixel that the blob shades
+// one by one, the line shading and the indexed shading shade alike.
+TEST_F(OutlineFrame, ABlobNearerThanTheHostsLeastDepthIsShadedWhereItLies) {
+    ParameterBlock *look = AddHelper()->GetLookBlock();
+    ASSERT_NE(look, nullptr);
+    look->SetValue(PID_USE_ROTATION, 0, 0);
+    look->SetValue(PID_PARTICLE_RADIUS, 0, 2.5e-8f);
+    Cluster().pblock = look;
+    const Matrix3 worldToCam = fr.WorldToCam();
+    BlobNode *node =
+        fr.MakeBlob(&Cluster(), 0, &worldToCam, Point3(1.25e-7f, -5e-8f, -5e-7f), Point3(0, 0, 0), 10, 100);
+    ASSERT_NE(node, nullptr);
+    AddTail(&fr.blobs, &node->link);
+    EXPECT_NEAR(node->record->screenX, 32.0f + 25.0f, 1e-3f);
+    EXPECT_NEAR(node->record->screenY, 24.0f + 10.0f, 1e-3f);
+    EXPECT_GT(ShadedAlikeEveryWay(node), 0);
 }
 
 // A "Particle Stretch-Factor" that turns the blob round (k = 1 + speed *
@@ -780,7 +818,8 @@ TEST_F(ShadowFrame, ShadowPassScalesByTheLightLeft) {
 TEST_F(ShadowFrame, ADirectionalLightShadowsAlongItsDirection) {
     lightNode->SetObjectRef(new DirectLight);
     auto lightAt = [&](float height) {
-        lightNode->SetNodeTM(0, Matrix3(Point3(1, 0, 0), Point3(0, 0, -1), Point3(0, 1, 0), Point3(40.0f, height, -50.0f)));
+        lightNode->SetNodeTM(
+            0, Matrix3(Point3(1, 0, 0), Point3(0, 0, -1), Point3(0, 1, 0), Point3(40.0f, height, -50.0f)));
         fr.FreeShadowLists();
         delete lights;
         lights = new FlareLightList(Matrix3(), nullptr, 0);
