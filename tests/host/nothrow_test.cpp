@@ -5,14 +5,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../support/failing_allocations.h"
 #include "host/debug.h"
+#include "host/expr.h"
+#include "host/filestream.h"
 #include "host/globalref.h"
+#include "host/hold.h"
+#include "host/mesh.h"
+#include "host/multimtl.h"
 #include "host/notify.h"
 #include "host/ref.h"
+#include "host/trackview.h"
 
 namespace {
 
@@ -255,5 +262,146 @@ TEST(MemoryRunOut, RegistrationsAreRefusedWithoutAThrow) {
         UnRegisterGlobalReference(&globals[size_t(i)]);
     }
 }
+
+// The other growths of the host that the modules reach, each run with every
+// allocation of host.dll refused: none throws, each answers its failure (or
+// leaves out what it could not keep), and what it grows stays as it was.
+class CountedRestore : public RestoreObj {
+public:
+    explicit CountedRestore(int *deleted) : deleted(deleted) {}
+    ~CountedRestore() override { ++*deleted; }
+    void Restore(int) override {}
+    void Redo() override {}
+    int *deleted;
+};
+
+struct Refusal {
+    const char *name;
+    std::function<void()> before;   // with memory
+    std::function<void()> refused;  // with none: expectations inside
+    std::function<void()> after;    // with memory again
+};
+
+std::vector<Refusal> Refusals() {
+    static MultiMtl *multi = nullptr;
+    static Mesh *mesh = nullptr;
+    static Expr *expr = nullptr;
+    static FileSave *save = nullptr;
+    static ITrackViewNode *view = nullptr;
+    static Holder *leaf = nullptr;
+    static int deleted = 0;
+    return {
+        {"HoldPutDeletesWhatItCannotKeep",
+         [] {
+             deleted = 0;
+             theHold.Begin();
+         },
+         [] {
+             // More than the open list can have room for.
+             for (int i = 0; i < 1000; ++i)
+                 theHold.Put(new CountedRestore(&deleted));
+             EXPECT_GE(deleted, 1) << "a record it could not keep is deleted";
+         },
+         [] {
+             theHold.Cancel();
+             EXPECT_EQ(deleted, 1000) << "each record kept or deleted";
+         }},
+        {"MultiMtlKeepsItsCount",
+         [] {
+             multi = new MultiMtl;
+             multi->SetNumSubMtls(1);
+         },
+         [] {
+             multi->SetNumSubMtls(1000);
+             EXPECT_EQ(multi->NumSubMtls(), 1);
+         },
+         [] {
+             multi->SetNumSubMtls(3);
+             EXPECT_EQ(multi->NumSubMtls(), 3);
+             multi->DeleteMe();
+         }},
+        {"MeshEdgesAndNormalsAnswerNone",
+         [] {
+             mesh = new Mesh;
+             mesh->setNumVerts(3);
+             mesh->setNumFaces(1);
+             mesh->setVert(1, Point3(1, 0, 0));
+             mesh->setVert(2, Point3(0, 1, 0));
+             mesh->faces[0].setVerts(0, 1, 2);
+         },
+         [] {
+             std::vector<MEdge> edges;
+             EXPECT_FALSE(mesh->MakeEdgeList(edges));
+             EXPECT_TRUE(edges.empty());
+             mesh->checkNormals(TRUE);
+             EXPECT_EQ(mesh->getFaceNormal(0), Point3());
+             EXPECT_FALSE(mesh->setNumVerts(100000, TRUE));
+             EXPECT_EQ(mesh->getNumVerts(), 3);
+         },
+         [] {
+             std::vector<MEdge> edges;
+             EXPECT_TRUE(mesh->MakeEdgeList(edges));
+             EXPECT_EQ(edges.size(), 3u);
+             mesh->checkNormals(TRUE);
+             EXPECT_EQ(mesh->getFaceNormal(0), Point3(0, 0, 1));
+             delete mesh;
+         }},
+        {"ExprRefusesAVariable", [] { expr = new Expr; },
+         [] { EXPECT_EQ(expr->defVar("a variable with a long name"), -1); },
+         [] {
+             EXPECT_EQ(expr->defVar("a variable with a long name"), 0);
+             delete expr;
+         }},
+        {"SaveFailsWithoutAnId",
+         [] {
+             save = new FileSave;
+             ASSERT_EQ(save->OpenMemory(), IO_OK);
+         },
+         [] {
+             EXPECT_EQ(save->GetRefID(save), -1);
+             EXPECT_EQ(save->WriteCString(std::string(10000, 'c').c_str()), IO_ERROR);
+         },
+         [] {
+             EXPECT_EQ(save->Close(), IO_ERROR) << "a save that lost data is no success";
+             delete save;
+         }},
+        {"TrackViewAddsNothing",
+         [] {
+             view = CreateITrackViewNode();
+             leaf = new Holder(0);
+         },
+         [] {
+             view->AddController(leaf, "a controller with a long name", Class_ID(1, 2));
+             EXPECT_EQ(view->NumItems(), 0);
+             EXPECT_EQ(leaf->NumDependents(), 0);
+         },
+         [] {
+             view->AddController(leaf, "a controller with a long name", Class_ID(1, 2));
+             EXPECT_EQ(view->NumItems(), 1);
+             view->DeleteMe();  // and the leaf with it
+         }},
+    };
+}
+
+class RefusedGrowth : public testing::TestWithParam<size_t> {};
+
+TEST_P(RefusedGrowth, AnswersWithoutAThrow) {
+    Refusal r = Refusals()[GetParam()];
+    r.before();
+    {
+        FailingModuleAllocations none("host.dll", {});
+        try {
+            r.refused();
+        } catch (...) {
+            ADD_FAILURE() << r.name << " threw";
+        }
+    }
+    r.after();
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryRunOut, RefusedGrowth, testing::Range(size_t(0), Refusals().size()),
+                         [](const testing::TestParamInfo<size_t> &info) {
+                             return std::string(Refusals()[info.param].name);
+                         });
 
 }  // namespace
