@@ -8,8 +8,9 @@
 // (the module's malloc refusing that one request), which makes the lock.
 //
 // A thread's exception state is made from the heap on its first throw as
-// well; every thread makes it as it starts, so a thread's first throw finds
-// it even when memory has run out.
+// well (its runtime aborts when there is none): the loading thread makes it
+// here. A thread that starts later is left alone as it starts, since it may
+// start while memory has run out.
 #include <windows.h>
 
 #include <cxxabi.h>
@@ -78,9 +79,8 @@ void TakeTheReserveOnce() {
 }  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH)
+    if (reason == DLL_PROCESS_ATTACH) {
         TakeTheReserveOnce();
-    if (reason == DLL_PROCESS_ATTACH || reason == DLL_THREAD_ATTACH) {
         // Asked for its address, which the call leaves nowhere to drop.
         void *volatile state = __cxxabiv1::__cxa_get_globals();
         (void)state;
