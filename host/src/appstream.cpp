@@ -28,7 +28,7 @@ private:
 
 class MemoryLoad : public AppLoad {
 public:
-    MemoryLoad(const BYTE *buf, ULONG size) : reader(std::vector<BYTE>(buf, buf + size)) {}
+    explicit MemoryLoad(std::vector<BYTE> bytes) : reader(std::move(bytes)) {}
     void DeleteThis() override { delete this; }
     IOResult OpenChunk() override { return reader.OpenChunk(); }
     USHORT CurChunkID() override { return reader.CurChunkID(); }
@@ -56,6 +56,12 @@ AppSave *NewAppSave(ULONG initSize) {
 AppLoad *NewAppLoad(const BYTE *buf, ULONG size) {
     if (!buf && size)
         return nullptr;
-    static const BYTE none = 0;
-    return new (std::nothrow) MemoryLoad(buf ? buf : &none, buf ? size : 0);
+    std::vector<BYTE> bytes;
+    try {
+        if (buf)
+            bytes.assign(buf, buf + size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    return new (std::nothrow) MemoryLoad(std::move(bytes));
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "host/renderinfo.h"
+#include "room.h"
 
 namespace {
 
@@ -65,8 +66,13 @@ int BitmapStorage::PutPixels(int x, int y, int pixels, const BMM_Color_64 *ptr) 
 void BitmapStorage::SetLineFailure(int y, int what) {
     if (y < 0 || y >= height)
         return;
-    if (lineFailures.empty())
-        lineFailures.assign(size_t(height), 0);
+    if (lineFailures.empty()) {
+        try {
+            lineFailures.assign(size_t(height), 0);
+        } catch (const std::bad_alloc &) {
+            return;  // no memory to mark the line
+        }
+    }
     lineFailures[y] = BYTE(what & (BMM_LINE_READ_FAILS | BMM_LINE_WRITE_FAILS));
 }
 
@@ -74,7 +80,9 @@ ULONG BitmapStorage::CreateChannels(ULONG mask) {
     if (!gbuffer) {
         if (!(mask & BMM_CHAN_ALL))
             return 0;
-        gbuffer = new GBuffer;
+        gbuffer = new (std::nothrow) GBuffer;
+        if (!gbuffer)
+            return 0;
         gbuffer->SetRasterSize(width, height);
     }
     return gbuffer->CreateChannels(mask);
@@ -95,7 +103,7 @@ void *BitmapStorage::GetChannel(ULONG channelID, ULONG &chanType) {
 
 RenderInfo *BitmapStorage::AllocRenderInfo() {
     if (!renderInfo)
-        renderInfo = new RenderInfo;
+        renderInfo = new (std::nothrow) RenderInfo;
     return renderInfo;
 }
 
@@ -116,7 +124,8 @@ Bitmap::~Bitmap() {
 
 void Bitmap::RefreshWindow(RECT *rect) {
     RECT r = {0, 0, Width(), Height()};
-    refreshed.push_back(rect ? *rect : r);
+    if (RoomForOne(refreshed))  // else the refresh is not counted
+        refreshed.push_back(rect ? *rect : r);
 }
 
 int Bitmap::Fill(int r, int g, int b, int alpha) {

@@ -14,16 +14,24 @@
 
 namespace hostio {
 
+// When memory runs out the writer fails for good: the write that found none
+// and every later one answer IO_ERROR, chunks begun meanwhile are only
+// counted (so that their ends pair up), and Failed tells the stream's owner
+// that the bytes are not whole.
 class ChunkWriter {
 public:
-    explicit ChunkWriter(size_t reserve = 0) { data.reserve(reserve); }
+    explicit ChunkWriter(size_t reserve = 0);
 
     void BeginChunk(USHORT id);
     // Ends the innermost open chunk; without one it does nothing.
     void EndChunk();
     // Ends every chunk left open; answers how many there were.
     int EndAllChunks();
-    int Depth() const { return int(open.size()); }
+    int Depth() const { return int(open.size()) + lost; }
+    bool Failed() const { return failed; }
+    // Fails the writer from outside (a stream whose own bookkeeping found no
+    // memory).
+    void Fail() { failed = true; }
     IOResult Write(const void *buf, ULONG nbytes, ULONG *nwritten);
     IOResult WriteWString(const char *str);
     IOResult WriteWString(const wchar_t *str);
@@ -33,10 +41,15 @@ public:
     const std::vector<BYTE> &Bytes() const { return data; }
 
 private:
+    bool Append(const BYTE *p, size_t n);
+
     std::vector<BYTE> data;
     std::vector<size_t> open;  // header offsets of the open chunks
+    bool failed = false;
+    int lost = 0;  // chunks begun since the failure, not in open
 };
 
+// Opening a chunk or reading a text that finds no memory answers IO_ERROR.
 class ChunkReader {
 public:
     ChunkReader() {}

@@ -3,18 +3,33 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
 
 #include "host/ref.h"
 #include "hostclasses.h"
+#include "room.h"
 
-void ClassDirectory::AddClass(ClassDesc *cd) {
-    if (!cd || FindClass(cd->SuperClassID(), cd->ClassID()))
-        return;
+BOOL ClassDirectory::AddClass(ClassDesc *cd) {
+    if (!cd)
+        return FALSE;
+    if (FindClass(cd->SuperClassID(), cd->ClassID()))
+        return TRUE;
+    if (!RoomForOne(classes))
+        return FALSE;
     classes.push_back(cd);
+    return TRUE;
 }
 
 std::vector<ClassDesc *> ClassDirectory::ClassesOf(SClass_ID sid) const {
     std::vector<ClassDesc *> out;
+    size_t n = 0;
+    for (ClassDesc *cd : classes)
+        n += cd->SuperClassID() == sid;
+    try {
+        out.reserve(n);
+    } catch (const std::bad_alloc &) {
+        return out;
+    }
     for (ClassDesc *cd : classes)
         if (cd->SuperClassID() == sid)
             out.push_back(cd);

@@ -3,6 +3,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <new>
+
+#include "room.h"
 
 struct Expr::Node {
     char op;  // 'k' constant, 'v' variable, 'n' negation, or a binary operator
@@ -49,7 +52,12 @@ private:
             delete b;
             return nullptr;
         }
-        Expr::Node *n = new Expr::Node(op);
+        Expr::Node *n = new (std::nothrow) Expr::Node(op);
+        if (!n) {
+            delete a;
+            delete b;
+            return nullptr;
+        }
         n->a = a, n->b = b;
         return n;
     }
@@ -84,7 +92,11 @@ private:
             Expr::Node *a = Unary();
             if (!a)
                 return nullptr;
-            Expr::Node *n = new Expr::Node('n');
+            Expr::Node *n = new (std::nothrow) Expr::Node('n');
+            if (!n) {
+                delete a;
+                return nullptr;
+            }
             n->a = a;
             return n;
         }
@@ -117,19 +129,21 @@ private:
             if (end == p)
                 return nullptr;
             p = end;
-            Expr::Node *n = new Expr::Node('k');
-            n->value = float(v);
+            Expr::Node *n = new (std::nothrow) Expr::Node('k');
+            if (n)
+                n->value = float(v);
             return n;
         }
         if (std::isalpha(static_cast<unsigned char>(*p)) || *p == '_') {
             const char *start = p;
             while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_')
                 ++p;
-            std::string name(start, p);
+            size_t length = size_t(p - start);
             for (size_t i = 0; i < vars.size(); ++i)
-                if (vars[i] == name) {
-                    Expr::Node *n = new Expr::Node('v');
-                    n->var = int(i);
+                if (vars[i].compare(0, std::string::npos, start, length) == 0) {
+                    Expr::Node *n = new (std::nothrow) Expr::Node('v');
+                    if (n)
+                        n->var = int(i);
                     return n;
                 }
         }
@@ -192,11 +206,14 @@ Expr::~Expr() {
 }
 
 int Expr::defVar(const char *name) {
-    std::string n = name ? name : "";
+    const char *n = name ? name : "";
     for (size_t i = 0; i < vars.size(); ++i)
         if (vars[i] == n)
             return int(i);
-    vars.push_back(n);
+    std::string var;
+    if (!AssignText(var, n) || !RoomForOne(vars))
+        return -1;
+    vars.push_back(std::move(var));
     return int(vars.size()) - 1;
 }
 

@@ -5,10 +5,13 @@
 #include <new>
 
 #include "chunkio.h"
+#include "room.h"
 #include "host/debug.h"
 #include "host/interface.h"
 
-FileSave::FileSave() : writer(new hostio::ChunkWriter(4096)) {}
+// Without a writer (no memory for one) every write answers IO_ERROR and the
+// save fails at Close.
+FileSave::FileSave() : writer(new (std::nothrow) hostio::ChunkWriter(4096)) {}
 
 FileSave::~FileSave() {
     delete writer;
@@ -17,12 +20,13 @@ FileSave::~FileSave() {
 IOResult FileSave::Open(const char *p) {
     if (!p || !*p)
         return IO_ERROR;
-    path = p;
+    delete writer;
+    writer = new (std::nothrow) hostio::ChunkWriter(4096);
+    ids.clear();
     opened = true;
     inMemory = false;
-    delete writer;
-    writer = new hostio::ChunkWriter(4096);
-    ids.clear();
+    if (!AssignText(path, p) || !writer)
+        return IO_ERROR;
     return IO_OK;
 }
 
@@ -33,13 +37,16 @@ IOResult FileSave::OpenMemory() {
 }
 
 const std::vector<BYTE> &FileSave::Bytes() const {
-    return writer->Bytes();
+    static const std::vector<BYTE> none;
+    return writer ? writer->Bytes() : none;
 }
 
 IOResult FileSave::Close() {
     if (!opened)
         return IO_ERROR;
     opened = false;
+    if (!writer || writer->Failed())
+        return IO_ERROR;  // the bytes are not whole
     if (int left = writer->EndAllChunks())
         DebugPrint("FileSave: %d chunk(s) left open in %s\n", left, path.c_str());
     if (inMemory)
@@ -60,36 +67,47 @@ int FileSave::GetRefID(void *ptr) {
     if (found != ids.end())
         return found->second;
     int id = int(ids.size());
-    ids[ptr] = id;
+    try {
+        ids[ptr] = id;
+    } catch (const std::bad_alloc &) {
+        // No number: the save fails, as the reference cannot be written.
+        if (writer)
+            writer->Fail();
+        return -1;
+    }
     return id;
 }
 
 void FileSave::BeginChunk(USHORT id) {
-    writer->BeginChunk(id);
+    if (writer)
+        writer->BeginChunk(id);
 }
 void FileSave::EndChunk() {
-    writer->EndChunk();
+    if (writer)
+        writer->EndChunk();
 }
 int FileSave::CurChunkDepth() {
-    return writer->Depth();
+    return writer ? writer->Depth() : 0;
 }
 IOResult FileSave::Write(const void *buf, ULONG nbytes, ULONG *nwritten) {
-    return writer->Write(buf, nbytes, nwritten);
+    if (nwritten)
+        *nwritten = 0;
+    return writer ? writer->Write(buf, nbytes, nwritten) : IO_ERROR;
 }
 IOResult FileSave::WriteWString(const char *str) {
-    return writer->WriteWString(str);
+    return writer ? writer->WriteWString(str) : IO_ERROR;
 }
 IOResult FileSave::WriteWString(const wchar_t *str) {
-    return writer->WriteWString(str);
+    return writer ? writer->WriteWString(str) : IO_ERROR;
 }
 IOResult FileSave::WriteCString(const char *str) {
-    return writer->WriteCString(str);
+    return writer ? writer->WriteCString(str) : IO_ERROR;
 }
 IOResult FileSave::WriteCString(const wchar_t *str) {
-    return writer->WriteCString(str);
+    return writer ? writer->WriteCString(str) : IO_ERROR;
 }
 
-FileLoad::FileLoad() : reader(new hostio::ChunkReader) {}
+FileLoad::FileLoad() : reader(new (std::nothrow) hostio::ChunkReader) {}
 
 FileLoad::~FileLoad() {
     delete reader;
@@ -105,8 +123,12 @@ IOResult FileLoad::Open(const char *path) {
     long size = ok ? std::ftell(f) : -1;
     ok = size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
     if (ok) {
-        bytes.resize(size_t(size));
-        ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        try {
+            bytes.resize(size_t(size));
+            ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        } catch (const std::bad_alloc &) {
+            ok = false;
+        }
     }
     std::fclose(f);
     if (!ok)
@@ -116,12 +138,16 @@ IOResult FileLoad::Open(const char *path) {
 
 IOResult FileLoad::OpenMemory(std::vector<BYTE> bytes) {
     Close();
+    if (!reader)
+        return IO_ERROR;
     reader->Reset(std::move(bytes));
     return IO_OK;
 }
 
 void FileLoad::Close() {
-    reader->Reset({});
+    if (reader)
+        reader->Reset({});
+    outOfMemory = false;
     addrs.clear();
     pending.clear();
     callbacks.clear();
@@ -131,7 +157,12 @@ void FileLoad::Close() {
 }
 
 void FileLoad::RecordAddr(int id, void *addr) {
-    addrs[id] = addr;
+    try {
+        addrs[id] = addr;
+    } catch (const std::bad_alloc &) {
+        outOfMemory = true;  // its references are not restored: the load fails
+        return;
+    }
     auto range = pending.equal_range(id);
     for (auto it = range.first; it != range.second; ++it)
         *it->second = addr;
@@ -187,19 +218,25 @@ void FileLoad::RecordBackpatch(int id, void **patch) {
     if (!patch || id < 0)
         return;
     auto found = addrs.find(id);
-    if (found != addrs.end())
+    if (found != addrs.end()) {
         *patch = found->second;
-    else
+        return;
+    }
+    try {
         pending.emplace(id, patch);
+    } catch (const std::bad_alloc &) {
+        outOfMemory = true;  // the reference is not restored: the load fails
+    }
 }
 
 void FileLoad::RegisterPostLoadCallback(PostLoadCallback *cb) {
     if (!cb)
         return;
-    try {
-        callbacks.push_back(cb);
-    } catch (const std::bad_alloc &) {
+    if (!RoomForOne(callbacks)) {
+        outOfMemory = true;  // the load would not be completed: it fails
+        return;
     }
+    callbacks.push_back(cb);
 }
 
 const char *FileLoad::GetDir(int which) {
@@ -207,35 +244,35 @@ const char *FileLoad::GetDir(int which) {
 }
 
 IOResult FileLoad::OpenChunk() {
-    return reader->OpenChunk();
+    return reader ? reader->OpenChunk() : IO_ERROR;
 }
 USHORT FileLoad::CurChunkID() {
-    return reader->CurChunkID();
+    return reader ? reader->CurChunkID() : 0;
 }
 ULONG FileLoad::CurChunkLength() {
-    return reader->CurChunkLength();
+    return reader ? reader->CurChunkLength() : 0;
 }
 int FileLoad::CurChunkDepth() {
-    return reader->Depth();
+    return reader ? reader->Depth() : 0;
 }
 IOResult FileLoad::CloseChunk() {
-    return reader->CloseChunk();
+    return reader ? reader->CloseChunk() : IO_ERROR;
 }
 USHORT FileLoad::PeekNextChunkID() {
-    return reader->PeekNextChunkID();
+    return reader ? reader->PeekNextChunkID() : 0;
 }
 IOResult FileLoad::Read(void *buf, ULONG nbytes, ULONG *nread) {
-    return reader->Read(buf, nbytes, nread);
+    return reader ? reader->Read(buf, nbytes, nread) : IO_ERROR;
 }
 IOResult FileLoad::ReadWStringChunk(char **buf) {
-    return reader->ReadWStringChunk(buf);
+    return reader ? reader->ReadWStringChunk(buf) : IO_ERROR;
 }
 IOResult FileLoad::ReadWStringChunk(wchar_t **buf) {
-    return reader->ReadWStringChunk(buf);
+    return reader ? reader->ReadWStringChunk(buf) : IO_ERROR;
 }
 IOResult FileLoad::ReadCStringChunk(char **buf) {
-    return reader->ReadCStringChunk(buf);
+    return reader ? reader->ReadCStringChunk(buf) : IO_ERROR;
 }
 IOResult FileLoad::ReadCStringChunk(wchar_t **buf) {
-    return reader->ReadCStringChunk(buf);
+    return reader ? reader->ReadCStringChunk(buf) : IO_ERROR;
 }

@@ -1,7 +1,11 @@
 #include "host/gbuffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+
+#include "room.h"
 
 namespace {
 
@@ -84,20 +88,34 @@ ULONG GBChannelType(int chan) {
 void GBuffer::SetRasterSize(int w, int h) {
     if (w < 0 || h < 0)
         w = h = 0;
+    try {
+        head.assign(size_t(w) * h, kNoLayer);
+        for (int c = 0; c < NUMGBCHAN; ++c)
+            if (present & (1u << c))
+                channels[c].assign(size_t(w) * h * kSizes[c], 0);
+    } catch (const std::bad_alloc &) {
+        // Without memory for that size the buffer is empty, with no channel.
+        w = h = 0;
+        head.clear();
+        for (int c = 0; c < NUMGBCHAN; ++c)
+            channels[c].clear();
+        present = 0;
+    }
     width = w, height = h;
-    head.assign(size_t(w) * h, kNoLayer);
     pool.clear();
     for (int c = 0; c < NUMGBCHAN; ++c)
-        if (present & (1u << c)) {
-            channels[c].assign(size_t(w) * h * kSizes[c], 0);
+        if (present & (1u << c))
             ClearChannel(c);
-        }
 }
 
 ULONG GBuffer::CreateChannels(ULONG mask) {
     for (int c = 0; c < NUMGBCHAN; ++c)
         if ((mask & (1u << c)) && !(present & (1u << c))) {
-            channels[c].assign(size_t(width) * height * kSizes[c], 0);
+            try {
+                channels[c].assign(size_t(width) * height * kSizes[c], 0);
+            } catch (const std::bad_alloc &) {
+                continue;  // no memory for it: the channel is not present
+            }
             ClearChannel(c);
             present |= 1u << c;
         }
@@ -135,7 +153,10 @@ void GBuffer::ClearChannel(int chan) {
 }
 
 void GBuffer::InitBuffer() {
-    head.assign(size_t(width) * height, kNoLayer);
+    // The head keeps its size once set, so this needs no memory.
+    std::fill(head.begin(), head.end(), kNoLayer);
+    if (head.size() != size_t(width) * height)
+        SetRasterSize(width, height);
     pool.clear();
     for (int c = 0; c < NUMGBCHAN; ++c)
         if (present & (1u << c))
@@ -224,6 +245,8 @@ BOOL GBufWriter::StartNextLayer() {
     for (int c = 0; c < NUMGBCHAN; ++c)
         BackgroundValue(c, l.data[c]);
     l.next = -1;
+    if (!RoomForOne(gb->pool))
+        return FALSE;  // no memory for another layer
     int index = int(gb->pool.size());
     gb->pool.push_back(l);
     if (layer == -1)

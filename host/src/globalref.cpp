@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "room.h"
+
 namespace {
 
 std::vector<GlobalReferenceMaker *> &Makers() {
@@ -12,10 +14,16 @@ std::vector<GlobalReferenceMaker *> &Makers() {
 
 }  // namespace
 
-void RegisterGlobalReference(GlobalReferenceMaker *maker) {
+BOOL RegisterGlobalReference(GlobalReferenceMaker *maker) {
     std::vector<GlobalReferenceMaker *> &makers = Makers();
-    if (maker && std::find(makers.begin(), makers.end(), maker) == makers.end())
-        makers.push_back(maker);
+    if (!maker)
+        return FALSE;
+    if (std::find(makers.begin(), makers.end(), maker) != makers.end())
+        return TRUE;
+    if (!RoomForOne(makers))
+        return FALSE;
+    makers.push_back(maker);
+    return TRUE;
 }
 
 void UnRegisterGlobalReference(GlobalReferenceMaker *maker) {
@@ -28,11 +36,8 @@ void NotifyGlobalReferences(Interval changeInt, RefTargetHandle hTarget, PartID 
     if (makers.empty())
         return;
     // A maker that unregisters (itself or another) while it is told is not told again.
-    std::vector<GlobalReferenceMaker *> now = makers;
-    for (GlobalReferenceMaker *maker : now) {
-        if (std::find(makers.begin(), makers.end(), maker) == makers.end())
-            continue;
+    CallEachListed(makers, [&](GlobalReferenceMaker *maker) {
         PartID part = partID;
         maker->NotifyRefChanged(changeInt, hTarget, part, message);
-    }
+    });
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "host/graphicswindow.h"
@@ -58,15 +59,24 @@ DWORD_PTR GraphicsWindow::getTextureHandle(BITMAPINFO *dib) {
     tex.width = dib->bmiHeader.biWidth;
     tex.height = std::abs(dib->bmiHeader.biHeight);
     const DWORD *bits = reinterpret_cast<const DWORD *>(reinterpret_cast<const BYTE *>(dib) + dib->bmiHeader.biSize);
-    tex.pixels.resize(size_t(tex.width) * size_t(tex.height));
+    try {
+        tex.pixels.resize(size_t(tex.width) * size_t(tex.height));
+    } catch (const std::bad_alloc &) {
+        return 0;  // no memory for the texture: none
+    }
     for (int y = 0; y < tex.height; ++y) {
         // A positive height is a bottom-up bitmap.
         int src = dib->bmiHeader.biHeight > 0 ? tex.height - 1 - y : y;
         std::copy(bits + size_t(src) * size_t(tex.width), bits + size_t(src + 1) * size_t(tex.width),
                   tex.pixels.begin() + ptrdiff_t(size_t(y) * size_t(tex.width)));
     }
-    DWORD_PTR h = nextHandle++;
-    Textures()[h] = std::move(tex);
+    DWORD_PTR h = nextHandle;
+    try {
+        Textures()[h] = std::move(tex);
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    ++nextHandle;
     return h;
 }
 

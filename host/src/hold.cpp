@@ -1,5 +1,9 @@
 #include "host/hold.h"
 
+#include <new>
+
+#include "room.h"
+
 Hold theHold;
 
 void Hold::Free(Step &step) {
@@ -15,7 +19,8 @@ void Hold::Begin() {
 void Hold::Put(RestoreObj *rob) {
     if (!rob)
         return;
-    if (!Holding()) {
+    // Without memory to keep it the record goes: that change cannot be undone.
+    if (!Holding() || !RoomForOne(open)) {
         delete rob;
         return;
     }
@@ -25,12 +30,18 @@ void Hold::Put(RestoreObj *rob) {
 void Hold::Accept(const char *name) {
     if (level <= 0 || --level > 0)
         return;
-    Step step{name ? name : "", {}};
+    Step step;
     step.records.swap(open);
     for (RestoreObj *rob : step.records)
         rob->EndHold();
     if (step.records.empty())
         return;
+    AssignText(step.name, name);  // without memory for it, unnamed
+    // Without memory for the step its records go: it cannot be undone.
+    if (!RoomForOne(undoStack)) {
+        Free(step);
+        return;
+    }
     for (Step &s : redoStack)
         Free(s);
     redoStack.clear();
@@ -51,8 +62,9 @@ void Hold::Cancel() {
     }
 }
 
+// Each keeps room for the step it moves first: without it nothing is done.
 int Hold::Undo() {
-    if (undoStack.empty() || level > 0)
+    if (undoStack.empty() || level > 0 || !RoomForOne(redoStack))
         return 0;
     Step step = std::move(undoStack.back());
     undoStack.pop_back();
@@ -63,7 +75,7 @@ int Hold::Undo() {
 }
 
 int Hold::Redo() {
-    if (redoStack.empty() || level > 0)
+    if (redoStack.empty() || level > 0 || !RoomForOne(undoStack))
         return 0;
     Step step = std::move(redoStack.back());
     redoStack.pop_back();

@@ -2,14 +2,15 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
+#include <new>
+
+#include "exclusive_lock.h"
+#include "room.h"
 
 namespace {
 
-std::mutex &LogLock() {
-    static std::mutex lock;
-    return lock;
-}
+// A lock that needs no memory of its own: entries come when memory has run out.
+SRWLOCK logLock = SRWLOCK_INIT;
 
 std::vector<LogRecord> &Records() {
     static std::vector<LogRecord> records;
@@ -27,16 +28,29 @@ void LogSys::LogEntry(DWORD type, BOOL dialogue, const char *title, const char *
         va_end(args);
     }
     OutputDebugStringA(text);
-    std::lock_guard<std::mutex> guard(LogLock());
-    Records().push_back({type, title ? title : "", text});
+    ExclusiveLock guard(logLock);
+    std::vector<LogRecord> &records = Records();
+    if (records.size() >= kLogEntryLimit)
+        records.erase(records.begin());  // moves: no memory needed
+    if (!RoomForOne(records))
+        return;  // left out of the log; the debugger has it
+    records.push_back({type, std::string(), std::string()});
+    LogRecord &entry = records.back();
+    // Without memory for a text the entry has it empty.
+    AssignText(entry.title, title);
+    AssignText(entry.text, text);
 }
 
 std::vector<LogRecord> LogSys::Entries() {
-    std::lock_guard<std::mutex> guard(LogLock());
-    return Records();
+    ExclusiveLock guard(logLock);
+    try {
+        return Records();
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
 }
 
 void LogSys::Clear() {
-    std::lock_guard<std::mutex> guard(LogLock());
+    ExclusiveLock guard(logLock);
     Records().clear();
 }

@@ -1,18 +1,24 @@
 #include "host/mesh.h"
 
 #include <cmath>
+#include <new>
 #include <utility>
 
 namespace {
 
+// FALSE, with v as it was, when there is no memory for n entries.
 template <class T>
 BOOL SetCount(std::vector<T> &v, int n, BOOL keep) {
     if (n < 0)
         n = 0;
-    if (keep)
-        v.resize(size_t(n));
-    else
-        v.assign(size_t(n), T());
+    try {
+        if (keep)
+            v.resize(size_t(n));
+        else
+            v.assign(size_t(n), T());
+    } catch (const std::bad_alloc &) {
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -25,8 +31,10 @@ BOOL Mesh::setNumVerts(int n, BOOL keep) {
 
 BOOL Mesh::setNumFaces(int n, BOOL keep) {
     normalsBuilt = false;
+    if (!SetCount(faces, n, keep))
+        return FALSE;
     faceSel.SetSize(n < 0 ? 0 : n, keep);
-    return SetCount(faces, n, keep);
+    return TRUE;
 }
 
 BOOL Mesh::setNumTVerts(int n, BOOL keep) {
@@ -47,6 +55,19 @@ bool Mesh::FaceValid(const Face &f) const {
 }
 
 void Mesh::buildNormals() {
+    try {
+        BuildNormals();
+    } catch (const std::bad_alloc &) {
+        // Without memory for them the mesh has none (each asked for is zero)
+        // until a later build finds some.
+        faceNormals.clear();
+        cornerNormals.clear();
+        vertNormals.clear();
+        normalsBuilt = false;
+    }
+}
+
+void Mesh::BuildNormals() {
     size_t nf = faces.size(), nv = verts.size();
     faceNormals.assign(nf, Point3());
     cornerNormals.assign(nf * 3, Point3());

@@ -50,7 +50,7 @@ bool Damaged(GraphicsWindow *gw, const RECT *rp, const Point3 *p, int n) {
     return !(x1 < float(rp->left) || x0 > float(rp->right) || y1 < float(rp->top) || y0 > float(rp->bottom));
 }
 
-void Edges(Mesh &mesh, GraphicsWindow *gw, const RECT *rp) {
+void DrawEdges(Mesh &mesh, GraphicsWindow *gw, const RECT *rp) {
     for (const Face &face : mesh.faces) {
         Point3 p[3];
         if (face.Hidden() || !Corners(mesh, face, p))
@@ -72,7 +72,7 @@ void Mesh::render(GraphicsWindow *gw, Material *ma, RECT *rp, int compFlags, int
     if (!gw)
         return;
     if (gw->getRndLimits() & GW_WIREFRAME) {
-        Edges(*this, gw, rp);
+        DrawEdges(*this, gw, rp);
         return;
     }
     checkNormals(TRUE);

@@ -1,10 +1,21 @@
 // The edge list of a mesh: each edge once, with the faces on its two sides.
+#include <new>
 #include <unordered_map>
 
 #include "host/mesh.h"
 
-void Mesh::MakeEdgeList(std::vector<MEdge> &edges) const {
+BOOL Mesh::MakeEdgeList(std::vector<MEdge> &edges) const {
     edges.clear();
+    try {
+        Edges(edges);
+        return TRUE;
+    } catch (const std::bad_alloc &) {
+        edges.clear();
+        return FALSE;
+    }
+}
+
+void Mesh::Edges(std::vector<MEdge> &edges) const {
     // The open edge (one side still free) of each vertex pair.
     std::unordered_map<unsigned long long, size_t> open;
     DWORD nv = DWORD(verts.size());

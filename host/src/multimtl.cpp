@@ -49,6 +49,13 @@ void MultiMtl::SetReference(int i, RefTargetHandle t) {
 void MultiMtl::SetNumSubMtls(int n) {
     if (n < 0)
         n = 0;
+    if (size_t(n) > subs.size()) {
+        try {
+            subs.resize(size_t(n), nullptr);
+        } catch (const std::bad_alloc &) {
+            return;  // no memory for the entries: the count stays
+        }
+    }
     for (int i = int(subs.size()) - 1; i >= n; --i)
         DeleteReference(i);
     subs.resize(size_t(n), nullptr);

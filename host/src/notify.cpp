@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "room.h"
+
 namespace {
 
 struct Registration {
@@ -28,7 +30,7 @@ bool Registered(const Registration &r) {
 
 int RegisterNotification(NOTIFYPROC proc, void *param, int code) {
     Registration r{proc, param, code};
-    if (!proc || Registered(r))
+    if (!proc || Registered(r) || !RoomForOne(Registrations()))
         return 0;
     Registrations().push_back(r);
     return 1;
@@ -61,14 +63,10 @@ int UnRegisterNotification(NOTIFYPROC proc, void *param) {
 }
 
 void BroadcastNotification(int code, void *callParam) {
-    std::vector<Registration> snapshot;
-    for (const Registration &r : Registrations())
-        if (r.code == code)
-            snapshot.push_back(r);
-    for (const Registration &r : snapshot) {
-        if (!Registered(r))
-            continue;
+    CallEachListed(Registrations(), [&](const Registration &r) {
+        if (r.code != code)
+            return;
         NotifyInfo info{code, callParam};
         r.proc(r.param, &info);
-    }
+    });
 }

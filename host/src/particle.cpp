@@ -1,20 +1,14 @@
 #include "host/particle.h"
 
-#include <mutex>
-#include <set>
-
 #include "host/graphicswindow.h"
 #include "host/inode.h"
 #include "host/viewexp.h"
+#include "exclusive_lock.h"
 
 namespace {
 
 // Every particle system alive, so a deleted force field leaves no table.
-std::mutex systemsLock;
-std::set<SimpleParticle *> &Systems() {
-    static std::set<SimpleParticle *> *systems = new std::set<SimpleParticle *>;
-    return *systems;
-}
+SRWLOCK systemsLock = SRWLOCK_INIT;
 
 template <class T>
 void Remove(Tab<T *> &tab, T *item) {
@@ -34,19 +28,40 @@ void *ParticleObject::GetInterface(ULONG id) {
     return GeomObject::GetInterface(id);
 }
 
+// The list of every system alive, linked through the systems themselves.
+struct ParticleSystems {
+    static SimpleParticle *first;
+    static void Add(SimpleParticle *sp) {
+        sp->nextSystem = first;
+        if (first)
+            first->prevSystem = sp;
+        first = sp;
+    }
+    static void Remove(SimpleParticle *sp) {
+        if (sp->prevSystem)
+            sp->prevSystem->nextSystem = sp->nextSystem;
+        else
+            first = sp->nextSystem;
+        if (sp->nextSystem)
+            sp->nextSystem->prevSystem = sp->prevSystem;
+    }
+    static SimpleParticle *Next(SimpleParticle *sp) { return sp->nextSystem; }
+};
+SimpleParticle *ParticleSystems::first = nullptr;
+
 SimpleParticle::SimpleParticle() {
-    std::lock_guard<std::mutex> hold(systemsLock);
-    Systems().insert(this);
+    ExclusiveLock hold(systemsLock);
+    ParticleSystems::Add(this);
 }
 
 SimpleParticle::~SimpleParticle() {
-    std::lock_guard<std::mutex> hold(systemsLock);
-    Systems().erase(this);
+    ExclusiveLock hold(systemsLock);
+    ParticleSystems::Remove(this);
 }
 
 void ForgetSpaceWarpParts(ForceField *ff, CollisionObject *co) {
-    std::lock_guard<std::mutex> hold(systemsLock);
-    for (SimpleParticle *sp : Systems()) {
+    ExclusiveLock hold(systemsLock);
+    for (SimpleParticle *sp = ParticleSystems::first; sp; sp = ParticleSystems::Next(sp)) {
         if (ff)
             Remove(sp->fields, ff);
         if (co)
@@ -153,8 +168,7 @@ int SimpleParticle::Display(TimeValue t, INode *inode, ViewExp *vpt, int flags) 
     return 0;
 }
 
-int SimpleParticle::HitTest(TimeValue t, INode *inode, int type, int crossing, int flags, IPoint2 *p,
-                            ViewExp *vpt) {
+int SimpleParticle::HitTest(TimeValue t, INode *inode, int type, int crossing, int flags, IPoint2 *p, ViewExp *vpt) {
     GraphicsWindow *gw = vpt ? vpt->getGW() : nullptr;
     if (!gw || !p)
         return 0;

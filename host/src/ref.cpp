@@ -9,28 +9,12 @@
 
 namespace {
 
-// True when target reaches maker through references (target itself included).
-// Two searches meet in the middle: one down from target through its
-// references, one up from maker through its dependents (the makers whose
-// references reach it), a step of each in turn, until either has seen all it
-// can reach. So the answer costs what the smaller side holds: a file's chain
-// of records, whose references are restored from its end, checks each link in
-// a few steps, not along the whole chain below it. Both walk with stacks of
-// their own: a chain read from a file can be deeper than the thread's stack.
-bool WouldLoop(ReferenceMaker *maker, ReferenceTarget *target) {
-    if (!target)
-        return false;
-    if (target == maker)
-        return true;
-    // The common cases without the walks' sets: a leaf, and a maker that no
-    // reference can reach.
-    if (target->NumRefs() == 0 || !maker->IsRefTarget())
-        return false;
-    ReferenceTarget *top = static_cast<ReferenceTarget *>(maker);
-    if (top->NumDependents() == 0)
-        return false;
+// The two walks of WouldLoop, from target down and from top up; true when
+// they meet or a list of dependents finds no memory. Throws std::bad_alloc
+// when the sets or stacks cannot grow.
+bool Meet(ReferenceTarget *target, ReferenceTarget *top) {
     std::unordered_set<ReferenceMaker *> down{target}, up{top};
-    std::vector<ReferenceMaker *> belowNext{target}, aboveNext{top};
+    std::vector<ReferenceMaker *> belowNext{target}, aboveNext{top}, makers;
     while (!belowNext.empty() && !aboveNext.empty()) {
         ReferenceMaker *at = belowNext.back();
         belowNext.pop_back();
@@ -47,7 +31,9 @@ bool WouldLoop(ReferenceMaker *maker, ReferenceTarget *target) {
         aboveNext.pop_back();
         if (!from->IsRefTarget())
             continue;
-        for (ReferenceMaker *m : static_cast<ReferenceTarget *>(from)->GetDependents()) {
+        if (!static_cast<ReferenceTarget *>(from)->GetDependents(makers))
+            return true;
+        for (ReferenceMaker *m : makers) {
             if (!up.insert(m).second)
                 continue;
             if (down.count(m))
@@ -56,6 +42,35 @@ bool WouldLoop(ReferenceMaker *maker, ReferenceTarget *target) {
         }
     }
     return false;
+}
+
+// True when target reaches maker through references (target itself included).
+// Two searches meet in the middle: one down from target through its
+// references, one up from maker through its dependents (the makers whose
+// references reach it), a step of each in turn, until either has seen all it
+// can reach. So the answer costs what the smaller side holds: a file's chain
+// of records, whose references are restored from its end, checks each link in
+// a few steps, not along the whole chain below it. Both walk with stacks of
+// their own: a chain read from a file can be deeper than the thread's stack.
+// Also true when the memory for the walks is missing: the reference is then
+// refused, as one that might close a loop.
+bool WouldLoop(ReferenceMaker *maker, ReferenceTarget *target) {
+    if (!target)
+        return false;
+    if (target == maker)
+        return true;
+    // The common cases without the walks' sets: a leaf, and a maker that no
+    // reference can reach.
+    if (target->NumRefs() == 0 || !maker->IsRefTarget())
+        return false;
+    ReferenceTarget *top = static_cast<ReferenceTarget *>(maker);
+    if (top->NumDependents() == 0)
+        return false;
+    try {
+        return Meet(target, top);
+    } catch (const std::bad_alloc &) {
+        return true;
+    }
 }
 
 // Gives up one reference of maker to old: the list entry, RefDeleted and
@@ -99,9 +114,23 @@ bool DeferDeletion(ReferenceTarget *t) {
 
 // ---- The dependent list
 
-void DependentList::Add(ReferenceMaker *rm) {
-    slots[rm].at.push_back(entries.size());
-    entries.push_back(rm);
+bool DependentList::Add(ReferenceMaker *rm) {
+    try {
+        entries.push_back(rm);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    try {
+        slots[rm].at.push_back(entries.size() - 1);
+    } catch (const std::bad_alloc &) {
+        entries.pop_back();
+        // A maker's slots with no entry left were made just now.
+        auto made = slots.find(rm);
+        if (made != slots.end() && made->second.head == made->second.at.size())
+            slots.erase(made);
+        return false;
+    }
+    return true;
 }
 
 bool DependentList::Remove(ReferenceMaker *rm) {
@@ -120,40 +149,54 @@ bool DependentList::Remove(ReferenceMaker *rm) {
     ++dropped;
     while (first < entries.size() && !entries[first])
         ++first;
-    if (dropped > 32 && 2 * dropped > entries.size())
+    if (!walks && dropped > 32 && 2 * dropped > entries.size())
         Compact();
     return true;
 }
 
+// In place, so it needs no memory: the live entries move to the front in
+// their order, and each maker's positions, which rise through the list, are
+// rewritten in that same order over its own.
 void DependentList::Compact() {
-    std::vector<ReferenceMaker *> live;
-    live.reserve(entries.size() - dropped);
-    for (ReferenceMaker *rm : entries)
-        if (rm)
-            live.push_back(rm);
-    entries.swap(live);
     for (auto &s : slots) {
-        s.second.at.clear();
+        s.second.at.erase(s.second.at.begin(), s.second.at.begin() + std::ptrdiff_t(s.second.head));
         s.second.head = 0;
     }
-    for (size_t i = 0; i < entries.size(); ++i)
-        slots[entries[i]].at.push_back(i);
+    size_t live = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        ReferenceMaker *rm = entries[i];
+        if (!rm)
+            continue;
+        Slots &s = slots.find(rm)->second;
+        s.at[s.head++] = live;
+        entries[live++] = rm;
+    }
+    entries.resize(live);
+    for (auto &s : slots)
+        s.second.head = 0;
     first = 0;
     dropped = 0;
 }
 
-std::vector<ReferenceMaker *> DependentList::Distinct() const {
-    std::vector<ReferenceMaker *> out;
-    out.reserve(slots.size());
-    for (size_t i = first; i < entries.size(); ++i) {
-        ReferenceMaker *rm = entries[i];
-        if (!rm)
-            continue;
-        const Slots &s = slots.find(rm)->second;
-        if (s.at[s.head] == i)
-            out.push_back(rm);
+bool DependentList::Distinct(std::vector<ReferenceMaker *> &out) const {
+    out.clear();
+    try {
+        out.reserve(slots.size());
+    } catch (const std::bad_alloc &) {
+        return false;
     }
-    return out;
+    for (size_t i = first; i < entries.size(); ++i)
+        if (ReferenceMaker *rm = OldestAt(i))
+            out.push_back(rm);
+    return true;
+}
+
+ReferenceMaker *DependentList::OldestAt(size_t i) const {
+    ReferenceMaker *rm = entries[i];
+    if (!rm)
+        return nullptr;
+    const Slots &s = slots.find(rm)->second;
+    return s.at[s.head] == i ? rm : nullptr;
 }
 
 // ---- Makers
@@ -165,7 +208,11 @@ ReferenceMaker::~ReferenceMaker() {
 
 std::vector<ReferenceTarget *> ReferenceMaker::GetHeldTargets() const {
     std::vector<ReferenceTarget *> out;
-    out.reserve(heldTargets.size());
+    try {
+        out.reserve(heldTargets.size());
+    } catch (const std::bad_alloc &) {
+        return out;
+    }
     for (const auto &held : heldTargets)
         out.push_back(held.first);
     return out;
@@ -187,8 +234,9 @@ RefResult ReferenceMaker::ReplaceReference(int which, RefTargetHandle newtarg, B
     // its references there finds itself among the target's dependents.
     size_t entries = 0;
     if (newtarg) {
-        newtarg->AddDependent(this);
-        entries = heldTargets[newtarg];
+        if (!newtarg->AddDependent(this))
+            return REF_FAIL;
+        entries = heldTargets.find(newtarg)->second;
     }
     SetReference(which, newtarg);
     // A class refuses a target (one of the wrong kind, from a damaged scene
@@ -262,18 +310,23 @@ ReferenceTarget::~ReferenceTarget() {
 RefResult ReferenceTarget::NotifyDependents(Interval changeInt, PartID partID, RefMessage message, SClass_ID sclass,
                                             BOOL propagate) {
     NotifyGlobalReferences(changeInt, this, partID, message);
-    std::vector<ReferenceMaker *> makers = GetDependents();
+    std::vector<ReferenceMaker *> makers;
+    bool listed = dependents.Distinct(makers);
     ++notifying;
-    for (ReferenceMaker *maker : makers) {
-        // A maker that let go of this target (or was deleted) meanwhile is not told.
-        if (!HasDependent(maker))
-            continue;
-        if (sclass != NOTIFY_ALL && maker->SuperClassID() != sclass)
-            continue;
-        PartID part = partID;
-        RefResult r = maker->NotifyRefChanged(changeInt, this, part, message);
-        if (r != REF_STOP && propagate && HasDependent(maker) && maker->IsRefTarget())
-            static_cast<ReferenceTarget *>(maker)->NotifyDependents(changeInt, part, message, sclass, propagate);
+    if (listed) {
+        for (ReferenceMaker *maker : makers)
+            // A maker that let go of this target (or was deleted) meanwhile is not told.
+            if (HasDependent(maker))
+                Tell(maker, changeInt, partID, message, sclass, propagate);
+    } else {
+        // No memory for the list: the entries are walked where they lie, which
+        // stay in place meanwhile; a maker whose oldest entry went is passed
+        // over, and one that came meanwhile is not told.
+        dependents.BeginWalk();
+        for (size_t i = dependents.Begin(), end = dependents.End(); i < end; ++i)
+            if (ReferenceMaker *maker = dependents.OldestAt(i))
+                Tell(maker, changeInt, partID, message, sclass, propagate);
+        dependents.EndWalk();
     }
     --notifying;
     if (notifying == 0 && deletePending) {
@@ -281,6 +334,16 @@ RefResult ReferenceTarget::NotifyDependents(Interval changeInt, PartID partID, R
         MaybeAutoDelete();  // may delete this: nothing follows
     }
     return REF_SUCCEED;
+}
+
+void ReferenceTarget::Tell(ReferenceMaker *maker, Interval changeInt, PartID partID, RefMessage message,
+                           SClass_ID sclass, BOOL propagate) {
+    if (sclass != NOTIFY_ALL && maker->SuperClassID() != sclass)
+        return;
+    PartID part = partID;
+    RefResult r = maker->NotifyRefChanged(changeInt, this, part, message);
+    if (r != REF_STOP && propagate && HasDependent(maker) && maker->IsRefTarget())
+        static_cast<ReferenceTarget *>(maker)->NotifyDependents(changeInt, part, message, sclass, propagate);
 }
 
 bool TargetPins::Pin(ReferenceTarget *t) {
@@ -315,7 +378,13 @@ RefResult ReferenceTarget::MaybeAutoDelete() {
 }
 
 std::vector<ReferenceMaker *> ReferenceTarget::GetDependents() const {
-    return dependents.Distinct();
+    std::vector<ReferenceMaker *> out;
+    dependents.Distinct(out);
+    return out;
+}
+
+BOOL ReferenceTarget::GetDependents(std::vector<ReferenceMaker *> &out) const {
+    return dependents.Distinct(out) ? TRUE : FALSE;
 }
 
 BOOL ReferenceTarget::HasDependent(ReferenceMaker *rm) const {
@@ -323,7 +392,10 @@ BOOL ReferenceTarget::HasDependent(ReferenceMaker *rm) const {
 }
 
 bool ReferenceTarget::EnumDependents(DependentEnumProc *dep, std::unordered_set<ReferenceMaker *> &seen) {
-    for (ReferenceMaker *maker : GetDependents()) {
+    std::vector<ReferenceMaker *> makers;
+    if (!dependents.Distinct(makers))
+        return true;
+    for (ReferenceMaker *maker : makers) {
         if (!seen.insert(maker).second)
             continue;
         int r = dep->proc(maker);
@@ -337,12 +409,19 @@ bool ReferenceTarget::EnumDependents(DependentEnumProc *dep, std::unordered_set<
 }
 
 int ReferenceTarget::DoEnumDependents(DependentEnumProc *dep) {
-    std::unordered_set<ReferenceMaker *> seen;
-    return dep && EnumDependents(dep, seen) ? 1 : 0;
+    if (!dep)
+        return 0;
+    try {
+        std::unordered_set<ReferenceMaker *> seen;
+        return EnumDependents(dep, seen) ? 1 : 0;
+    } catch (const std::bad_alloc &) {
+        return 1;
+    }
 }
 
 RefResult ReferenceTarget::DeleteAllRefsToMe() {
-    for (ReferenceMaker *maker : GetDependents()) {
+    // Walked without a list of them, which might find no memory.
+    while (ReferenceMaker *maker = dependents.First()) {
         int n = maker->NumRefs();
         for (int i = 0; i < n; ++i) {
             if (maker->GetReference(i) != this)
@@ -357,11 +436,23 @@ RefResult ReferenceTarget::DeleteAllRefsToMe() {
     return REF_SUCCEED;
 }
 
-void ReferenceTarget::AddDependent(ReferenceMaker *rm) {
+BOOL ReferenceTarget::AddDependent(ReferenceMaker *rm) {
     if (!rm)
-        return;
-    dependents.Add(rm);
-    ++rm->heldTargets[this];
+        return FALSE;
+    // The maker's count first, which alone can be taken back whole.
+    HeldTargets::iterator held;
+    try {
+        held = rm->heldTargets.try_emplace(this, 0).first;
+    } catch (const std::bad_alloc &) {
+        return FALSE;
+    }
+    if (!dependents.Add(rm)) {
+        if (held->second == 0)
+            rm->heldTargets.erase(held);
+        return FALSE;
+    }
+    ++held->second;
+    return TRUE;
 }
 
 BOOL ReferenceTarget::RemoveDependent(ReferenceMaker *rm) {

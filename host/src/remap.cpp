@@ -19,9 +19,15 @@ RefTargetHandle DefaultRemapDir::FindMapping(RefTargetHandle from) {
     return found == mapping.end() ? nullptr : found->second;
 }
 
+// Without memory for the entry the clone is not remembered: a target
+// reached again is cloned again.
 void DefaultRemapDir::AddEntry(RefTargetHandle from, RefTargetHandle to) {
-    if (from && to)
+    if (!from || !to)
+        return;
+    try {
         mapping[from] = to;
+    } catch (const std::bad_alloc &) {
+    }
 }
 
 void DefaultRemapDir::PatchPointer(RefTargetHandle *patchThis, RefTargetHandle oldTarg) {
@@ -30,7 +36,17 @@ void DefaultRemapDir::PatchPointer(RefTargetHandle *patchThis, RefTargetHandle o
     if (RefTargetHandle done = FindMapping(oldTarg))
         *patchThis = done;
     else
+        Remember(patchThis, oldTarg);
+}
+
+// Without memory for the patch the pointer keeps its original at once, as
+// at a Backpatch that finds no clone.
+void DefaultRemapDir::Remember(RefTargetHandle *patchThis, RefTargetHandle oldTarg) {
+    try {
         patches.emplace_back(patchThis, oldTarg);
+    } catch (const std::bad_alloc &) {
+        *patchThis = oldTarg;
+    }
 }
 
 void DefaultRemapDir::Backpatch() {

@@ -414,7 +414,9 @@ BOOL Interface::LoadScene(const char *path, const std::vector<BYTE> *memory) {
             res = closed;
     }
     void *rootAddr = res == IO_END ? loader.iload.GetAddr(loader.rootID) : nullptr;
-    if (!rootAddr || !loader.nodes.count(rootAddr) || !SetTicksPerFrame(int(loader.ticks))) {
+    // A load whose ids, back-patches or callbacks found no memory is not whole.
+    if (!rootAddr || loader.iload.OutOfMemory() || !loader.nodes.count(rootAddr) ||
+        !SetTicksPerFrame(int(loader.ticks))) {
         DebugPrint("Scene load: %s is not a readable scene file\n", path);
         loader.Discard();
         return FALSE;

@@ -1,5 +1,9 @@
 #include "host/trackview.h"
 
+#include <new>
+
+#include "room.h"
+
 ITrackViewNode::~ITrackViewNode() {
     DeleteAllRefsFromMe();
 }
@@ -17,15 +21,19 @@ void ITrackViewNode::Insert(ReferenceTarget *t, const char *name, Class_ID cid, 
     if (!t)
         return;
     int at = pos < 0 || pos > int(items.size()) ? int(items.size()) : pos;
-    // The new reference is made at the end, then moved into place.
-    items.push_back(Item{nullptr, name ? name : "", cid, isNode});
+    // The new reference is made at the end, then moved into place; the room
+    // made first serves both, so neither needs memory.
+    Item fresh{nullptr, std::string(), cid, isNode};
+    if (!RoomForOne(items) || !AssignText(fresh.name, name))
+        return;
+    items.push_back(std::move(fresh));
     if (MakeRefByID(FOREVER, int(items.size()) - 1, t) != REF_SUCCEED) {
         items.pop_back();
         return;
     }
-    Item item = items.back();
+    Item item = std::move(items.back());
     items.pop_back();
-    items.insert(items.begin() + at, item);
+    items.insert(items.begin() + at, std::move(item));
 }
 
 void ITrackViewNode::AddNode(ITrackViewNode *node, const char *name, Class_ID cid, int pos) {
@@ -69,13 +77,17 @@ ITrackViewNode *ITrackViewNode::GetNode(int i) {
 
 std::string ITrackViewNode::GetName(int i) {
     Purge();
-    return i >= 0 && i < int(items.size()) ? items[i].name : "";
+    std::string name;
+    if (i >= 0 && i < int(items.size()))
+        AssignText(name, items[i].name.c_str());  // empty without memory
+    return name;
 }
 
 void ITrackViewNode::SetName(int i, const char *name) {
     Purge();
-    if (i >= 0 && i < int(items.size()))
-        items[i].name = name ? name : "";
+    std::string now;
+    if (i >= 0 && i < int(items.size()) && AssignText(now, name))
+        items[i].name.swap(now);  // without memory for it the old name stays
 }
 
 Class_ID ITrackViewNode::GetItemClassID(int i) {
@@ -98,5 +110,5 @@ RefResult ITrackViewNode::NotifyRefChanged(Interval changeInt, RefTargetHandle h
 }
 
 ITrackViewNode *CreateITrackViewNode(BOOL hidden) {
-    return new ITrackViewNode(hidden);
+    return new (std::nothrow) ITrackViewNode(hidden);
 }

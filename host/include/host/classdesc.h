@@ -48,9 +48,11 @@ struct PluginModule {
 
 class HOST_API ClassDirectory {
 public:
-    // Adds a class; a class with the same super class and Class_ID already present is kept.
-    void AddClass(ClassDesc *cd);
-    // The classes of one super class, in the order they were added.
+    // Adds a class; a class with the same super class and Class_ID already
+    // present is kept. FALSE for a null class and when there is no memory.
+    BOOL AddClass(ClassDesc *cd);
+    // The classes of one super class, in the order they were added (none
+    // when there is no memory for the list).
     std::vector<ClassDesc *> ClassesOf(SClass_ID sid) const;
     ClassDesc *FindClass(SClass_ID sid, const Class_ID &cid) const;
     // Position of the class in its super class's list, or -1.

@@ -24,7 +24,7 @@ public:
     Expr &operator=(const Expr &) = delete;
 
     // Defines a scalar variable; its register index (the order of definition),
-    // or the index it already has.
+    // or the index it already has; -1 when there is no memory for it.
     int defVar(const char *name);
     // Parses text; EXPR_NORMAL when it is a complete expression over defined
     // variables, else EXPR_INVALID and nothing is loaded.

@@ -79,6 +79,9 @@ public:
     bool Obsolete() const { return obsolete; }
     // The back-patches still waiting for an id that never came.
     int PendingBackpatches() const { return int(pending.size()); }
+    // True when an object's id, a back-patch or a post-load callback found no
+    // memory since the last Open: the load is not whole.
+    bool OutOfMemory() const { return outOfMemory; }
 
     void *GetAddr(int id) override;
     IOResult OpenChunk() override;
@@ -110,4 +113,5 @@ private:
     void *rootAddr = nullptr;
     INode *root = nullptr;
     bool obsolete = false;
+    bool outOfMemory = false;
 };

@@ -14,8 +14,9 @@ public:
                                        RefMessage message) = 0;
 };
 
-// A maker registered twice hears each message once.
-HOST_API void RegisterGlobalReference(GlobalReferenceMaker *maker);
+// A maker registered twice hears each message once. FALSE for a null maker
+// and when there is no memory for the registration.
+HOST_API BOOL RegisterGlobalReference(GlobalReferenceMaker *maker);
 HOST_API void UnRegisterGlobalReference(GlobalReferenceMaker *maker);
 
 // Tells the global makers of a message; NotifyDependents calls it before the

@@ -43,14 +43,16 @@ public:
     int IsSuspended() const { return suspended > 0; }
     // Non-zero between Begin and the outermost Accept or Cancel, suspended or not.
     int IsOpen() const { return level > 0; }
-    // Takes the record while holding; otherwise it is deleted at once.
+    // Takes the record while holding; otherwise (or without memory to keep
+    // it) it is deleted at once.
     void Put(RestoreObj *rob);
     // Ends the hold; the records put since Begin become one undo step named name.
     void Accept(const char *name);
     // Ends the hold and undoes what was put since Begin.
     void Cancel();
 
-    // The host's Undo and Redo commands; 0 when there is no step to undo or redo.
+    // The host's Undo and Redo commands; 0 when there is no step to undo or
+    // redo, or no memory to move it.
     int Undo();
     int Redo();
     int UndoSteps() const { return int(undoStack.size()); }

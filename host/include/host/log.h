@@ -26,12 +26,17 @@ struct LogRecord {
     std::string text;
 };
 
+// The log keeps its latest entries.
+constexpr size_t kLogEntryLimit = 4096;
+
 class HOST_API LogSys {
 public:
     // Formats like printf. The stand-in shows no box even when dialogue asks for
-    // one: it keeps the entry (and passes it to the debugger's output).
+    // one: it keeps the entry (and passes it to the debugger's output). When
+    // memory has run out the entry has empty texts, or is left out.
     void LogEntry(DWORD type, BOOL dialogue, const char *title, const char *format, ...);
 
+    // Nothing when there is no memory for the copy.
     std::vector<LogRecord> Entries();
     void Clear();
 };

@@ -96,7 +96,8 @@ public:
     BitArray faceSel;
 
     // Counts. Without keep the entries are cleared, with keep the first ones stay.
-    // Changing vertices or faces drops the normals.
+    // Changing vertices or faces drops the normals. FALSE, with the entries
+    // as they were, when there is no memory for them.
     BOOL setNumVerts(int n, BOOL keep = FALSE);
     BOOL setNumFaces(int n, BOOL keep = FALSE);
     BOOL setNumTVerts(int n, BOOL keep = FALSE);
@@ -141,8 +142,9 @@ public:
     // Every edge of the faces, once: an edge joins at most two faces, so a
     // third face along the same two vertices starts an edge of its own.
     // Edges from a vertex to itself and faces whose vertices lie outside
-    // the vertex table give no edge.
-    void MakeEdgeList(std::vector<MEdge> &edges) const;
+    // the vertex table give no edge. FALSE, with no edges, when there is no
+    // memory for them.
+    BOOL MakeEdgeList(std::vector<MEdge> &edges) const;
 
     // Draws the mesh through gw in the transform set there: with the render
     // limit GW_WIREFRAME its visible edges in the line colour, else its faces,
@@ -158,6 +160,8 @@ public:
 
 private:
     bool FaceValid(const Face &f) const;
+    void Edges(std::vector<MEdge> &edges) const;  // throws std::bad_alloc
+    void BuildNormals();                          // throws std::bad_alloc
     std::vector<Point3> faceNormals, cornerNormals, vertNormals;
     bool normalsBuilt = false;
 };

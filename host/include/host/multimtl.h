@@ -28,7 +28,8 @@ public:
     BOOL IsMultiMtl() override { return TRUE; }
     int NumSubMtls() override { return int(subs.size()); }
     Mtl *GetSubMtl(int i) override { return static_cast<Mtl *>(GetReference(i)); }
-    // Grows or shrinks the list; entries that go are released.
+    // Grows or shrinks the list; entries that go are released. Without memory
+    // for new entries the list stays as it was (NumSubMtls tells).
     void SetNumSubMtls(int n);
     void SetSubMtl(int i, Mtl *m);
 

@@ -21,7 +21,8 @@ typedef void (*NOTIFYPROC)(void *param, NotifyInfo *info);
 #define NOTIFY_PRE_RENDER 0x14
 #define NOTIFY_POST_RENDER 0x15
 
-// 1 when registered; 0 when the same procedure, parameter and code already are.
+// 1 when registered; 0 when the same procedure, parameter and code already
+// are, or when there is no memory for the registration.
 HOST_API int RegisterNotification(NOTIFYPROC proc, void *param, int code);
 // 1 when that registration was found and removed, else 0.
 HOST_API int UnRegisterNotification(NOTIFYPROC proc, void *param, int code);

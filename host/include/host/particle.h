@@ -109,6 +109,12 @@ public:
 
     static SimpleParticle *editOb;
     static IObjParam *ip;
+
+private:
+    friend struct ParticleSystems;
+    // Every system alive is on one list through these, which takes no memory.
+    SimpleParticle *prevSystem = nullptr;
+    SimpleParticle *nextSystem = nullptr;
 };
 
 // Takes ff and co (either may be null) out of the tables of every particle

@@ -62,7 +62,9 @@ public:
     // NumRefs or a reference that would close a loop.
     RefResult MakeRefByID(Interval refInterval, int which, RefTargetHandle htarget);
     // Points reference which at newtarg; the old target loses this dependent
-    // and, with delOld, deletes itself when that was its last one.
+    // and, with delOld, deletes itself when that was its last one. REF_FAIL,
+    // with nothing changed, as for MakeRefByID, and when there is no memory
+    // for the new entry or for the search for a loop.
     RefResult ReplaceReference(int which, RefTargetHandle newtarg, BOOL delOld = TRUE);
     // Clears reference which; the old target may delete itself.
     RefResult DeleteReference(int which);
@@ -73,7 +75,7 @@ public:
     void DeleteMe();
 
     // The targets whose dependent lists name this maker, each once, in no set
-    // order, and their number.
+    // order (none when there is no memory for the list), and their number.
     std::vector<ReferenceTarget *> GetHeldTargets() const;
     int NumHeldTargets() const { return int(heldTargets.size()); }
 
@@ -104,7 +106,7 @@ public:
     BOOL IsRefTarget() override { return TRUE; }
 
     // Tells every dependent whose super class matches sclass (NOTIFY_ALL:
-    // every one), in list order. With propagate, a dependent that is a target
+    // every one), in list order, also when memory has run out. With propagate, a dependent that is a target
     // and did not answer REF_STOP passes the message on to its own dependents
     // with the part id it left. Answers REF_SUCCEED.
     RefResult NotifyDependents(Interval changeInt, PartID partID, RefMessage message, SClass_ID sclass = NOTIFY_ALL,
@@ -120,8 +122,11 @@ public:
     virtual void RefAdded(RefMakerHandle rm) {}
     virtual void RefDeleted() {}
 
-    // The makers that reference this target, each once, oldest first.
+    // The makers that reference this target, each once, oldest first; none
+    // when there is no memory for the list. The second form says so: FALSE,
+    // with out empty.
     std::vector<ReferenceMaker *> GetDependents() const;
+    BOOL GetDependents(std::vector<ReferenceMaker *> &out) const;
     // The first of them (null when there is none) and their number, without
     // the list.
     ReferenceMaker *FirstDependent() const { return dependents.First(); }
@@ -130,15 +135,16 @@ public:
     // True while a TargetPins (or a scene load) keeps this target alive.
     bool IsPinned() const { return pins > 0; }
     // Walks the dependents in list order and, depth first, their dependents;
-    // answers 1 when the walk was halted.
+    // answers 1 when the walk was halted, or stopped short for want of memory.
     int DoEnumDependents(DependentEnumProc *dep);
     // Clears every reference of every dependent that points here.
     RefResult DeleteAllRefsToMe();
 
     // Raw edits of the dependent list, without any call to either side, for
     // classes that rearrange their references by hand. One entry stands for
-    // one reference.
-    void AddDependent(ReferenceMaker *rm);
+    // one reference. AddDependent answers FALSE, with nothing changed, when
+    // there is no memory for the entry.
+    BOOL AddDependent(ReferenceMaker *rm);
     BOOL RemoveDependent(ReferenceMaker *rm);
 
 private:
@@ -146,6 +152,9 @@ private:
     friend struct SceneLoader;  // keeps what it made alive until the scene is complete
     friend class TargetPins;
     bool EnumDependents(DependentEnumProc *dep, std::unordered_set<ReferenceMaker *> &seen);
+    // NotifyDependents' message to one of them, passed on with propagate.
+    void Tell(ReferenceMaker *maker, Interval changeInt, PartID partID, RefMessage message, SClass_ID sclass,
+              BOOL propagate);
 
     DependentList dependents;  // one entry per reference, oldest first
     int notifying = 0;
@@ -198,6 +207,8 @@ public:
     void Clear() override;
 
 private:
+    void Remember(RefTargetHandle *patchThis, RefTargetHandle oldTarg);
+
     std::map<RefTargetHandle, RefTargetHandle> mapping;
     std::vector<std::pair<RefTargetHandle *, RefTargetHandle>> patches;
 };

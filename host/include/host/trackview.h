@@ -22,6 +22,7 @@ public:
     Class_ID ClassID() override { return TRACKVIEW_NODE_CLASS_ID; }
 
     // Items go in at pos (TVNODE_APPEND or past the end: at the end).
+    // Without memory for the item (or its reference) nothing is added.
     void AddNode(ITrackViewNode *node, const char *name, Class_ID cid, int pos = TVNODE_APPEND);
     void AddController(ReferenceTarget *c, const char *name, Class_ID cid, int pos = TVNODE_APPEND);
     // The index of the first item with the Class_ID, -1 when none.
