@@ -98,6 +98,26 @@ void AllocRun::Fault(const std::string &what) {
     faults.push_back(what);
 }
 
+void AllocRun::Unarmed(const std::function<void()> &f) {
+    bool armed = hooks.Armed();
+    hooks.Disarm();
+    f();
+    if (armed)
+        hooks.Resume();
+}
+
+bool AllocRun::Edit(const std::string &name, const std::function<bool()> &edit,
+                    const std::function<std::string()> &dump, unsigned flags) {
+    return Op(
+        name,
+        [&](std::string &out) {
+            bool ok = edit();
+            Unarmed([&] { out = dump(); });
+            return ok;
+        },
+        dump, flags);
+}
+
 namespace {
 
 // Where the last C++ exception of an armed run was thrown (x86_64, where the

@@ -47,6 +47,12 @@ public:
     // tells what a failed op must leave as it was.
     bool Op(const std::string &name, const std::function<bool(std::string &result)> &op,
             const std::function<std::string()> &dump = nullptr, unsigned flags = 0);
+    // An operation whose result is what dump says after it (read with the
+    // stand-ins disarmed): edit answers whether it was done.
+    bool Edit(const std::string &name, const std::function<bool()> &edit, const std::function<std::string()> &dump,
+              unsigned flags = 0);
+    // Runs f with the stand-ins disarmed (inside an operation: to read what it made).
+    void Unarmed(const std::function<void()> &f);
     // A fault the scenario finds between operations.
     void Fault(const std::string &what);
 

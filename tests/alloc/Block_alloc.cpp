@@ -39,11 +39,9 @@ struct SweptBlock {
 
     // Made and held by an owner of a plug-in class.
     void Make(AllocRun &run) {
-        run.Op("make the block", [&](std::string &out) {
-            b = CreateParameterBlock(0, rows, 5);
-            out = Dump(b);
-            return b != nullptr;
-        });
+        run.Edit(
+            "make the block", [&] { return (b = CreateParameterBlock(0, rows, 5)) != nullptr; },
+            [&] { return Dump(b); });
         owner = new Owner(kSweptOwner);
         run.Op(
             "hold it",
@@ -56,14 +54,7 @@ struct SweptBlock {
     }
     // An edit that answers whether it was done.
     void Edit(AllocRun &run, const char *name, const std::function<bool()> &edit) {
-        run.Op(
-            name,
-            [&](std::string &out) {
-                bool done = edit();
-                out = Dump(b);
-                return done;
-            },
-            [&] { return Dump(b); });
+        run.Edit(name, edit, [&] { return Dump(b); });
     }
     void Delete(AllocRun &run) {
         run.Op("delete the block with its owner", [&](std::string &) {
@@ -105,11 +96,9 @@ ALLOC_SCENARIO(BlockMapsAndCopies) {
     s.Edit(run, "set a map", [&] { return b->SetValue(PID_MAP, 0, 0, static_cast<Texmap *>(first)) == 1; });
     s.Edit(run, "replace the map", [&] { return b->SetValue(PID_MAP, 0, 0, static_cast<Texmap *>(second)) == 1; });
     ParameterBlock *copy = nullptr;
-    run.Op("copy the block", [&](std::string &out) {
-        copy = static_cast<ParameterBlock *>(CloneRefHierarchy(b));
-        out = Dump(copy);
-        return copy != nullptr;
-    });
+    run.Edit(
+        "copy the block", [&] { return (copy = static_cast<ParameterBlock *>(CloneRefHierarchy(b))) != nullptr; },
+        [&] { return Dump(copy); });
     run.Op("delete the copy", [&](std::string &) {
         if (copy)
             DestroyParameterBlock(copy);

@@ -20,6 +20,14 @@ set(alloc_scenarios SweptCopies)
 #  - BlockMapsAndCopies: its clean run crashes (a map replaced in a block).
 #  - BlockControllers: its clean run crashes: the replaced controller is read
 #    after its release (ParameterBlock::SetParameter).
+#  - ReferenceGraph: ReplaceReference and GetDependents let std::bad_alloc out
+#    of the host (DependentList growth and Distinct); after a refused
+#    reference the target counts a dependent that holds nothing; a refusal in
+#    the first references crashes.
+#  - ParticleCallbacks, ParticleCallbacksInstanced: the display lets the
+#    host's exceptions through (the recording window's growth, the node's
+#    materials), and with instanced geometry a bound box asked for under a
+#    refusal leaves a box that the next call answers with memory back.
 
 # The sweep's own check: faults planted in test code must be found with their
 # k and mode.
