@@ -78,8 +78,8 @@ ALLOC_SCENARIO(BlockValues) {
     s.Edit(run, "set a colour", [&] { return b->SetValue(PID_TINT, 0, 0, Color(0.1f, 0.2f, 0.3f)) == 1; });
     s.Edit(run, "set a string", [&] { return b->SetValue(PID_NAME, 0, 0, "Velosity Axis") == 1; });
     s.Edit(run, "replace the string", [&] { return b->SetValue(PID_NAME, 0, 0, "Manuel Update On") == 1; });
-    s.Edit(run, "add a parameter", [&] { return b->CreateParameter(FloatRow(PID_AMOUNT, 1, "More")) >= 0; });
-    s.Edit(run, "copy a parameter", [&] { return b->CloneParameter(PID_AMOUNT, 0, -1, "Copy") >= 0; });
+    s.Edit(run, "add a parameter", [&] { return b->CreateParameter(FloatRow(PID_AMOUNT, 1, "More")) == 1; });
+    s.Edit(run, "copy a parameter", [&] { return b->CloneParameter(PID_AMOUNT, 0, -1, "Copy") > 0; });
     s.Edit(run, "destroy a parameter", [&] { return b->DestroyParameter(PID_AMOUNT, 1) == 1; });
     s.Edit(run, "set the shared value", [&] { return b->SetValue(PID_SHARED, 0, 0, 3.0f) == 1; });
     s.Edit(run, "static off", [&] { return b->SetStatic(PID_SHARED, 0, 2, 0) == 1; });
