@@ -732,6 +732,8 @@ void ExpectAllocSweep(const char *name, AllocScenario scenario) {
         if (!first.faults.empty() || first.count < 0)
             return;
         const long count = first.count;
+        std::printf("[ ALLOC    ] %s (%s): %ld allocations counted\n", name, Target(), count);
+        std::fflush(stdout);
         // Every k up to a size, a fixed stride above it (QUILL_ALLOC_EVERY=0:
         // every k), both modes; the last k always.
         const long every = EnvNumber("QUILL_ALLOC_EVERY", 1500),
