@@ -559,12 +559,18 @@ void RunEntries(const char *name, const std::vector<long> &entries, ChildOutcome
             SetEnvironmentVariableA("QUILL_ALLOC_CHILD", list.c_str());
             SetEnvironmentVariableA("GTEST_TOTAL_SHARDS", nullptr);
             SetEnvironmentVariableA("GTEST_SHARD_INDEX", nullptr);
-            BOOL made = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+            // A busy machine may refuse a start now and then: a few tries, a second apart.
+            BOOL made = FALSE;
+            for (int attempt = 0; attempt < 5 && !made; ++attempt) {
+                if (attempt)
+                    Sleep(1000);
+                made = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+            }
             SetEnvironmentVariableA("QUILL_ALLOC_CHILD", nullptr);
             CloseHandle(writeEnd);
             if (!made) {
                 CloseHandle(readEnd);
-                ADD_FAILURE() << "the child process did not start";
+                ADD_FAILURE() << "the child process did not start (error " << GetLastError() << ")";
                 return;
             }
         }
