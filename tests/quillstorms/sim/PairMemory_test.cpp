@@ -4,6 +4,7 @@
 // the host when memory runs out.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -157,6 +158,10 @@ TEST(PairFrameTables, TablesThatGrowNeedRoomOnlyForTheirNewSize) {
         size_t budget;
         bool every;  // every table of the new size fits, or the entries alone
     } cases[] = {{row * now + room, true}, {row * before + room, false}};
+    // The module's first exception on a thread sets up what it needs, from
+    // the module's memory: once, before the budgets.
+    PairFrame first;
+    EXPECT_FALSE(first.Resize(INT_MAX));
     for (const auto &k : cases) {
         SCOPED_TRACE(k.budget);
         PairFrame frame;
