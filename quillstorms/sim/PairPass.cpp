@@ -239,7 +239,25 @@ Point3 ApplyPairEntry(const Point3 &v, const PairAccumulator &e, const PairSetti
     return r;
 }
 
+namespace {
+// The memory of a table given back.
+template <typename T>
+void GiveBack(std::vector<T> &v) {
+    std::vector<T>().swap(v);
+}
+}  // namespace
+
+// The tables are written whole before every pass, so what they held is not
+// needed when they grow: when growing them in place (the old table beside
+// the new, with room to grow further) finds no memory, they are given back
+// and asked for at exactly their new size.
 bool PairFrame::ResizeEntries(int count) {
+    try {
+        acc.resize(count);
+        return true;
+    } catch (...) {
+    }
+    GiveBack(acc);
     try {
         acc.resize(count);
         return true;
@@ -250,19 +268,23 @@ bool PairFrame::ResizeEntries(int count) {
 
 // The entries first, the largest table: when the others cannot be had, they
 // are given back (the memory they held serves the direct loop, which then
-// needs the entries alone) and the entries kept.
+// needs the entries alone) and the entries kept where they fit.
 bool PairFrame::Resize(int count) {
-    try {
-        acc.resize(count);
-        pos.resize(count);
-        vel.resize(count);
-        active.resize(count);
-        return true;
-    } catch (...) {
-        std::vector<Point3>().swap(pos);
-        std::vector<Point3>().swap(vel);
-        std::vector<uint8_t>().swap(active);
-        return false;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            acc.resize(count);
+            pos.resize(count);
+            vel.resize(count);
+            active.resize(count);
+            return true;
+        } catch (...) {
+        }
+        GiveBack(pos);
+        GiveBack(vel);
+        GiveBack(active);
+        if (attempt == 1)
+            return false;
+        GiveBack(acc);
     }
 }
 

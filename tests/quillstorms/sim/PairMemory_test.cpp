@@ -4,6 +4,7 @@
 // the host when memory runs out.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -140,6 +141,41 @@ TEST_F(PairFrameMemory, UnderABudgetForTheEntriesAloneAFrameKeepsItsPairTerms) {
         EXPECT_TRUE(SameVelocities(budgeted, plain)) << kind;
         EXPECT_FALSE(SameVelocities(plain, without)) << "the pair terms change the frame";
         EXPECT_EQ(budgeted->tvalid, 160);
+    }
+}
+
+TEST(PairFrameTables, TablesThatGrowNeedRoomOnlyForTheirNewSize) {
+    // A frame's tables are written whole before every pass: what they held
+    // for the frame before is not needed when they grow. So a frame that had
+    // 800 participants and now has 1000 needs no more memory than the tables
+    // of 1000 (every table), or the entries of 1000 alone. (Each budget
+    // leaves room for the exception that says a table did not fit.)
+    const int before = 800, now = 1000;
+    const size_t row = sizeof(PairAccumulator) + 2 * sizeof(Point3) + sizeof(uint8_t), room = 1024;
+    static_assert(sizeof(PairAccumulator) * 1000 <= (sizeof(PairAccumulator) + 2 * sizeof(Point3) + 1) * 800,
+                  "the budget of the tables of 800 holds the entries of 1000");
+    const struct {
+        size_t budget;
+        bool every;  // every table of the new size fits, or the entries alone
+    } cases[] = {{row * now + room, true}, {row * before + room, false}};
+    // The module's first exception on a thread sets up what it needs, from
+    // the module's memory: once, before the budgets.
+    PairFrame first;
+    EXPECT_FALSE(first.Resize(INT_MAX));
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.budget);
+        PairFrame frame;
+        ModuleMemoryBudget budget(k.budget);
+        ASSERT_TRUE(frame.Resize(before));
+        if (k.every) {
+            EXPECT_TRUE(frame.Resize(now));
+            EXPECT_EQ(frame.pos.size(), size_t(now));
+            EXPECT_EQ(frame.active.size(), size_t(now));
+        } else {
+            EXPECT_FALSE(frame.Resize(now));
+            EXPECT_TRUE(frame.ResizeEntries(now)) << "the entries of the direct loop";
+        }
+        EXPECT_EQ(frame.acc.size(), size_t(now));
     }
 }
 
