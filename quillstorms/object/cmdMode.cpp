@@ -44,8 +44,11 @@ void QuillstormsCreationManager::Created(INode *made) {
 
 void QuillstormsCreationManager::LinkToTarget(INode *made) {
     if (auto *qs = dynamic_cast<QuillstormsObject *>(object)) {
-        qs->emitterHolder.SetEmitter(target);
+        // Without its emitter the system is not linked below it either.
+        bool picked = qs->emitterHolder.SetEmitter(target);
         qs->UpdateEmitterNameUI();
+        if (!picked)
+            return;
     }
     ClickCreationManager::LinkToTarget(made);
 }

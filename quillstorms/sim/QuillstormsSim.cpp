@@ -318,7 +318,11 @@ void ParticleStep::UpdateParticles(TimeValue t, INode *node) {
             if (!Step(target, tpf))
                 break;
     } catch (const std::bad_alloc &) {
+        // Nothing of the lost run stays in the scene: adopted objects go back
+        // to where they were, and the emitter's faces are whole again.
         FreeParticles();
+        o.dynamicMaster.ResetAdopted();
+        ResetFragmentation();
         o.valid = FALSE;
         ranOutOfMemory = true;
     }

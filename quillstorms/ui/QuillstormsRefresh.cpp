@@ -2,6 +2,7 @@
 // references. Each writes only while this object is the one being edited and
 // the page is open.
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -24,8 +25,10 @@ HWND OpenPage(QuillstormsObject *object, QuillstormsRollup r) {
     return object->IsEditedHere() ? QuillstormsRollups::pages[r] : nullptr;
 }
 
-// Fills the list with count lines, each written by line(i, buffer, size)
-// into a buffer of the list's own (no line needs memory of the module).
+// Fills the list with count lines, each written by line(i, buffer, size),
+// which answers the length of the whole line, into a buffer of the list's
+// own; a longer line is written again whole into one made for it, and only
+// without memory for that is it shown cut.
 template <class Line>
 void FillList(HWND page, int listId, int removeId, int count, Line line) {
     HWND list = page ? GetDlgItem(page, listId) : nullptr;
@@ -34,17 +37,22 @@ void FillList(HWND page, int listId, int removeId, int count, Line line) {
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
     char text[300];
     for (int i = 0; i < count; ++i) {
-        line(i, text, sizeof text);
-        SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)text);
+        int length = line(i, text, sizeof text);
+        std::unique_ptr<char[]> whole;
+        if (length >= int(sizeof text))
+            whole.reset(new (std::nothrow) char[size_t(length) + 1]);
+        if (whole)
+            line(i, whole.get(), size_t(length) + 1);
+        SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)(whole ? whole.get() : text));
     }
     SendMessageA(list, LB_SETCURSEL, 0, 0);
     EnablePageButton(page, removeId, count > 0);
 }
 
-// A list line that is the name of entry i.
-void NameLine(const NodeTableHolder &table, int i, char *text, size_t size) {
+// A list line that is the name of entry i; answers its whole length.
+int NameLine(const NodeTableHolder &table, int i, char *text, size_t size) {
     const char *name = table.GetNodeName(i);
-    snprintf(text, size, "%s", name ? name : "");
+    return snprintf(text, size, "%s", name ? name : "");
 }
 
 }  // namespace
@@ -75,7 +83,7 @@ void EnablePageButton(HWND page, int id, BOOL on) {
 
 void ShowLightList(HWND page, QuillstormsObject *object) {
     FillList(page, IDC_LIGHT_LIST, IDC_LIGHT_REMOVE, object->lights.Count(),
-             [&](int i, char *text, size_t size) { NameLine(object->lights, i, text, size); });
+             [&](int i, char *text, size_t size) { return NameLine(object->lights, i, text, size); });
 }
 
 void ShowInstanceList(HWND page, QuillstormsObject *object) {
@@ -85,13 +93,13 @@ void ShowInstanceList(HWND page, QuillstormsObject *object) {
         if (n < 2)
             return NameLine(list, i, text, size);
         const char *name = list.GetNodeName(i);
-        snprintf(text, size, "%3u %s", unsigned(double(i) * 255.0 / double(n - 1)), name ? name : "");
+        return snprintf(text, size, "%3u %s", unsigned(double(i) * 255.0 / double(n - 1)), name ? name : "");
     });
 }
 
 void ShowSystemList(HWND page, QuillstormsObject *object) {
     FillList(page, IDC_MASTER_LIST, IDC_MASTER_REMOVE, object->dynamicMaster.Count(),
-             [&](int i, char *text, size_t size) { NameLine(object->dynamicMaster, i, text, size); });
+             [&](int i, char *text, size_t size) { return NameLine(object->dynamicMaster, i, text, size); });
 }
 
 void ShowEmitterName(HWND page, QuillstormsObject *object, const char *none) {

@@ -53,9 +53,10 @@ inline std::vector<std::string> Lines(HWND page, int id) {
     std::vector<std::string> lines;
     int n = int(SendDlgItemMessageA(page, id, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) {
-        char line[300] = "";
-        SendDlgItemMessageA(page, id, LB_GETTEXT, i, (LPARAM)line);
-        lines.push_back(line);
+        int length = int(SendDlgItemMessageA(page, id, LB_GETTEXTLEN, i, 0));
+        std::string line(size_t(length > 0 ? length : 0) + 1, '\0');
+        SendDlgItemMessageA(page, id, LB_GETTEXT, i, (LPARAM)&line[0]);
+        lines.push_back(line.c_str());
     }
     return lines;
 }

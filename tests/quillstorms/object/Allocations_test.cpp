@@ -390,6 +390,23 @@ TEST_F(AllocationPages, ListsAreRefreshedWithoutMemoryForTheirLines) {
     EXPECT_EQ(Lines(Page(ROLLUP_TYPE_MAPPING), IDC_INSTANCE_LIST), (std::vector<std::string>{line, "255 Column"}));
 }
 
+// Names longer than any text kept in place are listed whole (a cut name
+// would be another node's to the user).
+TEST_F(AllocationPages, ListsShowLongNamesWhole) {
+    QuillstormsObject *o = System("storm");
+    const std::string longName = std::string(400, 'L') + "_end";
+    INode *lamp = ip->CreateObjectNode(new OmniLight);
+    lamp->SetName(longName.c_str());
+    o->lights.AddLight(lamp);
+    o->instances.AddObject(ground);
+    o->instances.AddObject(column);
+    ground->SetName(longName.c_str());
+    Open(o);
+    EXPECT_EQ(Lines(Page(ROLLUP_EMITTER), IDC_LIGHT_LIST), (std::vector<std::string>{longName}));
+    EXPECT_EQ(Lines(Page(ROLLUP_TYPE_MAPPING), IDC_INSTANCE_LIST),
+              (std::vector<std::string>{"  0 " + longName, "255 Column"}));
+}
+
 // A pick of an emitter whose name gives the particle node a name the module
 // has no memory for: the node is not picked, and nothing of the pick is done.
 TEST_F(AllocationLinks, AnEmitterWhoseNameGetsNoMemoryIsNotPicked) {

@@ -221,6 +221,24 @@ TEST_F(CreationMode, AClickOverAnEmitterWithoutMemoryForTheNameStillLinks) {
     EXPECT_EQ(obj->GetEmitterNode(), sphere);
 }
 
+// The system's own name comes from the emitter's: a click whose pick cannot
+// name the system picks nothing and leaves the node where it was made.
+TEST_F(CreationMode, AClickOverAnEmitterWithoutMemoryForThePickIsNotLinked) {
+    const char *name = "A_sphere_with_a_long_name07";
+    sphere->SetName(name);
+    IPoint2 over = ViewportPointOf(vp, Point3(40.0f, -5.0f, 28.0f));
+    Move(over);
+    ASSERT_EQ(manager->target, sphere);
+    QuillstormsObject *obj = Waiting();
+    {
+        FailingModuleAllocations out("quillstorms.dlo", {}, strlen(name));
+        Click(over);
+        EXPECT_GT(out.Failures(), 0);
+    }
+    EXPECT_EQ(obj->GetEmitterNode(), nullptr);
+    EXPECT_EQ(sphere->NumberOfChildren(), 0);
+}
+
 TEST_F(CreationMode, AClickOverEmptySpaceLandsOnTheConstructionPlane) {
     Move(emptySpace);
     EXPECT_EQ(manager->target, nullptr);
