@@ -124,10 +124,16 @@ void ParameterBlock::SetReference(int i, RefTargetHandle target) {
         ReferenceTarget *old = node->value;
         if (old && !AsWrapper(old))
             DebugPrint("ParameterBlock: SetReference(...)(1) no RefTargetParameter in ParameterNode\n");
+        // The old wrapper, which the caller lets go once this returns, is no
+        // value of this node any more, and a value of the library only it
+        // held goes with it (as when the target is wrapped here, below).
         if (RefTargetParameter *ow = AsWrapper(old))
-            if (ow != w)
+            if (ow != w) {
                 if (ParameterBlock *nested = AsBlock(ow->GetHeld()))
                     RemoveCopiesOf(nested);
+                ow->SetNode(nullptr);
+                DeleteOwnedHeld(ow);
+            }
         FileWrapper(node, w, 1);
         return;
     }
