@@ -179,8 +179,12 @@ void ParameterBlock::DeleteOwnedHeld(RefTargetParameter *w) {
         return;
     ReferenceTarget *owned = w->GetHeld();
     w->ReplaceReference(0, nullptr, FALSE);
-    if (owned->NumDependents() == 0 && !owned->IsPinned())
+    if (owned->NumDependents() != 0)
+        return;
+    if (!owned->IsPinned())
         owned->DeleteMe();
+    else if (Parameter *p = AsValue(owned))
+        p->SetOwnerNode(nullptr);  // no record's value now (see DeleteOwnedValue)
 }
 
 void ParameterBlock::RefAdded(RefMakerHandle maker) {
