@@ -1224,6 +1224,43 @@ TEST_F(RandomEdits, BlocksAgreeWithTheModelAfterEveryStep) {
     }
 }
 
+// A seed's process runs its seed whatever share of the program's cases the
+// process that starts it runs (the test runner spreads the cases over
+// processes through the environment, which a started process inherits).
+TEST_F(RandomEdits, ASeedsProcessRunsItsSeedInEveryShare) {
+    const char *shareVars[] = {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"};
+    std::string kept[2];
+    bool had[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        char buf[64] = {};
+        had[i] = GetEnvironmentVariableA(shareVars[i], buf, sizeof buf) > 0;
+        kept[i] = buf;
+    }
+    // The second of four shares: the replay case alone is the first case.
+    SetEnvironmentVariableA("GTEST_TOTAL_SHARDS", "4");
+    SetEnvironmentVariableA("GTEST_SHARD_INDEX", "1");
+    std::string report = ProcessTempPath("random_edits_report.json");
+    std::remove(report.c_str());
+    DWORD code = RunChild({{"QUILL_RANDOM_EDIT_ONE", "1"},
+                           {"QUILL_RANDOM_EDIT_STEPS", "20"},
+                           {"QUILL_RANDOM_EDIT_QUIET", "1"},
+                           {"GTEST_OUTPUT", "json:" + report}});
+    for (int i = 0; i < 2; ++i)
+        SetEnvironmentVariableA(shareVars[i], had[i] ? kept[i].c_str() : nullptr);
+    EXPECT_EQ(code, 0u);
+    std::string text;
+    if (FILE *f = std::fopen(report.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        std::fclose(f);
+    }
+    std::remove(report.c_str());
+    EXPECT_NE(text.find("\"name\": \"Replay\""), std::string::npos) << "the seed's process ran no case:\n" << text;
+    EXPECT_EQ(text.find("\"result\": \"SKIPPED\""), std::string::npos) << text;
+}
+
 // The process of one seed or of one sequence (see above); skipped otherwise.
 TEST_F(RandomEdits, Replay) {
     const char *opsPath = std::getenv("QUILL_RANDOM_EDIT_OPS");
