@@ -1138,12 +1138,27 @@ DWORD RunChild(const std::vector<std::pair<std::string, std::string>> &vars) {
     PROCESS_INFORMATION pi{};
     std::vector<char> line(cmd.begin(), cmd.end());
     line.push_back(0);
+    // The test runner's share of the cases is this process's: the started
+    // one, which runs one case, would run none of a share other than the
+    // first.
+    const char *shareVars[] = {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"};
+    std::vector<std::pair<const char *, std::string>> shares;
+    for (const char *name : shareVars) {
+        char value[MAX_PATH] = {};
+        DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+        if (length > 0 && length < sizeof value) {
+            shares.push_back({name, value});
+            SetEnvironmentVariableA(name, nullptr);
+        }
+    }
     // A start the system refuses once (a busy machine) is tried again.
     BOOL made = FALSE;
     for (int attempt = 0; attempt < 3 && !made; ++attempt)
         made = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     for (const auto &v : vars)
         SetEnvironmentVariableA(v.first.c_str(), nullptr);
+    for (const auto &s : shares)
+        SetEnvironmentVariableA(s.first, s.second.c_str());
     if (nul != INVALID_HANDLE_VALUE)
         CloseHandle(nul);
     if (!made)
