@@ -162,9 +162,14 @@ ReferenceTarget *CopyValue(ReferenceTarget *v, RemapDir *remap) {
 
 void DeleteOwnedValue(ReferenceTarget *v) {
     // A pinned value (a loader's, while its post-load steps run) stays: what
-    // pinned it decides once it is unpinned.
-    if (v && v->NumDependents() == 0 && !v->IsPinned())
+    // pinned it decides once it is unpinned. It is no record's value now, so
+    // its changes and keys reach no record.
+    if (!v || v->NumDependents() != 0)
+        return;
+    if (!v->IsPinned())
         v->DeleteThis();
+    else if (Parameter *p = AsValue(v))
+        p->SetOwnerNode(nullptr);
 }
 
 ParameterNode *FirstNode(ListHeader *bucket) {

@@ -124,10 +124,16 @@ void ParameterBlock::SetReference(int i, RefTargetHandle target) {
         ReferenceTarget *old = node->value;
         if (old && !AsWrapper(old))
             DebugPrint("ParameterBlock: SetReference(...)(1) no RefTargetParameter in ParameterNode\n");
+        // The old wrapper, which the caller lets go once this returns, is no
+        // value of this node any more, and a value of the library only it
+        // held goes with it (as when the target is wrapped here, below).
         if (RefTargetParameter *ow = AsWrapper(old))
-            if (ow != w)
+            if (ow != w) {
                 if (ParameterBlock *nested = AsBlock(ow->GetHeld()))
                     RemoveCopiesOf(nested);
+                ow->SetNode(nullptr);
+                DeleteOwnedHeld(ow);
+            }
         FileWrapper(node, w, 1);
         return;
     }
@@ -173,8 +179,12 @@ void ParameterBlock::DeleteOwnedHeld(RefTargetParameter *w) {
         return;
     ReferenceTarget *owned = w->GetHeld();
     w->ReplaceReference(0, nullptr, FALSE);
-    if (owned->NumDependents() == 0 && !owned->IsPinned())
+    if (owned->NumDependents() != 0)
+        return;
+    if (!owned->IsPinned())
         owned->DeleteMe();
+    else if (Parameter *p = AsValue(owned))
+        p->SetOwnerNode(nullptr);  // no record's value now (see DeleteOwnedValue)
 }
 
 void ParameterBlock::RefAdded(RefMakerHandle maker) {

@@ -147,6 +147,65 @@ TEST(ParamBlockLifetime, APinnedValueStaysWhenItsGroupTakesItsPlace) {
     EXPECT_EQ(own->GetDependents(), std::vector<ReferenceMaker *>{&keep});
 }
 
+// A value that a pin keeps after its record took another value in its place
+// is no record's value: what the one that pinned it does with it (changes it,
+// keys it) reaches no record. The ways: the record's static group gives it
+// the group's value, over its own plain value or its own map value.
+TEST(ParamBlockLifetime, APinnedValueLetGoOfNamesNoRecord) {
+    ParameterDesc rows[] = {FloatRow(3, 1, "Size"), Row(PARAM_TEXMAP, 4, 1, "Map"), EndRow()};
+    ParameterDesc statics[] = {ParameterDesc(PARAM_FLOAT, 3, 1, 1, 0, 0, "Size", 0, 0),
+                               ParameterDesc(PARAM_TEXMAP, 4, 1, 1, 0, 0, "Map", 0, 0), EndRow()};
+    const Class_ID kSharingClass(0x1234, 0x567C);
+    Owner first(kSharingClass, CreateParameterBlock(0, statics, 1));
+    BlockOf(first)->SetValue(3, 0, 0, 4.0f);
+    BlockOf(first)->SetValue(4, 0, new PointMap("Shared"));
+    Owner second(kSharingClass, CreateParameterBlock(0, rows, 1));
+    ParameterBlock *b = BlockOf(second);
+    b->SetValue(3, 0, 0, 2.0f);
+    auto *map = new PointMap("Own");
+    Watcher keepMap(map);
+    ASSERT_EQ(b->SetValue(4, 0, map), 1);
+    for (int pid : {3, 4}) {
+        SCOPED_TRACE(pid);
+        auto *own = static_cast<Parameter *>(b->GetParameter(pid));
+        ASSERT_NE(own, nullptr);
+        TargetPins pins;
+        ASSERT_TRUE(pins.Pin(own));
+        ASSERT_EQ(b->SetStatic(pid, 0, 0, 1), 1);
+        ASSERT_EQ(b->GetParameter(pid), BlockOf(first)->GetParameter(pid));
+        second.heard.clear();
+        int32_t on = 0;
+        float size = 9.0f;
+        own->SetValue(0, pid == 3 ? static_cast<void *>(&size) : &on, 1, CTRL_ABSOLUTE);
+        EXPECT_EQ(second.Heard(REFMSG_CHANGE), 0);
+        own->AddNewKey(0, 0);
+        EXPECT_EQ(b->GetController(pid, 0), nullptr);
+        EXPECT_EQ(BlockOf(first)->GetController(pid, 0), nullptr);
+        pins.UnpinAll();
+        own->DeleteMe();
+    }
+    EXPECT_FLOAT_EQ(b->GetFloat(3), 4.0f);
+}
+
+// The host puts another wrapper in the place of a record's wrapper: the
+// value only the old wrapper held (a map value, which never deletes itself)
+// goes with it, and lets go of its map.
+TEST(ParamBlockLifetime, AWrapperTheHostReplacesTakesItsValueAlong) {
+    ParameterDesc rows[] = {Row(PARAM_TEXMAP, 1, 1, "Map"), EndRow()};
+    Owner owner(kObjectClass, CreateParameterBlock(0, rows, 1));
+    ParameterBlock *b = BlockOf(owner);
+    auto *map = new PointMap("Old");
+    Watcher keepMap(map);
+    ASSERT_EQ(b->SetValue(1, 0, map), 1);
+    auto *w = new RefTargetParameter(nullptr);
+    w->MakeRefByID(FOREVER, 0, new TexmapParameter);
+    int r = b->GetRefNum(1, 0);
+    ASSERT_EQ(b->ReplaceReference(r, w), REF_SUCCEED);
+    EXPECT_EQ(b->GetReference(r), w);
+    EXPECT_EQ(map->GetDependents(), std::vector<ReferenceMaker *>{&keepMap});
+    ExpectNumbersName(b, {1});
+}
+
 }  // namespace
 
 namespace {

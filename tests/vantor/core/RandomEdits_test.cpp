@@ -1138,12 +1138,27 @@ DWORD RunChild(const std::vector<std::pair<std::string, std::string>> &vars) {
     PROCESS_INFORMATION pi{};
     std::vector<char> line(cmd.begin(), cmd.end());
     line.push_back(0);
+    // The test runner's share of the cases is this process's: the started
+    // one, which runs one case, would run none of a share other than the
+    // first.
+    const char *shareVars[] = {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"};
+    std::vector<std::pair<const char *, std::string>> shares;
+    for (const char *name : shareVars) {
+        char value[MAX_PATH] = {};
+        DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+        if (length > 0 && length < sizeof value) {
+            shares.push_back({name, value});
+            SetEnvironmentVariableA(name, nullptr);
+        }
+    }
     // A start the system refuses once (a busy machine) is tried again.
     BOOL made = FALSE;
     for (int attempt = 0; attempt < 3 && !made; ++attempt)
         made = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     for (const auto &v : vars)
         SetEnvironmentVariableA(v.first.c_str(), nullptr);
+    for (const auto &s : shares)
+        SetEnvironmentVariableA(s.first, s.second.c_str());
     if (nul != INVALID_HANDLE_VALUE)
         CloseHandle(nul);
     if (!made)
@@ -1222,6 +1237,43 @@ TEST_F(RandomEdits, BlocksAgreeWithTheModelAfterEveryStep) {
         else
             ShrinkCrash(unsigned(s), steps, code);
     }
+}
+
+// A seed's process runs its seed whatever share of the program's cases the
+// process that starts it runs (the test runner spreads the cases over
+// processes through the environment, which a started process inherits).
+TEST_F(RandomEdits, ASeedsProcessRunsItsSeedInEveryShare) {
+    const char *shareVars[] = {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"};
+    std::string kept[2];
+    bool had[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        char buf[64] = {};
+        had[i] = GetEnvironmentVariableA(shareVars[i], buf, sizeof buf) > 0;
+        kept[i] = buf;
+    }
+    // The second of four shares: the replay case alone is the first case.
+    SetEnvironmentVariableA("GTEST_TOTAL_SHARDS", "4");
+    SetEnvironmentVariableA("GTEST_SHARD_INDEX", "1");
+    std::string report = ProcessTempPath("random_edits_report.json");
+    std::remove(report.c_str());
+    DWORD code = RunChild({{"QUILL_RANDOM_EDIT_ONE", "1"},
+                           {"QUILL_RANDOM_EDIT_STEPS", "20"},
+                           {"QUILL_RANDOM_EDIT_QUIET", "1"},
+                           {"GTEST_OUTPUT", "json:" + report}});
+    for (int i = 0; i < 2; ++i)
+        SetEnvironmentVariableA(shareVars[i], had[i] ? kept[i].c_str() : nullptr);
+    EXPECT_EQ(code, 0u);
+    std::string text;
+    if (FILE *f = std::fopen(report.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        std::fclose(f);
+    }
+    std::remove(report.c_str());
+    EXPECT_NE(text.find("\"name\": \"Replay\""), std::string::npos) << "the seed's process ran no case:\n" << text;
+    EXPECT_EQ(text.find("\"result\": \"SKIPPED\""), std::string::npos) << text;
 }
 
 // The process of one seed or of one sequence (see above); skipped otherwise.
