@@ -205,6 +205,7 @@ private:
     ChunkRecord *Current();
 
     std::vector<PostLoadCallback *> callbacks;             // in registration order
+    bool callbackLost = false;                             // a step registered while reading found no memory to be kept
     ListHeader addrs;                                      // AddrRecord, in the order recorded
     ListHeader chunks;                                     // ChunkRecord, the innermost open chunk first
     ListHeader backpatches;                                // BackpatchRecord still waiting for their id

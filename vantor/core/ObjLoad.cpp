@@ -210,6 +210,9 @@ void IObjLoad::RegisterPostLoadCallback(PostLoadCallback *cb) {
     try {
         callbacks.push_back(cb);
     } catch (const std::bad_alloc &) {
+        // The step would never run: the object would load unrepaired, or keep
+        // what the step lets go of. The load fails instead.
+        callbackLost = true;
     }
 }
 
@@ -391,9 +394,10 @@ ReferenceTarget *IObjLoad::Load(char *path) {
     madeSet.clear();
     pending.clear();
     lastObject = nullptr;
+    callbackLost = false;
     bool good;
     try {
-        good = ReadRecords(level) && LinkReferences();
+        good = ReadRecords(level) && !callbackLost && LinkReferences();
     } catch (const std::bad_alloc &) {
         good = false;  // a list of this load's own could not grow
     }
