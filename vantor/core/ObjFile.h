@@ -199,6 +199,7 @@ private:
     bool Made(ReferenceTarget *obj);
     bool LinkReferences();
     bool Link(const PendingRefs &rec);
+    bool HeldThrough(ReferenceTarget *from, ReferenceTarget *target);
     void ReleaseMade();
     bool Seek(int64_t to);
     int64_t End();  // where the open chunk (or the file) ends
