@@ -199,12 +199,14 @@ private:
     bool Made(ReferenceTarget *obj);
     bool LinkReferences();
     bool Link(const PendingRefs &rec);
+    bool HeldThrough(ReferenceTarget *from, ReferenceTarget *target);
     void ReleaseMade();
     bool Seek(int64_t to);
     int64_t End();  // where the open chunk (or the file) ends
     ChunkRecord *Current();
 
     std::vector<PostLoadCallback *> callbacks;             // in registration order
+    bool callbackLost = false;                             // a step registered while reading found no memory to be kept
     ListHeader addrs;                                      // AddrRecord, in the order recorded
     ListHeader chunks;                                     // ChunkRecord, the innermost open chunk first
     ListHeader backpatches;                                // BackpatchRecord still waiting for their id

@@ -210,6 +210,9 @@ void IObjLoad::RegisterPostLoadCallback(PostLoadCallback *cb) {
     try {
         callbacks.push_back(cb);
     } catch (const std::bad_alloc &) {
+        // The step would never run: the object would load unrepaired, or keep
+        // what the step lets go of. The load fails instead.
+        callbackLost = true;
     }
 }
 
@@ -391,9 +394,10 @@ ReferenceTarget *IObjLoad::Load(char *path) {
     madeSet.clear();
     pending.clear();
     lastObject = nullptr;
+    callbackLost = false;
     bool good;
     try {
-        good = ReadRecords(level) && LinkReferences();
+        good = ReadRecords(level) && !callbackLost && LinkReferences();
     } catch (const std::bad_alloc &) {
         good = false;  // a list of this load's own could not grow
     }
@@ -629,6 +633,24 @@ bool IObjLoad::LinkReferences() {
     return true;
 }
 
+// True when from is target, or holds it through objects that no record of
+// the file made (the wrappers an object made of its own).
+bool IObjLoad::HeldThrough(ReferenceTarget *from, ReferenceTarget *target) {
+    std::vector<ReferenceTarget *> todo{from};
+    std::unordered_set<ReferenceTarget *> seen;
+    while (!todo.empty()) {
+        ReferenceTarget *t = todo.back();
+        todo.pop_back();
+        if (t == target)
+            return true;
+        if (!t || madeSet.count(t) || !seen.insert(t).second)
+            continue;
+        for (int i = 0, n = t->NumRefs(); i < n; ++i)
+            todo.push_back(t->GetReference(i));
+    }
+    return false;
+}
+
 bool IObjLoad::Link(const PendingRefs &rec) {
     for (size_t i = 0; i < rec.ids.size(); ++i) {
         // An id that no record carries is an empty reference.
@@ -640,8 +662,11 @@ bool IObjLoad::Link(const PendingRefs &rec) {
         ReferenceTarget *old = rec.obj->GetReference(int(i));
         RefResult res = rec.obj->ReplaceReference(int(i), target, old && madeSet.count(old) ? FALSE : TRUE);
         // An object that refuses what the file gives it (a loop, a target of
-        // the wrong kind) would load without it.
-        if (res != REF_SUCCEED || rec.obj->GetReference(int(i)) != target)
+        // the wrong kind) would load without it. One that takes it under an
+        // object of its own (a block of an old file wraps a value it was
+        // given bare) holds it through what is now in that place.
+        ReferenceTarget *now = rec.obj->GetReference(int(i));
+        if (res != REF_SUCCEED || !HeldThrough(now, target))
             return false;
     }
     return true;

@@ -12,6 +12,7 @@
 #include "host/classdesc.h"
 #include "host/placeholder.h"
 #include "support/dialog_answerer.h"
+#include "support/failing_allocations.h"
 #include "vantor/core/ObjFile.h"
 
 namespace {
@@ -29,8 +30,9 @@ const Class_ID MISSING_ID(0x51E70003, 0x00C0FFEE);  // never installed
 
 // How the test objects misbehave while they load.
 struct {
-    bool leaveOpen;  // a chunk is left open
-    bool obsolete;   // the data is marked as written in an older format
+    bool leaveOpen;           // a chunk is left open
+    bool obsolete;            // the data is marked as written in an older format
+    bool noMemoryToRegister;  // the reader finds no memory while a node registers its callback
 } quirks;
 
 const USHORT VALUE_CHUNK = 0x0010;
@@ -129,7 +131,13 @@ public:
                 name = text;
             iload->CloseChunk();
         }
-        iload->RegisterPostLoadCallback(this);
+        if (quirks.noMemoryToRegister) {
+            // The reader's list of steps grows by one pointer from empty.
+            FailingModuleAllocations fail("vantor.dlu", {sizeof(void *)});
+            iload->RegisterPostLoadCallback(this);
+        } else {
+            iload->RegisterPostLoadCallback(this);
+        }
         return res == IO_END ? IO_OK : res;
     }
     void proc(ILoad *) override { calls.push_back(name + (refs[0] ? " linked" : " unlinked")); }
@@ -948,6 +956,89 @@ TEST_F(ObjFileTest, ReferencesBeforeTheDataAndToLaterRecordsAreLinked) {
     EXPECT_EQ(calls, (std::vector<std::string>{"inner linked", "root linked"}));
     EXPECT_EQ(live, 4);
     root->DeleteMe();
+    EXPECT_EQ(live, 0);
+}
+
+// Memory that runs out in the reader, at any size: the load either answers
+// the graph whole, its post-load steps all run, or is refused with nothing
+// left behind; it never loads with a step or a reference lost.
+TEST_F(ObjFileTest, MemoryRunningOutLoadsTheGraphWholeOrNothing) {
+    Leaf *shared = NewLeaf(7);
+    Node *inner = NewNode("inner", shared, nullptr);
+    Node *root = NewNode("root", inner, shared);
+    shared->buddy = root;
+    char *path = Path();
+    {
+        IObjSave save;
+        ASSERT_EQ(save.Open(path, 0x9010), IO_OK);
+        ASSERT_EQ(save.Save(root, nullptr), IO_OK);
+        save.Close();
+    }
+    root->DeleteMe();
+    ASSERT_EQ(live, 0);
+    struct Way {
+        std::vector<size_t> sizes;
+        size_t from;
+    };
+    std::vector<Way> ways;
+    for (size_t s = 1; s <= 160; ++s)
+        ways.push_back({{s}, SIZE_MAX});
+    for (size_t from : {size_t(4096)})
+        ways.push_back({{}, from});
+    int refused = 0;
+    for (const Way &w : ways) {
+        SCOPED_TRACE(w.sizes.empty() ? "from " + std::to_string(w.from) : "size " + std::to_string(w.sizes[0]));
+        calls.clear();
+        DialogAnswerer answer;
+        IObjLoad load;
+        ASSERT_EQ(load.Open(path, 0x9010, nullptr), IO_OK);
+        ReferenceTarget *got;
+        {
+            FailingModuleAllocations fail("vantor.dlu", w.sizes, w.from);
+            got = load.Load(nullptr);
+        }
+        EXPECT_EQ(load.CurChunkDepth(), 0);
+        load.Close();
+        if (!got) {
+            ++refused;
+            EXPECT_EQ(live, 0);
+            EXPECT_EQ(Seen(answer), (Boxes{{"File Load", "Load Failed !"}}));
+            continue;
+        }
+        Node *r = dynamic_cast<Node *>(got);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(live, 3);
+        EXPECT_EQ(calls, (std::vector<std::string>{"inner linked", "root linked"}));
+        Node *i = dynamic_cast<Node *>(r->refs[0]);
+        Leaf *s = dynamic_cast<Leaf *>(r->refs[1]);
+        if (i && s) {
+            EXPECT_EQ(i->refs[0], s);
+            EXPECT_EQ(s->buddy, r);
+        } else {
+            ADD_FAILURE() << "a reference lost";
+        }
+        r->DeleteMe();
+        EXPECT_EQ(live, 0);
+        live = 0;
+    }
+    EXPECT_GT(refused, 0);
+
+    // No memory to keep a node's post-load step: the load cannot answer the
+    // graph with that step never run.
+    calls.clear();
+    quirks.noMemoryToRegister = true;
+    IObjLoad load;
+    ASSERT_EQ(load.Open(path, 0x9010, nullptr), IO_OK);
+    DialogAnswerer answer;
+    ReferenceTarget *got = load.Load(nullptr);
+    load.Close();
+    quirks.noMemoryToRegister = false;
+    if (got) {
+        EXPECT_EQ(calls, (std::vector<std::string>{"inner linked", "root linked"})) << "loaded with its steps lost";
+        got->DeleteMe();
+    } else {
+        EXPECT_EQ(Seen(answer), (Boxes{{"File Load", "Load Failed !"}}));
+    }
     EXPECT_EQ(live, 0);
 }
 

@@ -385,28 +385,35 @@ TEST_F(BlockFiles, AnObjectGraphFileWithABlockAsRootComesBackEqual) {
     ExpectFilled(c, 3);
 }
 
+// An object-graph record: class, data, references.
+Bytes GraphRecord(int32_t id, SClass_ID sid, Class_ID cid, const Bytes &data, std::vector<int32_t> refs) {
+    Bytes ids = U32(uint32_t(refs.size()));
+    for (int32_t r : refs)
+        ids = Cat({ids, I32(r)});
+    return Chunk(OBJFILE_RECORD_CHUNK,
+                 Cat({Chunk(OBJFILE_CLASS_CHUNK, Cat({I32(id), U32(sid), U32(cid.PartA()), U32(cid.PartB())})),
+                      Chunk(OBJFILE_DATA_CHUNK, data), Chunk(OBJFILE_REFS_CHUNK, ids)}));
+}
+
+// A format 37 block (the root) that references map 0 without its wrapper,
+// then the records that follow.
+Bytes OldBlockGraph(const Bytes &after) {
+    Bytes map = Chunk(1, Bytes{'R', 0});
+    Bytes block = Cat({Chunk(0x2001, Cat({U32(37), I32(1), I32(0), I32(1), U32(0), U32(0), I32(1)})),
+                       Chunk(0x2002, Cat({I32(7), I32(PARAM_TEXMAP), I32(0), I32(0), I32(0), I32(0), I32(0), U32(0),
+                                          I32(0), F32(0.0f), F32(0.0f), U32(0), U32(0)}))});
+    return Cat(
+        {Chunk(OBJFILE_HEADER_CHUNK, Chunk(OBJFILE_HEADER_CHUNK, Cat({U32(OBJFILE_VERSION), U32(OBJFILE_UNTYPED)}))),
+         GraphRecord(0, TEXMAP_CLASS_ID, Class_ID(0x7E10, 0x0002), map, {}),
+         GraphRecord(1, REF_TARGET_CLASS_ID, PARAMETERBLOCK_CLASS_ID, block, {0}), after});
+}
+
 // A block of an older format references a map of the file without its
 // wrapper, so the block wraps it in objects of its own; then the file breaks
 // off. Letting go of the block lets go of those, which must not take the map
 // with them before the load releases it.
 TEST_F(BlockFiles, AFailedObjectGraphLoadReleasesWhatTheBlockWrappedOnce) {
-    auto record = [](int32_t id, SClass_ID sid, Class_ID cid, const Bytes &data, std::vector<int32_t> refs) {
-        Bytes ids = U32(uint32_t(refs.size()));
-        for (int32_t r : refs)
-            ids = Cat({ids, I32(r)});
-        return Chunk(OBJFILE_RECORD_CHUNK,
-                     Cat({Chunk(OBJFILE_CLASS_CHUNK, Cat({I32(id), U32(sid), U32(cid.PartA()), U32(cid.PartB())})),
-                          Chunk(OBJFILE_DATA_CHUNK, data), Chunk(OBJFILE_REFS_CHUNK, ids)}));
-    };
-    Bytes map = Chunk(1, Bytes{'R', 0});
-    Bytes block = Cat({Chunk(0x2001, Cat({U32(37), I32(1), I32(0), I32(1), U32(0), U32(0), I32(1)})),
-                       Chunk(0x2002, Cat({I32(7), I32(PARAM_TEXMAP), I32(0), I32(0), I32(0), I32(0), I32(0), U32(0),
-                                          I32(0), F32(0.0f), F32(0.0f), U32(0), U32(0)}))});
-    Bytes file = Cat(
-        {Chunk(OBJFILE_HEADER_CHUNK, Chunk(OBJFILE_HEADER_CHUNK, Cat({U32(OBJFILE_VERSION), U32(OBJFILE_UNTYPED)}))),
-         record(0, TEXMAP_CLASS_ID, Class_ID(0x7E10, 0x0002), map, {}),
-         record(1, REF_TARGET_CLASS_ID, PARAMETERBLOCK_CLASS_ID, block, {0}),
-         Chunk(OBJFILE_RECORD_CHUNK, Chunk(OBJFILE_CLASS_CHUNK, Bytes{1, 2}))});
+    Bytes file = OldBlockGraph(Chunk(OBJFILE_RECORD_CHUNK, Chunk(OBJFILE_CLASS_CHUNK, Bytes{1, 2})));
     path = ProcessTempPath("paramblock_broken.obj");
     if (FILE *f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(file.data(), 1, file.size(), f);
@@ -418,6 +425,27 @@ TEST_F(BlockFiles, AFailedObjectGraphLoadReleasesWhatTheBlockWrappedOnce) {
     load.Close();
     ASSERT_EQ(boxes.Dialogs().size(), 1u);
     EXPECT_EQ(boxes.Dialogs()[0].text, "Load Failed !");
+}
+
+// The same file whole, as the writer of those days left it: it loads, the
+// block wrapping the map it references.
+TEST_F(BlockFiles, AnObjectGraphFileOfAnOldBlockReferencingItsMapUnwrappedLoads) {
+    Bytes file = OldBlockGraph({});
+    path = ProcessTempPath("paramblock_oldgraph.obj");
+    if (FILE *f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
+    DialogAnswerer boxes;
+    IObjLoad load;
+    ReferenceTarget *root = load.Load(const_cast<char *>(path.c_str()));
+    load.Close();
+    EXPECT_TRUE(boxes.Dialogs().empty());
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->ClassID(), PARAMETERBLOCK_CLASS_ID);
+    ParameterBlock *b = static_cast<ParameterBlock *>(root);
+    Owner hold(Class_ID(0x7E10, 0x0004), b);
+    EXPECT_NE(b->GetTexmap(7), nullptr) << "the map the block referenced";
 }
 
 TEST_F(BlockFiles, ALegacyBlockInASceneIsConvertedAfterTheLoad) {
