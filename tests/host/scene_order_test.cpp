@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/control.h"
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/object.h"
@@ -321,4 +322,65 @@ TEST_P(SceneWithoutMemory, MembersThatGrowGiveUpAndLeaveTheSceneAsItWas) {
     std::string name = "Box01";
     ip()->MakeNameUnique(name);
     EXPECT_EQ(name, first);
+}
+
+// ---- names asked for while a node of the scene is being deleted
+
+namespace {
+
+// A transform controller of a plug-in that names something of its own
+// whenever its node is moved (the host moves the children of a deleted node
+// up to its parent through their controllers).
+class NamingControl : public Control {
+public:
+    SClass_ID SuperClassID() override { return CTRL_MATRIX3_CLASS_ID; }
+    Class_ID ClassID() override { return Class_ID(0x7E570102, 1); }
+    void GetValue(TimeValue, void *val, Interval &, GetSetMethod method) override {
+        Matrix3 *tm = static_cast<Matrix3 *>(val);
+        *tm = method == CTRL_RELATIVE ? local * *tm : local;
+    }
+    void SetValue(TimeValue, void *val, int, GetSetMethod) override {
+        local = *static_cast<Matrix3 *>(val);
+        std::string name = "Helper01";
+        ip()->MakeNameUnique(name);
+        asked.push_back(name);
+    }
+    Matrix3 local;
+    std::vector<std::string> asked;
+};
+
+}  // namespace
+
+// The names of a scene whose names are asked for while a node of it is being
+// deleted (its children moving up) are those of the scene after the deletion:
+// the deleted node's name is free again and each child's is taken once.
+TEST_F(SceneOrder, NamesAskedForWhileANodeGoesFollowTheSceneAfterIt) {
+    auto unique = [](const char *name) {
+        std::string s = name;
+        ip()->MakeNameUnique(s);
+        return s;
+    };
+    // Both when the names are indexed before the deletion and when they are
+    // first asked for during it (the first names asked after a reset).
+    for (bool indexedBefore : {true, false}) {
+        ip()->ResetScene();
+        INode *parent = Node("Box01");
+        INode *child = Node("Box02", parent);
+        Node("Box03");
+        NamingControl *control = new NamingControl;
+        child->SetTMController(control);
+        ASSERT_EQ(child->GetTMController(), control);
+        if (indexedBefore)
+            EXPECT_EQ(unique("Box01"), "Box04");
+        parent->DeleteMe();
+        ASSERT_EQ(child->GetParentNode(), ip()->GetRootNode());
+        EXPECT_FALSE(control->asked.empty()) << indexedBefore;
+        EXPECT_EQ(unique("Box01"), "Box01") << indexedBefore;
+        EXPECT_EQ(unique("Box02"), "Box01") << indexedBefore;
+        child->SetName("Other");
+        EXPECT_EQ(unique("Box02"), "Box02") << indexedBefore;
+        EXPECT_EQ(unique("Box03"), "Box01") << indexedBefore;
+        ip()->GetRootNode()->GetChildNode(0)->SetName("Box01");  // the former Box03
+        EXPECT_EQ(unique("Box01"), "Box02") << indexedBefore;
+    }
 }
