@@ -33,6 +33,9 @@ INode::~INode() {
     // A node of the scene takes its name out; its children stay in the scene
     // under its parent, or leave it with their names when it has none.
     bool inScene = ip->NamesKept() && ip->InScene(this);
+    // An index built meanwhile (a controller's or a listener's call while
+    // the children move) saw this node and its children twice: it goes.
+    size_t builds = ip->NameBuilds();
     if (inScene)
         ip->NamesLeft(this, false);
     ip->NodeGone(this);
@@ -57,6 +60,8 @@ INode::~INode() {
     }
     children.clear();
     Unlink();
+    if (ip->NameBuilds() != builds)
+        ip->ForgetNames();
     DeleteAllRefsFromMe();
 }
 

@@ -159,6 +159,7 @@ struct SceneNames {
         size_t FirstFree() const { return runs.empty() || runs.begin()->first > 1 ? 1 : runs.begin()->second + 1; }
     };
     bool valid = false;
+    size_t builds = 0;  // how often it was built from the scene
     std::unordered_map<std::string, size_t> exact;
     std::unordered_map<std::string, Numbers> bases;
 
@@ -413,6 +414,15 @@ bool Interface::NamesKept() const {
     return names && names->valid;
 }
 
+size_t Interface::NameBuilds() const {
+    return names ? names->builds : 0;
+}
+
+void Interface::ForgetNames() {
+    if (names)
+        names->Clear();
+}
+
 bool Interface::InScene(INode *node) {
     if (!root || !node)
         return false;
@@ -556,6 +566,7 @@ bool Interface::UniqueName(std::string &name) {
                 todo.insert(todo.end(), at->children.begin(), at->children.end());
             }
             names->valid = true;
+            ++names->builds;
         }
         if (!names->exact.count(name))
             return true;

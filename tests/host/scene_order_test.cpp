@@ -4,12 +4,17 @@
 // when the host's memory runs out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "host/control.h"
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/object.h"
@@ -321,4 +326,247 @@ TEST_P(SceneWithoutMemory, MembersThatGrowGiveUpAndLeaveTheSceneAsItWas) {
     std::string name = "Box01";
     ip()->MakeNameUnique(name);
     EXPECT_EQ(name, first);
+}
+
+// ---- names asked for while a node of the scene is being deleted
+
+namespace {
+
+// A transform controller of a plug-in that names something of its own
+// whenever its node is moved (the host moves the children of a deleted node
+// up to its parent through their controllers).
+class NamingControl : public Control {
+public:
+    SClass_ID SuperClassID() override { return CTRL_MATRIX3_CLASS_ID; }
+    Class_ID ClassID() override { return Class_ID(0x7E570102, 1); }
+    void GetValue(TimeValue, void *val, Interval &, GetSetMethod method) override {
+        Matrix3 *tm = static_cast<Matrix3 *>(val);
+        *tm = method == CTRL_RELATIVE ? local * *tm : local;
+    }
+    void SetValue(TimeValue, void *val, int, GetSetMethod) override {
+        local = *static_cast<Matrix3 *>(val);
+        std::string name = "Helper01";
+        ip()->MakeNameUnique(name);
+        asked.push_back(name);
+    }
+    Matrix3 local;
+    std::vector<std::string> asked;
+};
+
+}  // namespace
+
+// The names of a scene whose names are asked for while a node of it is being
+// deleted (its children moving up) are those of the scene after the deletion:
+// the deleted node's name is free again and each child's is taken once.
+TEST_F(SceneOrder, NamesAskedForWhileANodeGoesFollowTheSceneAfterIt) {
+    auto unique = [](const char *name) {
+        std::string s = name;
+        ip()->MakeNameUnique(s);
+        return s;
+    };
+    // Both when the names are indexed before the deletion and when they are
+    // first asked for during it (the first names asked after a reset).
+    for (bool indexedBefore : {true, false}) {
+        ip()->ResetScene();
+        INode *parent = Node("Box01");
+        INode *child = Node("Box02", parent);
+        Node("Box03");
+        NamingControl *control = new NamingControl;
+        child->SetTMController(control);
+        ASSERT_EQ(child->GetTMController(), control);
+        if (indexedBefore)
+            EXPECT_EQ(unique("Box01"), "Box04");
+        parent->DeleteMe();
+        ASSERT_EQ(child->GetParentNode(), ip()->GetRootNode());
+        EXPECT_FALSE(control->asked.empty()) << indexedBefore;
+        EXPECT_EQ(unique("Box01"), "Box01") << indexedBefore;
+        EXPECT_EQ(unique("Box02"), "Box01") << indexedBefore;
+        child->SetName("Other");
+        EXPECT_EQ(unique("Box02"), "Box02") << indexedBefore;
+        EXPECT_EQ(unique("Box03"), "Box01") << indexedBefore;
+        ip()->GetRootNode()->GetChildNode(0)->SetName("Box01");  // the former Box03
+        EXPECT_EQ(unique("Box01"), "Box02") << indexedBefore;
+    }
+}
+
+// ---- new names against a walk of the whole scene, over random changes
+
+namespace {
+
+// The name MakeNameUnique gives, found by walking the whole scene: name when
+// no node of the scene has it, else its base (name without its trailing
+// digits) with the smallest number n >= 1, written "%02d", that no node's
+// name has after that base (two digits at least, no leading zero beyond
+// them, nine at most).
+std::string NameByWalk(const std::string &name) {
+    size_t end = name.size();
+    while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9')
+        --end;
+    const std::string base = name.substr(0, end);
+    bool taken = false;
+    std::set<size_t> used;
+    std::vector<INode *> todo{ip()->GetRootNode()};
+    while (!todo.empty()) {
+        INode *at = todo.back();
+        todo.pop_back();
+        for (int i = 0; i < at->NumberOfChildren(); ++i) {
+            INode *c = at->GetChildNode(i);
+            todo.push_back(c);
+            const std::string s = c->GetName();
+            taken = taken || s == name;
+            if (s.compare(0, base.size(), base) != 0)
+                continue;
+            const std::string digits = s.substr(base.size());
+            if (digits.size() < 2 || digits.size() > 9 || (digits.size() > 2 && digits[0] == '0') ||
+                digits.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            if (size_t n = std::stoul(digits))
+                used.insert(n);
+        }
+    }
+    if (!taken)
+        return name;
+    size_t n = 1;
+    while (used.count(n))
+        ++n;
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%02lu", static_cast<unsigned long>(n));
+    return base + digits;
+}
+
+bool InTheScene(INode *n) {
+    for (INode *up = n->GetParentNode(); up; up = up->GetParentNode())
+        if (up == ip()->GetRootNode())
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// Nodes made, named, renamed, linked inside the scene, out of it and back
+// with their subtrees, deleted inside and outside it (some while a
+// controller asks for names), the scene saved, loaded and reset: after each
+// change, MakeNameUnique gives what a walk of the whole scene gives.
+TEST_F(SceneOrder, NewNamesAreThoseOfAWalkOfTheSceneAfterRandomChanges) {
+    const char *pool[] = {"Box",     "Box01",        "Box1",          "Box001", "Box02",   "Box03", "Box10", "Box100",
+                          "Box0",    "Box00",        "Box09",         "01",     "7",       "",      "Stone", "Stone01",
+                          "Stone02", "Box999999999", "Box1000000000", "Box99",  "Helper01"};
+    const int poolSize = int(sizeof pool / sizeof pool[0]);
+    std::mt19937 random(20261218);
+    auto pick = [&](size_t n) { return size_t(random() % n); };
+    std::vector<INode *> all;  // every node the test made or loaded and has not deleted
+    auto forget = [&](INode *n) { all.erase(std::remove(all.begin(), all.end(), n), all.end()); };
+    auto sceneNodes = [&] {
+        std::vector<INode *> found, todo{ip()->GetRootNode()};
+        while (!todo.empty()) {
+            INode *at = todo.back();
+            todo.pop_back();
+            for (int i = 0; i < at->NumberOfChildren(); ++i) {
+                found.push_back(at->GetChildNode(i));
+                todo.push_back(at->GetChildNode(i));
+            }
+        }
+        return found;
+    };
+    auto anyNode = [&]() -> INode * { return all.empty() ? nullptr : all[pick(all.size())]; };
+    std::vector<BYTE> saved;
+    for (int step = 0; step < 3000; ++step) {
+        const char *name = pool[pick(size_t(poolSize))];
+        INode *n = anyNode(), *m = anyNode();
+        std::string what;
+        switch (pick(16)) {
+            case 0:
+            case 1:
+                all.push_back(Node(name, m && InTheScene(m) ? m : nullptr));
+                what = "node";
+                break;
+            case 2:
+                if (INode *made = ip()->CreateObjectNode(new Stone))
+                    all.push_back(made);
+                what = "create";
+                break;
+            case 3: {
+                INode *outside = new INode;  // a node of no scene, or below one of them
+                outside->SetName(name);
+                if (m && !InTheScene(m))
+                    m->AttachChild(outside, 0);
+                all.push_back(outside);
+                what = "outside";
+                break;
+            }
+            case 4:
+            case 5:
+                if (n)
+                    n->SetName(name);
+                what = "rename";
+                break;
+            case 6:
+            case 7:
+                if (n)
+                    (m && pick(4) ? m : ip()->GetRootNode())->AttachChild(n, 0);
+                what = "attach";
+                break;
+            case 8:
+                if (n)
+                    n->Detach(0);
+                what = "detach";
+                break;
+            case 9:
+            case 10:
+                if (n) {
+                    forget(n);
+                    n->DeleteMe();
+                }
+                what = "delete";
+                break;
+            case 11:
+            case 13:
+                if (n)
+                    n->SetTMController(new NamingControl);
+                what = "control";
+                break;
+            case 12:
+                if (pick(4) != 0) {
+                    what = "nothing";
+                } else if (pick(3) == 0) {
+                    saved.clear();
+                    ASSERT_TRUE(ip()->SaveToMemory(saved, "random"));
+                    what = "save";
+                } else if (pick(2) == 0 && !saved.empty()) {
+                    // A controller of this test is no class of the file's.
+                    std::vector<INode *> before = sceneNodes();
+                    if (ip()->LoadFromMemory(saved, "random")) {
+                        for (INode *s : before)
+                            forget(s);
+                        for (INode *s : sceneNodes())
+                            all.push_back(s);
+                    }
+                    what = "load";
+                } else {
+                    for (INode *s : sceneNodes())
+                        forget(s);
+                    ip()->ResetScene();
+                    what = "reset";
+                }
+                break;
+            default:
+                break;
+        }
+        // Asked in stretches: between them the scene changes with its names
+        // indexed, or not since a reset or a load.
+        if (step % 40 >= 8)
+            continue;
+        for (const char *asked : {name, pool[pick(size_t(poolSize))]}) {
+            std::string got = asked;
+            ip()->MakeNameUnique(got);
+            ASSERT_EQ(got, NameByWalk(asked)) << "step " << step << " after " << what << ", asking " << asked;
+        }
+    }
+    for (INode *s : sceneNodes())
+        forget(s);
+    while (!all.empty()) {
+        INode *n = all.back();
+        all.pop_back();
+        n->DeleteMe();
+    }
 }

@@ -351,6 +351,10 @@ private:
     // (what the nodes tell of their names is needed only then).
     bool InScene(INode *node);
     bool NamesKept() const;
+    // How often the index was built from the scene; the index dropped (built
+    // again when next asked).
+    size_t NameBuilds() const;
+    void ForgetNames();
     // MakeNameUnique that says whether it could (false: name as it was).
     bool UniqueName(std::string &name);
     // Takes node from the selection, the first found from either end.
