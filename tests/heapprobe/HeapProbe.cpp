@@ -4,6 +4,9 @@
 // tests passes only when the checks print a heap error line for its case.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -21,6 +24,16 @@ void Write(char *p, int from, int to) {
     for (int i = from; i < to; ++i)
         v[i] = 0x55;
 }
+
+// A damaged heap can hang the process's own end (Wine walks it then): once
+// the case has ended and the heap has been looked at, the process ends at once.
+class EndAtOnce : public testing::Environment {
+    void TearDown() override {
+        std::fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 0);
+    }
+};
+testing::Environment *const endAtOnce = testing::AddGlobalTestEnvironment(new EndAtOnce);
 
 }  // namespace
 
