@@ -65,16 +65,43 @@ int RenderWorker::Construct(FlareRenderer *r, Bitmap *bm, RowShader s) {
     return 1;
 }
 
+namespace {
+
+// The threads given up when their resume failed, by id: their workers are
+// freed, and should anything resume one later (any holder of its id can),
+// it ends at once without touching its worker. A given-up thread has not
+// ended, so its id is not reused while it is listed.
+constexpr int kGivenUpSlots = 64;
+volatile LONG givenUp[kGivenUpSlots] = {};
+
+bool GiveUp(DWORD id) {
+    for (volatile LONG &slot : givenUp)
+        if (InterlockedCompareExchange(&slot, LONG(id), 0) == 0)
+            return true;
+    return false;
+}
+
+bool WasGivenUp(DWORD id) {
+    for (volatile LONG &slot : givenUp)
+        if (InterlockedCompareExchange(&slot, 0, LONG(id)) == LONG(id))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 int RenderWorker::Start(int first, int lineStep, volatile LONG *shared) {
     line = first;
     step = lineStep > 0 ? lineStep : 1;
     nextLine = shared;
     if (ResumeThread(thread) != DWORD(-1))
         return 1;
-    // The thread stays suspended: it has run nothing of the worker's and
-    // never will (only this handle could resume it, and Destroy closes it),
-    // so no end message will come from it. It is not terminated: a thread
-    // ended from outside may hold the loader's or the heap's locks.
+    // The thread stays suspended, having run nothing of the worker's, so no
+    // end message will come from it. It is not terminated: a thread ended
+    // from outside may hold the loader's or the heap's locks. Listed as
+    // given up, it never touches the worker should it run after all (past
+    // 64 such threads in the process the rest are not listed).
+    GiveUp(threadId);
     return 0;
 }
 
@@ -100,6 +127,8 @@ int RenderWorker::Shading() const {
 }
 
 DWORD WINAPI RenderWorker::ThreadProc(void *worker) {
+    if (WasGivenUp(GetCurrentThreadId()))
+        return 0;
     return DWORD(static_cast<RenderWorker *>(worker)->ThreadMain());
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,6 +22,21 @@ namespace {
 // Each case reads only the host's consistency reports of its own.
 class FreshRecords : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo &) override { ClearDebugRecords(); }
+};
+
+// Under the heap checks (QUILL_HEAP_VALIDATE set) every heap of the process
+// is validated after each case: Wine's checks look at a block only when it is
+// freed again, so a write past a block's end or into a freed one would go
+// unseen. Wine names the damaged block (err:heap), the line after it the case.
+class HeapValidation : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo &info) override {
+        HANDLE heaps[256];
+        const DWORD count = GetProcessHeaps(256, heaps);
+        for (DWORD i = 0; i < count && i < 256; ++i)
+            if (!HeapValidate(heaps[i], 0, nullptr))
+                std::printf("[  HEAP    ] %s.%s left the heap damaged\n", info.test_suite_name(), info.name());
+        std::fflush(stdout);
+    }
 };
 
 const char kSkip[] = "--skip=";
@@ -52,6 +68,8 @@ int main(int argc, char **argv) {
         GTEST_FLAG_SET(filter, filter);
     }
     testing::UnitTest::GetInstance()->listeners().Append(new FreshRecords);
+    if (std::getenv("QUILL_HEAP_VALIDATE"))
+        testing::UnitTest::GetInstance()->listeners().Append(new HeapValidation);
     // The time one case may take; QUILL_CASE_SECONDS changes it.
     const char *limit = std::getenv("QUILL_CASE_SECONDS");
     InstallCaseGuard(limit && std::atoi(limit) > 0 ? unsigned(std::atoi(limit)) : 120u);

@@ -435,9 +435,12 @@ public:
     explicit RefusedResumes(int count) {
         left = count;
         refused.clear();
+        refusedId = 0;
         real = hook.Real<ResumeFn>();
     }
     ~RefusedResumes() { left = 0; }
+    // The id of the first thread refused.
+    DWORD RefusedId() const { return refusedId; }
     // Resumes the refused threads for real.
     void ResumeRefused() {
         for (HANDLE h : refused)
@@ -449,6 +452,8 @@ private:
     static DWORD WINAPI StandIn(HANDLE thread) {
         if (left > 0) {
             --left;
+            if (!refusedId)
+                refusedId = GetThreadId(thread);
             refused.push_back(thread);
             return DWORD(-1);
         }
@@ -457,6 +462,7 @@ private:
     static inline ResumeFn real = nullptr;
     static inline int left = 0;
     static inline std::vector<HANDLE> refused;
+    static inline DWORD refusedId = 0;
     ModuleImportHook hook{"kernel32.dll", "ResumeThread", reinterpret_cast<void *>(&StandIn)};
 };
 
@@ -505,4 +511,33 @@ TEST_F(Workers, AWorkerThatCannotBeResumedIsNotWaitedFor) {
         }
         EXPECT_EQ(PeekNextMsg(renderer->ReplyPort()), kNoMessage);
     }
+}
+
+// A worker given up when its resume failed is freed with the field; its
+// thread stays. Should anything resume that thread later (any holder of its
+// id can), it ends at once without touching the freed worker, and shades no
+// line.
+TEST_F(Workers, AGivenUpThreadResumedLaterTouchesNothing) {
+    const int height = 8;
+    Make(height);
+    DWORD id = 0;
+    {
+        RefusedResumes refusing(1);
+        EXPECT_EQ(RunFieldWorkers(renderer, 0, 1, 2, RecordLine), 1);
+        id = refusing.RefusedId();
+    }
+    ASSERT_NE(id, 0u);
+    // The field's memory goes on being reused meanwhile.
+    Make(height);
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, id);
+    ASSERT_NE(thread, nullptr);
+    ResumeThread(thread);
+    EXPECT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, 0u);
+    CloseHandle(thread);
+    for (int l = 0; l < height; ++l)
+        EXPECT_EQ(log.count[l], 0) << "line " << l;
+    EXPECT_EQ(PeekNextMsg(renderer->ReplyPort()), kNoMessage);
 }
