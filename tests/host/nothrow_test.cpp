@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,53 @@ TEST(MemoryRunOut, NotifyDependentsTellsEveryDependent) {
     EXPECT_EQ(b->heard, 1);
     a->DeleteMe();
     b->DeleteMe();
+}
+
+// A maker that references the target under two slots and, the first time it
+// hears of a change, lets go of the first: it still references the target,
+// through its later entry, and is told once all the same.
+class DropsItsFirst : public Holder {
+public:
+    DropsItsFirst() : Holder(2) {}
+    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &, RefMessage) override {
+        if (++heard == 1)
+            DeleteReference(0);
+        return REF_SUCCEED;
+    }
+};
+
+TEST(MemoryRunOut, NotifyDependentsTellsAMakerThatDropsOneOfItsReferencesOnce) {
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "without memory for the list" : "with memory");
+        Holder *target = new Holder(0), *a = new Holder(1), *b = new Holder(1);
+        DropsItsFirst *m = new DropsItsFirst;
+        TargetPins pins;
+        ASSERT_TRUE(pins.Pin(target));
+        // Entries in order: a, m (slot 0), b, m (slot 1).
+        ASSERT_EQ(a->MakeRefByID(FOREVER, 0, target), REF_SUCCEED);
+        ASSERT_EQ(m->MakeRefByID(FOREVER, 0, target), REF_SUCCEED);
+        ASSERT_EQ(b->MakeRefByID(FOREVER, 0, target), REF_SUCCEED);
+        ASSERT_EQ(m->MakeRefByID(FOREVER, 1, target), REF_SUCCEED);
+        {
+            std::unique_ptr<FailingModuleAllocations> none;
+            if (refused)
+                none.reset(new FailingModuleAllocations("host.dll", {}));
+            try {
+                target->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+            } catch (...) {
+                ADD_FAILURE() << "the notification threw";
+            }
+        }
+        EXPECT_EQ(a->heard, 1);
+        EXPECT_EQ(b->heard, 1);
+        EXPECT_EQ(m->heard, 1) << "told once, though its oldest entry went while it was told";
+        ExpectAgree(target, {a, b, m});
+        a->DeleteMe();
+        b->DeleteMe();
+        m->DeleteMe();
+        pins.UnpinAll();
+        target->MaybeAutoDelete();
+    }
 }
 
 // The reports that the library makes when its memory has run out.
