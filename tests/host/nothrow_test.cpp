@@ -208,6 +208,39 @@ TEST(MemoryRunOut, NotifyDependentsTellsAMakerThatDropsOneOfItsReferencesOnce) {
     }
 }
 
+// A broadcast in which one procedure unregisters itself and one told before
+// it: the one after them is told all the same, with memory for the list or
+// without.
+const int kDropCode = 0x7E58;
+std::vector<int> toldParams;
+void Told(void *param, NotifyInfo *) {
+    toldParams.push_back(int(reinterpret_cast<intptr_t>(param)));
+}
+void DropsItselfAndTheFirst(void *param, NotifyInfo *info) {
+    Told(param, info);
+    UnRegisterNotification(Told, reinterpret_cast<void *>(intptr_t(0)), kDropCode);
+    UnRegisterNotification(DropsItselfAndTheFirst, param, kDropCode);
+}
+
+TEST(MemoryRunOut, BroadcastTellsTheRegistrationsAfterOnesThatWentMeanwhile) {
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "without memory for the list" : "with memory");
+        ASSERT_EQ(RegisterNotification(Told, reinterpret_cast<void *>(intptr_t(0)), kDropCode), 1);
+        ASSERT_EQ(RegisterNotification(DropsItselfAndTheFirst, reinterpret_cast<void *>(intptr_t(1)), kDropCode), 1);
+        ASSERT_EQ(RegisterNotification(Told, reinterpret_cast<void *>(intptr_t(2)), kDropCode), 1);
+        toldParams.clear();
+        toldParams.reserve(8);
+        {
+            std::unique_ptr<FailingModuleAllocations> none;
+            if (refused)
+                none.reset(new FailingModuleAllocations("host.dll", {}));
+            BroadcastNotification(kDropCode);
+        }
+        EXPECT_EQ(toldParams, (std::vector<int>{0, 1, 2}));
+        UnRegisterNotification(Told, reinterpret_cast<void *>(intptr_t(2)), kDropCode);
+    }
+}
+
 // The reports that the library makes when its memory has run out.
 TEST(MemoryRunOut, AssertAndDebugPrintRecordWhatTheyCan) {
     ClearDebugRecords();
