@@ -241,6 +241,55 @@ TEST(MemoryRunOut, BroadcastTellsTheRegistrationsAfterOnesThatWentMeanwhile) {
     }
 }
 
+// The same for the global references: the one told after a maker that lets
+// go of itself and the first is told.
+class DropsItselfAndAnother : public GlobalReferenceMaker {
+public:
+    explicit DropsItselfAndAnother(GlobalReferenceMaker *other) : other(other) {}
+    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &, RefMessage) override {
+        ++heard;
+        UnRegisterGlobalReference(other);
+        UnRegisterGlobalReference(this);
+        return REF_SUCCEED;
+    }
+    GlobalReferenceMaker *other;
+    int heard = 0;
+};
+
+class CountsGlobal : public GlobalReferenceMaker {
+public:
+    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &, RefMessage) override {
+        ++heard;
+        return REF_SUCCEED;
+    }
+    int heard = 0;
+};
+
+TEST(MemoryRunOut, GlobalReferencesAfterOnesThatWentMeanwhileAreTold) {
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "without memory for the list" : "with memory");
+        CountsGlobal first, last;
+        DropsItselfAndAnother dropper(&first);
+        ASSERT_TRUE(RegisterGlobalReference(&first));
+        ASSERT_TRUE(RegisterGlobalReference(&dropper));
+        ASSERT_TRUE(RegisterGlobalReference(&last));
+        Holder *t = new Holder(0);
+        {
+            std::unique_ptr<FailingModuleAllocations> none;
+            if (refused)
+                none.reset(new FailingModuleAllocations("host.dll", {}));
+            t->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+        }
+        EXPECT_EQ(first.heard, 1);
+        EXPECT_EQ(dropper.heard, 1);
+        EXPECT_EQ(last.heard, 1);
+        UnRegisterGlobalReference(&last);
+        UnRegisterGlobalReference(&first);
+        UnRegisterGlobalReference(&dropper);
+        t->MaybeAutoDelete();
+    }
+}
+
 // The reports that the library makes when its memory has run out.
 TEST(MemoryRunOut, AssertAndDebugPrintRecordWhatTheyCan) {
     ClearDebugRecords();
@@ -334,7 +383,8 @@ TEST(MemoryRunOut, RegistrationsAreRefusedWithoutAThrow) {
 
     Holder *t = new Holder(1), *m = new Holder(1);
     ASSERT_EQ(m->MakeRefByID(FOREVER, 0, t), REF_SUCCEED);
-    t->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+    // Not passed on to m's own dependents, which would tell the globals again.
+    t->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE, NOTIFY_ALL, FALSE);
     for (int i = 0; i < kTries; ++i)
         EXPECT_EQ(globals[size_t(i)].heard, globalAnswers[size_t(i)] ? 1 : 0) << i;
     m->DeleteMe();
