@@ -7,15 +7,15 @@
 
 namespace {
 
-std::vector<GlobalReferenceMaker *> &Makers() {
-    static std::vector<GlobalReferenceMaker *> makers;
+WalkedList<GlobalReferenceMaker *> &Makers() {
+    static WalkedList<GlobalReferenceMaker *> makers;
     return makers;
 }
 
 }  // namespace
 
 BOOL RegisterGlobalReference(GlobalReferenceMaker *maker) {
-    std::vector<GlobalReferenceMaker *> &makers = Makers();
+    std::vector<GlobalReferenceMaker *> &makers = Makers().items;
     if (!maker)
         return FALSE;
     if (std::find(makers.begin(), makers.end(), maker) != makers.end())
@@ -27,13 +27,15 @@ BOOL RegisterGlobalReference(GlobalReferenceMaker *maker) {
 }
 
 void UnRegisterGlobalReference(GlobalReferenceMaker *maker) {
-    std::vector<GlobalReferenceMaker *> &makers = Makers();
-    makers.erase(std::remove(makers.begin(), makers.end(), maker), makers.end());
+    WalkedList<GlobalReferenceMaker *> &makers = Makers();
+    auto at = std::find(makers.items.begin(), makers.items.end(), maker);
+    if (at != makers.items.end())
+        makers.Erase(size_t(at - makers.items.begin()));  // registered once at most
 }
 
 void NotifyGlobalReferences(Interval changeInt, RefTargetHandle hTarget, PartID partID, RefMessage message) {
-    std::vector<GlobalReferenceMaker *> &makers = Makers();
-    if (makers.empty())
+    WalkedList<GlobalReferenceMaker *> &makers = Makers();
+    if (makers.items.empty())
         return;
     // A maker that unregisters (itself or another) while it is told is not told again.
     CallEachListed(makers, [&](GlobalReferenceMaker *maker) {

@@ -14,13 +14,13 @@ struct Registration {
     bool operator==(const Registration &o) const { return proc == o.proc && param == o.param && code == o.code; }
 };
 
-std::vector<Registration> &Registrations() {
-    static std::vector<Registration> list;
+WalkedList<Registration> &Registrations() {
+    static WalkedList<Registration> list;
     return list;
 }
 
 bool Registered(const Registration &r) {
-    for (const Registration &e : Registrations())
+    for (const Registration &e : Registrations().items)
         if (e == r)
             return true;
     return false;
@@ -30,18 +30,18 @@ bool Registered(const Registration &r) {
 
 int RegisterNotification(NOTIFYPROC proc, void *param, int code) {
     Registration r{proc, param, code};
-    if (!proc || Registered(r) || !RoomForOne(Registrations()))
+    if (!proc || Registered(r) || !RoomForOne(Registrations().items))
         return 0;
-    Registrations().push_back(r);
+    Registrations().items.push_back(r);
     return 1;
 }
 
 int UnRegisterNotification(NOTIFYPROC proc, void *param, int code) {
-    std::vector<Registration> &list = Registrations();
+    WalkedList<Registration> &list = Registrations();
     Registration r{proc, param, code};
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i] == r) {
-            list.erase(list.begin() + i);
+    for (std::size_t i = 0; i < list.items.size(); ++i) {
+        if (list.items[i] == r) {
+            list.Erase(i);
             return 1;
         }
     }
@@ -49,11 +49,11 @@ int UnRegisterNotification(NOTIFYPROC proc, void *param, int code) {
 }
 
 int UnRegisterNotification(NOTIFYPROC proc, void *param) {
-    std::vector<Registration> &list = Registrations();
+    WalkedList<Registration> &list = Registrations();
     int found = 0;
-    for (std::size_t i = 0; i < list.size();) {
-        if (list[i].proc == proc && list[i].param == param) {
-            list.erase(list.begin() + i);
+    for (std::size_t i = 0; i < list.items.size();) {
+        if (list.items[i].proc == proc && list.items[i].param == param) {
+            list.Erase(i);
             found = 1;
         } else {
             ++i;

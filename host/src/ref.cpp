@@ -138,7 +138,16 @@ bool DependentList::Remove(ReferenceMaker *rm) {
     if (found == slots.end())
         return false;
     Slots &s = found->second;
-    size_t at = s.at[s.head++];
+    // While a walk runs the maker's newest entry goes instead: its oldest,
+    // where the walk tells it, stays, so a maker told already is not met
+    // again at a later entry of its own.
+    size_t at;
+    if (walks) {
+        at = s.at.back();
+        s.at.pop_back();
+    } else {
+        at = s.at[s.head++];
+    }
     if (s.head == s.at.size()) {
         slots.erase(found);
     } else if (s.head > 8 && 2 * s.head > s.at.size()) {

@@ -38,29 +38,52 @@ inline bool AssignText(std::string &s, const char *text) noexcept {
     }
 }
 
+// A list of distinct elements that is told element by element (broadcasts,
+// global references) while its elements may go meanwhile. Its elements are
+// taken out through Erase, which keeps the place of every walk running
+// without a copy of the list.
+template <class T>
+struct WalkedList {
+    // The place of a walk without a copy: the next element to tell, and the
+    // end of those there were at its start.
+    struct Cursor {
+        size_t at, end;
+        Cursor *outer;
+    };
+    std::vector<T> items;
+    Cursor *walks = nullptr;  // the innermost running walk
+
+    void Erase(size_t i) {
+        items.erase(items.begin() + std::ptrdiff_t(i));
+        for (Cursor *c = walks; c; c = c->outer) {
+            if (i < c->at)
+                --c->at;
+            if (i < c->end)
+                --c->end;
+        }
+    }
+};
+
 // Calls call(e) for each element e of list as it stands at the start: one
 // removed meanwhile (by call or another) is passed over, one added meanwhile
-// is not reached. The elements are distinct. Without memory for a copy of the
-// list it is walked where it lies, each position found again after a call.
+// is not reached. Without memory for a copy of the list it is walked where it
+// lies, its place kept by the list's Erase.
 template <class T, class Call>
-void CallEachListed(const std::vector<T> &list, Call call) {
+void CallEachListed(WalkedList<T> &list, Call call) {
     std::vector<T> now;
     try {
-        now = list;
+        now = list.items;
     } catch (const std::bad_alloc &) {
-        size_t end = list.size();
-        for (size_t i = 0; i < end && i < list.size();) {
-            T e = list[i];
-            size_t before = list.size();
+        typename WalkedList<T>::Cursor cursor{0, list.items.size(), list.walks};
+        list.walks = &cursor;
+        while (cursor.at < cursor.end) {
+            T e = list.items[cursor.at++];
             call(e);
-            auto at = std::find(list.begin(), list.end(), e);
-            if (list.size() < before)
-                end -= std::min(end, before - list.size());
-            i = at == list.end() ? i : size_t(at - list.begin()) + 1;
         }
+        list.walks = cursor.outer;
         return;
     }
     for (const T &e : now)
-        if (std::find(list.begin(), list.end(), e) != list.end())
+        if (std::find(list.items.begin(), list.items.end(), e) != list.items.end())
             call(e);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,135 @@ TEST(MemoryRunOut, NotifyDependentsTellsEveryDependent) {
     b->DeleteMe();
 }
 
+// A maker that references the target under two slots and, the first time it
+// hears of a change, lets go of the first: it still references the target,
+// through its later entry, and is told once all the same.
+class DropsItsFirst : public Holder {
+public:
+    DropsItsFirst() : Holder(2) {}
+    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &, RefMessage) override {
+        if (++heard == 1)
+            DeleteReference(0);
+        return REF_SUCCEED;
+    }
+};
+
+TEST(MemoryRunOut, NotifyDependentsTellsAMakerThatDropsOneOfItsReferencesOnce) {
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "without memory for the list" : "with memory");
+        Holder *target = new Holder(0), *a = new Holder(1), *b = new Holder(1);
+        DropsItsFirst *m = new DropsItsFirst;
+        TargetPins pins;
+        ASSERT_TRUE(pins.Pin(target));
+        // Entries in order: a, m (slot 0), b, m (slot 1).
+        ASSERT_EQ(a->MakeRefByID(FOREVER, 0, target), REF_SUCCEED);
+        ASSERT_EQ(m->MakeRefByID(FOREVER, 0, target), REF_SUCCEED);
+        ASSERT_EQ(b->MakeRefByID(FOREVER, 0, target), REF_SUCCEED);
+        ASSERT_EQ(m->MakeRefByID(FOREVER, 1, target), REF_SUCCEED);
+        {
+            std::unique_ptr<FailingModuleAllocations> none;
+            if (refused)
+                none.reset(new FailingModuleAllocations("host.dll", {}));
+            try {
+                target->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+            } catch (...) {
+                ADD_FAILURE() << "the notification threw";
+            }
+        }
+        EXPECT_EQ(a->heard, 1);
+        EXPECT_EQ(b->heard, 1);
+        EXPECT_EQ(m->heard, 1) << "told once, though its oldest entry went while it was told";
+        ExpectAgree(target, {a, b, m});
+        a->DeleteMe();
+        b->DeleteMe();
+        m->DeleteMe();
+        pins.UnpinAll();
+        target->MaybeAutoDelete();
+    }
+}
+
+// A broadcast in which one procedure unregisters itself and one told before
+// it: the one after them is told all the same, with memory for the list or
+// without.
+const int kDropCode = 0x7E58;
+std::vector<int> toldParams;
+void Told(void *param, NotifyInfo *) {
+    toldParams.push_back(int(reinterpret_cast<intptr_t>(param)));
+}
+void DropsItselfAndTheFirst(void *param, NotifyInfo *info) {
+    Told(param, info);
+    UnRegisterNotification(Told, reinterpret_cast<void *>(intptr_t(0)), kDropCode);
+    UnRegisterNotification(DropsItselfAndTheFirst, param, kDropCode);
+}
+
+TEST(MemoryRunOut, BroadcastTellsTheRegistrationsAfterOnesThatWentMeanwhile) {
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "without memory for the list" : "with memory");
+        ASSERT_EQ(RegisterNotification(Told, reinterpret_cast<void *>(intptr_t(0)), kDropCode), 1);
+        ASSERT_EQ(RegisterNotification(DropsItselfAndTheFirst, reinterpret_cast<void *>(intptr_t(1)), kDropCode), 1);
+        ASSERT_EQ(RegisterNotification(Told, reinterpret_cast<void *>(intptr_t(2)), kDropCode), 1);
+        toldParams.clear();
+        toldParams.reserve(8);
+        {
+            std::unique_ptr<FailingModuleAllocations> none;
+            if (refused)
+                none.reset(new FailingModuleAllocations("host.dll", {}));
+            BroadcastNotification(kDropCode);
+        }
+        EXPECT_EQ(toldParams, (std::vector<int>{0, 1, 2}));
+        UnRegisterNotification(Told, reinterpret_cast<void *>(intptr_t(2)), kDropCode);
+    }
+}
+
+// The same for the global references: the one told after a maker that lets
+// go of itself and the first is told.
+class DropsItselfAndAnother : public GlobalReferenceMaker {
+public:
+    explicit DropsItselfAndAnother(GlobalReferenceMaker *other) : other(other) {}
+    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &, RefMessage) override {
+        ++heard;
+        UnRegisterGlobalReference(other);
+        UnRegisterGlobalReference(this);
+        return REF_SUCCEED;
+    }
+    GlobalReferenceMaker *other;
+    int heard = 0;
+};
+
+class CountsGlobal : public GlobalReferenceMaker {
+public:
+    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID &, RefMessage) override {
+        ++heard;
+        return REF_SUCCEED;
+    }
+    int heard = 0;
+};
+
+TEST(MemoryRunOut, GlobalReferencesAfterOnesThatWentMeanwhileAreTold) {
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "without memory for the list" : "with memory");
+        CountsGlobal first, last;
+        DropsItselfAndAnother dropper(&first);
+        ASSERT_TRUE(RegisterGlobalReference(&first));
+        ASSERT_TRUE(RegisterGlobalReference(&dropper));
+        ASSERT_TRUE(RegisterGlobalReference(&last));
+        Holder *t = new Holder(0);
+        {
+            std::unique_ptr<FailingModuleAllocations> none;
+            if (refused)
+                none.reset(new FailingModuleAllocations("host.dll", {}));
+            t->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+        }
+        EXPECT_EQ(first.heard, 1);
+        EXPECT_EQ(dropper.heard, 1);
+        EXPECT_EQ(last.heard, 1);
+        UnRegisterGlobalReference(&last);
+        UnRegisterGlobalReference(&first);
+        UnRegisterGlobalReference(&dropper);
+        t->MaybeAutoDelete();
+    }
+}
+
 // The reports that the library makes when its memory has run out.
 TEST(MemoryRunOut, AssertAndDebugPrintRecordWhatTheyCan) {
     ClearDebugRecords();
@@ -253,7 +383,8 @@ TEST(MemoryRunOut, RegistrationsAreRefusedWithoutAThrow) {
 
     Holder *t = new Holder(1), *m = new Holder(1);
     ASSERT_EQ(m->MakeRefByID(FOREVER, 0, t), REF_SUCCEED);
-    t->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+    // Not passed on to m's own dependents, which would tell the globals again.
+    t->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE, NOTIFY_ALL, FALSE);
     for (int i = 0; i < kTries; ++i)
         EXPECT_EQ(globals[size_t(i)].heard, globalAnswers[size_t(i)] ? 1 : 0) << i;
     m->DeleteMe();
