@@ -68,8 +68,7 @@ inline void **ImportSlot(HMODULE module, const char *dll, const char *name) {
 // (a thread's first exception sets up its state from the module's memory).
 class FailingModuleAllocations {
 public:
-    FailingModuleAllocations(const char *module, std::vector<size_t> sizes, size_t from = SIZE_MAX,
-                             DWORD thread = 0) {
+    FailingModuleAllocations(const char *module, std::vector<size_t> sizes, size_t from = SIZE_MAX, DWORD thread = 0) {
         using namespace failing_allocations;
         slot = ImportSlot(GetModuleHandleA(module), "msvcrt.dll", "malloc");
         EXPECT_NE(slot, nullptr) << "the module's malloc import";
@@ -105,4 +104,168 @@ private:
         VirtualProtect(slot, sizeof(void *), old, &old);
     }
     void **slot = nullptr;
+};
+
+// Every allocation of the host and the three modules counted, and refused by
+// its number: the sweep's stand-in. While installed, the C runtime imports
+// through which host.dll, vantor.dlu, quillstorms.dlo and quillflare.dlo ask
+// for memory (malloc, calloc, realloc, _strdup, _aligned_malloc) lead here.
+// Each module carries the compiler's runtime, whose operator new (every form,
+// nothrow included, and so the standard containers' growth) calls the
+// module's own malloc import: it is counted and refused with the rest. The
+// test program's own allocations are neither counted nor refused.
+//
+// Disarmed, the stand-ins only pass the calls on. Armed, they count every
+// allocation on every thread (1, 2, ...) and refuse the one numbered `at`
+// (Only) or every one from `at` on (From, up to a last one if given); Count
+// refuses none.
+namespace failing_allocations {
+
+enum class SweepMode { Count, Only, From };
+
+struct SweepState {
+    volatile LONG armed = 0;
+    volatile LONG count = 0;    // allocations asked for while armed
+    volatile LONG refused = 0;  // of them refused
+    LONG at = 0;
+    SweepMode mode = SweepMode::Count;
+    LONG last = MAXLONG;  // From: the last one refused
+    void *(__cdecl *malloc)(size_t) = nullptr;
+    void *(__cdecl *calloc)(size_t, size_t) = nullptr;
+    void *(__cdecl *realloc)(void *, size_t) = nullptr;
+    char *(__cdecl *strdup)(const char *) = nullptr;
+    void *(__cdecl *alignedMalloc)(size_t, size_t) = nullptr;
+};
+inline SweepState sweep;
+
+// Whether the allocation now asked for is refused (and counts it when armed).
+inline bool SweepRefuses() {
+    if (!sweep.armed)
+        return false;
+    LONG n = InterlockedIncrement(&sweep.count);
+    bool refuse = (sweep.mode == SweepMode::Only && n == sweep.at) ||
+                  (sweep.mode == SweepMode::From && n >= sweep.at && n <= sweep.last);
+    if (refuse)
+        InterlockedIncrement(&sweep.refused);
+    return refuse;
+}
+
+inline void *__cdecl SweepMalloc(size_t n) {
+    return SweepRefuses() ? nullptr : sweep.malloc(n);
+}
+inline void *__cdecl SweepCalloc(size_t n, size_t size) {
+    return SweepRefuses() ? nullptr : sweep.calloc(n, size);
+}
+// A realloc to size 0 frees: it is no allocation.
+inline void *__cdecl SweepRealloc(void *p, size_t n) {
+    return n && SweepRefuses() ? nullptr : sweep.realloc(p, n);
+}
+inline char *__cdecl SweepStrdup(const char *s) {
+    return s && SweepRefuses() ? nullptr : sweep.strdup(s);
+}
+inline void *__cdecl SweepAlignedMalloc(size_t n, size_t align) {
+    return SweepRefuses() ? nullptr : sweep.alignedMalloc(n, align);
+}
+
+inline void WriteSlot(void **slot, void *fn) {
+    DWORD old = 0;
+    VirtualProtect(slot, sizeof(void *), PAGE_READWRITE, &old);
+    *slot = fn;
+    VirtualProtect(slot, sizeof(void *), old, &old);
+}
+
+}  // namespace failing_allocations
+
+// Installs the sweep's stand-ins in the four modules for its scope (one at a
+// time in a process); Arm and Disarm choose what they do.
+class SweptAllocations {
+public:
+    SweptAllocations() {
+        using namespace failing_allocations;
+        struct Import {
+            const char *name;
+            void *standIn;
+            void **real;
+        };
+        const Import imports[] = {
+            {"malloc", reinterpret_cast<void *>(&SweepMalloc), reinterpret_cast<void **>(&sweep.malloc)},
+            {"calloc", reinterpret_cast<void *>(&SweepCalloc), reinterpret_cast<void **>(&sweep.calloc)},
+            {"realloc", reinterpret_cast<void *>(&SweepRealloc), reinterpret_cast<void **>(&sweep.realloc)},
+            {"_strdup", reinterpret_cast<void *>(&SweepStrdup), reinterpret_cast<void **>(&sweep.strdup)},
+            {"_aligned_malloc", reinterpret_cast<void *>(&SweepAlignedMalloc),
+             reinterpret_cast<void **>(&sweep.alignedMalloc)},
+        };
+        HMODULE crt = GetModuleHandleA("msvcrt.dll");
+        for (const Import &i : imports)
+            *i.real = reinterpret_cast<void *>(GetProcAddress(crt, i.name));
+        Disarm();
+        for (const char *module : Modules()) {
+            HMODULE m = GetModuleHandleA(module);
+            if (!m)
+                continue;
+            for (const Import &i : imports) {
+                void **slot = ImportSlot(m, "msvcrt.dll", i.name);
+                if (!slot)
+                    continue;
+                // The import must lead where msvcrt's export does, or the
+                // stand-in would pass the call to another function.
+                if (*slot != *i.real) {
+                    ADD_FAILURE() << module << "'s " << i.name << " import leads elsewhere";
+                    continue;
+                }
+                installed.push_back({slot, *slot});
+                WriteSlot(slot, i.standIn);
+            }
+        }
+    }
+    ~SweptAllocations() {
+        Disarm();
+        for (const Slot &s : installed)
+            failing_allocations::WriteSlot(s.slot, s.real);
+    }
+    SweptAllocations(const SweptAllocations &) = delete;
+    SweptAllocations &operator=(const SweptAllocations &) = delete;
+
+    static std::vector<const char *> Modules() {
+        return {"host.dll", "vantor.dlu", "quillstorms.dlo", "quillflare.dlo"};
+    }
+    // How many import slots lead to the stand-ins (the malloc of each of the
+    // four modules at least).
+    size_t Installed() const { return installed.size(); }
+
+    // From now on the allocations are counted from 1, and the one numbered
+    // `at` (Only) or all from it on (From) refused.
+    // From refuses up to `last` only.
+    void Arm(failing_allocations::SweepMode mode, long at = 0, long last = MAXLONG) {
+        using namespace failing_allocations;
+        sweep.armed = 0;
+        MemoryBarrier();
+        sweep.count = 0;
+        sweep.refused = 0;
+        sweep.mode = mode;
+        sweep.at = at;
+        sweep.last = last;
+        MemoryBarrier();
+        sweep.armed = 1;
+    }
+    // Stops counting and refusing; Count and Refused keep their values, and
+    // Resume goes on from them.
+    void Disarm() {
+        failing_allocations::sweep.armed = 0;
+        MemoryBarrier();
+    }
+    void Resume() {
+        MemoryBarrier();
+        failing_allocations::sweep.armed = 1;
+    }
+    bool Armed() const { return failing_allocations::sweep.armed != 0; }
+    long Count() const { return failing_allocations::sweep.count; }
+    long Refused() const { return failing_allocations::sweep.refused; }
+
+private:
+    struct Slot {
+        void **slot;
+        void *real;
+    };
+    std::vector<Slot> installed;
 };
