@@ -271,17 +271,6 @@ public:
         std::snprintf(off, sizeof off, "+0x%lx", rva - after->first);
         return Shortened(name, 120) + off;
     }
-    // The address of a function of a loaded module by its (mangled) name, or null.
-    void *Address(const std::string &module, const std::string &symbol) {
-        std::lock_guard<std::mutex> hold(lock);
-        auto it = tables.find(module);
-        if (it == tables.end())
-            it = tables.emplace(module, Read(module)).first;
-        for (const auto &e : it->second)
-            if (e.second == symbol)
-                return reinterpret_cast<BYTE *>(GetModuleHandleA(module.c_str())) + e.first;
-        return nullptr;
-    }
 
 private:
     static std::vector<std::pair<unsigned long, std::string>> Read(const std::string &module) {
