@@ -2,6 +2,7 @@
 // loads the module.
 #include "quillflare/FlareEntry.h"
 
+#include "host/exceptionreserve.h"
 #include "resources/quillflare/resource.h"
 #include "vantor/interface/LibEntry.h"
 #include "vantor/interface/LibServices.h"
@@ -17,6 +18,8 @@ char description[256];
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     hInstance = instance;
+    if (reason == DLL_PROCESS_ATTACH)
+        PrepareModuleExceptions(instance);
     MakeThreadRecord(reason);
     InitModuleControls(hInstance, controlsInitialised);
     return TRUE;

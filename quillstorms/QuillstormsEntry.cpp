@@ -1,6 +1,7 @@
 // The module's entry point and its plug-in entry functions.
 #include <windows.h>
 
+#include "host/exceptionreserve.h"
 #include "quillstorms/object/Quillstorms.h"
 #include "quillstorms/object/QuillstormsClassDesc.h"
 #include "quillstorms/ui/QuillstormsResources.h"
@@ -18,6 +19,8 @@ Tab<ClassDesc *> classDescs;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     hInstance = instance;
+    if (reason == DLL_PROCESS_ATTACH)
+        PrepareModuleExceptions(instance);
     MakeThreadRecord(reason);
     InitModuleControls(hInstance, controlsInitialised);
     return TRUE;

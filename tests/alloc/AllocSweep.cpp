@@ -271,17 +271,6 @@ public:
         std::snprintf(off, sizeof off, "+0x%lx", rva - after->first);
         return Shortened(name, 120) + off;
     }
-    // The address of a function of a loaded module by its (mangled) name, or null.
-    void *Address(const std::string &module, const std::string &symbol) {
-        std::lock_guard<std::mutex> hold(lock);
-        auto it = tables.find(module);
-        if (it == tables.end())
-            it = tables.emplace(module, Read(module)).first;
-        for (const auto &e : it->second)
-            if (e.second == symbol)
-                return reinterpret_cast<BYTE *>(GetModuleHandleA(module.c_str())) + e.first;
-        return nullptr;
-    }
 
 private:
     static std::vector<std::pair<unsigned long, std::string>> Read(const std::string &module) {
@@ -337,36 +326,6 @@ private:
 Symbols &TheSymbols() {
     static Symbols s;
     return s;
-}
-
-// The runtime in each module takes the memory of an exception that malloc
-// cannot give from an emergency pool, under a lock that it makes at its first
-// use, from memory: when that first use comes with every allocation refused,
-// the lock's failure throws again, and the thread's stack overflows (any
-// nothrow new of the modules throws and catches inside). The sweep makes each
-// module's lock beforehand (a nothrow new whose memory and whose exception's
-// memory are refused, the lock's given), so that its runs from a k on meet
-// the product's own failures.
-void PrimeExceptionPools(SweptAllocations &hooks) {
-#ifdef _WIN64
-    const char *nothrowNew = "_ZnwyRKSt9nothrow_t";
-#else
-    const char *nothrowNew = "_ZnwjRKSt9nothrow_t";
-#endif
-    for (const char *module : SweptAllocations::Modules()) {
-        auto fn = reinterpret_cast<void *(*)(size_t, const std::nothrow_t &)>(TheSymbols().Address(module, nothrowNew));
-        if (!fn) {
-            ADD_FAILURE() << module << " has no " << nothrowNew;
-            continue;
-        }
-        hooks.Arm(SweepMode::From, 1, 2);
-        void *p = fn(16, std::nothrow);
-        hooks.Disarm();
-        if (p)
-            ADD_FAILURE() << module << "'s nothrow new found memory with malloc refused";
-        if (hooks.Refused() < 2)
-            ADD_FAILURE() << module << "'s exception memory did not come from its emergency pool";
-    }
 }
 
 // --- the child: runs the entries it was given ------------------------------
@@ -479,7 +438,6 @@ void RunChild(AllocScenario scenario, const char *entriesText) {
     SetUnhandledExceptionFilter(ChildCrashed);
     std::signal(SIGABRT, ChildAborted);
     SweptAllocations hooks;
-    PrimeExceptionPools(hooks);
     std::vector<std::pair<bool, std::string>> clean;
     currentEntry = 0;
     std::vector<std::string> faults =
@@ -715,7 +673,6 @@ void ExpectAllocSweep(const char *name, AllocScenario scenario) {
     // A single run on request, in this process (for a debugger or WINEDEBUG=+seh).
     if (long k = EnvNumber("QUILL_ALLOC_K", 0)) {
         SweptAllocations hooks;
-        PrimeExceptionPools(hooks);
         std::vector<std::pair<bool, std::string>> clean;
         RunOnce(scenario, AllocRun::Phase::Warm, hooks, clean, SweepMode::Count, 0, nullptr);
         RunOnce(scenario, AllocRun::Phase::Clean, hooks, clean, SweepMode::Count, 0, nullptr);

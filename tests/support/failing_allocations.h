@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/exceptionreserve.h"
+
 namespace failing_allocations {
 
 using MallocFn = void *(__cdecl *)(size_t);
@@ -38,26 +40,7 @@ inline void *__cdecl StandInMalloc(size_t n) {
 
 // The import slot of function name from dll in module, or null.
 inline void **ImportSlot(HMODULE module, const char *dll, const char *name) {
-    BYTE *base = reinterpret_cast<BYTE *>(module);
-    if (!base)
-        return nullptr;
-    auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
-    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto *d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress); d->Name; ++d) {
-        if (lstrcmpiA(reinterpret_cast<char *>(base + d->Name), dll) != 0)
-            continue;
-        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + d->OriginalFirstThunk);
-        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            auto *byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<char *>(byName->Name), name) == 0)
-                return reinterpret_cast<void **>(&slots->u1.Function);
-        }
-    }
-    return nullptr;
+    return ModuleImportSlot(module, dll, name);
 }
 
 }  // namespace failing_allocations
@@ -97,12 +80,7 @@ public:
     int Failures() const { return failing_allocations::failures; }
 
 private:
-    void Write(void *fn) {
-        DWORD old = 0;
-        VirtualProtect(slot, sizeof(void *), PAGE_READWRITE, &old);
-        *slot = fn;
-        VirtualProtect(slot, sizeof(void *), old, &old);
-    }
+    void Write(void *fn) { WriteImportSlot(slot, fn); }
     void **slot = nullptr;
 };
 
@@ -168,10 +146,7 @@ inline void *__cdecl SweepAlignedMalloc(size_t n, size_t align) {
 }
 
 inline void WriteSlot(void **slot, void *fn) {
-    DWORD old = 0;
-    VirtualProtect(slot, sizeof(void *), PAGE_READWRITE, &old);
-    *slot = fn;
-    VirtualProtect(slot, sizeof(void *), old, &old);
+    WriteImportSlot(slot, fn);
 }
 
 }  // namespace failing_allocations

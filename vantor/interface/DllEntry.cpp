@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "host/exceptionreserve.h"
 #include "host/mainwnd.h"
 #include "resources/vantor/resource.h"
 #include "vantor/core/BOOLControl.h"
@@ -61,6 +62,8 @@ BOOL CALLBACK FindSplash(HWND hwnd, LPARAM found) {
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     hInstance = instance;
+    if (reason == DLL_PROCESS_ATTACH)
+        PrepareModuleExceptions(instance);
     MakeThreadRecord(reason);
     InitModuleControls(hInstance, controlsInitialised);
     return TRUE;
