@@ -32,12 +32,7 @@ public:
     }
 
 private:
-    void Write(void *fn) {
-        DWORD old = 0;
-        VirtualProtect(slot, sizeof(void *), PAGE_READWRITE, &old);
-        *slot = fn;
-        VirtualProtect(slot, sizeof(void *), old, &old);
-    }
+    void Write(void *fn) { WriteImportSlot(slot, fn); }
     void **slot = nullptr;
     void *real = nullptr;
 };

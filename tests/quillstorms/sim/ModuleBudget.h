@@ -15,7 +15,7 @@
 #include <unordered_map>
 
 #include "support/failing_allocations.h"
-#include "tests/quillstorms/sim/ImportSlots.h"
+#include <host/exceptionreserve.h>
 
 class ModuleMemoryBudget {
 public:

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "support/failing_allocations.h"
-#include "tests/quillstorms/sim/ImportSlots.h"
+#include <host/exceptionreserve.h>
 
 // The processors this process may run on: the processors of its affinity.
 inline int ProcessProcessors() {
