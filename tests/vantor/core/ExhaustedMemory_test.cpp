@@ -22,7 +22,9 @@ public:
 
 TEST(ExhaustedMemory, ANothrowAllocationAnswersNullWithoutMakingAnException) {
     BitArray2 bits;
-    FailingModuleAllocations none("vantor.dlu", {});
+    // On this thread only: a thread that starts meanwhile asks for memory as
+    // it attaches.
+    FailingModuleAllocations none("vantor.dlu", {}, SIZE_MAX, GetCurrentThreadId());
     bits.SetSize(100);
     EXPECT_EQ(bits.GetSize(), 0);
     // The words' memory only: no exception's memory was asked for.
