@@ -18,8 +18,7 @@ char description[256];
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     hInstance = instance;
-    if (reason == DLL_PROCESS_ATTACH)
-        PrepareModuleExceptions(instance);
+    PrepareModuleExceptions(instance, reason);
     MakeThreadRecord(reason);
     InitModuleControls(hInstance, controlsInitialised);
     return TRUE;

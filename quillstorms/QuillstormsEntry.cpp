@@ -19,8 +19,7 @@ Tab<ClassDesc *> classDescs;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     hInstance = instance;
-    if (reason == DLL_PROCESS_ATTACH)
-        PrepareModuleExceptions(instance);
+    PrepareModuleExceptions(instance, reason);
     MakeThreadRecord(reason);
     InitModuleControls(hInstance, controlsInitialised);
     return TRUE;

@@ -4,7 +4,6 @@
 #include "host/exceptionreserve.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH)
-        PrepareModuleExceptions(instance);
+    PrepareModuleExceptions(instance, reason);
     return TRUE;
 }

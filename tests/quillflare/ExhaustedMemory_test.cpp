@@ -15,7 +15,9 @@
 using ExhaustedMemory = FireScene;
 
 TEST_F(ExhaustedMemory, ANothrowAllocationAnswersNullWithoutMakingAnException) {
-    FailingModuleAllocations none("quillflare.dlo", {});
+    // On this thread only: a thread that starts meanwhile asks for memory as
+    // it attaches.
+    FailingModuleAllocations none("quillflare.dlo", {}, SIZE_MAX, GetCurrentThreadId());
     EXPECT_EQ(CreateInstance(HELPER_CLASS_ID, FLAREOBJECT_CLASS_ID), nullptr);
     // The helper's memory only: no exception's memory was asked for.
     EXPECT_EQ(none.Failures(), 1);

@@ -62,8 +62,7 @@ BOOL CALLBACK FindSplash(HWND hwnd, LPARAM found) {
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     hInstance = instance;
-    if (reason == DLL_PROCESS_ATTACH)
-        PrepareModuleExceptions(instance);
+    PrepareModuleExceptions(instance, reason);
     MakeThreadRecord(reason);
     InitModuleControls(hInstance, controlsInitialised);
     return TRUE;

@@ -14,14 +14,16 @@
 //
 // A thread's exception state is made from the heap on its first throw as
 // well (its runtime aborts when there is none): the loading thread makes it
-// here. A thread that starts later is left alone as it starts, since it may
-// start while memory has run out.
+// here, and every thread that starts later as it attaches, if memory is left
+// then (a render thread's first exception is most often the one that memory
+// running out makes).
 #pragma once
 
 #include <windows.h>
 
 #include <cxxabi.h>
 
+#include <cstdlib>
 #include <cstring>
 
 // The slot through which module calls function name of dll (for the C
@@ -74,11 +76,28 @@ static void *__cdecl RefuseTheProbe(size_t n) {
 
 }  // namespace exception_reserve
 
-// Called from module's DllMain on DLL_PROCESS_ATTACH with its own handle (the
-// loader runs nothing else of the module meanwhile): makes the reserve's lock
-// and the loading thread's exception state (see above).
-inline void PrepareModuleExceptions(HMODULE module) {
+// The calling thread's exception state, made while its module's malloc still
+// finds memory (its runtime aborts when making it fails).
+inline void PrepareThreadExceptions() {
+    void *room = std::malloc(exception_reserve::kReserveProbe);
+    if (!room)
+        return;
+    std::free(room);
+    // Asked for its address, which the call leaves nowhere to drop.
+    void *volatile state = __cxxabiv1::__cxa_get_globals();
+    (void)state;
+}
+
+// Called from module's DllMain with its own handle and the reason: on
+// DLL_PROCESS_ATTACH (the loader runs nothing else of the module meanwhile)
+// makes the reserve's lock and the loading thread's exception state, on
+// DLL_THREAD_ATTACH the new thread's (see above).
+inline void PrepareModuleExceptions(HMODULE module, DWORD reason) {
     using namespace exception_reserve;
+    if (reason == DLL_THREAD_ATTACH)
+        PrepareThreadExceptions();
+    if (reason != DLL_PROCESS_ATTACH)
+        return;
     if (void **slot = ModuleImportSlot(module, "msvcrt.dll", "malloc")) {
         realMalloc = reinterpret_cast<MallocFn>(*slot);
         if (WriteImportSlot(slot, reinterpret_cast<void *>(&RefuseTheProbe))) {
@@ -87,7 +106,5 @@ inline void PrepareModuleExceptions(HMODULE module) {
             __cxxabiv1::__cxa_free_exception(probe);
         }
     }
-    // Asked for its address, which the call leaves nowhere to drop.
-    void *volatile state = __cxxabiv1::__cxa_get_globals();
-    (void)state;
+    PrepareThreadExceptions();
 }

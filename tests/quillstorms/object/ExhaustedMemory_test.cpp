@@ -12,7 +12,9 @@
 
 TEST(ExhaustedMemory, ANothrowAllocationAnswersNullWithoutMakingAnException) {
     ClassDesc *desc = GetQuillstormsDesc();
-    FailingModuleAllocations none("quillstorms.dlo", {});
+    // On this thread only: a thread that starts meanwhile asks for memory as
+    // it attaches.
+    FailingModuleAllocations none("quillstorms.dlo", {}, SIZE_MAX, GetCurrentThreadId());
     EXPECT_EQ(desc->Create(0), nullptr);
     // The object's memory only: no exception's memory was asked for.
     EXPECT_EQ(none.Failures(), 1);

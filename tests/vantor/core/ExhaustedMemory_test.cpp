@@ -5,6 +5,8 @@
 // first exception the library's runtime would make without memory.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "support/failing_allocations.h"
 #include "vantor/core/BitArray.h"
 #include "vantor/core/ObjFile.h"
@@ -20,7 +22,9 @@ public:
 
 TEST(ExhaustedMemory, ANothrowAllocationAnswersNullWithoutMakingAnException) {
     BitArray2 bits;
-    FailingModuleAllocations none("vantor.dlu", {});
+    // On this thread only: a thread that starts meanwhile asks for memory as
+    // it attaches.
+    FailingModuleAllocations none("vantor.dlu", {}, SIZE_MAX, GetCurrentThreadId());
     bits.SetSize(100);
     EXPECT_EQ(bits.GetSize(), 0);
     // The words' memory only: no exception's memory was asked for.
@@ -33,4 +37,20 @@ TEST(ExhaustedMemory, AGrowthThatFailsIsCaughtAndAnswered) {
     FailingModuleAllocations none("vantor.dlu", {});
     load.RegisterPostLoadCallback(&callback);
     EXPECT_GE(none.Failures(), 1);
+}
+
+// A thread that starts after the library loaded (a render thread) meets its
+// first exception only once memory has run out: caught and answered as on the
+// loading thread, not the end of the process.
+TEST(ExhaustedMemory, AGrowthThatFailsOnAThreadStartedLaterIsCaughtAndAnswered) {
+    IObjLoad load;
+    NoCallback callback;
+    int failures = 0;
+    std::thread later([&] {
+        FailingModuleAllocations none("vantor.dlu", {});
+        load.RegisterPostLoadCallback(&callback);
+        failures = none.Failures();
+    });
+    later.join();
+    EXPECT_GE(failures, 1);
 }
