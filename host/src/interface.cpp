@@ -432,47 +432,36 @@ bool Interface::InScene(INode *node) {
     return false;
 }
 
-void Interface::NamesEntered(INode *node, bool subtree) {
-    if (!names || !names->valid)
-        return;
-    if (!HasMemoryFor(kSmallGrowth)) {
-        names->Clear();
-        return;
-    }
-    try {
-        if (!subtree) {
-            names->Add(node->name);
-            return;
-        }
-        std::vector<INode *> todo{node};
-        while (!todo.empty()) {
-            INode *at = todo.back();
-            todo.pop_back();
-            names->Add(at->name);
-            todo.insert(todo.end(), at->children.begin(), at->children.end());
-        }
-    } catch (const std::bad_alloc &) {
-        names->Clear();  // built again when next asked
-    }
-}
+void Interface::NamesEntered(INode *node, bool subtree) { NamesMoved(node, subtree, true); }
 
-void Interface::NamesLeft(INode *node, bool subtree) {
+void Interface::NamesLeft(INode *node, bool subtree) { NamesMoved(node, subtree, false); }
+
+// The index counts the names of a node (with subtree, of all below it too)
+// that entered or left the scene; without the memory for that it is cleared,
+// and built again when next asked.
+void Interface::NamesMoved(INode *node, bool subtree, bool entered) {
     if (!names || !names->valid)
         return;
     if (!HasMemoryFor(kSmallGrowth)) {
         names->Clear();
         return;
     }
+    auto count = [&](INode *at) {
+        if (entered)
+            names->Add(at->name);
+        else
+            names->Remove(at->name);
+    };
     try {
         if (!subtree) {
-            names->Remove(node->name);
+            count(node);
             return;
         }
         std::vector<INode *> todo{node};
         while (!todo.empty()) {
             INode *at = todo.back();
             todo.pop_back();
-            names->Remove(at->name);
+            count(at);
             todo.insert(todo.end(), at->children.begin(), at->children.end());
         }
     } catch (const std::bad_alloc &) {

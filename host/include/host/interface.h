@@ -346,6 +346,7 @@ private:
     // into the scene or left it; a node of the scene was renamed from old.
     void NamesEntered(INode *node, bool subtree);
     void NamesLeft(INode *node, bool subtree);
+    void NamesMoved(INode *node, bool subtree, bool entered);
     void NameChanged(INode *node, const std::string &old);
     // Whether node is below the root, and whether the names are indexed now
     // (what the nodes tell of their names is needed only then).
