@@ -190,7 +190,8 @@ BitArray2 &BitArray2::operator=(const BitArray2 &other) {
 
 BitArray2 BitArray2::operator~() const {
     BitArray2 result(size);
-    for (int w = 0; w < WordCount(); ++w)
+    // Without memory for the words the result is the empty set.
+    for (int w = 0; w < result.WordCount(); ++w)
         result.words[w] = ~words[w];
     return result;
 }
