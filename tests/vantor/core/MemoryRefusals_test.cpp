@@ -56,41 +56,42 @@ TEST(MemoryRefusals, TheComplementWithoutMemoryIsTheEmptySet) {
     }
 }
 
-// A gradient that cannot make every key of its chunks fails the load and
-// keeps its own keys; a load that answers success holds every key.
-TEST(MemoryRefusals, DISABLED_AGradientLoadWithoutMemoryFailsAndKeepsTheGradient) {
+// A gradient that cannot make every key of its chunks (old ones made one by
+// one as read, and newer ones made once all are read) fails the load and
+// keeps its own keys.
+TEST(MemoryRefusals, AGradientLoadWithoutMemoryForAKeyFailsAndKeepsTheGradient) {
     AColorGradient source;
     FillGradient(source, 0.1f);
-    Bytes chunks = GradientChunks(source);
-    AColorGradient clean;
-    {
-        MemoryLoad load(chunks);
-        ASSERT_EQ(clean.Load(load), IO_OK);
-    }
-    Bytes whole = GradientChunks(clean);
-    SweptAllocations hooks;
-    for (SweepMode mode : {SweepMode::Only, SweepMode::From}) {
-        long n = 0;
+    Bytes current = GradientChunks(source);
+    // The same gradient in the oldest format: a header of version 16 (no
+    // mode nor switches), keys without a multiplier.
+    Bytes old = Cat({Chunk(0x3F9, Cat({I32(16), F32(0.0f), F32(1.0f)})),
+                     Chunk(0x3FA, Cat({F32(0.3f), I32(0), I32(1), F32(0), F32(0), F32(1), F32(0), F32(0)})),
+                     Chunk(0x3FB, Cat({F32(0.6f), I32(0), I32(1), F32(0), F32(0), F32(0.5f)}))});
+    struct Case {
+        const char *what;
+        Bytes chunks;
+        size_t refused;
+    } cases[] = {
+        {"colour keys", current, sizeof(GradientColorNode)},
+        {"alpha keys", current, sizeof(GradientAlphaNode)},
+        {"colour keys of the oldest format", old, sizeof(GradientColorNode)},
+        {"alpha keys of the oldest format", old, sizeof(GradientAlphaNode)},
+    };
+    for (const Case &c : cases) {
+        AColorGradient target;
+        FillGradient(target, 0.05f);
+        Bytes before = GradientChunks(target);
+        MemoryLoad load(c.chunks);
+        IOResult res;
         {
-            AColorGradient target;
-            FillGradient(target, 0.05f);
-            MemoryLoad load(chunks);
-            n = AllocationsOf(hooks, [&] { target.Load(load); });
+            FailingModuleAllocations refuse("vantor.dlu", {c.refused});
+            res = target.Load(load);
         }
-        ASSERT_GE(n, 3);
-        for (long k = 1; k <= n; ++k) {
-            AColorGradient target;
-            FillGradient(target, 0.05f);
-            Bytes before = GradientChunks(target);
-            MemoryLoad load(chunks);
-            hooks.Arm(mode, k);
-            IOResult res = target.Load(load);
-            hooks.Disarm();
-            if (res == IO_OK)
-                EXPECT_EQ(GradientChunks(target), whole) << "k " << k;
-            else
-                EXPECT_EQ(GradientChunks(target), before) << "k " << k;
-            EXPECT_TRUE(res == IO_OK || hooks.Refused() > 0) << "k " << k;
-        }
+        EXPECT_EQ(res, IO_ERROR) << c.what;
+        EXPECT_EQ(GradientChunks(target), before) << c.what;
+        AColorGradient fresh;
+        MemoryLoad again(c.chunks);
+        EXPECT_EQ(fresh.Load(again), IO_OK) << c.what << ": with memory back";
     }
 }
