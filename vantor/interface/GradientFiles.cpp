@@ -120,7 +120,10 @@ public:
         if (!list)
             return;
         if (kept) {
-            DeleteKeys(&old);
+            // One by one: each forgotten by the controls that select it,
+            // with no memory asked for.
+            while (GradientNode *key = FirstKey(&old))
+                DeleteKey(&old, key);
             return;
         }
         ListDeleteKeys(list);
