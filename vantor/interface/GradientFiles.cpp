@@ -117,20 +117,18 @@ public:
     HeldKeys(const HeldKeys &) = delete;
     HeldKeys &operator=(const HeldKeys &) = delete;
     ~HeldKeys() {
-        if (!list)
+        if (!list || kept)
             return;
-        if (kept) {
-            // One by one: each forgotten by the controls that select it,
-            // with no memory asked for.
-            while (GradientNode *key = FirstKey(&old))
-                DeleteKey(&old, key);
-            return;
-        }
         ListDeleteKeys(list);
         ListTake(list, &old);
         list->factor = old.factor;
     }
-    void Keep() { kept = true; }
+    // Lets the held keys go, each forgotten by the controls that select it.
+    void Keep() {
+        kept = true;
+        if (list)
+            DeleteKeys(&old);
+    }
 
 private:
     GradientList *list;
