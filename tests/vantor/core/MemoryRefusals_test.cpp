@@ -56,6 +56,35 @@ TEST(MemoryRefusals, TheComplementWithoutMemoryIsTheEmptySet) {
     }
 }
 
+// A save asks for no memory; a load without memory for the words (63 of
+// them, 252 bytes) fails and leaves the set as it was.
+TEST(MemoryRefusals, ABitArraySavesWithoutMemoryAndALoadWithoutFails) {
+    BitArray2 bits(2000);
+    bits.Set(3), bits.Set(1999);
+    const size_t wordBytes = 63 * 4;
+    IOResult res = IO_ERROR;
+    Bytes clean = SavedBy([&](AppSave *s) { return bits.Save(s); }, &res);
+    ASSERT_EQ(res, IO_OK);
+    Bytes refused;
+    {
+        FailingModuleAllocations none("vantor.dlu", {wordBytes});
+        refused = SavedBy([&](AppSave *s) { return bits.Save(s); }, &res);
+    }
+    EXPECT_EQ(res, IO_OK);
+    EXPECT_EQ(refused, clean);
+    BitArray2 target(40);
+    target.Set(7);
+    MemoryLoad load(clean);
+    {
+        FailingModuleAllocations none("vantor.dlu", {wordBytes});
+        res = target.Load(load);
+    }
+    EXPECT_EQ(res, IO_ERROR);
+    EXPECT_EQ(target.GetSize(), 40);
+    EXPECT_EQ(target.NumberSet(), 1);
+    EXPECT_EQ(target[7], 1);
+}
+
 // A gradient that cannot make every key of its chunks (old ones made one by
 // one as read, and newer ones made once all are read) fails the load and
 // keeps its own keys.
