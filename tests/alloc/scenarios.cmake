@@ -9,11 +9,13 @@ set(alloc_scenarios SweptCopies)
 # names each fault with its k, mode and stack); each joins the list above when
 # its sweep passes:
 #  - every Reader* scenario: the host's stream factories NewAppLoad and
-#    NewAppSave, and the growth of their buffers (std::vector in host.dll),
-#    let std::bad_alloc out to the module or program that called them (on i686
-#    the process ends); the mutation run's memory streams then read a stream
-#    that was not made; vantor's BitArray2::operator~ reads a word array it
-#    did not get.
+#    NewAppSave (the buffers their streams are made with), and the growth of
+#    those buffers and of the chunk stacks (std::vector in host.dll), let
+#    std::bad_alloc out to the module or program that called them (on i686 the
+#    process ends).
+#  - ReaderGradientFile, ReaderGradientColorList: besides, the gradient
+#    control's LiveControls, Forget and DeleteKeys (lists of keys and controls
+#    in std::vector) let std::bad_alloc out of its window procedure.
 #  - BlockValues: CreateParameter and CloneParameter let std::bad_alloc out of
 #    a parameter added without memory for its sub-anim entry answers success
 #    with a record that is not a sub-anim; a failed add leaves the record in.

@@ -113,7 +113,7 @@ FuzzAttempt LoadFresh(T *object, const Bytes &input, Read read) {
     }
     if (a.loaded) {
         a.fault = read(object);
-        a.saved = SceneChunks(object);
+        a.saved = SceneChunks(object, &a.loaded);
     }
     object->DeleteThis();
     return a;

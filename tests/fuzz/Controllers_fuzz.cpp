@@ -93,14 +93,20 @@ std::vector<Bytes> KeySeeds(KeyKind kind) {
 
 template <class V>
 FuzzAttempt KeyAttempt(KeyKind kind, const Bytes &input) {
-    Control *c = NewKeyControl(kind);
+    Control *c = NewKeyControl(kind), *fresh = NewKeyControl(kind);
+    if (!c || !fresh) {  // without memory for them the attempt fails
+        if (c)
+            c->DeleteThis();
+        if (fresh)
+            fresh->DeleteThis();
+        return FuzzAttempt();
+    }
     // The target holds keys of its own, which a failed load must keep.
     V v = KeyValue<V>(3.0f);
     AnimateOn();
     c->SetValue(100, &v);
     c->SetValue(-50, &v);
     AnimateOff();
-    Control *fresh = NewKeyControl(kind);
     FuzzAttempt a = LoadSceneChunks(c, fresh, input, ReadKeys<V>);
     c->DeleteThis();
     fresh->DeleteThis();

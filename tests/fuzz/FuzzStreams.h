@@ -15,24 +15,31 @@
 // times around it, and the ends of time.
 std::vector<TimeValue> ProbeTimes(const std::vector<TimeValue> &keys);
 
-// The chunks an object writes into a scene file.
+// The chunks an object writes into a scene file; *saved (if given) says
+// whether the save (and the memory stream it wrote into) was good.
 template <class T>
-Bytes SceneChunks(T *object) {
+Bytes SceneChunks(T *object, bool *saved = nullptr) {
     MemoryISave s;
-    IOResult res = object->Save(&s);
-    return res == IO_OK ? s.Written() : Bytes();
+    bool ok = s.Made() && object->Save(&s) == IO_OK;
+    if (saved)
+        *saved = ok;
+    return ok ? s.Written() : Bytes();
 }
 
 // Loads input through a scene-file stream into target, which holds something
 // of its own, and into fresh, a new object. A failed load must leave target
 // as it was; a good one must be good for both, and the attempt holds what
 // fresh saves (a file that leaves something out keeps target's own, which no
-// save of fresh would bring back).
+// save of fresh would bring back). Without memory for the streams or the
+// saves that check it, the attempt answers failure.
 template <class T, class Read>
 FuzzAttempt LoadSceneChunks(T *target, T *fresh, const Bytes &input, Read read) {
     FuzzAttempt a;
-    Bytes before = SceneChunks(target);
+    bool beforeSaved = false, afterSaved = false, freshSaved = false;
+    Bytes before = SceneChunks(target, &beforeSaved);
     MemoryILoad load(input), again(input);
+    if (!beforeSaved || !load.Made() || !again.Made())
+        return a;
     bool freshLoaded;
     {
         FuzzLoadClock clock(a);
@@ -40,7 +47,8 @@ FuzzAttempt LoadSceneChunks(T *target, T *fresh, const Bytes &input, Read read) 
         freshLoaded = fresh->Load(&again) == IO_OK;
     }
     if (!a.loaded) {
-        if (SceneChunks(target) != before)
+        Bytes after = SceneChunks(target, &afterSaved);
+        if (afterSaved && after != before)
             a.fault = "a failed load changed the object it loaded into";
         else if (freshLoaded)
             a.fault = "the file loads into a new object but not into one that holds something";
@@ -53,7 +61,9 @@ FuzzAttempt LoadSceneChunks(T *target, T *fresh, const Bytes &input, Read read) 
     a.fault = read(target);
     if (a.fault.empty())
         a.fault = read(fresh);
-    if (a.fault.empty())
-        a.saved = SceneChunks(fresh);
+    if (a.fault.empty()) {
+        a.saved = SceneChunks(fresh, &freshSaved);
+        a.loaded = freshSaved;
+    }
     return a;
 }

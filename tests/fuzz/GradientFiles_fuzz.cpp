@@ -27,9 +27,12 @@ HWND Control(AColorGradient &g) {
     return c;
 }
 
-Bytes SavedFile(HWND c) {
+Bytes SavedFile(HWND c, bool *saved = nullptr) {
     std::string path = FuzzTempPath("gradient_out.grd");
-    return SendMessageA(c, GC_SAVEFILE, 0, reinterpret_cast<LPARAM>(path.c_str())) ? FileBytes(path) : Bytes();
+    bool ok = SendMessageA(c, GC_SAVEFILE, 0, reinterpret_cast<LPARAM>(path.c_str())) != 0;
+    if (saved)
+        *saved = ok;
+    return ok ? FileBytes(path) : Bytes();
 }
 
 // What the control holds, as the chunks of the gradient it stores: every key
@@ -92,7 +95,8 @@ FuzzAttempt LoadFile(const Bytes &input, const char *extension) {
     SendMessageA(c, GC_STOREGRADIENT, reinterpret_cast<WPARAM>(&read), 0);
     for (float x : {0.0f, 0.25f, 0.5f, 1.0f})
         read.GetAColor(x);
-    a.saved = SavedFile(c);
+    // A save that fails (without memory) makes the attempt fail.
+    a.saved = SavedFile(c, &a.loaded);
     return a;
 }
 

@@ -56,8 +56,8 @@ void Fill(Parameter *p, int kind, float f) {
     p->SetValue(2, 0, v);
 }
 
-Bytes ValueChunks(Parameter *p) {
-    return SavedBy([p](AppSave *s) { return p->Save(s); });
+Bytes ValueChunks(Parameter *p, IOResult *result = nullptr) {
+    return SavedBy([p](AppSave *s) { return p->Save(s); }, result);
 }
 
 std::vector<Bytes> ValueSeeds() {
@@ -135,7 +135,9 @@ FuzzAttempt ValueAttempt(const Bytes &input) {
     a.fault = ReadValue(p.get());
     if (a.fault.empty())
         a.fault = ReadValue(fresh.get());
-    a.saved = Chunk(USHORT(kind), ValueChunks(fresh.get()));
+    IOResult saved = IO_ERROR;
+    a.saved = Chunk(USHORT(kind), ValueChunks(fresh.get(), &saved));
+    a.loaded = saved == IO_OK;
     return a;
 }
 

@@ -35,11 +35,74 @@ inline Bytes Chunk(USHORT id, const Bytes &body) {
     return Cat({{BYTE(id), BYTE(id >> 8)}, U32(n), body});
 }
 
-// What a saver wrote into a memory stream.
+// Stand-ins for a memory stream the host could not make (it had no memory):
+// every call fails, so what reads or writes through one answers failure, and
+// the holders below say the stream was not made.
+class UnmadeSave : public AppSave {
+public:
+    static AppSave *Get() {
+        static UnmadeSave none;
+        return &none;
+    }
+    void DeleteThis() override {}
+    const BYTE *BufferPtr() override { return nullptr; }
+    ULONG NBytesWritten() override { return 0; }
+    void BeginChunk(USHORT id) override {}
+    void EndChunk() override {}
+    int CurChunkDepth() override { return 0; }
+    IOResult Write(const void *buf, ULONG n, ULONG *written) override {
+        if (written)
+            *written = 0;
+        return IO_ERROR;
+    }
+    IOResult WriteWString(const char *str) override { return IO_ERROR; }
+    IOResult WriteWString(const wchar_t *str) override { return IO_ERROR; }
+    IOResult WriteCString(const char *str) override { return IO_ERROR; }
+    IOResult WriteCString(const wchar_t *str) override { return IO_ERROR; }
+};
+
+class UnmadeLoad : public AppLoad {
+public:
+    static AppLoad *Get() {
+        static UnmadeLoad none;
+        return &none;
+    }
+    void DeleteThis() override {}
+    IOResult OpenChunk() override { return IO_ERROR; }
+    USHORT CurChunkID() override { return 0; }
+    ChunkType CurChunkType() override { return UNKNOWN_CHUNK; }
+    ULONG CurChunkLength() override { return 0; }
+    int CurChunkDepth() override { return 0; }
+    IOResult CloseChunk() override { return IO_ERROR; }
+    USHORT PeekNextChunkID() override { return 0; }
+    IOResult Read(void *buf, ULONG n, ULONG *got) override {
+        if (got)
+            *got = 0;
+        return IO_ERROR;
+    }
+    IOResult ReadWStringChunk(char **buf) override { return IO_ERROR; }
+    IOResult ReadWStringChunk(wchar_t **buf) override { return IO_ERROR; }
+    IOResult ReadCStringChunk(char **buf) override { return IO_ERROR; }
+    IOResult ReadCStringChunk(wchar_t **buf) override { return IO_ERROR; }
+};
+
+inline AppSave *NewMemorySave() {
+    AppSave *s = NewAppSave(64);
+    return s ? s : UnmadeSave::Get();
+}
+inline AppLoad *NewMemoryLoad(const Bytes &b) {
+    AppLoad *l = NewAppLoad(b.data(), ULONG(b.size()));
+    return l ? l : UnmadeLoad::Get();
+}
+
+// What a saver wrote into a memory stream; a stream the host could not make
+// answers IO_ERROR, whatever the saver says.
 template <class F>
 Bytes SavedBy(F save, IOResult *result = nullptr) {
-    AppSave *s = NewAppSave(64);
+    AppSave *s = NewMemorySave();
     IOResult r = save(s);
+    if (s == UnmadeSave::Get())
+        r = IO_ERROR;
     if (result)
         *result = r;
     Bytes out(s->BufferPtr(), s->BufferPtr() + s->NBytesWritten());
@@ -50,8 +113,9 @@ Bytes SavedBy(F save, IOResult *result = nullptr) {
 // A memory stream over bytes, deleted with the holder.
 class MemoryLoad {
 public:
-    explicit MemoryLoad(const Bytes &b) : load(NewAppLoad(b.data(), ULONG(b.size()))) {}
+    explicit MemoryLoad(const Bytes &b) : load(NewMemoryLoad(b)) {}
     ~MemoryLoad() { load->DeleteThis(); }
+    bool Made() const { return load != UnmadeLoad::Get(); }
     AppLoad *operator->() { return load; }
     operator AppLoad *() { return load; }
 
@@ -62,7 +126,7 @@ private:
 // A memory stream whose writes fail after the first limit bytes.
 class FailingSave : public AppSave {
 public:
-    explicit FailingSave(ULONG limit) : inner(NewAppSave(64)), limit(limit) {}
+    explicit FailingSave(ULONG limit) : inner(NewMemorySave()), limit(limit) {}
     ~FailingSave() override { inner->DeleteThis(); }
     void DeleteThis() override { delete this; }
     const BYTE *BufferPtr() override { return inner->BufferPtr(); }
@@ -91,8 +155,9 @@ private:
 // The scene-file stream faces over the memory streams.
 class MemoryISave : public ISave {
 public:
-    MemoryISave() : s(NewAppSave(64)) {}
+    MemoryISave() : s(NewMemorySave()) {}
     ~MemoryISave() override { s->DeleteThis(); }
+    bool Made() const { return s != UnmadeSave::Get(); }
     Bytes Written() { return Bytes(s->BufferPtr(), s->BufferPtr() + s->NBytesWritten()); }
     int GetRefID(void *ptr) override { return -1; }
     void BeginChunk(USHORT id) override { s->BeginChunk(id); }
@@ -111,8 +176,9 @@ private:
 
 class MemoryILoad : public ILoad {
 public:
-    explicit MemoryILoad(const Bytes &b) : l(NewAppLoad(b.data(), ULONG(b.size()))) {}
+    explicit MemoryILoad(const Bytes &b) : l(NewMemoryLoad(b)) {}
     ~MemoryILoad() override { l->DeleteThis(); }
+    bool Made() const { return l != UnmadeLoad::Get(); }
     void *GetAddr(int id) override { return nullptr; }
     IOResult OpenChunk() override { return l->OpenChunk(); }
     USHORT CurChunkID() override { return l->CurChunkID(); }

@@ -20,22 +20,34 @@
 namespace failing_allocations {
 
 using MallocFn = void *(__cdecl *)(size_t);
+using CallocFn = void *(__cdecl *)(size_t, size_t);
 
 inline MallocFn realMalloc = nullptr;
+inline CallocFn realCalloc = nullptr;
 inline std::vector<size_t> failingSizes;
 inline bool failEverySize = false;
 inline size_t failFrom = SIZE_MAX;
 inline DWORD onlyThread = 0;  // 0: every thread
 inline int failures = 0;
 
-inline void *__cdecl StandInMalloc(size_t n) {
+// Whether an allocation of n bytes finds no memory (and counts it).
+inline bool Fails(size_t n) {
     if ((onlyThread == 0 || GetCurrentThreadId() == onlyThread) &&
         (failEverySize || n >= failFrom ||
          std::find(failingSizes.begin(), failingSizes.end(), n) != failingSizes.end())) {
         ++failures;
-        return nullptr;
+        return true;
     }
-    return realMalloc(n);
+    return false;
+}
+
+inline void *__cdecl StandInMalloc(size_t n) {
+    return Fails(n) ? nullptr : realMalloc(n);
+}
+
+// calloc(n, size) asks for n * size bytes.
+inline void *__cdecl StandInCalloc(size_t n, size_t size) {
+    return Fails(n * size) ? nullptr : realCalloc(n, size);
 }
 
 // The import slot of function name from dll in module, or null.
@@ -45,7 +57,7 @@ inline void **ImportSlot(HMODULE module, const char *dll, const char *name) {
 
 }  // namespace failing_allocations
 
-// For its scope, the allocations of module (a loaded module's file name) of
+// For its scope, the allocations (malloc and calloc) of module (a loaded module's file name) of
 // the given sizes (every size with none given and no least one), and of every
 // size from `from` on, find no memory: on every thread, or on `thread` only
 // (a thread's first exception sets up its state from the module's memory).
@@ -53,22 +65,30 @@ class FailingModuleAllocations {
 public:
     FailingModuleAllocations(const char *module, std::vector<size_t> sizes, size_t from = SIZE_MAX, DWORD thread = 0) {
         using namespace failing_allocations;
-        slot = ImportSlot(GetModuleHandleA(module), "msvcrt.dll", "malloc");
+        HMODULE m = GetModuleHandleA(module);
+        slot = ImportSlot(m, "msvcrt.dll", "malloc");
         EXPECT_NE(slot, nullptr) << "the module's malloc import";
         if (!slot)
             return;
+        callocSlot = ImportSlot(m, "msvcrt.dll", "calloc");  // a module may not import it
         failingSizes = std::move(sizes);
         failEverySize = failingSizes.empty() && from == SIZE_MAX;
         failFrom = from;
         onlyThread = thread;
         failures = 0;
         realMalloc = reinterpret_cast<MallocFn>(*slot);
-        Write(reinterpret_cast<void *>(&StandInMalloc));
+        Write(slot, reinterpret_cast<void *>(&StandInMalloc));
+        if (callocSlot) {
+            realCalloc = reinterpret_cast<CallocFn>(*callocSlot);
+            Write(callocSlot, reinterpret_cast<void *>(&StandInCalloc));
+        }
     }
     ~FailingModuleAllocations() {
         using namespace failing_allocations;
+        if (callocSlot)
+            Write(callocSlot, reinterpret_cast<void *>(realCalloc));
         if (slot)
-            Write(reinterpret_cast<void *>(realMalloc));
+            Write(slot, reinterpret_cast<void *>(realMalloc));
         failingSizes.clear();
         failEverySize = false;
         failFrom = SIZE_MAX;
@@ -80,8 +100,8 @@ public:
     int Failures() const { return failing_allocations::failures; }
 
 private:
-    void Write(void *fn) { WriteImportSlot(slot, fn); }
-    void **slot = nullptr;
+    static void Write(void **at, void *fn) { WriteImportSlot(at, fn); }
+    void **slot = nullptr, **callocSlot = nullptr;
 };
 
 // Every allocation of the host and the three modules counted, and refused by

@@ -90,17 +90,18 @@ template <typename Saver>
 IOResult BitArray2::SaveChunk(Saver *saver) {
     if (!words)
         return IO_OK;
-    uint8_t head[4];
-    lefields::Encode(head, static_cast<uint32_t>(size));
-    std::vector<uint8_t> body(WordCount() * 4);
-    for (int w = 0; w < WordCount(); ++w)
-        lefields::Encode(&body[w * 4], words[w]);
+    // Word by word, so a save asks for no memory of its own.
+    uint8_t field[4];
+    lefields::Encode(field, static_cast<uint32_t>(size));
     ULONG written = 0;
     saver->BeginChunk(kBitArrayChunk);
-    saver->Write(head, sizeof(head), &written);
-    saver->Write(body.data(), static_cast<ULONG>(body.size()), &written);
+    bool ok = saver->Write(field, sizeof(field), &written) == IO_OK && written == sizeof(field);
+    for (int w = 0; ok && w < WordCount(); ++w) {
+        lefields::Encode(field, words[w]);
+        ok = saver->Write(field, sizeof(field), &written) == IO_OK && written == sizeof(field);
+    }
     saver->EndChunk();
-    return IO_OK;
+    return ok ? IO_OK : IO_ERROR;
 }
 
 template <typename Loader>
@@ -118,7 +119,11 @@ IOResult BitArray2::ReadChunk(Loader *loader, int &n, std::vector<uint8_t> &body
     // The words must lie inside the chunk; a larger size is a damaged chunk.
     if (sizeof(head) + static_cast<uint64_t>(count) * 4 > length)
         return IO_ERROR;
-    body.assign(static_cast<size_t>(count) * 4, 0);
+    try {
+        body.assign(static_cast<size_t>(count) * 4, 0);
+    } catch (const std::bad_alloc &) {
+        return IO_ERROR;  // no memory for the words
+    }
     if (count) {
         res = loader->Read(body.data(), static_cast<ULONG>(body.size()), &read);
         if (res != IO_OK)
@@ -190,7 +195,8 @@ BitArray2 &BitArray2::operator=(const BitArray2 &other) {
 
 BitArray2 BitArray2::operator~() const {
     BitArray2 result(size);
-    for (int w = 0; w < WordCount(); ++w)
+    // Without memory for the words the result is the empty set.
+    for (int w = 0; w < result.WordCount(); ++w)
         result.words[w] = ~words[w];
     return result;
 }

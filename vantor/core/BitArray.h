@@ -52,6 +52,7 @@ public:
     IOResult Load(AppLoad *aload);
 
     BitArray2 &operator=(const BitArray2 &other);
+    // The complement; without memory for its words, the empty set.
     BitArray2 operator~() const;
     BitArray2 &operator&=(const BitArray2 &other);
     BitArray2 &operator|=(const BitArray2 &other);

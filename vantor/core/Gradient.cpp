@@ -393,8 +393,9 @@ struct KeyRecord {
 // would: a later key at the position of an earlier one takes it over. Sorted
 // by position (the order of the file kept among keys of one position), each
 // key goes after every key made before it, so none is searched for.
+// False when a key could not be made (without memory).
 template <class Make, class Fill>
-void MakeKeys(std::vector<KeyRecord> &records, Make make, Fill fill) {
+bool MakeKeys(std::vector<KeyRecord> &records, Make make, Fill fill) {
     std::stable_sort(records.begin(), records.end(), [](const KeyRecord &a, const KeyRecord &b) { return a.x < b.x; });
     GradientNode *key = nullptr;
     for (size_t i = 0; i < records.size(); ++i) {
@@ -402,11 +403,12 @@ void MakeKeys(std::vector<KeyRecord> &records, Make make, Fill fill) {
         if (!key || !(i > 0 && records[i - 1].x == r.x))
             key = make(r.x);
         if (!key)
-            continue;
+            return false;
         key->type = r.type, key->id = r.id, key->inTan = r.inTan, key->outTan = r.outTan;
         key->multiplier = r.multiplier;
         fill(key, r);
     }
+    return true;
 }
 
 }  // namespace
@@ -496,9 +498,11 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
                 ok = lefields::Get(iload, x);
                 // As CreateColorKey, but the key takes the id its chunk holds
                 // (read below) without a search for a free one.
-                GradientColorNode *key = ok && (mode & GRADIENT_COLOR) && InRange(x)
-                                             ? ListCreateColorKeyWithID(&colorList, x, GetColor(x), 0, start, end)
-                                             : nullptr;
+                bool make = ok && (mode & GRADIENT_COLOR) && InRange(x);
+                GradientColorNode *key =
+                    make ? ListCreateColorKeyWithID(&colorList, x, GetColor(x), 0, start, end) : nullptr;
+                if (make && !key)
+                    ok = false;  // out of memory
                 if (key) {
                     int32_t type = 0, id = 0;
                     ok = lefields::Get(iload, type) && lefields::Get(iload, id) && lefields::Get(iload, key->inTan) &&
@@ -517,9 +521,11 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
                 }
                 float x = 0.0f;
                 ok = lefields::Get(iload, x);
-                GradientAlphaNode *key = ok && (mode & GRADIENT_ALPHA) && InRange(x)
-                                             ? ListCreateAlphaKeyWithID(&alphaList, x, GetAlpha(x), 0, start, end)
-                                             : nullptr;
+                bool make = ok && (mode & GRADIENT_ALPHA) && InRange(x);
+                GradientAlphaNode *key =
+                    make ? ListCreateAlphaKeyWithID(&alphaList, x, GetAlpha(x), 0, start, end) : nullptr;
+                if (make && !key)
+                    ok = false;  // out of memory
                 if (key) {
                     int32_t type = 0, id = 0;
                     ok = lefields::Get(iload, type) && lefields::Get(iload, id) && lefields::Get(iload, key->inTan) &&
@@ -536,7 +542,7 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
     });
     if (res != IO_OK)
         return res;
-    MakeKeys(
+    bool made = MakeKeys(
         colorKeys,
         [&](float x) -> GradientNode * {
             return ListCreateColorKeyWithID(&colorList, x, Color(0, 0, 0), 0, start, end);
@@ -545,10 +551,14 @@ IOResult AColorGradient::LoadChunks(AppLoad *iload) {
             auto *c = static_cast<GradientColorNode *>(key);
             c->r = r.value[0], c->g = r.value[1], c->b = r.value[2];
         });
-    MakeKeys(
-        alphaKeys,
-        [&](float x) -> GradientNode * { return ListCreateAlphaKeyWithID(&alphaList, x, 0.0f, 0, start, end); },
-        [](GradientNode *key, const KeyRecord &r) { static_cast<GradientAlphaNode *>(key)->alpha = r.value[0]; });
+    made =
+        made &&
+        MakeKeys(
+            alphaKeys,
+            [&](float x) -> GradientNode * { return ListCreateAlphaKeyWithID(&alphaList, x, 0.0f, 0, start, end); },
+            [](GradientNode *key, const KeyRecord &r) { static_cast<GradientAlphaNode *>(key)->alpha = r.value[0]; });
+    if (!made)
+        return IO_ERROR;
     if (!(mode & GRADIENT_COLOR))
         colorList.enabled = 0;
     if (!(mode & GRADIENT_ALPHA))

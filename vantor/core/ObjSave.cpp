@@ -1,3 +1,4 @@
+#include <new>
 #include <unordered_set>
 
 #include "host/placeholder.h"
@@ -28,13 +29,14 @@ void Misuse(const char *text) {
 
 // Every object reachable from root through its references, each once, every
 // object after all those it references (the order of a depth-first walk that
-// handles an object after its references), root last.
-std::vector<ReferenceTarget *> GraphOrder(ReferenceTarget *root) {
+// handles an object after its references), root last. False without memory
+// for the walk.
+bool GraphOrder(ReferenceTarget *root, std::vector<ReferenceTarget *> &order) try {
     struct Visit {
         ReferenceTarget *obj;
         int next;
     };
-    std::vector<ReferenceTarget *> order;
+    order.clear();
     std::unordered_set<ReferenceTarget *> seen{root};
     std::vector<Visit> stack{{root, 0}};
     while (!stack.empty()) {
@@ -48,7 +50,19 @@ std::vector<ReferenceTarget *> GraphOrder(ReferenceTarget *root) {
             stack.pop_back();
         }
     }
-    return order;
+    return true;
+} catch (const std::bad_alloc &) {
+    order.clear();
+    return false;
+}
+
+// The chunks begun and not ended that have a record; those above them (one
+// begun without memory for its record, and all begun inside it) have none.
+int Recorded(ListHeader *chunks) {
+    int n = 0;
+    for (ListNode *node = chunks->head; node->succ; node = node->succ)
+        ++n;
+    return n;
 }
 
 const int MAX_UNITS = 255;
@@ -132,7 +146,11 @@ IOResult IObjSave::Save(ReferenceTarget *root, char *path) {
         return IO_ERROR;
     if (!file && Open(path, OBJFILE_UNTYPED) != IO_OK)
         return IO_ERROR;
-    std::vector<ReferenceTarget *> order = GraphOrder(root);
+    std::vector<ReferenceTarget *> order;
+    if (!GraphOrder(root, order)) {
+        failed = true;  // the old file stays
+        return IO_ERROR;
+    }
     for (ReferenceTarget *obj : order)
         obj->ClearAFlag(A_WORK1);
     IOResult res = IO_OK;
@@ -216,24 +234,43 @@ int IObjSave::GetRefID(void *ptr) {
     auto found = idIndex.find(ptr);
     if (found != idIndex.end())
         return found->second;
-    IdRecord *rec = new IdRecord{{nullptr, nullptr}, ptr, nextId++};
+    // Without memory to keep the id the save fails (the old file stays).
+    IdRecord *rec = new (std::nothrow) IdRecord{{nullptr, nullptr}, ptr, nextId};
+    if (!rec) {
+        failed = true;
+        return -1;
+    }
+    try {
+        idIndex.emplace(ptr, rec->id);
+    } catch (const std::bad_alloc &) {
+        delete rec;
+        failed = true;
+        return -1;
+    }
+    ++nextId;
     AddTail(&ids, &rec->node);
-    idIndex.emplace(ptr, rec->id);
     return rec->id;
 }
 
 void IObjSave::BeginChunk(USHORT id) {
     if (!file)
         return;
-    if (ChunkRecord *open = Current()) {
+    // A chunk begun without memory for its record fails the save; it and
+    // every chunk begun inside it are counted in depth only.
+    bool lost = depth > Recorded(&chunks);
+    if (ChunkRecord *open = lost ? nullptr : Current()) {
         if (pos == open->offset + 6)
             open->container = 1;
         else if (!open->container)
             Misuse("You want to begin a subchunk in a datachunk!");
     }
-    ChunkRecord *rec = new ChunkRecord{{nullptr, nullptr}, pos, 0, id, 6};
-    AddHead(&chunks, &rec->node);
+    ChunkRecord *rec = lost ? nullptr : new (std::nothrow) ChunkRecord{{nullptr, nullptr}, pos, 0, id, 6};
     ++depth;
+    if (!rec) {
+        failed = true;
+        return;
+    }
+    AddHead(&chunks, &rec->node);
     BYTE header[6];
     lefields::Encode<uint16_t>(header, id);
     lefields::Encode<uint32_t>(header + 2, 6);
@@ -241,6 +278,10 @@ void IObjSave::BeginChunk(USHORT id) {
 }
 
 void IObjSave::EndChunk() {
+    if (file && depth > Recorded(&chunks)) {
+        --depth;  // one begun without a record
+        return;
+    }
     ChunkRecord *rec = file ? Current() : nullptr;
     if (!rec)
         return;
@@ -282,6 +323,10 @@ IOResult IObjSave::Write(const void *buf, ULONG nbytes, ULONG *nwritten) {
         *nwritten = 0;
     if (!file)
         return IO_ERROR;
+    if (depth > Recorded(&chunks)) {
+        failed = true;  // inside a chunk begun without a record
+        return IO_ERROR;
+    }
     ChunkRecord *open = Current();
     if (open && !raw && open->container)
         Misuse("You want to write datas in a subchunk!");

@@ -2,25 +2,38 @@
 
 #include <windows.h>
 
+#include <new>
+#include <string>
+
 FILE *SafeFile::Open(const char *path) {
     Abandon();
     if (!path || !*path)
         return nullptr;
-    std::string p(path);
-    size_t slash = p.find_last_of("\\/:");
-    std::string folder = slash == std::string::npos ? std::string(".") : p.substr(0, slash + 1);
     char name[MAX_PATH];
-    // The name is made unique in the target's folder (and the file created
-    // there), so the replacement is a rename within one volume.
-    if (!GetTempFileNameA(folder.c_str(), "qsv", 0, name))
+    // Without memory for the names nothing is made and nothing is left behind.
+    try {
+        target = path;
+        size_t slash = target.find_last_of("\\/:");
+        std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+        written.reserve(MAX_PATH);
+        // The name is made unique in the target's folder (and the file created
+        // there), so the replacement is a rename within one volume.
+        if (!GetTempFileNameA(folder.c_str(), "qsv", 0, name)) {
+            target.clear();
+            return nullptr;
+        }
+    } catch (const std::bad_alloc &) {
+        target.clear();
         return nullptr;
+    }
+    written = name;  // within the capacity reserved
     file = std::fopen(name, "w+b");
     if (!file) {
         DeleteFileA(name);
+        written.clear();
+        target.clear();
         return nullptr;
     }
-    target = p;
-    written = name;
     return file;
 }
 

@@ -101,13 +101,48 @@ bool ReadPart(FILE *f, uint32_t bit, int values, FilePart &part) {
     return true;
 }
 
+// The keys a list held before a file's keys are made in it: put back when
+// not every key of the file could be made (without memory), so a failed
+// load leaves the control as it was; let go of once all were made.
+class HeldKeys {
+public:
+    // A null list holds nothing and changes nothing.
+    explicit HeldKeys(GradientList *list) : list(list) {
+        InitGradientList(&old);
+        if (!list)
+            return;
+        ListTake(&old, list);
+        old.factor = list->factor;
+    }
+    HeldKeys(const HeldKeys &) = delete;
+    HeldKeys &operator=(const HeldKeys &) = delete;
+    ~HeldKeys() {
+        if (!list || kept)
+            return;
+        ListDeleteKeys(list);
+        ListTake(list, &old);
+        list->factor = old.factor;
+    }
+    // Lets the held keys go, each forgotten by the controls that select it.
+    void Keep() {
+        kept = true;
+        if (list)
+            DeleteKeys(&old);
+    }
+
+private:
+    GradientList *list;
+    GradientList old;
+    bool kept = false;
+};
+
 // The keys of a part, each at its position as the control makes a new key
 // there. They are made in the order of their positions (a file may list them
 // in any order), so the ids they get, and the file a save writes, do not
-// depend on the order of the file they came from.
-void ApplyPart(GradientControlState *gc, const FilePart &part, bool color) {
+// depend on the order of the file they came from. False when a key could
+// not be made.
+bool ApplyPart(GradientControlState *gc, const FilePart &part, bool color) {
     GradientList *list = color ? gc->colorList : gc->alphaList;
-    DeleteKeys(list);
     list->enabled = part.enabled;
     list->factor = part.factor;
     std::vector<FileKey> keys = part.keys;
@@ -117,7 +152,7 @@ void ApplyPart(GradientControlState *gc, const FilePart &part, bool color) {
         GradientNode *key = color ? static_cast<GradientNode *>(CreateColorKey(gc, k.position))
                                   : static_cast<GradientNode *>(CreateAlphaKey(gc, k.position));
         if (!key)
-            continue;  // out of memory: the key is left out
+            return false;  // out of memory
         key->type = k.type;
         key->inTan = k.inTan;
         key->outTan = k.outTan;
@@ -129,6 +164,7 @@ void ApplyPart(GradientControlState *gc, const FilePart &part, bool color) {
             static_cast<GradientAlphaNode *>(key)->alpha = k.value[0];
         }
     }
+    return true;
 }
 
 // False for a bad file; else the parts word as read.
@@ -145,10 +181,15 @@ bool ReadGrd(GradientControlState *gc, FILE *f, uint32_t &parts) {
         return false;
     if ((parts & 2) && !ReadPart(f, 2, 1, alpha))
         return false;
-    if (color.present && (gc->mode & GC_MODE_COLOR))
-        ApplyPart(gc, color, true);
-    if (alpha.present && (gc->mode & GC_MODE_ALPHA))
-        ApplyPart(gc, alpha, false);
+    bool applyColor = color.present && (gc->mode & GC_MODE_COLOR);
+    bool applyAlpha = alpha.present && (gc->mode & GC_MODE_ALPHA);
+    // Both parts are made, or neither list changes.
+    HeldKeys heldColor(applyColor ? gc->colorList : nullptr), heldAlpha(applyAlpha ? gc->alphaList : nullptr);
+    bool ok = (!applyColor || ApplyPart(gc, color, true)) && (!applyAlpha || ApplyPart(gc, alpha, false));
+    if (!ok)
+        return false;
+    heldColor.Keep();
+    heldAlpha.Keep();
     return true;
 }
 
@@ -177,17 +218,18 @@ bool ReadIG(GradientControlState *gc, FILE *f) {
         return p > 1.0f ? 1.0f : p;
     };
     std::stable_sort(records.begin(), records.end(), [&](const Record &a, const Record &b) { return at(a) < at(b); });
-    DeleteKeys(gc->colorList);
+    HeldKeys held(gc->colorList);
     gc->colorList->enabled = 1;
     gc->colorList->factor = 1.0f;
     for (const Record &rec : records) {
         GradientColorNode *key = CreateColorKey(gc, at(rec));
         if (!key)
-            continue;
+            return false;  // out of memory: the held keys go back
         key->r = float(rec.r) * 0.0039215689f;
         key->g = float(rec.g) * 0.0039215689f;
         key->b = float(rec.b) * 0.0039215689f;
     }
+    held.Keep();
     return true;
 }
 

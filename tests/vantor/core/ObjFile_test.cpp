@@ -473,6 +473,44 @@ TEST_F(ObjFileTest, AFailedSaveKeepsTheOldFile) {
     bad->DeleteMe();
 }
 
+// Each allocation of a save refused in turn (the names of the files, the walk
+// of the graph, the ids, the chunk records): the save answers IO_ERROR and the file there stays as
+// it was, or it answers IO_OK with the whole file.
+TEST_F(ObjFileTest, ASaveWithoutMemoryFailsAndKeepsTheOldFile) {
+    using failing_allocations::SweepMode;
+    Node *root = NewNode("root", NewLeaf(3), NewNode("inner", NewLeaf(4), nullptr));
+    char *path = Path("refused");
+    {
+        IObjSave save;
+        ASSERT_EQ(save.Save(root, path), IO_OK);
+        save.Close();
+    }
+    const Bytes whole = ReadFile(path), old = {1, 2, 3};
+    SweptAllocations hooks;
+    hooks.Arm(SweepMode::Count);
+    {
+        IObjSave save;
+        save.Save(root, path);
+        save.Close();
+    }
+    hooks.Disarm();
+    long n = hooks.Count();
+    ASSERT_GE(n, 3);
+    for (long k = 1; k <= n; ++k) {
+        WriteFile(old, "refused");
+        IOResult res;
+        {
+            IObjSave save;
+            hooks.Arm(SweepMode::Only, k);
+            res = save.Save(root, path);
+            save.Close();
+            hooks.Disarm();
+        }
+        EXPECT_EQ(ReadFile(path), res == IO_OK ? whole : old) << "k " << k;
+    }
+    root->DeleteMe();
+}
+
 TEST_F(ObjFileTest, TextsAreUnitsWithoutEndCutAt255) {
     char *path = Path();
     std::wstring longText(300, L'w');

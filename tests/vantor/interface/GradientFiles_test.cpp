@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gradient_fixture.h"
+#include "support/failing_allocations.h"
 #include "vantor/interface/GradientControlState.h"
 
 namespace {
@@ -45,7 +46,9 @@ Bytes Fixture() {
 // Offsets into the fixture.
 const size_t kParts = 12, kColorCount = 20, kKey1 = 32, kKey2 = kKey1 + 36, kAlphaKey = kKey2 + 36 + 16;
 
-std::string TempPath(const char *name) { return ProcessTempPath(name); }
+std::string TempPath(const char *name) {
+    return ProcessTempPath(name);
+}
 
 void WriteFile(const std::string &path, const Bytes &b) {
     FILE *f = std::fopen(path.c_str(), "wb");
@@ -175,6 +178,36 @@ TEST_F(GradientFileTest, ABadFileIsRefusedAndChangesNothing) {
     char dir[MAX_PATH];
     GetTempPathA(sizeof dir, dir);
     EXPECT_EQ(SavePath(control, dir), 0) << "a folder cannot be written";
+}
+
+// Without memory for a key (of either list) the file is refused whole: no
+// list of the control changes, and none answers with keys left out.
+TEST_F(GradientFileTest, AFileWhoseKeysFindNoMemoryIsRefusedAndChangesNothing) {
+    Bytes ig;
+    for (uint32_t w : {2u, 0u, 255u, 0u, 0u, 300u, 0u, 0u, 255u})
+        Put(ig, w);
+    struct Case {
+        const char *what, *name;
+        Bytes file;
+        size_t refused;
+    } cases[] = {
+        {"colour keys", "gradient_mem.grd", Fixture(), sizeof(GradientColorNode)},
+        {"alpha keys (after the colour part)", "gradient_mem.grd", Fixture(), sizeof(GradientAlphaNode)},
+        {"a colour list's keys", "gradient_mem.IG", ig, sizeof(GradientColorNode)},
+    };
+    Snapshot before = Take(control);
+    for (const Case &c : cases) {
+        std::string path = File(c.name, c.file);
+        LRESULT loaded;
+        {
+            FailingModuleAllocations refuse("vantor.dlu", {c.refused});
+            loaded = LoadPath(control, path);
+        }
+        EXPECT_EQ(loaded, 0) << c.what;
+        EXPECT_TRUE(Take(control) == before) << c.what;
+    }
+    // With memory back the same files load.
+    EXPECT_EQ(LoadPath(control, File("gradient_mem.grd", Fixture())), 3);
 }
 
 // A save replaces the file with the new one, written whole beside it.
