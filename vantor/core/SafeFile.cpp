@@ -2,36 +2,35 @@
 
 #include <windows.h>
 
-#include <new>
-#include <string>
+#include <cstring>
 
 FILE *SafeFile::Open(const char *path) {
     Abandon();
     if (!path || !*path)
         return nullptr;
-    char name[MAX_PATH];
-    // Without memory for the names nothing is made and nothing is left behind.
-    try {
-        target = path;
-        size_t slash = target.find_last_of("\\/:");
-        std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-        written.reserve(MAX_PATH);
-        // The name is made unique in the target's folder (and the file created
-        // there), so the replacement is a rename within one volume.
-        if (!GetTempFileNameA(folder.c_str(), "qsv", 0, name)) {
-            target.clear();
-            return nullptr;
+    size_t n = std::strlen(path);
+    if (n >= sizeof target)
+        return nullptr;
+    std::memcpy(target, path, n + 1);
+    // The new file's folder: the target's, up to its last separator.
+    char folder[kPathSize] = ".";
+    for (size_t i = n; i-- > 0;) {
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') {
+            std::memcpy(folder, path, i + 1);
+            folder[i + 1] = 0;
+            break;
         }
-    } catch (const std::bad_alloc &) {
-        target.clear();
+    }
+    // The name is made unique in the target's folder (and the file created
+    // there), so the replacement is a rename within one volume.
+    if (!GetTempFileNameA(folder, "qsv", 0, written)) {
+        target[0] = written[0] = 0;
         return nullptr;
     }
-    written = name;  // within the capacity reserved
-    file = std::fopen(name, "w+b");
+    file = std::fopen(written, "w+b");
     if (!file) {
-        DeleteFileA(name);
-        written.clear();
-        target.clear();
+        DeleteFileA(written);
+        target[0] = written[0] = 0;
         return nullptr;
     }
     return file;
@@ -42,11 +41,10 @@ bool SafeFile::Commit() {
         return false;
     bool ok = std::fclose(file) == 0;
     file = nullptr;
-    ok = ok && MoveFileExA(written.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    ok = ok && MoveFileExA(written, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok)
-        DeleteFileA(written.c_str());
-    written.clear();
-    target.clear();
+        DeleteFileA(written);
+    target[0] = written[0] = 0;
     return ok;
 }
 
@@ -55,7 +53,6 @@ void SafeFile::Abandon() {
         return;
     std::fclose(file);
     file = nullptr;
-    DeleteFileA(written.c_str());
-    written.clear();
-    target.clear();
+    DeleteFileA(written);
+    target[0] = written[0] = 0;
 }

@@ -27,6 +27,8 @@ public:
     void Abandon();
 
 private:
+    // The paths are held in place, so making them asks for no memory.
+    static const int kPathSize = 260;  // MAX_PATH
     FILE *file = nullptr;
-    std::string target, written;
+    char target[kPathSize] = {}, written[kPathSize] = {};
 };

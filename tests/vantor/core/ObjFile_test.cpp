@@ -511,6 +511,56 @@ TEST_F(ObjFileTest, ASaveWithoutMemoryFailsAndKeepsTheOldFile) {
     root->DeleteMe();
 }
 
+// Whatever allocation of a save finds no memory (that one only, or every one
+// from it on), the folder holds the target alone afterwards, as it was or
+// whole: no new file is left beside it.
+TEST_F(ObjFileTest, ASaveWithoutMemoryLeavesNoFileBesideTheTarget) {
+    using failing_allocations::SweepMode;
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    std::string folder = std::string(dir) + "objfile_refused_folder\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string target = folder + "graph.qsa";
+    auto names = [&folder] {
+        std::vector<std::string> all;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    all.push_back(found.cFileName);
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        return all;
+    };
+    Node *root = NewNode("root", NewLeaf(3), NewNode("inner", NewLeaf(4), nullptr));
+    SweptAllocations hooks;
+    hooks.Arm(SweepMode::Count);
+    {
+        IObjSave save;
+        save.Save(root, &target[0]);
+        save.Close();
+    }
+    hooks.Disarm();
+    long n = hooks.Count();
+    ASSERT_GE(n, 3);
+    for (long k = 1; k <= n; ++k) {
+        {
+            IObjSave save;
+            hooks.Arm(SweepMode::Only, k);
+            save.Save(root, &target[0]);
+            save.Close();
+            hooks.Disarm();
+        }
+        EXPECT_EQ(names(), std::vector<std::string>{"graph.qsa"}) << "k " << k;
+    }
+    for (const std::string &name : names())
+        DeleteFileA((folder + name).c_str());
+    RemoveDirectoryA(folder.c_str());
+    root->DeleteMe();
+}
+
 TEST_F(ObjFileTest, TextsAreUnitsWithoutEndCutAt255) {
     char *path = Path();
     std::wstring longText(300, L'w');

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/failing_allocations.h"
+
 #include <string>
 #include <vector>
 
@@ -96,6 +98,22 @@ TEST_F(SafeFileTest, ANewTargetIsMadeAndABadPathGivesNoFile) {
     EXPECT_EQ(file.Open(nullptr), nullptr);
     EXPECT_EQ(file.Open(""), nullptr);
     EXPECT_EQ(file.Open((folder + "no such folder\\x.bin").c_str()), nullptr);
+}
+
+// With no memory at all for the library a file is made, written and put in
+// place all the same: the names need none.
+TEST_F(SafeFileTest, NeedsNoMemory) {
+    Put("old");
+    SafeFile file;
+    bool committed;
+    {
+        FailingModuleAllocations refuse("vantor.dlu", {});
+        FILE *f = file.Open(target.c_str());
+        committed = f && std::fputs("new", f) >= 0 && file.Commit();
+    }
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(Text(), "new");
+    EXPECT_EQ(Names(), std::vector<std::string>{"target.bin"});
 }
 
 }  // namespace
