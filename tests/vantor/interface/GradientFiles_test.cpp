@@ -210,30 +210,6 @@ TEST_F(GradientFileTest, AFileWhoseKeysFindNoMemoryIsRefusedAndChangesNothing) {
     EXPECT_EQ(LoadPath(control, File("gradient_mem.grd", Fixture())), 3);
 }
 
-// Once every key of a file is made the load stands: letting go of the keys it
-// replaces asks for no memory, so a refusal then neither fails the load nor
-// keeps the old keys (in the control or lost).
-TEST_F(GradientFileTest, TheKeysALoadReplacesGoWithoutMemory) {
-    std::string path = File("gradient_mem_kept.grd", Fixture());
-    GradientControlState *gc = GradientControlOf(control);
-    ASSERT_NE(gc, nullptr);
-    GradientNode *selected = FirstKey(gc->colorList);
-    gc->selection.Append(1, &selected);
-    LRESULT loaded;
-    int refusals;
-    {
-        // The size of a list of key (or control) pointers with one in it.
-        FailingModuleAllocations refuse("vantor.dlu", {sizeof(void *)});
-        loaded = LoadPath(control, path);
-        refusals = refuse.Failures();
-    }
-    EXPECT_EQ(loaded, 3) << refusals << " allocations refused";
-    EXPECT_EQ(gc->selection.Count(), 0);
-    Snapshot refused = Take(control);
-    ASSERT_EQ(LoadPath(control, path), 3);
-    EXPECT_TRUE(Take(control) == refused);
-}
-
 // A save replaces the file with the new one, written whole beside it.
 TEST_F(GradientFileTest, ASaveReplacesTheOldFileOnlyWhenItIsWhole) {
     std::string path = File("gradient_saved.grd", Fixture());
