@@ -45,9 +45,17 @@ inline void *__cdecl StandInMalloc(size_t n) {
     return Fails(n) ? nullptr : realMalloc(n);
 }
 
-// calloc(n, size) asks for n * size bytes.
+// calloc(n, size) asks for n * size bytes. It is refused at the sizes named
+// only: refused at every size, or from a size on, it took what the 32-bit
+// runtime makes its own thread records from, and a case that refused
+// everything crashed before the module could answer.
 inline void *__cdecl StandInCalloc(size_t n, size_t size) {
-    return Fails(n * size) ? nullptr : realCalloc(n, size);
+    if ((onlyThread == 0 || GetCurrentThreadId() == onlyThread) &&
+        std::find(failingSizes.begin(), failingSizes.end(), n * size) != failingSizes.end()) {
+        ++failures;
+        return nullptr;
+    }
+    return realCalloc(n, size);
 }
 
 // The import slot of function name from dll in module, or null.
@@ -57,7 +65,7 @@ inline void **ImportSlot(HMODULE module, const char *dll, const char *name) {
 
 }  // namespace failing_allocations
 
-// For its scope, the allocations (malloc and calloc) of module (a loaded module's file name) of
+// For its scope, the allocations (malloc, and calloc at the sizes named) of module (a loaded module's file name) of
 // the given sizes (every size with none given and no least one), and of every
 // size from `from` on, find no memory: on every thread, or on `thread` only
 // (a thread's first exception sets up its state from the module's memory).
