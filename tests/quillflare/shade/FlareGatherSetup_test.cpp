@@ -270,8 +270,9 @@ TEST_F(GatherSetup, AParticleWithoutMemoryForItsBlobIsTheOnlyOneLeftOut) {
         {
             OneRefusedAllocation refusing(size, refuse);
             fr.BuildBlobList(0, valid);
-            if (refuse == 0)
+            if (refuse == 0) {
                 EXPECT_EQ(OneRefusedAllocation::Seen(), 6) << "one allocation of this size per particle";
+            }
         }
         for (ListNode *l = fr.blobs.head; l->succ; l = l->succ)
             slots.push_back(int(reinterpret_cast<BlobNode *>(l)->record->pos.x));
