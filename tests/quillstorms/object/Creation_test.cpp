@@ -120,6 +120,24 @@ protected:
     void Click(IPoint2 p, HWND w = nullptr) { SendClick(w ? w : vp, p); }
     QuillstormsObject *Waiting() { return dynamic_cast<QuillstormsObject *>(manager->object); }
     int Nodes() { return CountNodesBelow(ip->GetRootNode()); }
+    // The waiting system clicked over the sphere, given a long name, while
+    // module refuses allocations of the name's length plus each extra (or of
+    // every size from the name's length plus from on).
+    QuillstormsObject *ClickOverTheSphereWithout(const char *module, std::vector<size_t> extra,
+                                                 size_t from = SIZE_MAX) {
+        const char *name = "A_sphere_with_a_long_name07";
+        sphere->SetName(name);
+        IPoint2 over = ViewportPointOf(vp, Point3(40.0f, -5.0f, 28.0f));
+        Move(over);
+        EXPECT_EQ(manager->target, sphere);
+        QuillstormsObject *obj = Waiting();
+        for (size_t &size : extra)
+            size += strlen(name);
+        FailingModuleAllocations out(module, extra, from == SIZE_MAX ? from : from + strlen(name));
+        Click(over);
+        EXPECT_GT(out.Failures(), 0);
+        return obj;
+    }
 
     Interface *ip = GetCOREInterface();
     INode *sphere = nullptr, *ground = nullptr;
@@ -204,17 +222,7 @@ TEST_F(CreationMode, AClickOverAnEmitterLinksANodeNamedAfterItBelowIt) {
 // node is made and linked below it all the same, with the name it was made
 // with; nothing leaves the mouse handler.
 TEST_F(CreationMode, AClickOverAnEmitterWithoutMemoryForTheNameStillLinks) {
-    const char *name = "A_sphere_with_a_long_name07";
-    sphere->SetName(name);
-    IPoint2 over = ViewportPointOf(vp, Point3(40.0f, -5.0f, 28.0f));
-    Move(over);
-    ASSERT_EQ(manager->target, sphere);
-    QuillstormsObject *obj = Waiting();
-    {
-        FailingModuleAllocations out("vantor.dlu", {strlen(name) + 1});
-        Click(over);
-        EXPECT_GT(out.Failures(), 0);
-    }
+    QuillstormsObject *obj = ClickOverTheSphereWithout("vantor.dlu", {1});
     ASSERT_EQ(sphere->NumberOfChildren(), 1);
     INode *made = sphere->GetChildNode(0);
     EXPECT_EQ(made->GetObjectRef(), obj);
@@ -224,17 +232,7 @@ TEST_F(CreationMode, AClickOverAnEmitterWithoutMemoryForTheNameStillLinks) {
 // The system's own name comes from the emitter's: a click whose pick cannot
 // name the system picks nothing and leaves the node where it was made.
 TEST_F(CreationMode, AClickOverAnEmitterWithoutMemoryForThePickIsNotLinked) {
-    const char *name = "A_sphere_with_a_long_name07";
-    sphere->SetName(name);
-    IPoint2 over = ViewportPointOf(vp, Point3(40.0f, -5.0f, 28.0f));
-    Move(over);
-    ASSERT_EQ(manager->target, sphere);
-    QuillstormsObject *obj = Waiting();
-    {
-        FailingModuleAllocations out("quillstorms.dlo", {}, strlen(name));
-        Click(over);
-        EXPECT_GT(out.Failures(), 0);
-    }
+    QuillstormsObject *obj = ClickOverTheSphereWithout("quillstorms.dlo", {}, 0);
     EXPECT_EQ(obj->GetEmitterNode(), nullptr);
     EXPECT_EQ(sphere->NumberOfChildren(), 0);
 }
